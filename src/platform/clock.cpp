@@ -1,0 +1,24 @@
+#include "platform/clock.h"
+
+namespace Clock {
+
+namespace {
+std::function<QDateTime()> &source()
+{
+    static std::function<QDateTime()> s;
+    return s;
+}
+} // namespace
+
+QDateTime now()
+{
+    const auto &s = source();
+    return s ? s() : QDateTime::currentDateTime();
+}
+
+void setOverride(std::function<QDateTime()> s)
+{
+    source() = std::move(s);
+}
+
+} // namespace Clock

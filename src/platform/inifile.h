@@ -1,0 +1,54 @@
+#pragma once
+
+#include <QString>
+#include <QStringList>
+
+// A profile (INI) file held in memory with the rules of the classic profile
+// functions: sections and keys are matched without regard to case, the first
+// of two equal keys wins, values are trimmed and lose enclosing quotes. Writing
+// replaces a key in place, appends a new key to the end of its section and a
+// new section to the end of the file; every other line stays as it was.
+class IniFile
+{
+public:
+    IniFile() = default;
+    explicit IniFile(const QString &path) : m_path(path) {}
+
+    // Reads the file; a missing file gives an empty profile. The text is
+    // decoded by BOM, else UTF-8 when valid, else the legacy code page.
+    // Returns false only when the file exists but cannot be read.
+    bool load(const char *legacyCodePage = "CP949");
+    void setText(const QString &text);
+
+    // Writes the profile atomically (temporary file, then rename), UTF-8 with
+    // CR LF line ends. Returns false and leaves the old file as it was on error.
+    bool save();
+
+    QString path() const { return m_path; }
+    void setPath(const QString &path) { m_path = path; }
+
+    bool hasKey(const QString &section, const QString &key) const;
+    bool hasSection(const QString &section) const;
+
+    // The value of a key, trimmed and without enclosing quotes, or def when the
+    // key is missing.
+    QString readString(const QString &section, const QString &key, const QString &def = {}) const;
+
+    // Sets a key, keeping its line where it is or adding it.
+    void writeString(const QString &section, const QString &key, const QString &value);
+
+    QStringList lines() const { return m_lines; }
+    QString text() const;
+
+private:
+    struct Range {
+        int header = -1; // line of the section header
+        int end = -1;    // one past the last line that belongs to the section
+    };
+    Range findSection(const QString &section) const;
+    int findKey(const Range &range, const QString &key) const;
+    static bool splitKeyLine(const QString &line, QString *key, QString *value);
+
+    QString m_path;
+    QStringList m_lines;
+};

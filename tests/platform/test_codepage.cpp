@@ -1,0 +1,47 @@
+#include "platform/codepage.h"
+
+#include <gtest/gtest.h>
+
+TEST(CodePage, Cp949RoundTripAndDetection)
+{
+    const QString hangul = QString::fromUtf8("전광판 A1");
+    const QByteArray cp949("\xC0\xFC\xB1\xA4\xC6\xC7 A1");
+    EXPECT_EQ(CodePage::toCp949(hangul), cp949);
+    EXPECT_EQ(CodePage::fromCp949(cp949), hangul);
+
+    EXPECT_EQ(CodePage::decodeText(cp949), hangul);                        // not UTF-8: legacy
+    EXPECT_EQ(CodePage::decodeText(hangul.toUtf8()), hangul);              // valid UTF-8
+    EXPECT_EQ(CodePage::decodeText("\xEF\xBB\xBF" + hangul.toUtf8()), hangul);
+    QByteArray utf16le("\xFF\xFE", 2);
+    utf16le.append(reinterpret_cast<const char *>(hangul.utf16()), hangul.size() * 2);
+    EXPECT_EQ(CodePage::decodeText(utf16le), hangul);
+}
+
+TEST(CodePage, CutNeverSplitsADoubleByteCharacter)
+{
+    const QString text = QString::fromUtf8("a한글");
+    struct Row { int width; QByteArray expected; };
+    const Row rows[] = {
+        {0, QByteArray()},
+        {1, QByteArray("a")},
+        {2, QByteArray("a")},             // the next character needs two bytes
+        {3, QByteArray("a\xC7\xD1")},
+        {4, QByteArray("a\xC7\xD1")},
+        {5, QByteArray("a\xC7\xD1\xB1\xDB")},
+        {9, QByteArray("a\xC7\xD1\xB1\xDB")},
+    };
+    for (const Row &row : rows)
+        EXPECT_EQ(CodePage::encodeCut(text, row.width), row.expected) << row.width;
+
+    QByteArray field = CodePage::fixedField(text, 8);
+    ASSERT_EQ(field.size(), 8);
+    EXPECT_EQ(CodePage::readField(field.constData(), 8), text);
+}
+
+TEST(CodePage, JohabAndUnmappable)
+{
+    // "가" is 0x88 0x61 in Johab.
+    EXPECT_EQ(CodePage::encode(QString::fromUtf8("가"), CodePage::Johab), QByteArray("\x88\x61"));
+    EXPECT_EQ(CodePage::encode(QString::fromUtf8("€"), CodePage::Korean).size(), 2); // CP949 has the euro sign
+    EXPECT_EQ(CodePage::encode(QString::fromUtf8("ק"), CodePage::Korean), QByteArray("?"));
+}

@@ -1,0 +1,65 @@
+#include "platform/inifile.h"
+
+#include <QTemporaryDir>
+#include <QFile>
+#include <gtest/gtest.h>
+
+namespace {
+
+IniFile fromText(const char *text)
+{
+    IniFile ini;
+    ini.setText(QString::fromUtf8(text));
+    return ini;
+}
+
+} // namespace
+
+TEST(IniFile, ReadsWithoutCaseAndFirstKeyWins)
+{
+    IniFile ini = fromText("[Main]\r\nPortUse1 = COM3 \r\nportuse1=COM9\r\nQuoted=\"  a b \"\r\n[other]\nx=1\n");
+    EXPECT_EQ(ini.readString("main", "PORTUSE1"), "COM3");
+    EXPECT_EQ(ini.readString("Main", "Quoted"), "  a b ");
+    EXPECT_EQ(ini.readString("OTHER", "X"), "1");
+    EXPECT_EQ(ini.readString("Main", "Missing", "def"), "def");
+    EXPECT_EQ(ini.readString("Nope", "x", "d"), "d");
+    EXPECT_FALSE(ini.hasKey("other", "PortUse1"));
+}
+
+TEST(IniFile, WritesInPlaceAppendsAndKeepsOtherLines)
+{
+    IniFile ini = fromText("; comment\r\n[Main]\r\nA=1\r\nUnknown=keep me\r\n\r\n[Second]\r\nB=2\r\n");
+    ini.writeString("Main", "a", "10");       // replaced where it stands
+    ini.writeString("Main", "New", "x");      // end of its section, before the blank separator
+    ini.writeString("Third", "C", "3");       // new section at the end
+    ini.writeString("second", "B", "");       // empty value
+    EXPECT_EQ(ini.text(), QString("; comment\r\n[Main]\r\na=10\r\nUnknown=keep me\r\nNew=x\r\n\r\n"
+                                  "[Second]\r\nB=\r\n[Third]\r\nC=3\r\n"));
+}
+
+TEST(IniFile, SaveIsUtf8WithCrLfAndLoadReadsLegacyKorean)
+{
+    QTemporaryDir dir;
+    const QString path = dir.filePath("t.ini");
+    QFile legacy(path);
+    ASSERT_TRUE(legacy.open(QIODevice::WriteOnly));
+    legacy.write("[Main]\r\nName=\xC7\xD1\xB1\xDB\r\n"); // "한글" in CP949
+    legacy.close();
+
+    IniFile ini(path);
+    ASSERT_TRUE(ini.load());
+    EXPECT_EQ(ini.readString("Main", "Name"), QString::fromUtf8("한글"));
+    ini.writeString("Main", "Other", QString::fromUtf8("값"));
+    ASSERT_TRUE(ini.save());
+
+    QFile f(path);
+    ASSERT_TRUE(f.open(QIODevice::ReadOnly));
+    EXPECT_EQ(f.readAll(), QByteArray("[Main]\r\nName=\xED\x95\x9C\xEA\xB8\x80\r\nOther=\xEA\xB0\x92\r\n"));
+}
+
+TEST(IniFile, SaveToUnwritablePlaceFailsAndLeavesNothing)
+{
+    IniFile ini(QStringLiteral("/nonexistent-folder/x.ini"));
+    ini.writeString("Main", "A", "1");
+    EXPECT_FALSE(ini.save());
+}
