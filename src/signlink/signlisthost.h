@@ -1,0 +1,73 @@
+#pragma once
+
+#include "core/reporter.h"
+
+#include <QByteArray>
+#include <QSerialPortInfo>
+#include <QString>
+#include <QStringList>
+#include <array>
+
+// The settings the sign list reads (taken from the program's settings record).
+struct SignListSettings {
+    QString programFolder;         // ExeDir, with or without a trailing '/'
+    QString LastMultiFile;
+    QString LastSignBoardName;
+    quint8 Controler1 = 0;         // address of LAN and CDMA signs in the connection test
+    int DTR1 = 0;
+    int RTS1 = 0;
+    std::array<int, 4> BrightR{200, 200, 200, 200};
+    std::array<QString, 4> btTime{QStringLiteral("6"), QStringLiteral("12"), QStringLiteral("18"), QStringLiteral("24")};
+    QString PortUse2;              // the CDMA modem's port
+    int BaudRate2 = 2;             // the CDMA modem's baud index
+};
+
+// What a connection to one sign needs; the host turns the baud text into its index.
+struct SignLinkTarget {
+    quint8 linkKind = 0;
+    QString portName;   // serial: port; other kinds: host
+    QString baudText;   // serial: baud rate text (for the baud index)
+    int dtr = 0;
+    int rts = 0;
+    QString host;
+    int tcpPort = 0;
+    bool ddns = false;
+    QString logPrefix;  // the sign's name followed by " : "
+};
+
+// What the sign list needs from the main window: settings, the sign selector,
+// the link and send-and-wait layer, captions and the user-facing reports.
+// The main window implements it; tests use a fake.
+class SignListHost : public Reporter
+{
+public:
+    ~SignListHost() override = default;
+
+    virtual SignListSettings signListSettings() const = 0;
+    virtual void setLastMultiFile(const QString &fileName) = 0;
+
+    // Replaces the items of the sign selector and selects one (-1: none).
+    virtual void fillSignSelector(const QStringList &names, int selected) = 0;
+    // The name the sign selector shows now (kept across a refill).
+    virtual QString selectedSignName() const = 0;
+
+    // Opens the link to a sign, without reporting the outcome itself.
+    virtual bool connectSign(const SignLinkTarget &target) = 0;
+    // Clears the cancel flag of the send-and-wait layer.
+    virtual void clearCancelFlag() = 0;
+    // Sends a data command and waits for the answer, with no error message.
+    virtual bool sendDataWait(bool isLan, quint8 address, const QByteArray &data, char command) = 0;
+
+    // A caption of the current language ("Message55", "FormUserSetGrid3", ...).
+    virtual QString caption(const QString &key) const = 0;
+
+    // Serial port names the serial link accepts.
+    virtual QStringList serialPortNames() const
+    {
+        QStringList names;
+        for (const QSerialPortInfo &info : QSerialPortInfo::availablePorts())
+            names << info.portName();
+        names.sort();
+        return names;
+    }
+};

@@ -1,0 +1,80 @@
+#pragma once
+
+#include <QByteArray>
+#include <QString>
+#include <QtGlobal>
+
+// How a sign is reached.
+enum LinkKind : quint8 {
+    lkSerial = 0,
+    lkLan = 1,
+    lkCdma = 2,
+};
+
+// One sign of the sign list, as held in memory and as one record of a sign-list
+// file (.Ssf). Text fields are CP949 on disk, zero-padded, with no terminator
+// when the text fills the field; in memory they are QString and never hold more
+// than their field takes (a longer text is cut at a character boundary).
+struct _STSignBoard {
+    static constexpr int Size = 168;
+
+    // Byte width of each text field in the record.
+    static constexpr int BoardNameWidth = 20;
+    static constexpr int ComIPWidth = 30;
+    static constexpr int BaudPortWidth = 10;
+    static constexpr int BoardSizeWidth = 4;
+    static constexpr int NoticeWidth = 50;
+    static constexpr int SchFileNameWidth = 30;
+    static constexpr int BoardNoWidth = 20;
+
+    // Offsets of the fields in the record.
+    static constexpr int SendOffset = 0;
+    static constexpr int BoardNameOffset = 1;
+    static constexpr int LinkKindOffset = 21;
+    static constexpr int ConnectedOffset = 22;
+    static constexpr int ComIPOffset = 23;
+    static constexpr int BaudPortOffset = 53;
+    static constexpr int DDNSOffset = 63;
+    static constexpr int BoardSizeOffset = 64;
+    static constexpr int NoticeOffset = 68;
+    static constexpr int SchFileNameOffset = 118;
+    static constexpr int BoardNoOffset = 148;
+
+    quint8 Send = 0;        // 1 = ticked: takes part when only ticked signs are served
+    QString BoardName;      // shown in the grid and the sign selector
+    quint8 LinkKind = lkSerial;
+    quint8 Connected = 0;   // outcome of the last connection test
+    QString ComIP;          // serial/CDMA: port name; LAN: address or host
+    QString BaudPort;       // serial/CDMA: baud rate text; LAN: TCP port text
+    quint8 DDNS = 0;
+    QString BoardSize;      // "HHWW": height then width in modules, two digits each
+    QString Notice;
+    QString SchFileName;    // schedule last sent to this sign, without folder
+    QString BoardNo;        // serial: "SignBoardNN"; CDMA: SMS number
+
+    // The 168 bytes of the record.
+    QByteArray serialize() const;
+    // Reads one record; false when fewer than Size bytes are given.
+    static bool parse(const char *data, qsizetype size, _STSignBoard &out);
+
+    // Cuts every text to its field (at a character boundary), as the record
+    // would hold it after a write and a read.
+    void fitFields();
+    // Text cut to a field's byte width at a character boundary.
+    static QString fitText(const QString &text, int width);
+    // True when the text takes no more than width bytes in the record.
+    static bool fits(const QString &text, int width);
+
+    // Protocol address of a serial sign: the last two characters of BoardNo as a
+    // decimal number, minus 1. False when they are not a number.
+    bool serialAddress(int &address) const;
+
+    bool operator==(const _STSignBoard &other) const = default;
+};
+
+// Trailing blanks removed (leading ones kept), as the grid compares its cells.
+QString trimRight(const QString &text);
+
+// "HH X WW" shown in the grid from the record's "HHWW", and back.
+QString sizeCellFromBoardSize(const QString &boardSize);
+QString boardSizeFromSizeCell(const QString &cell);
