@@ -24,13 +24,12 @@ int main(int argc, char **argv)
         return 0;
     }
 
-    int rc = 0;
     {
         TFormMain main(exeDir);
+        main.FormCreate();
         main.show();
-        rc = app.exec();
+        app.exec();
     }
     lock.unlock();
-    (void)rc;
     return 0;
 }
