@@ -1,0 +1,71 @@
+#pragma once
+
+#include <QColor>
+#include <QDateTime>
+#include <QLocale>
+#include <QString>
+#include <deque>
+
+// One line of the run's log.
+struct LogEntry {
+    QDateTime time;
+    QString stamp;  // "MM/DD hh:nn:ss" with the locale's separators
+    QString prefix; // "" or a sign's name followed by " : "
+    QString text;
+    QColor color;
+
+    // The line as the in-memory list holds it: stamp, tab, prefix, blank, text.
+    QString listLine() const;
+    // The line as the day's file holds it: "[stamp]", tab, prefix, blank, text, CR LF.
+    QString fileLine() const;
+};
+
+// The program's log: keeps the run's lines in memory and, when LogAutoSave is
+// on, appends each line to the day's file "YYYYMMDD.log" in the log folder.
+class LogWriter
+{
+public:
+    // Lines kept in memory; older ones are dropped so a long run stays bounded
+    // (the day's file still gets every line).
+    static constexpr int DefaultMaxLines = 5000;
+
+    explicit LogWriter(const QString &logFolder = QString());
+
+    // The folder of the day's files, with a trailing '/'.
+    void setLogFolder(const QString &folder);
+    QString logFolder() const { return m_folder; }
+
+    // LogAutoSave: either a fixed value, or the caller's setting, read at each line.
+    void setLogAutoSave(bool on);
+    void bindLogAutoSave(const bool *setting);
+    bool logAutoSave() const;
+
+    void setMaxLines(int maxLines);
+    // Locale whose separators the time stamps use (the system's by default).
+    void setLocale(const QLocale &locale) { m_locale = locale; }
+
+    void addLogLine(const QString &prefix, const QString &text, const QColor &color = Qt::black);
+
+    const std::deque<LogEntry> &entries() const { return m_entries; }
+
+    QString dayFilePath(const QDate &date) const;
+    // Creates the day's file from the list's lines of that day, in the file's
+    // own line format. False when the file exists already or cannot be written.
+    bool createDayFileFromList(const QDate &date) const;
+
+    static QString timeStamp(const QDateTime &time, const QLocale &locale);
+    static QString dateSeparator(const QLocale &locale);
+    static QString timeSeparator(const QLocale &locale);
+
+    // Deletes the ".log" files (any letter case) of folder last written logLife
+    // days ago or earlier; nothing when logLife is 0 or less or the folder is "" or " ".
+    static void purgeLogFiles(const QString &folder, int logLife);
+
+private:
+    QString m_folder;
+    bool m_autoSave = true;
+    const bool *m_boundAutoSave = nullptr;
+    int m_maxLines = DefaultMaxLines;
+    QLocale m_locale;
+    std::deque<LogEntry> m_entries;
+};
