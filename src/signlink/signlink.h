@@ -1,0 +1,34 @@
+#pragma once
+
+#include <QByteArray>
+#include <QObject>
+#include <QString>
+
+// A link to a sign (or to the modem): something frames are written to and
+// reply bytes come from. Implementations keep their own address settings so
+// that open() can reopen the link as it was set up last.
+class SignLink : public QObject
+{
+    Q_OBJECT
+public:
+    using QObject::QObject;
+    ~SignLink() override = default;
+
+    // Open, or (for TCP) connecting or connected.
+    virtual bool isOpen() const = 0;
+    // Ready to carry bytes now.
+    virtual bool isConnected() const = 0;
+    // Opens with the last settings. A TCP link only starts connecting and
+    // reports connected() later; a serial link is open on return when true.
+    virtual bool open() = 0;
+    // Writes the whole frame when the link is connected; false (nothing queued)
+    // otherwise.
+    virtual bool write(const QByteArray &bytes) = 0;
+    virtual void close() = 0;
+
+signals:
+    void bytesReceived(const QByteArray &bytes);
+    void connected();
+    void disconnected();
+    void errorOccurred(const QString &text);
+};

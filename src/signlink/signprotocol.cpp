@@ -1,0 +1,432 @@
+#include "signlink/signprotocol.h"
+
+#include "core/reporter.h"
+#include "signlink/signlink.h"
+
+#include <QCoreApplication>
+#include <QEventLoop>
+#include <QTimer>
+
+#include <algorithm>
+#include <climits>
+
+namespace {
+// Slices of the on-demand connect and of a send-and-wait operation.
+constexpr int ConnectSlices = 100;
+constexpr int ReplySlices = 500;
+} // namespace
+
+SignProtocol::SignProtocol(QObject *parent)
+    : QObject(parent)
+    , m_captions(&ProtocolCaptions::builtInEnglish)
+{
+}
+
+SignProtocol::~SignProtocol()
+{
+    // Leave no local loop running on a dead object.
+    for (const ActiveWait &w : m_waits)
+        w.loop->quit();
+}
+
+void SignProtocol::setCaptions(CaptionLookup lookup)
+{
+    m_captions = lookup ? std::move(lookup) : CaptionLookup(&ProtocolCaptions::builtInEnglish);
+}
+
+void SignProtocol::setTcpLink(SignLink *link)
+{
+    if (m_tcp)
+        disconnect(m_tcp, nullptr, this, nullptr);
+    m_tcp = link;
+    if (!link)
+        return;
+    connect(link, &SignLink::bytesReceived, this, &SignProtocol::parseReplyBytes);
+    connect(link, &SignLink::connected, this, [this] {
+        SocketConnected = true;
+        m_connectWaitOver = true;
+        wakeWaits();
+    });
+    connect(link, &SignLink::errorOccurred, this, [this] {
+        // a refused or failed connect need not hold the frame for a second
+        m_connectWaitOver = true;
+        wakeWaits();
+    });
+}
+
+void SignProtocol::setSerialLink(SignLink *link)
+{
+    if (m_serial)
+        disconnect(m_serial, nullptr, this, nullptr);
+    m_serial = link;
+    if (link)
+        connect(link, &SignLink::bytesReceived, this, &SignProtocol::parseReplyBytes);
+}
+
+void SignProtocol::setModemLink(SignLink *link)
+{
+    if (m_modem)
+        disconnect(m_modem, nullptr, this, nullptr);
+    m_modem = link;
+    if (link)
+        connect(link, &SignLink::bytesReceived, this, &SignProtocol::parseModemBytes);
+}
+
+void SignProtocol::setReplyReceived(bool on)
+{
+    m_replyReceived = on;
+    if (on)
+        wakeWaits();
+}
+
+void SignProtocol::setCancelFlag(bool on)
+{
+    m_cancelFlag = on;
+    if (on)
+        wakeWaits();
+}
+
+QString SignProtocol::caption(const QString &key) const
+{
+    return m_captions(key);
+}
+
+void SignProtocol::showStatus(const QString &text)
+{
+    if (m_reporter)
+        m_reporter->showStatus(text, 1);
+}
+
+// ---------------------------------------------------------------- waiting
+
+bool SignProtocol::woken(int mask) const
+{
+    return ((mask & WakeReply) && m_replyReceived) || ((mask & WakeCancel) && m_cancelFlag)
+           || ((mask & WakeConnect) && m_connectWaitOver);
+}
+
+void SignProtocol::wakeWaits()
+{
+    for (const ActiveWait &w : m_waits) {
+        if (woken(w.mask))
+            w.loop->quit();
+    }
+}
+
+void SignProtocol::runSlices(int slices, int mask)
+{
+    if (slices <= 0)
+        return;
+    if (woken(mask)) {
+        // Already answered: let pending events run once, but spend no idle slice.
+        QCoreApplication::processEvents();
+        return;
+    }
+    QEventLoop loop;
+    QTimer timer;
+    timer.setSingleShot(true);
+    timer.setTimerType(Qt::PreciseTimer);
+    connect(&timer, &QTimer::timeout, &loop, &QEventLoop::quit);
+    timer.start(int(std::min<qint64>(qint64(slices) * m_sliceMs, INT_MAX)));
+    m_waits.push_back({&loop, mask});
+    loop.exec();
+    m_waits.erase(std::find_if(m_waits.begin(), m_waits.end(),
+                               [&loop](const ActiveWait &w) { return w.loop == &loop; }));
+}
+
+void SignProtocol::WaitReply(int slices)
+{
+    runSlices(slices, WakeReply | WakeCancel);
+}
+
+// ---------------------------------------------------------------- writing
+
+void SignProtocol::connectOnDemand()
+{
+    SocketConnected = false;
+    setReplyReceived(false);
+    setCancelFlag(false);
+    m_connectWaitOver = false;
+    if (m_tcp->open())
+        runSlices(ConnectSlices, WakeReply | WakeCancel | WakeConnect);
+    SocketConnected = false;
+}
+
+void SignProtocol::writeFrame(bool isLan, const QByteArray &frame, bool closeTcpFirst)
+{
+    if (closeTcpFirst && m_tcp)
+        m_tcp->close();
+    if (frame.isEmpty())
+        return; // too long for the length field: sending a wrapped length would garble it
+    if (isLan) {
+        ComCloseCnt = 0;
+        if (!m_tcp)
+            return;
+        if (!m_tcp->isConnected())
+            connectOnDemand();
+        if (m_tcp && m_tcp->isConnected())
+            m_tcp->write(frame);
+    } else if (m_serial && m_serial->isOpen()) {
+        m_serial->write(frame);
+    }
+}
+
+void SignProtocol::SendCommand(bool isLan, quint8 address, quint8 parameter, quint8 command)
+{
+    writeFrame(isLan, Frames::commandFrame(m_options.ProtocolKind, address, parameter, command), true);
+}
+
+void SignProtocol::SendData(bool isLan, quint8 address, const QByteArray &data, int count, quint8 command)
+{
+    const int n = std::max(count, 0);
+    QByteArray bytes = data.left(n);
+    if (bytes.size() < n)
+        bytes.append(n - bytes.size(), '\0');
+    writeFrame(isLan, Frames::frame(m_options.ProtocolKind, address, command, bytes), true);
+}
+
+void SignProtocol::SendScheduleBlock(bool isLan, quint8 address, quint8 command, const QByteArray &data,
+                                     int count, quint8 blockIndex)
+{
+    writeFrame(isLan, Frames::scheduleBlockFrame(m_options.ProtocolKind, address, command, data, count, blockIndex),
+               false);
+}
+
+void SignProtocol::SendBlock(bool isLan, quint8 address, quint8 command, const QByteArray &block, quint16,
+                             quint16 word2, quint16, quint8)
+{
+    writeFrame(isLan,
+               Frames::blockFrame(m_options.ProtocolKind, m_options.PacketKind, address, command, word2, block),
+               false);
+}
+
+void SignProtocol::SendMovieBlock(bool isLan, quint8 address, quint8 command, const QByteArray &block,
+                                  quint16 word1, quint16 word2, quint16 word3, quint8 byte4)
+{
+    writeFrame(isLan,
+               Frames::movieBlockFrame(m_options.ProtocolKind, m_options.PacketKind, address, command, word1,
+                                       word2, word3, byte4, block),
+               false);
+}
+
+void SignProtocol::SendInfoData(bool isLan, quint8 address, const QByteArray &data, int count)
+{
+    SendData(isLan, address, data, count, Frames::CMD_INFO_DATA);
+}
+
+void SignProtocol::SendEmergencyMessage(bool isLan, quint8 address, int planeLength)
+{
+    if (m_tcp)
+        m_tcp->close();
+    writeFrame(isLan, Frames::textFrame(m_options.ProtocolKind, address, EmgMsgHeader, planeLength), false);
+}
+
+void SignProtocol::SendNormalMessage(bool isLan, quint8 address, int planeLength)
+{
+    if (m_tcp)
+        m_tcp->close();
+    writeFrame(isLan, Frames::textFrame(m_options.ProtocolKind, address, NormMsgHeader, planeLength), false);
+}
+
+void SignProtocol::SendRecord(bool isLan, quint8 address, quint8 command, quint16 value)
+{
+    Frames::completeColorFrame(ColorFrame, address, command, value);
+    writeFrame(isLan, QByteArray(reinterpret_cast<const char *>(ColorFrame.data()), int(ColorFrame.size())),
+               false);
+}
+
+void SignProtocol::SendTimeSync(bool isLan, quint8 address, const std::array<quint8, 7> &time)
+{
+    SendData(isLan, address, QByteArray(reinterpret_cast<const char *>(time.data()), 7), 7,
+             Frames::CMD_TIME_SYNC);
+}
+
+void SignProtocol::SendOnOffTime(bool isLan, quint8 address, const std::array<quint8, 5> &onOff)
+{
+    SendData(isLan, address, QByteArray(reinterpret_cast<const char *>(onOff.data()), 5), 5,
+             Frames::CMD_ONOFF_TIME);
+}
+
+bool SignProtocol::SendCDMASMS(int, const QString &destination)
+{
+    const Frames::SmsCommand sms = Frames::smsCommand(destination, m_options.ModemNum, SmsBody);
+    if (sms.bytes.isEmpty()) {
+        showStatus(sms.error);
+        if (m_reporter)
+            m_reporter->addLogLine(QString(), sms.error);
+        return false;
+    }
+    if (!m_modem || !m_modem->isOpen())
+        return false;
+    return m_modem->write(sms.bytes);
+}
+
+// ---------------------------------------------------------------- send-and-wait
+
+void SignProtocol::reportTimeout(Timeout report)
+{
+    if (report == Timeout::Silent)
+        return;
+    const QString text = caption(QStringLiteral("Message44"));
+    if (report == Timeout::Status) {
+        showStatus(text);
+        return;
+    }
+    if (!m_reporter)
+        return;
+    MessageBoxRequest request;
+    request.text = QStringLiteral("\r\n") + text + QStringLiteral("\r\n");
+    request.button1 = caption(QStringLiteral("MessageButton04"));
+    request.chars = int(text.size()) - 2;
+    request.lines = 3;
+    request.buttons = 1;
+    m_reporter->showMessageBox(request);
+}
+
+bool SignProtocol::waitForAnswer(Timeout report)
+{
+    if (m_options.DelayRun) {
+        // Replies are not looked at: the pause ends only early on a cancel.
+        runSlices(m_options.DelayTime, WakeCancel);
+        return true;
+    }
+    runSlices(ReplySlices, WakeReply | WakeCancel);
+    if (m_replyReceived)
+        return true;
+    if (m_cancelFlag || m_options.Multi)
+        return false;
+    reportTimeout(report);
+    return false;
+}
+
+bool SignProtocol::SendCommandWait(bool isLan, quint8 address, quint8 parameter, quint8 command)
+{
+    SendCommand(isLan, address, parameter, command);
+    setReplyReceived(false);
+    return waitForAnswer(Timeout::MessageBox);
+}
+
+bool SignProtocol::SendDataWait(bool isLan, quint8 address, const QByteArray &data, int count, quint8 command,
+                                bool showError)
+{
+    SendData(isLan, address, data, count, command);
+    setReplyReceived(false);
+    return waitForAnswer(showError ? Timeout::MessageBox : Timeout::Silent);
+}
+
+bool SignProtocol::SendBlockWait(bool isLan, quint8 address, quint8 command, const QByteArray &block,
+                                 quint16 word1, quint16 word2, quint16 word3, quint8 byte4)
+{
+    setReplyReceived(false);
+    if (command == Frames::CMD_NORMAL_MSG_DATA)
+        SendMovieBlock(isLan, address, command, block, word1, word2, word3, byte4);
+    else
+        SendBlock(isLan, address, command, block, word1, word2, word3, byte4);
+    return waitForAnswer(Timeout::Status);
+}
+
+bool SignProtocol::SendScheduleBlockWait(bool isLan, quint8 address, quint8 command, const QByteArray &data,
+                                         int count, quint8 blockIndex)
+{
+    setReplyReceived(false);
+    SendScheduleBlock(isLan, address, command, data, count, blockIndex);
+    return waitForAnswer(Timeout::Status);
+}
+
+bool SignProtocol::SendTextMessageWait(bool isLan, quint8 address, int kind, int planeLength, bool showError)
+{
+    setReplyReceived(false);
+    if (kind == 1)
+        SendEmergencyMessage(isLan, address, planeLength);
+    else
+        SendNormalMessage(isLan, address, planeLength);
+    return waitForAnswer(showError ? Timeout::MessageBox : Timeout::Silent);
+}
+
+bool SignProtocol::SendInfoDataWait(bool isLan, quint8 address, const QByteArray &data, int count)
+{
+    SendInfoData(isLan, address, data, count);
+    setReplyReceived(false);
+    return waitForAnswer(Timeout::MessageBox);
+}
+
+bool SignProtocol::SendEmergencyMessageWait()
+{
+    return SendTextMessageWait(m_options.ComKind, m_options.Controler1, 1, DataFileLen, false);
+}
+
+bool SignProtocol::SendRecordWait(bool isLan, quint8 address, quint8 command, quint16 value, int, int mode)
+{
+    if (mode == 1) {
+        setReplyReceived(false);
+        SendRecord(isLan, address, command, value);
+    } else {
+        // The emergency text to the configured sign, then a second wait on the
+        // same flags, which ends after one slice when the first was answered.
+        SendEmergencyMessageWait();
+    }
+    return waitForAnswer(Timeout::Silent);
+}
+
+// ---------------------------------------------------------------- replies
+
+void SignProtocol::parseReplyBytes(const QByteArray &bytes)
+{
+    for (char c : bytes) {
+        if (m_parser.feed(quint8(c), m_options.ProtocolKind))
+            replyComplete(m_parser.lastFrame());
+    }
+}
+
+void SignProtocol::replyComplete(const ReplyParser::Frame &frame)
+{
+    setReplyReceived(true);
+    const quint8 cmd = frame.Command;
+    switch (cmd) {
+    case Frames::CMD_PLC_SETUP:
+        break;
+    case Frames::CMD_UPLOAD:
+        if (BoardViewDown) {
+            emit boardViewReply(BoardStatus()[4]);
+            showStatus(QStringLiteral("[%1][%2] %3").arg(ReplyText()).arg(cmd).arg(caption(QStringLiteral("Message30"))));
+        }
+        break;
+    case Frames::CMD_CDS_UPLOAD:
+        emit lightSensorValues(frame.Data[1], frame.Data[2]);
+        showStatus(QStringLiteral("[%1 %2 %3][%4] %5")
+                       .arg(frame.Data[0])
+                       .arg(frame.Data[1])
+                       .arg(frame.Data[2])
+                       .arg(cmd)
+                       .arg(caption(QStringLiteral("Message59"))));
+        break;
+    default: {
+        const char *key = Frames::replyCaptionKey(cmd);
+        showStatus(QStringLiteral("[%1][%2] %3")
+                       .arg(ReplyText())
+                       .arg(cmd)
+                       .arg(key ? caption(QString::fromLatin1(key)) : QString()));
+        break;
+    }
+    }
+}
+
+void SignProtocol::parseModemBytes(const QByteArray &bytes)
+{
+    for (char c : bytes) {
+        switch (m_modemScanner.feed(quint8(c))) {
+        case ModemScanner::SendOk:
+            showStatus(QStringLiteral("CMDA Send Success"));
+            break;
+        case ModemScanner::SmsSent:
+            showStatus(QStringLiteral("CMDA SMS Send Success"));
+            setReplyReceived(true);
+            break;
+        case ModemScanner::Error:
+            showStatus(QStringLiteral("ERROR"));
+            break;
+        case ModemScanner::None:
+            break;
+        }
+    }
+}

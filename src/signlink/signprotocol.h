@@ -1,0 +1,174 @@
+#pragma once
+
+#include "signlink/frames.h"
+#include "signlink/modemscanner.h"
+#include "signlink/protocolcaptions.h"
+#include "signlink/replyparser.h"
+
+#include <QByteArray>
+#include <QObject>
+#include <QPointer>
+#include <QString>
+
+#include <array>
+#include <vector>
+
+class Reporter;
+class SignLink;
+class QEventLoop;
+
+// The settings the protocol layer reads, filled from the settings record by
+// the owner and refreshed whenever they change.
+struct ProtocolOptions {
+    int ProtocolKind = 0;   // 0 DLE framing, any other value STX framing
+    int PacketKind = 1;     // 0 blocks of 512 bytes, else 1024
+    quint8 Controler1 = 0;  // address of the configured sign
+    bool ComKind = false;   // the configured sign is reached by TCP
+    bool Multi = false;     // multi-sign mode: send-and-wait reports no failure
+    bool DelayRun = false;  // pause instead of waiting for replies
+    int DelayTime = 50;     // slices of that pause
+    QString ModemNum;       // the modem's own number for the SMS command
+};
+
+// Frames, send-and-wait and reply parsing for the sign links. The main window
+// owns one and gives it its links; the flags ReplyReceived and CancelFlag live
+// here and every wait ends on either.
+class SignProtocol : public QObject
+{
+    Q_OBJECT
+public:
+    explicit SignProtocol(QObject *parent = nullptr);
+    ~SignProtocol() override;
+
+    // --- set-up ---
+    void setOptions(const ProtocolOptions &options) { m_options = options; }
+    const ProtocolOptions &options() const { return m_options; }
+    void setReporter(Reporter *reporter) { m_reporter = reporter; }
+    void setCaptions(CaptionLookup lookup);
+    // ClientSocket1, ComPort1 and ComPort2. Their received bytes go to the
+    // reply parser (sign links) or the modem scanner (modem link).
+    void setTcpLink(SignLink *link);
+    void setSerialLink(SignLink *link);
+    void setModemLink(SignLink *link);
+    SignLink *tcpLink() const { return m_tcp; }
+    SignLink *serialLink() const { return m_serial; }
+    SignLink *modemLink() const { return m_modem; }
+    // Length of one wait slice (10 ms; tests shorten it).
+    void setSliceMs(int ms) { m_sliceMs = ms > 0 ? ms : 1; }
+    int sliceMs() const { return m_sliceMs; }
+
+    // --- flags of the send-and-wait layer ---
+    bool ReplyReceived() const { return m_replyReceived; }
+    void setReplyReceived(bool on);
+    bool CancelFlag() const { return m_cancelFlag; }
+    void setCancelFlag(bool on);
+
+    // Seconds since the last TCP frame; the clock timer counts it up and closes
+    // the connection when it exceeds ComCloseTotal.
+    int ComCloseCnt = 0;
+    // Set when the client socket reports a connection since the last open.
+    bool SocketConnected = false;
+    // Templates of the emergency and normal text frames.
+    _STMsgHeader EmgMsgHeader;
+    _STMsgHeader NormMsgHeader;
+    // Colour-table frame; callers fill bytes 8 to 103.
+    std::array<quint8, Frames::ColorFrameSize> ColorFrame{};
+    // The 80 characters of the power SMS.
+    QByteArray SmsBody = QByteArray(Frames::SmsBodyLength, '0');
+    // Byte length of the loaded data file, the plane length of SendEmergencyMessageWait.
+    int DataFileLen = 0;
+    // While true (the board-view button is down) a status reply moves the preview.
+    bool BoardViewDown = false;
+
+    // --- reply state ---
+    const _STRecvState &RecvState() const { return m_parser.RecvState; }
+    const BoardStatusBytes &BoardStatus() const { return m_parser.BoardStatus; }
+    const QString &ReplyText() const { return m_parser.ReplyText; }
+    quint8 ModemRecvState() const { return m_modemScanner.ModemRecvState; }
+    // Feeds received bytes of a sign link to the reply parser, or of the
+    // modem link to the modem scanner (the links do it through bytesReceived).
+    void parseReplyBytes(const QByteArray &bytes);
+    void parseModemBytes(const QByteArray &bytes);
+
+    // --- builders: write a frame at once, never wait for the answer ---
+    void SendCommand(bool isLan, quint8 address, quint8 parameter, quint8 command);
+    void SendData(bool isLan, quint8 address, const QByteArray &data, int count, quint8 command);
+    void SendScheduleBlock(bool isLan, quint8 address, quint8 command, const QByteArray &data, int count,
+                           quint8 blockIndex);
+    void SendBlock(bool isLan, quint8 address, quint8 command, const QByteArray &block, quint16 word1,
+                   quint16 word2, quint16 word3, quint8 byte4);
+    void SendMovieBlock(bool isLan, quint8 address, quint8 command, const QByteArray &block, quint16 word1,
+                        quint16 word2, quint16 word3, quint8 byte4);
+    void SendInfoData(bool isLan, quint8 address, const QByteArray &data, int count);
+    void SendEmergencyMessage(bool isLan, quint8 address, int planeLength);
+    void SendNormalMessage(bool isLan, quint8 address, int planeLength);
+    void SendRecord(bool isLan, quint8 address, quint8 command, quint16 value);
+    void SendTimeSync(bool isLan, quint8 address, const std::array<quint8, 7> &time);
+    void SendOnOffTime(bool isLan, quint8 address, const std::array<quint8, 5> &onOff);
+    // Writes the SMS command to the modem port. False, with a status text, when
+    // a number or the body would not make a safe command; false silently when
+    // the modem port is not open.
+    bool SendCDMASMS(int unused, const QString &destination);
+
+    // --- waiting ---
+    // Waits up to n slices; ends as soon as ReplyReceived or CancelFlag is set.
+    void WaitReply(int slices);
+
+    // --- send-and-wait: true when the frame counts as answered ---
+    bool SendCommandWait(bool isLan, quint8 address, quint8 parameter, quint8 command);
+    bool SendDataWait(bool isLan, quint8 address, const QByteArray &data, int count, quint8 command,
+                      bool showError);
+    bool SendBlockWait(bool isLan, quint8 address, quint8 command, const QByteArray &block, quint16 word1,
+                       quint16 word2, quint16 word3, quint8 byte4);
+    bool SendScheduleBlockWait(bool isLan, quint8 address, quint8 command, const QByteArray &data, int count,
+                               quint8 blockIndex);
+    bool SendTextMessageWait(bool isLan, quint8 address, int kind, int planeLength, bool showError);
+    bool SendInfoDataWait(bool isLan, quint8 address, const QByteArray &data, int count);
+    bool SendRecordWait(bool isLan, quint8 address, quint8 command, quint16 value, int unused, int mode);
+    // The emergency text frame to the configured sign (ComKind, Controler1,
+    // DataFileLen), with no message box; its arguments are not used.
+    bool SendEmergencyMessageWait();
+
+signals:
+    // A board-view status reply arrived while BoardViewDown: the preview stops
+    // and restarts on this item (PreviewStartIndex). Emitted before the status text.
+    void boardViewReply(int previewStartIndex);
+    // A light-sensor reply: the values for the control dialog's panels.
+    void lightSensorValues(int cdsRead, int cds2Read);
+
+private:
+    enum WakeOn { WakeReply = 1, WakeCancel = 2, WakeConnect = 4 };
+    enum class Timeout { MessageBox, Status, Silent };
+
+    QString caption(const QString &key) const;
+    void showStatus(const QString &text);
+    // Runs up to n slices in a local event loop, ended early by the conditions of mask.
+    void runSlices(int slices, int mask);
+    bool woken(int mask) const;
+    void wakeWaits();
+
+    // Writes a built frame to the link as a builder does.
+    void writeFrame(bool isLan, const QByteArray &frame, bool closeTcpFirst);
+    void connectOnDemand();
+    bool waitForAnswer(Timeout report);
+    void reportTimeout(Timeout report);
+    void replyComplete(const ReplyParser::Frame &frame);
+
+    ProtocolOptions m_options;
+    Reporter *m_reporter = nullptr;
+    CaptionLookup m_captions;
+    QPointer<SignLink> m_tcp;
+    QPointer<SignLink> m_serial;
+    QPointer<SignLink> m_modem;
+    int m_sliceMs = 10;
+    bool m_replyReceived = false;
+    bool m_cancelFlag = false;
+    bool m_connectWaitOver = false;
+    ReplyParser m_parser;
+    ModemScanner m_modemScanner;
+    struct ActiveWait {
+        QEventLoop *loop;
+        int mask;
+    };
+    std::vector<ActiveWait> m_waits;
+};

@@ -1,0 +1,360 @@
+#include "peers/simsign.h"
+
+#include "peers/ptypair.h"
+
+#include <QHostAddress>
+#include <QTcpServer>
+#include <QTcpSocket>
+#include <QTimer>
+
+namespace {
+constexpr quint8 DLE = 0x10, STX = 0x02, ETX = 0x03, ACK = 0x06;
+constexpr quint8 Schedule = 'Q';
+
+quint8 at(const QByteArray &b, qsizetype i) { return quint8(b.at(i)); }
+
+quint8 xorCheck(const QByteArray &lenAndCommandAndData)
+{
+    quint8 x = 0;
+    for (char c : lenAndCommandAndData)
+        x ^= quint8(c);
+    return x;
+}
+} // namespace
+
+SimSign::SimSign(QObject *parent)
+    : QObject(parent)
+{
+}
+
+SimSign::~SimSign()
+{
+    close();
+}
+
+quint16 SimSign::listenTcp(quint16 port)
+{
+    if (!m_server) {
+        m_server = new QTcpServer(this);
+        connect(m_server, &QTcpServer::newConnection, this, &SimSign::onNewConnection);
+    }
+    if (!m_server->isListening() && !m_server->listen(QHostAddress::LocalHost, port))
+        return 0;
+    return m_server->serverPort();
+}
+
+QString SimSign::openPty()
+{
+    if (!m_pty) {
+        m_pty = new PtyPair(this);
+        m_ptyPeer = new Peer;
+        connect(m_pty, &PtyPair::bytesReceived, this, [this](const QByteArray &b) { onBytes(m_ptyPeer, b); });
+    }
+    if (!m_pty->isOpen() && !m_pty->open())
+        return {};
+    return m_pty->slavePath();
+}
+
+void SimSign::close()
+{
+    if (m_server)
+        m_server->close();
+    dropConnections();
+    if (m_pty)
+        m_pty->close();
+    delete m_ptyPeer;
+    m_ptyPeer = nullptr;
+    delete m_pty;
+    m_pty = nullptr;
+}
+
+void SimSign::clearLog()
+{
+    m_frames.clear();
+    m_log.clear();
+    m_connections = 0;
+    m_badFrames = 0;
+}
+
+void SimSign::dropConnections()
+{
+    const QList<Peer *> peers = m_peers;
+    m_peers.clear();
+    for (Peer *p : peers) {
+        if (p->socket) {
+            p->socket->disconnect(this);
+            p->socket->abort();
+            p->socket->deleteLater();
+        }
+        delete p;
+    }
+}
+
+void SimSign::addLog(const QString &line)
+{
+    m_log.append(line);
+    emit logLine(line);
+}
+
+void SimSign::onNewConnection()
+{
+    while (QTcpSocket *s = m_server->nextPendingConnection()) {
+        s->setSocketOption(QAbstractSocket::LowDelayOption, 1);
+        auto *peer = new Peer;
+        peer->socket = s;
+        m_peers.append(peer);
+        ++m_connections;
+        addLog(QStringLiteral("connect %1").arg(s->peerPort()));
+        connect(s, &QTcpSocket::readyRead, this, [this, peer] {
+            if (m_peers.contains(peer) && peer->socket)
+                onBytes(peer, peer->socket->readAll());
+        });
+        connect(s, &QTcpSocket::disconnected, this, [this, peer, s] {
+            if (!m_peers.removeOne(peer))
+                return;
+            addLog(QStringLiteral("disconnect %1").arg(s->peerPort()));
+            s->deleteLater();
+            delete peer;
+        });
+    }
+}
+
+void SimSign::onBytes(Peer *peer, const QByteArray &bytes)
+{
+    peer->buffer.append(bytes);
+    parse(peer);
+}
+
+int SimSign::frameLength(const QByteArray &buf, QString *error) const
+{
+    const bool stx = m_protocolKind != 0;
+    const int check = m_expectCheckByte ? 1 : 0;
+    if (buf.isEmpty())
+        return 0;
+    if (!stx) {
+        if (at(buf, 0) != DLE) {
+            *error = QStringLiteral("no DLE at frame start");
+            return -1;
+        }
+        if (buf.size() < 2)
+            return 0;
+        if (at(buf, 1) != STX) {
+            *error = QStringLiteral("no STX after DLE");
+            return -1;
+        }
+        if (buf.size() < 6)
+            return 0;
+        const int length = at(buf, 3) * 256 + at(buf, 4);
+        if (length < 1) {
+            *error = QStringLiteral("length 0");
+            return -1;
+        }
+        const int total = length + 7 + check;
+        if (buf.size() < total)
+            return 0;
+        if (at(buf, length + 5) != DLE || at(buf, length + 6) != ETX) {
+            *error = QStringLiteral("no DLE ETX where the length ends the frame");
+            return -1;
+        }
+        if (check && at(buf, length + 7) != xorCheck(buf.mid(3, 2) + buf.mid(5, length))) {
+            *error = QStringLiteral("wrong check byte");
+            return -1;
+        }
+        return total;
+    }
+    if (at(buf, 0) != STX) {
+        *error = QStringLiteral("no STX at frame start");
+        return -1;
+    }
+    if (buf.size() < 3)
+        return 0;
+    if (at(buf, 2) != 0) {
+        *error = QStringLiteral("byte 2 is not 0x00");
+        return -1;
+    }
+    if (buf.size() < 6)
+        return 0;
+    const int length = at(buf, 4) * 256 + at(buf, 5);
+    if (length < 1) {
+        *error = QStringLiteral("length 0");
+        return -1;
+    }
+    const int total = length + 6 + check;
+    if (buf.size() < total)
+        return 0;
+    if (at(buf, total - 1) != ETX) {
+        *error = QStringLiteral("no ETX where the length ends the frame");
+        return -1;
+    }
+    if (check) {
+        const QByteArray covered = buf.mid(4, 2) + buf.mid(3, 1) + buf.mid(6, length - 1);
+        if (at(buf, total - 2) != xorCheck(covered)) {
+            *error = QStringLiteral("wrong check byte");
+            return -1;
+        }
+    }
+    return total;
+}
+
+void SimSign::parse(Peer *peer)
+{
+    QByteArray &buf = peer->buffer;
+    while (!buf.isEmpty()) {
+        if (peer->waitingZeros) {
+            Frame &f = *peer->waitingZeros;
+            while (f.trailingZeros < 3 && !buf.isEmpty() && buf.at(0) == '\0') {
+                f.raw.append('\0');
+                ++f.trailingZeros;
+                buf.remove(0, 1);
+            }
+            if (f.trailingZeros < 3 && buf.isEmpty())
+                return; // more zeros may come
+            Frame done = *peer->waitingZeros;
+            peer->waitingZeros.reset();
+            if (done.trailingZeros < 3) {
+                ++m_badFrames;
+                addLog(QStringLiteral("bad: schedule block followed by %1 zero bytes").arg(done.trailingZeros));
+                m_frames.append(done);
+                continue;
+            }
+            handleFrame(peer, done);
+            continue;
+        }
+        QString error;
+        const int total = frameLength(buf, &error);
+        if (total == 0)
+            return;
+        if (total < 0) {
+            ++m_badFrames;
+            addLog(QStringLiteral("bad: %1: %2").arg(error, QString::fromLatin1(buf.left(16).toHex(' '))));
+            // skip to the next possible frame start
+            const char start = m_protocolKind != 0 ? char(STX) : char(DLE);
+            const qsizetype next = buf.indexOf(start, 1);
+            buf.remove(0, next < 0 ? buf.size() : next);
+            continue;
+        }
+        Frame f;
+        f.raw = buf.left(total);
+        f.overPty = peer == m_ptyPeer;
+        f.hadCheckByte = m_expectCheckByte;
+        const int dataLen = (m_protocolKind != 0 ? at(buf, 4) * 256 + at(buf, 5) : at(buf, 3) * 256 + at(buf, 4)) - 1;
+        if (m_protocolKind != 0) {
+            f.address = at(buf, 1);
+            f.command = at(buf, 3);
+        } else {
+            f.address = at(buf, 2);
+            f.command = at(buf, 5);
+        }
+        f.data = buf.mid(6, dataLen);
+        buf.remove(0, total);
+        if (f.command == Schedule) {
+            peer->waitingZeros = f;
+            continue;
+        }
+        handleFrame(peer, f);
+    }
+}
+
+void SimSign::handleFrame(Peer *peer, Frame frame)
+{
+    m_frames.append(frame);
+    addLog(QStringLiteral("frame %1 '%2' %3 bytes")
+               .arg(frame.overPty ? QStringLiteral("pty") : QStringLiteral("tcp"))
+               .arg(QChar(frame.command))
+               .arg(frame.raw.size()));
+    emit frameReceived(frame);
+    answer(peer, frame);
+}
+
+std::optional<SimSign::Fault> SimSign::takeFault(quint8 command)
+{
+    for (int i = 0; i < m_faults.size(); ++i) {
+        Fault &f = m_faults[i];
+        if (f.times == 0 || (f.command >= 0 && f.command != command))
+            continue;
+        Fault taken = f;
+        if (f.times > 0 && --f.times == 0)
+            m_faults.removeAt(i);
+        return taken;
+    }
+    return std::nullopt;
+}
+
+QByteArray SimSign::replyFor(quint8 address, quint8 command, std::optional<quint8> code) const
+{
+    QByteArray data;
+    if (command == 'a')
+        data = m_boardStatus;
+    else if (command == 'i')
+        data = m_lightSensor;
+    else
+        data = QByteArray(1, char(code.value_or(ACK)));
+    const int length = int(data.size()) + 1;
+    QByteArray out;
+    if (m_protocolKind != 0) {
+        out += char(STX);
+        out += char(address);
+        out += '\0';
+        out += char(command);
+        out += char(length >> 8);
+        out += char(length & 0xFF);
+        out += data;
+        out += '\0'; // the byte a sign puts before ETX
+        out += char(ETX);
+    } else {
+        out += char(DLE);
+        out += char(STX);
+        out += char(address);
+        out += char(length >> 8);
+        out += char(length & 0xFF);
+        out += char(command);
+        out += data;
+        out += char(DLE);
+        out += char(ETX);
+    }
+    return out;
+}
+
+void SimSign::answer(Peer *peer, const Frame &frame)
+{
+    const std::optional<Fault> fault = takeFault(frame.command);
+    QByteArray reply = replyFor(frame.address, frame.command);
+    QPointer<QTcpSocket> socket = peer->socket;
+    const bool toPty = peer == m_ptyPeer;
+    auto sendNow = [this, socket, toPty](const QByteArray &bytes) {
+        if (toPty) {
+            if (m_pty)
+                m_pty->write(bytes);
+        } else if (socket && socket->state() == QAbstractSocket::ConnectedState) {
+            socket->write(bytes);
+            socket->flush();
+        }
+    };
+    if (!fault) {
+        sendNow(reply);
+        return;
+    }
+    switch (fault->kind) {
+    case Fault::NoReply:
+        addLog(QStringLiteral("fault: no reply"));
+        return;
+    case Fault::ReplyCode:
+        sendNow(replyFor(frame.address, frame.command, fault->code));
+        return;
+    case Fault::Late:
+        QTimer::singleShot(fault->delayMs, this, [sendNow, reply] { sendNow(reply); });
+        return;
+    case Fault::Dribble:
+        for (int i = 0; i < reply.size(); ++i)
+            QTimer::singleShot(m_dribbleMs * (i + 1), this, [sendNow, b = reply.mid(i, 1)] { sendNow(b); });
+        return;
+    case Fault::Malformed:
+        sendNow(fault->raw.isEmpty() ? reply.left(reply.size() - 1) + char(0x04) : fault->raw);
+        return;
+    case Fault::Drop:
+        addLog(QStringLiteral("fault: drop connection"));
+        if (socket)
+            socket->disconnectFromHost();
+        return;
+    }
+}

@@ -1,0 +1,120 @@
+#pragma once
+
+#include <QByteArray>
+#include <QList>
+#include <QObject>
+#include <QPointer>
+#include <QString>
+#include <QStringList>
+
+#include <optional>
+
+class QTcpServer;
+class QTcpSocket;
+class PtyPair;
+
+// A simulated sign: listens on 127.0.0.1 and/or serves a pty, parses the
+// program's frames strictly (start bytes, length, end bytes, the optional
+// check byte, the three zero bytes behind a schedule block) and answers as a
+// sign does. Fault rules make it misbehave on purpose.
+class SimSign : public QObject
+{
+    Q_OBJECT
+public:
+    struct Frame {
+        QByteArray raw;        // every byte of the frame as received (with zero bytes behind it)
+        quint8 address = 0;
+        quint8 command = 0;
+        QByteArray data;       // the data bytes
+        bool hadCheckByte = false;
+        int trailingZeros = 0; // zero bytes seen behind a schedule block
+        bool overPty = false;
+    };
+
+    struct Fault {
+        enum Kind {
+            NoReply,    // answer nothing
+            ReplyCode,  // answer with `code` instead of ACK
+            Late,       // answer after delayMs
+            Dribble,    // answer one byte at a time
+            Malformed,  // send `raw` instead of the answer
+            Drop,       // drop the connection instead of answering
+        };
+        Kind kind = NoReply;
+        int times = 1;       // frames it applies to; -1 for ever
+        int command = -1;    // only frames of this command; -1 any
+        quint8 code = 0x15;
+        int delayMs = 0;
+        QByteArray raw;
+    };
+
+    explicit SimSign(QObject *parent = nullptr);
+    ~SimSign() override;
+
+    // Listens on 127.0.0.1 (0 picks a free port); returns the port, 0 on failure.
+    quint16 listenTcp(quint16 port = 0);
+    // Opens a pty pair; returns the path the program opens, empty on failure.
+    QString openPty();
+    void close();
+
+    void setProtocolKind(int kind) { m_protocolKind = kind; }
+    // Frames carry a check byte (the weather and information-page frames).
+    void setExpectCheckByte(bool on) { m_expectCheckByte = on; }
+    // Data of the board-view ('a') and light-sensor ('i') replies.
+    void setBoardStatusReply(const QByteArray &nineBytes) { m_boardStatus = nineBytes; }
+    void setLightSensorReply(const QByteArray &threeBytes) { m_lightSensor = threeBytes; }
+    // Delay of every dribbled byte.
+    void setDribbleIntervalMs(int ms) { m_dribbleMs = ms; }
+
+    void addFault(const Fault &fault) { m_faults.append(fault); }
+    void clearFaults() { m_faults.clear(); }
+
+    // The reply a sign sends for a frame of this command with this data.
+    QByteArray replyFor(quint8 address, quint8 command, std::optional<quint8> code = {}) const;
+
+    const QList<Frame> &frames() const { return m_frames; }
+    // One line per connection, disconnection, frame and rejected byte run.
+    const QStringList &log() const { return m_log; }
+    int connectionCount() const { return m_connections; }
+    int badFrameCount() const { return m_badFrames; }
+    void clearLog();
+    // Drops every TCP connection.
+    void dropConnections();
+
+signals:
+    void frameReceived(const SimSign::Frame &frame);
+    void logLine(const QString &line);
+
+private:
+    struct Peer {
+        QPointer<QTcpSocket> socket; // null for the pty
+        QByteArray buffer;
+        std::optional<Frame> waitingZeros; // schedule block waiting for its zero bytes
+    };
+
+    void addLog(const QString &line);
+    void onNewConnection();
+    void onBytes(Peer *peer, const QByteArray &bytes);
+    void parse(Peer *peer);
+    // Length of a complete frame at the start of the buffer, 0 when more bytes
+    // are needed, -1 when the start is not a valid frame (error filled in).
+    int frameLength(const QByteArray &buf, QString *error) const;
+    void handleFrame(Peer *peer, Frame frame);
+    void answer(Peer *peer, const Frame &frame);
+    std::optional<Fault> takeFault(quint8 command);
+
+    QTcpServer *m_server = nullptr;
+    PtyPair *m_pty = nullptr;
+    QList<Peer *> m_peers;
+    Peer *m_ptyPeer = nullptr;
+    int m_protocolKind = 0;
+    bool m_expectCheckByte = false;
+    QByteArray m_boardStatus = QByteArray(9, '\0');
+    QByteArray m_lightSensor = QByteArray(3, '\0');
+    int m_dribbleMs = 1;
+    QList<Fault> m_faults;
+    QList<Frame> m_frames;
+    QStringList m_log;
+    int m_connections = 0;
+    int m_badFrames = 0;
+};
