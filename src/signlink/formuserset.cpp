@@ -1,0 +1,452 @@
+#include "signlink/formuserset.h"
+
+#include "core/formmessage.h"
+#include "core/modalseam.h"
+#include "platform/programfolder.h"
+#include "signlink/formsigninput.h"
+#include "signlink/signlist.h"
+#include "signlink/signlisthost.h"
+
+#include <QDir>
+#include <QFileDialog>
+#include <QFileInfo>
+#include <QHBoxLayout>
+#include <QHeaderView>
+#include <QLabel>
+#include <QPainter>
+#include <QPushButton>
+#include <QStyledItemDelegate>
+#include <QTableWidget>
+#include <QVBoxLayout>
+
+TFormUserSet *FormUserSet = nullptr;
+
+namespace {
+
+// Width factors of the grid's columns; width = font points x factor - 12.
+constexpr int WidthFactors[SignList::ColumnCount] = {4, 8, 10, 8, 14, 8, 8, 8, 10, 40};
+constexpr int GridFontPoints = 10;
+const QString SignFileFilter = QStringLiteral("SignBoard Setup File (*.Ssf);;All files (*.Ssf)");
+
+// Draws the tick column as a check box; every other cell as centred text.
+class SignGridDelegate : public QStyledItemDelegate
+{
+public:
+    SignGridDelegate(const SignList &list, QObject *parent) : QStyledItemDelegate(parent), m_list(list) {}
+
+    void paint(QPainter *painter, const QStyleOptionViewItem &option, const QModelIndex &index) const override
+    {
+        if (index.column() != SignList::ColSend) {
+            QStyleOptionViewItem opt = option;
+            opt.displayAlignment = Qt::AlignHCenter | Qt::AlignTop;
+            QStyledItemDelegate::paint(painter, opt, index);
+            return;
+        }
+        if (option.state & QStyle::State_Selected)
+            painter->fillRect(option.rect, option.palette.highlight());
+        QStyleOptionButton box;
+        const QPoint centre = option.rect.center();
+        box.rect = QRect(centre.x() - 6, centre.y() - 6, 13, 13);
+        box.state = QStyle::State_Enabled
+                    | (m_list.rowSend(index.row()) ? QStyle::State_On : QStyle::State_Off);
+        const QWidget *widget = option.widget;
+        QStyle *style = widget ? widget->style() : nullptr;
+        if (style)
+            style->drawPrimitive(QStyle::PE_IndicatorCheckBox, &box, painter, widget);
+    }
+
+private:
+    const SignList &m_list;
+};
+
+// Keeps the window disabled and the wait notice up for exactly as long as the
+// connection test runs, however the test ends.
+class ConnectionTestGuard
+{
+public:
+    ConnectionTestGuard(QWidget *window, QPointer<QWidget> &notice, QWidget *newNotice)
+        : m_window(window), m_notice(notice)
+    {
+        m_notice = newNotice;
+        newNotice->show();
+        m_window->setEnabled(false);
+    }
+    ~ConnectionTestGuard()
+    {
+        delete m_notice.data();
+        m_notice = nullptr;
+        m_window->setEnabled(true);
+        m_window->raise();
+        m_window->activateWindow();
+    }
+    ConnectionTestGuard(const ConnectionTestGuard &) = delete;
+    ConnectionTestGuard &operator=(const ConnectionTestGuard &) = delete;
+
+private:
+    QWidget *m_window;
+    QPointer<QWidget> &m_notice;
+};
+
+MessageBoxRequest oneButtonBox(const QString &text, const QString &button, int charBase, int lines)
+{
+    MessageBoxRequest r;
+    r.text = text;
+    r.button1 = button;
+    r.chars = charBase - 2;
+    r.lines = lines;
+    r.buttons = 1;
+    return r;
+}
+
+} // namespace
+
+TFormUserSet::TFormUserSet(SignList &list, SignListHost &host, QWidget *parent)
+    : QDialog(parent), m_list(list), m_host(host)
+{
+    setWindowTitle(caption("FormUserSetCaption"));
+
+    UserGrid = new QTableWidget(this);
+    UserGrid->setColumnCount(SignList::ColumnCount);
+    UserGrid->verticalHeader()->hide();
+    UserGrid->verticalHeader()->setDefaultSectionSize(18);
+    UserGrid->setEditTriggers(QAbstractItemView::NoEditTriggers);
+    UserGrid->setSelectionBehavior(QAbstractItemView::SelectRows);
+    UserGrid->setSelectionMode(QAbstractItemView::SingleSelection);
+    QFont gridFont(QStringLiteral("MS Sans Serif"));
+    gridFont.setPointSize(GridFontPoints);
+    UserGrid->setFont(gridFont);
+    QPalette pal = UserGrid->palette();
+    pal.setColor(QPalette::Highlight, Qt::black);
+    pal.setColor(QPalette::HighlightedText, Qt::white);
+    UserGrid->setPalette(pal);
+    UserGrid->setItemDelegate(new SignGridDelegate(m_list, UserGrid));
+    connect(UserGrid, &QTableWidget::currentCellChanged, this,
+            [this](int row, int column, int, int) { UserGridCurrentCellChanged(row, column); });
+
+    auto button = [this](const char *key) {
+        auto *b = new QPushButton(caption(key), this);
+        b->setAutoDefault(false);
+        return b;
+    };
+    btnCheck = button("FormUserSetbtnCheck");
+    btnConnect = button("FormUserSetbtnConnect");
+    btnOpen = button("FormUserSetbtnOpen");
+    btnSave = button("FormUserSetbtnSave");
+    btnAdd = button("FormUserSetbtnAdd");
+    btnModify = button("FormUserSetbtnModify");
+    btnDelete = button("FormUserSetbtnDelete");
+    BitBtnOk = button("BtnCon");
+    btnCancel = button("BtnCancel");
+    connect(btnCheck, &QPushButton::clicked, this, &TFormUserSet::btnCheckClick);
+    connect(btnConnect, &QPushButton::clicked, this, &TFormUserSet::btnConnectClick);
+    connect(btnOpen, &QPushButton::clicked, this, &TFormUserSet::btnOpenClick);
+    connect(btnSave, &QPushButton::clicked, this, &TFormUserSet::btnSaveClick);
+    connect(btnAdd, &QPushButton::clicked, this, &TFormUserSet::btnAddClick);
+    connect(btnModify, &QPushButton::clicked, this, &TFormUserSet::btnModifyClick);
+    connect(btnDelete, &QPushButton::clicked, this, &TFormUserSet::btnDeleteClick);
+    // Neither applies nor undoes anything: they only close the window.
+    connect(BitBtnOk, &QPushButton::clicked, this, &QDialog::accept);
+    connect(btnCancel, &QPushButton::clicked, this, &QDialog::reject);
+
+    auto *commands = new QHBoxLayout;
+    for (QPushButton *b : {btnCheck, btnConnect, btnOpen, btnSave, btnAdd, btnModify, btnDelete})
+        commands->addWidget(b);
+    commands->addStretch();
+    auto *closing = new QHBoxLayout;
+    closing->addStretch();
+    closing->addWidget(BitBtnOk);
+    closing->addWidget(btnCancel);
+    auto *layout = new QVBoxLayout(this);
+    layout->addWidget(UserGrid, 1);
+    layout->addLayout(commands);
+    layout->addLayout(closing);
+
+    SetGridHeader();
+    int width = 0;
+    for (int c = 0; c < SignList::ColumnCount; ++c)
+        width += UserGrid->columnWidth(c);
+    resize(width + 40, 360);
+
+    FormCreate();
+}
+
+TFormUserSet::~TFormUserSet()
+{
+    if (FormUserSet == this)
+        FormUserSet = nullptr;
+}
+
+QString TFormUserSet::caption(const char *key) const
+{
+    return m_host.caption(QString::fromLatin1(key));
+}
+
+QString TFormUserSet::sysFolder() const
+{
+    QString folder = m_host.signListSettings().programFolder;
+    if (!folder.isEmpty() && !folder.endsWith(QLatin1Char('/')))
+        folder += QLatin1Char('/');
+    return folder + QStringLiteral("Sys");
+}
+
+void TFormUserSet::SetGridHeader()
+{
+    const int points = UserGrid->font().pointSize() > 0 ? UserGrid->font().pointSize() : GridFontPoints;
+    QStringList captions;
+    for (int c = 0; c < SignList::ColumnCount; ++c) {
+        UserGrid->setColumnWidth(c, points * WidthFactors[c] - 12);
+        captions << caption(QStringLiteral("FormUserSetGrid%1").arg(c + 1).toLatin1().constData());
+    }
+    UserGrid->setHorizontalHeaderLabels(captions);
+}
+
+void TFormUserSet::RefreshGrid()
+{
+    m_refreshing = true;
+    UserGrid->setRowCount(m_list.rowCount());
+    for (int r = 0; r < m_list.rowCount(); ++r)
+        for (int c = 0; c < SignList::ColumnCount; ++c) {
+            QTableWidgetItem *item = UserGrid->item(r, c);
+            if (!item) {
+                item = new QTableWidgetItem;
+                UserGrid->setItem(r, c, item);
+            }
+            item->setText(m_list.cell(r, c));
+        }
+    if (m_list.current() >= 0)
+        UserGrid->setCurrentCell(m_list.current(), qMax(UserGrid->currentColumn(), int(SignList::ColName)));
+    UserGrid->viewport()->update();
+    m_refreshing = false;
+}
+
+void TFormUserSet::UserGridCurrentCellChanged(int row, int column)
+{
+    if (m_refreshing || row < 0)
+        return;
+    m_list.setCurrent(row);
+    if (column == SignList::ColSend)
+        ToggleSend(row + 1, column);
+    UserGrid->viewport()->update();
+}
+
+void TFormUserSet::ToggleSend(int row, int col)
+{
+    m_list.toggleSend(row - 1);
+    if (QTableWidgetItem *item = UserGrid->item(row - 1, col))
+        UserGrid->update(UserGrid->model()->index(item->row(), item->column()));
+    UserGrid->viewport()->update();
+}
+
+void TFormUserSet::fillSelector(const QString &preferredName)
+{
+    const QStringList names = m_list.signNames();
+    int selected = names.indexOf(preferredName);
+    if (selected < 0 && !names.isEmpty())
+        selected = 0;
+    m_host.fillSignSelector(names, selected);
+}
+
+bool TFormUserSet::loadList(const QString &fileName)
+{
+    const QString shortName = QFileInfo(fileName).fileName();
+    switch (m_list.load(fileName)) {
+    case SignList::LoadResult::Missing:
+        m_host.showStatus(shortName + QLatin1Char(' ') + caption("Message06"), 1);
+        return false;
+    case SignList::LoadResult::Unreadable:
+        m_host.showStatus(shortName + QLatin1Char(' ') + caption("Message31"), 1);
+        return false;
+    case SignList::LoadResult::Ok:
+        break;
+    }
+    SetGridHeader();
+    RefreshGrid();
+    return true;
+}
+
+bool TFormUserSet::LoadSignFile(const QString &fileName)
+{
+    if (!loadList(fileName))
+        return false;
+    fillSelector(m_host.selectedSignName());
+    return true;
+}
+
+bool TFormUserSet::SaveSignFile(const QString &fileName, QString *reason)
+{
+    QString error;
+    switch (m_list.save(fileName, &error)) {
+    case SignList::SaveResult::EmptyCell: {
+        const QString text = caption("Message55");
+        m_host.showMessageBox(oneButtonBox(QStringLiteral("\r\n") + text + QStringLiteral("\r\n"),
+                                           caption("MessageButton04"), int(text.size()), 3));
+        if (reason)
+            *reason = text + QStringLiteral(" (") + error + QLatin1Char(')');
+        return false;
+    }
+    case SignList::SaveResult::WriteFailed: {
+        const QString text = QFileInfo(fileName).fileName() + QLatin1Char(' ') + caption("Message32");
+        m_host.showStatus(text, 1);
+        if (reason)
+            *reason = text + QStringLiteral(" (") + error + QLatin1Char(')');
+        return false;
+    }
+    case SignList::SaveResult::Ok:
+        break;
+    }
+    RefreshGrid();
+    fillSelector(m_host.selectedSignName());
+    return true;
+}
+
+void TFormUserSet::MakeDefaultTable()
+{
+    SetGridHeader();
+    m_list.makeDefaultTable();
+    RefreshGrid();
+}
+
+void TFormUserSet::FormCreate()
+{
+    const SignListSettings settings = m_host.signListSettings();
+    const QString file = ProgramFolder::findCaseInsensitive(ProgramFolder::fromStoredPath(settings.LastMultiFile));
+    if (file.isEmpty() || !QFileInfo::exists(file) || !loadList(file))
+        MakeDefaultTable();
+    fillSelector(settings.LastSignBoardName);
+}
+
+void TFormUserSet::PrepareForMenu()
+{
+    const QString file = ProgramFolder::findCaseInsensitive(
+        ProgramFolder::fromStoredPath(m_host.signListSettings().LastMultiFile));
+    if (file.isEmpty() || !QFileInfo::exists(file) || !LoadSignFile(file))
+        MakeDefaultTable();
+    for (QPushButton *b : {btnOpen, btnSave, btnAdd, btnModify, btnDelete})
+        b->setVisible(true);
+}
+
+void TFormUserSet::ShowFromMenu()
+{
+    PrepareForMenu();
+    exec();
+}
+
+void TFormUserSet::btnCheckClick()
+{
+    m_list.checkAll();
+    UserGrid->viewport()->update();
+}
+
+void TFormUserSet::btnConnectClick()
+{
+    auto *notice = new TFormMessage(this);
+    notice->setWindowModality(Qt::NonModal);
+    notice->btnYes->hide();
+    notice->btnNo->hide();
+    notice->btnCancel->hide();
+    notice->laMessage->setAlignment(Qt::AlignCenter);
+    notice->laMessage->setText(QStringLiteral("\n ") + caption("Message56") + QStringLiteral("\n\n ")
+                               + caption("Message57") + QStringLiteral("\n"));
+    notice->setFixedSize(394, 160);
+    notice->laMessage->setGeometry(5, 18, 384, 70);
+
+    ConnectionTestGuard guard(this, WaitNotice, notice);
+    try {
+        m_list.runConnectionTest(m_host);
+    } catch (...) {
+        // The marks set so far stay; the window comes back through the guard.
+    }
+    RefreshGrid();
+}
+
+void TFormUserSet::btnOpenClick()
+{
+    const QString folder = sysFolder();
+    QDir().mkpath(folder);
+    ModalSeam::FileRequest request;
+    request.save = false;
+    request.title = QStringLiteral("Open SignBoard Setup File");
+    request.folder = folder;
+    request.filter = SignFileFilter;
+    QString chosen;
+    if (const auto answer = ModalSeam::answerFile(request))
+        chosen = *answer;
+    else
+        chosen = QFileDialog::getOpenFileName(this, request.title, folder, SignFileFilter);
+    if (chosen.isEmpty())
+        return;
+    // The setting names the list in use, so it follows only a list that loaded.
+    if (LoadSignFile(chosen))
+        m_host.setLastMultiFile(chosen);
+}
+
+void TFormUserSet::btnSaveClick()
+{
+    const QString folder = sysFolder();
+    QDir().mkpath(folder);
+    ModalSeam::FileRequest request;
+    request.save = true;
+    request.title = QStringLiteral("Save SignBoard Setup File");
+    request.folder = folder;
+    request.filter = SignFileFilter;
+    QString chosen;
+    if (const auto answer = ModalSeam::answerFile(request)) {
+        chosen = *answer;
+    } else {
+        QFileDialog dialog(this, request.title, folder, SignFileFilter);
+        dialog.setAcceptMode(QFileDialog::AcceptSave);
+        dialog.setDefaultSuffix(QStringLiteral("Ssf"));
+        if (dialog.exec() == QDialog::Accepted && !dialog.selectedFiles().isEmpty())
+            chosen = dialog.selectedFiles().constFirst();
+    }
+    if (chosen.isEmpty())
+        return;
+    if (QFileInfo(chosen).suffix().isEmpty())
+        chosen += QStringLiteral(".Ssf");
+
+    if (QFileInfo(chosen).fileName().size() > 100) {
+        const QString first = caption("Message52");
+        const QString second = caption("Message53");
+        m_host.showMessageBox(oneButtonBox(QStringLiteral("\r\n") + first + QStringLiteral("\r\n\r\n") + second
+                                               + QStringLiteral("\r\n"),
+                                           caption("MessageButton04"), int(second.size()), 5));
+        return;
+    }
+    // A failed save has told the user why; the list in use and the setting stay.
+    if (SaveSignFile(chosen))
+        m_host.setLastMultiFile(chosen);
+}
+
+void TFormUserSet::runEditor()
+{
+    SignEditor = new TFormSignInput(m_list, m_host, this);
+    connect(SignEditor, &TFormSignInput::rowsChanged, this, &TFormUserSet::RefreshGrid);
+    if (editorRunner)
+        editorRunner(*SignEditor);
+    else
+        SignEditor->exec();
+    delete SignEditor.data();
+    SignEditor = nullptr;
+    RefreshGrid();
+}
+
+void TFormUserSet::btnAddClick()
+{
+    if (m_list.addSign() < 0)
+        return;
+    RefreshGrid();
+    runEditor();
+}
+
+void TFormUserSet::btnModifyClick()
+{
+    if (m_list.current() < 0)
+        return;
+    runEditor();
+}
+
+void TFormUserSet::btnDeleteClick()
+{
+    if (m_list.deleteSign(m_list.current()))
+        RefreshGrid();
+}

@@ -1,0 +1,92 @@
+#pragma once
+
+#include <QDialog>
+#include <QPointer>
+#include <functional>
+
+class QPushButton;
+class QTableWidget;
+class SignList;
+class SignListHost;
+class TFormSignInput;
+
+// The sign-list window: a grid of the signs of multi-sign mode with the
+// commands to tick, test, open, save, add, modify and delete them. It is made
+// once at start-up and kept for the whole run; the list itself is the model
+// object it is given (owned by the main window).
+class TFormUserSet : public QDialog
+{
+    Q_OBJECT
+public:
+    // Loads the last sign-list file (or builds the default one-sign table) and
+    // fills the host's sign selector.
+    TFormUserSet(SignList &list, SignListHost &host, QWidget *parent = nullptr);
+    ~TFormUserSet() override;
+
+    // Replaces the list by the file's records; reports a missing or unreadable
+    // file in the status bar. The sign selector follows the new list.
+    bool LoadSignFile(const QString &fileName);
+    // Writes the grid's rows to the file and, on success, makes them the list
+    // the program uses (the sign selector follows). On failure the user is
+    // told why (box for an empty cell, status bar for a write error), nothing
+    // changes, and `reason` gets a plain explanation for the caller.
+    bool SaveSignFile(const QString &fileName, QString *reason = nullptr);
+    // One default sign in the grid.
+    void MakeDefaultTable();
+    // The menu command: reloads the last sign-list file (or the default table),
+    // shows every edit button, and shows the window modally.
+    void ShowFromMenu();
+    // Reload and buttons of ShowFromMenu without the modal showing.
+    void PrepareForMenu();
+    // Flips the tick of a row (grid row, 1 for the first sign).
+    void ToggleSend(int row, int col);
+
+    SignList &signList() { return m_list; }
+
+    // Runs the sign editor; tests replace it to drive the editor without a modal loop.
+    std::function<void(TFormSignInput &)> editorRunner;
+
+    QTableWidget *UserGrid = nullptr;
+    QPushButton *btnCheck = nullptr;
+    QPushButton *btnConnect = nullptr;
+    QPushButton *btnOpen = nullptr;
+    QPushButton *btnSave = nullptr;
+    QPushButton *btnAdd = nullptr;
+    QPushButton *btnModify = nullptr;
+    QPushButton *btnDelete = nullptr;
+    QPushButton *BitBtnOk = nullptr;
+    QPushButton *btnCancel = nullptr;
+
+    // The wait notice while the connection test runs (null otherwise).
+    QWidget *waitNotice() const { return WaitNotice; }
+
+public slots:
+    void btnCheckClick();
+    void btnConnectClick();
+    void btnOpenClick();
+    void btnSaveClick();
+    void btnAddClick();
+    void btnModifyClick();
+    void btnDeleteClick();
+    // Shows the list's rows in the grid again.
+    void RefreshGrid();
+
+private:
+    void FormCreate();
+    void SetGridHeader();
+    bool loadList(const QString &fileName);
+    void fillSelector(const QString &preferredName);
+    void runEditor();
+    void UserGridCurrentCellChanged(int row, int column);
+    QString caption(const char *key) const;
+    QString sysFolder() const;
+
+    SignList &m_list;
+    SignListHost &m_host;
+    QPointer<TFormSignInput> SignEditor;
+    QPointer<QWidget> WaitNotice;
+    bool m_refreshing = false;
+
+};
+
+extern TFormUserSet *FormUserSet;
