@@ -158,8 +158,9 @@ bool RefreshParamFile(const QString &path, const _STSetup &setup, const QDate &t
     QSaveFile out(path);
     if (!out.open(QIODevice::WriteOnly))
         return false;
+    // commit() alone would not notice a short write, so flush and size are checked.
     const QByteArray bytes = block.serialize();
-    if (out.write(bytes) != bytes.size()) {
+    if (out.write(bytes) != bytes.size() || !out.flush() || out.size() != bytes.size()) {
         out.cancelWriting();
         return false;
     }
