@@ -12,7 +12,7 @@
 
 namespace {
 
-// A small picture of a two-colour dot matrix: an "L" in red on a green frame.
+// A small picture of a two-colour dot matrix: a red "L" in a green frame.
 QPixmap logoPicture()
 {
     QPixmap pix(64, 35);
@@ -23,8 +23,7 @@ QPixmap logoPicture()
     for (int row = 0; row < 7; ++row) {
         for (int col = 0; col < 13; ++col) {
             const bool frame = row == 0 || row == 6 || col == 0 || col == 12;
-            const bool letter = (col == 3 && row >= 2 && row <= 4) || (row == 4 && col >= 3 && col <= 5)
-                                || (col == 7 && row >= 2 && row <= 4) || (row == 4 && col >= 7 && col <= 9);
+            const bool letter = (col == 5 && row >= 2 && row <= 4) || (row == 4 && col >= 5 && col <= 7);
             QColor c(40, 40, 40);
             if (frame)
                 c = QColor(0, 200, 0);
@@ -88,7 +87,7 @@ TFormAbout::TFormAbout(const QString &homePage, const FormAboutTexts &texts, QWi
     Label4->setCursor(Qt::PointingHandCursor);
     Label4->installEventFilter(this);
 
-    Label6 = centredLabel(this, QStringLiteral("Lumor"), 173);
+    Label6 = centredLabel(this, QStringLiteral("문의: 시스템 관리자"), 173);
     Label6->setFont(linkFont);
     QPalette black = Label6->palette();
     black.setColor(QPalette::WindowText, Qt::black);
