@@ -153,6 +153,13 @@ void TFormMain::resizeEvent(QResizeEvent *event)
     FormResize();
 }
 
+void TFormMain::showEvent(QShowEvent *event)
+{
+    QMainWindow::showEvent(event);
+    // Panels get their real sizes only once the window is laid out.
+    QTimer::singleShot(0, this, &TFormMain::FormResize);
+}
+
 bool TFormMain::eventFilter(QObject *watched, QEvent *event)
 {
     if (event->type() == QEvent::KeyPress && watched->isWidgetType()) {

@@ -159,7 +159,6 @@ void TFormMain::buildDesign()
         Label2 = new QLabel(PanelControl);
         Label2->setFixedHeight(25);
         l->addWidget(Label2);
-        Label2->installEventFilter(this);
     }
     right->addWidget(PanelControl);
     right->addStretch();
@@ -416,13 +415,13 @@ void TFormMain::FormResize()
     const int moduleHeight = boardModules().height();
     const QList<int> sizes = Splitter2->sizes();
     if (!sizes.isEmpty() && sizes[0] < moduleHeight * MainLayout::kModulePixels + PanelShowName->height() + 10
-        && PanelBoardMain->isVisible()) {
+        && !PanelBoardMain->isHidden()) {
         const int h = SpeedButtonPreview->height() + PanelShowName->height() + 10;
         if (sizes[0] < h)
             Splitter2->setSizes({h, qMax(0, sizes.value(1) + sizes[0] - h)});
     }
 
-    if (StringGrid->isVisible() && StringGrid->columnCount() > 1) {
+    if (!StringGrid->isHidden() && StringGrid->columnCount() > 1) {
         const QVector<int> widths = MainLayout::scheduleColumnWidths(
             StringGrid->viewport()->width(), StringGrid->columnWidth(0), StringGrid->columnCount(), formWidth());
         for (int c = 1; c < widths.size(); ++c)

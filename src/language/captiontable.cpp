@@ -251,7 +251,7 @@ const std::array<CaptionRow, CaptionCount> CaptionRows = {{
     {"FormUserSet", "FormUserSetGrid9", "BoardNo.", "전광판번호"},
     {"FormUserSet", "FormUserSetGrid10", "Notice", "전광판설명"},
     {"FormAbout", "FormAboutCaption", "About Window", "프로그램 정보 창"},
-    {"FormAbout", "FormAboutLabel1", "LumorKan", "하람누"},
+    {"FormAbout", "FormAboutLabel1", "Lumor", "Lumor"},
     {"FormAbout", "FormAboutLabel2", "Program Ver", "LED 전광판 운영 프로그램"},
     {"FormAbout", "FormAboutLabel3", nullptr, "Program Ver"},
     {"Message", "MessageCaption", "Message Window", "메세지 창"},
