@@ -319,7 +319,7 @@ bool parseReal(const QString &text, const QLocale &locale, float *out)
     return true;
 }
 
-// Paths written by the original use '\'.
+// Paths in settings files from older Windows installations use '\'.
 bool isPathKey(const QString &key)
 {
     return key == QLatin1String("LastSchName") || key == QLatin1String("LastMultiFile")
