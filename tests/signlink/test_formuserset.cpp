@@ -427,26 +427,26 @@ TEST_F(SignInputTest, BoardNumberAndSizeFormats)
     list.applyEdit(0, e);
 
     form.editorRunner = [&](TFormSignInput &editor) {
-    EXPECT_EQ(editor.Label7->text(), QStringLiteral("1th Contents"));
-    EXPECT_TRUE(editor.rbSerial->isChecked());
-    EXPECT_EQ(editor.UpDownSignNo->value(), 7);
-    EXPECT_EQ(editor.ComBox1->currentText(), QStringLiteral("ttyS1"));
-    EXPECT_EQ(editor.BaudBox1->currentText(), QStringLiteral("9600"));
-    EXPECT_EQ(editor.Edit4->value(), 2);
-    EXPECT_EQ(editor.Edit5->value(), 8);
+        EXPECT_EQ(editor.Label7->text(), QStringLiteral("1th Contents"));
+        EXPECT_TRUE(editor.rbSerial->isChecked());
+        EXPECT_EQ(editor.UpDownSignNo->value(), 7);
+        EXPECT_EQ(editor.ComBox1->currentText(), QStringLiteral("ttyS1"));
+        EXPECT_EQ(editor.BaudBox1->currentText(), QStringLiteral("9600"));
+        EXPECT_EQ(editor.Edit4->value(), 2);
+        EXPECT_EQ(editor.Edit5->value(), 8);
 
-    struct Case {
-        int number, height, width;
-        const char *boardNo, *size;
-    } cases[] = {{12, 12, 3, "SignBoard12", "12 X 03"}, {3, 2, 8, "SignBoard03", "02 X 08"}};
-    for (const Case &c : cases) {
-        editor.UpDownSignNo->setValue(c.number);
-        editor.Edit4->setValue(c.height);
-        editor.Edit5->setValue(c.width);
-        editor.BApplyClick();
-        EXPECT_EQ(form.UserGrid->item(0, SignList::ColBoardNo)->text(), QString::fromLatin1(c.boardNo));
-        EXPECT_EQ(form.UserGrid->item(0, SignList::ColSize)->text(), QString::fromLatin1(c.size));
-    }
+        struct Case {
+            int number, height, width;
+            const char *boardNo, *size;
+        } cases[] = {{12, 12, 3, "SignBoard12", "12 X 03"}, {3, 2, 8, "SignBoard03", "02 X 08"}};
+        for (const Case &c : cases) {
+            editor.UpDownSignNo->setValue(c.number);
+            editor.Edit4->setValue(c.height);
+            editor.Edit5->setValue(c.width);
+            editor.BApplyClick();
+            EXPECT_EQ(form.UserGrid->item(0, SignList::ColBoardNo)->text(), QString::fromLatin1(c.boardNo));
+            EXPECT_EQ(form.UserGrid->item(0, SignList::ColSize)->text(), QString::fromLatin1(c.size));
+        }
     };
     form.btnModifyClick();
 }
@@ -456,14 +456,14 @@ TEST_F(SignInputTest, LanApplyKeepsTheBoardNumberAndChangesOnlyTheRow)
     TFormUserSet form(list, host);
     list.setCurrent(0);
     form.editorRunner = [&](TFormSignInput &editor) {
-    editor.rbLAN->setChecked(true);
-    EXPECT_TRUE(editor.Edit2->isEnabled());
-    EXPECT_FALSE(editor.ComBox1->isEnabled());
-    editor.Edit1->setText(QStringLiteral("Front"));
-    editor.Edit2->setText(QStringLiteral("10.1.1.1"));
-    editor.Edit3->setText(QStringLiteral("5001"));
-    editor.cbDDNS->setChecked(true);
-    editor.BApplyClick();
+        editor.rbLAN->setChecked(true);
+        EXPECT_TRUE(editor.Edit2->isEnabled());
+        EXPECT_FALSE(editor.ComBox1->isEnabled());
+        editor.Edit1->setText(QStringLiteral("Front"));
+        editor.Edit2->setText(QStringLiteral("10.1.1.1"));
+        editor.Edit3->setText(QStringLiteral("5001"));
+        editor.cbDDNS->setChecked(true);
+        editor.BApplyClick();
     };
     form.btnModifyClick();
     EXPECT_EQ(list.rowLinkKind(0), lkLan);
@@ -480,37 +480,37 @@ TEST_F(SignInputTest, NavigationEnablingAndDroppedEdits)
     TFormUserSet form(list, host);
     list.setCurrent(2);
     form.editorRunner = [&](TFormSignInput &editor) {
-    EXPECT_TRUE(editor.BFirst->isEnabled());
-    EXPECT_TRUE(editor.BRev->isEnabled());
-    EXPECT_FALSE(editor.BNext->isEnabled());
-    EXPECT_FALSE(editor.BLast->isEnabled());
+        EXPECT_TRUE(editor.BFirst->isEnabled());
+        EXPECT_TRUE(editor.BRev->isEnabled());
+        EXPECT_FALSE(editor.BNext->isEnabled());
+        EXPECT_FALSE(editor.BLast->isEnabled());
 
-    editor.BFirstClick();
-    EXPECT_EQ(list.current(), 0);
-    EXPECT_EQ(form.UserGrid->currentRow(), 0);
-    EXPECT_FALSE(editor.BFirst->isEnabled());
-    EXPECT_FALSE(editor.BRev->isEnabled());
-    EXPECT_TRUE(editor.BNext->isEnabled());
+        editor.BFirstClick();
+        EXPECT_EQ(list.current(), 0);
+        EXPECT_EQ(form.UserGrid->currentRow(), 0);
+        EXPECT_FALSE(editor.BFirst->isEnabled());
+        EXPECT_FALSE(editor.BRev->isEnabled());
+        EXPECT_TRUE(editor.BNext->isEnabled());
 
-    editor.Edit6->setText(QStringLiteral("changed, not applied"));
-    editor.BNextClick();
-    EXPECT_EQ(list.current(), 1);
-    EXPECT_TRUE(editor.BNext->isEnabled());
-    EXPECT_TRUE(editor.rbLAN->isChecked());
-    EXPECT_EQ(editor.Edit1->text(), QStringLiteral("Hall"));
-    editor.BRevClick();
-    EXPECT_EQ(editor.Edit6->text(), QStringLiteral("정문 안내"));
-    EXPECT_FALSE(editor.BRev->isEnabled());
-    editor.BRevClick(); // no row above: stays
-    EXPECT_EQ(list.current(), 0);
+        editor.Edit6->setText(QStringLiteral("changed, not applied"));
+        editor.BNextClick();
+        EXPECT_EQ(list.current(), 1);
+        EXPECT_TRUE(editor.BNext->isEnabled());
+        EXPECT_TRUE(editor.rbLAN->isChecked());
+        EXPECT_EQ(editor.Edit1->text(), QStringLiteral("Hall"));
+        editor.BRevClick();
+        EXPECT_EQ(editor.Edit6->text(), QStringLiteral("정문 안내"));
+        EXPECT_FALSE(editor.BRev->isEnabled());
+        editor.BRevClick(); // no row above: stays
+        EXPECT_EQ(list.current(), 0);
 
-    editor.BLastClick();
-    EXPECT_EQ(list.current(), 2);
-    EXPECT_FALSE(editor.BNext->isEnabled());
-    EXPECT_FALSE(editor.BLast->isEnabled());
-    editor.BNextClick();
-    EXPECT_EQ(list.current(), 2);
-    EXPECT_EQ(form.UserGrid->currentRow(), 2);
+        editor.BLastClick();
+        EXPECT_EQ(list.current(), 2);
+        EXPECT_FALSE(editor.BNext->isEnabled());
+        EXPECT_FALSE(editor.BLast->isEnabled());
+        editor.BNextClick();
+        EXPECT_EQ(list.current(), 2);
+        EXPECT_EQ(form.UserGrid->currentRow(), 2);
     };
     form.btnModifyClick();
 
