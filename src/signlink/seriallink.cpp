@@ -33,7 +33,10 @@ bool SerialLink::write(const QByteArray &bytes)
 {
     if (!m_port.isOpen())
         return false;
-    return m_port.write(bytes) == bytes.size();
+    if (m_port.write(bytes) != bytes.size())
+        return false;
+    m_port.flush(); // out now, not on the next pass of the event loop
+    return true;
 }
 
 void SerialLink::close()

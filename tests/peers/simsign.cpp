@@ -127,10 +127,12 @@ void SimSign::onBytes(Peer *peer, const QByteArray &bytes)
 
 int SimSign::frameLength(const QByteArray &buf, QString *error) const
 {
-    const bool stx = m_protocolKind != 0;
     const int check = m_expectCheckByte ? 1 : 0;
     if (buf.isEmpty())
         return 0;
+    // The start byte tells the framing: the colour table is DLE framed whatever
+    // the sign's setting, so a sign takes both.
+    const bool stx = at(buf, 0) == STX;
     if (!stx) {
         if (at(buf, 0) != DLE) {
             *error = QStringLiteral("no DLE at frame start");
@@ -161,10 +163,6 @@ int SimSign::frameLength(const QByteArray &buf, QString *error) const
             return -1;
         }
         return total;
-    }
-    if (at(buf, 0) != STX) {
-        *error = QStringLiteral("no STX at frame start");
-        return -1;
     }
     if (buf.size() < 3)
         return 0;
@@ -228,17 +226,19 @@ void SimSign::parse(Peer *peer)
             ++m_badFrames;
             addLog(QStringLiteral("bad: %1: %2").arg(error, QString::fromLatin1(buf.left(16).toHex(' '))));
             // skip to the next possible frame start
-            const char start = m_protocolKind != 0 ? char(STX) : char(DLE);
-            const qsizetype next = buf.indexOf(start, 1);
-            buf.remove(0, next < 0 ? buf.size() : next);
+            qsizetype next = 1;
+            while (next < buf.size() && at(buf, next) != STX && at(buf, next) != DLE)
+                ++next;
+            buf.remove(0, next);
             continue;
         }
         Frame f;
         f.raw = buf.left(total);
         f.overPty = peer == m_ptyPeer;
         f.hadCheckByte = m_expectCheckByte;
-        const int dataLen = (m_protocolKind != 0 ? at(buf, 4) * 256 + at(buf, 5) : at(buf, 3) * 256 + at(buf, 4)) - 1;
-        if (m_protocolKind != 0) {
+        f.stx = at(buf, 0) == STX;
+        const int dataLen = (f.stx ? at(buf, 4) * 256 + at(buf, 5) : at(buf, 3) * 256 + at(buf, 4)) - 1;
+        if (f.stx) {
             f.address = at(buf, 1);
             f.command = at(buf, 3);
         } else {

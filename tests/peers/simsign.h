@@ -26,6 +26,7 @@ public:
         quint8 address = 0;
         quint8 command = 0;
         QByteArray data;       // the data bytes
+        bool stx = false;      // STX framing (else DLE)
         bool hadCheckByte = false;
         int trailingZeros = 0; // zero bytes seen behind a schedule block
         bool overPty = false;

@@ -1,0 +1,399 @@
+#include "protocoltesthelpers.h"
+
+#include "peers/simmodem.h"
+#include "peers/simsign.h"
+#include "signlink/seriallink.h"
+#include "signlink/signprotocol.h"
+#include "signlink/tcplink.h"
+
+#include <QCoreApplication>
+#include <QElapsedTimer>
+#include <QEventLoop>
+#include <QTimer>
+#include <gtest/gtest.h>
+
+namespace {
+
+const QString Failed = QStringLiteral("Failed Transfer.");
+
+// The simulated sign on both a loopback port and a pty, and the protocol
+// layer with 1 ms slices (500 slices = half a second).
+class SendWait : public ::testing::TestWithParam<int>
+{
+protected:
+    void SetUp() override
+    {
+        port = sign.listenTcp();
+        ASSERT_NE(port, 0);
+        ptyPath = sign.openPty();
+        ASSERT_FALSE(ptyPath.isEmpty());
+        tcp.setEndpoint(QStringLiteral("127.0.0.1"), port);
+        serial.setPortName(ptyPath);
+        ASSERT_TRUE(serial.open()) << qPrintable(serial.errorString());
+        p.setTcpLink(&tcp);
+        p.setSerialLink(&serial);
+        p.setReporter(&reporter);
+        p.setSliceMs(1);
+        setOptions([](ProtocolOptions &) {});
+    }
+
+    void setOptions(const std::function<void(ProtocolOptions &)> &change)
+    {
+        ProtocolOptions o = p.options();
+        o.ProtocolKind = GetParam();
+        sign.setProtocolKind(GetParam());
+        change(o);
+        p.setOptions(o);
+    }
+
+    // Lets the sign read what is still on its way.
+    void settle(int frames)
+    {
+        QElapsedTimer t;
+        t.start();
+        while (sign.frames().size() < frames && t.elapsed() < 1000)
+            QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents, 5);
+    }
+
+    SimSign sign;
+    quint16 port = 0;
+    QString ptyPath;
+    TcpLink tcp;
+    SerialLink serial;
+    SignProtocol p;
+    RecordingReporter reporter;
+};
+
+// Runs the call and returns its milliseconds.
+template <typename F>
+qint64 timed(F &&f)
+{
+    QElapsedTimer t;
+    t.start();
+    f();
+    return t.elapsed();
+}
+
+} // namespace
+
+TEST_P(SendWait, AnsweredOverTcpAndPty)
+{
+    for (bool lan : {true, false}) {
+        SCOPED_TRACE(lan ? "tcp" : "pty");
+        sign.clearLog();
+        reporter.clear();
+        EXPECT_TRUE(p.SendCommandWait(lan, 3, 1, 'A'));
+        ASSERT_EQ(sign.frames().size(), 1);
+        EXPECT_EQ(sign.frames().first().overPty, !lan);
+        EXPECT_EQ(sign.frames().first().command, 'A');
+        EXPECT_EQ(sign.frames().first().address, 3);
+        EXPECT_EQ(reporter.statuses, QStringList{"1:[ACK][65] Power : Action"});
+        EXPECT_TRUE(reporter.boxes.isEmpty());
+        EXPECT_EQ(sign.badFrameCount(), 0);
+    }
+}
+
+TEST_P(SendWait, EveryOperationIsAnsweredOverBothLinks)
+{
+    const QByteArray block = QByteArray(1024, '\x10');
+    p.EmgMsgHeader.Command = 'T';
+    p.NormMsgHeader.Command = 'S';
+    p.DataFileLen = 4;
+    for (bool lan : {true, false}) {
+        SCOPED_TRACE(lan ? "tcp" : "pty");
+        sign.clearLog();
+        EXPECT_TRUE(p.SendDataWait(lan, 1, "\x02\x03", 2, 'N', true));
+        EXPECT_TRUE(p.SendBlockWait(lan, 1, 'R', block, 0, 1, 0, 0));
+        EXPECT_TRUE(p.SendBlockWait(lan, 1, 'W', block, 3, 2, 1, 0));
+        EXPECT_TRUE(p.SendScheduleBlockWait(lan, 1, 'Q', "\x10\x03\x02", 3, 0));
+        EXPECT_TRUE(p.SendTextMessageWait(lan, 1, 1, 5, true));
+        EXPECT_TRUE(p.SendTextMessageWait(lan, 1, 2, 5, true));
+        EXPECT_TRUE(p.SendInfoDataWait(lan, 1, "weather", 7));
+        EXPECT_TRUE(p.SendRecordWait(lan, 1, 'V', 0, 0, 1));
+        QByteArray commands;
+        for (const SimSign::Frame &f : sign.frames()) {
+            commands.append(char(f.command));
+            // the colour table is DLE framed whatever the setting
+            EXPECT_EQ(f.stx, f.command != 'V' && GetParam() != 0) << char(f.command);
+        }
+        EXPECT_EQ(commands, QByteArray("NRWQTSUV"));
+        EXPECT_EQ(sign.badFrameCount(), 0);
+        EXPECT_EQ(sign.frames().at(3).trailingZeros, 3);
+    }
+}
+
+TEST_P(SendWait, BlocksShareOneConnectionSingleCommandsOpenANewOne)
+{
+    const QByteArray block(1024, 'b');
+    for (int i = 0; i < 5; ++i)
+        ASSERT_TRUE(p.SendBlockWait(true, 0, 'R', block, 0, quint16(i), 0, 0));
+    EXPECT_EQ(sign.connectionCount(), 1);
+    EXPECT_TRUE(p.SendCommandWait(true, 0, 1, 'E'));
+    EXPECT_TRUE(p.SendCommandWait(true, 0, 1, 'E'));
+    EXPECT_EQ(sign.connectionCount(), 3);
+    EXPECT_EQ(sign.frames().size(), 7);
+}
+
+TEST_P(SendWait, SerialCommandDropsAnOpenTcpConnection)
+{
+    ASSERT_TRUE(p.SendBlockWait(true, 0, 'R', {}, 0, 0, 0, 0));
+    ASSERT_TRUE(tcp.isConnected());
+    EXPECT_TRUE(p.SendCommandWait(false, 0, 0, 'K'));
+    EXPECT_FALSE(tcp.isOpen());
+}
+
+TEST_P(SendWait, TimeoutReports)
+{
+    struct Row {
+        const char *name;
+        std::function<bool(SignProtocol &)> call;
+        bool box;
+        bool status;
+    };
+    const std::vector<Row> rows = {
+        {"command", [](SignProtocol &q) { return q.SendCommandWait(true, 0, 1, 'A'); }, true, false},
+        {"data shown", [](SignProtocol &q) { return q.SendDataWait(true, 0, "x", 1, 'N', true); }, true, false},
+        {"data quiet", [](SignProtocol &q) { return q.SendDataWait(true, 0, "x", 1, 'N', false); }, false, false},
+        {"block", [](SignProtocol &q) { return q.SendBlockWait(true, 0, 'R', {}, 0, 0, 0, 0); }, false, true},
+        {"schedule", [](SignProtocol &q) { return q.SendScheduleBlockWait(true, 0, 'Q', "x", 1, 0); }, false, true},
+        {"text shown", [](SignProtocol &q) { return q.SendTextMessageWait(true, 0, 1, 2, true); }, true, false},
+        {"text quiet", [](SignProtocol &q) { return q.SendTextMessageWait(false, 0, 2, 2, false); }, false, false},
+        {"info", [](SignProtocol &q) { return q.SendInfoDataWait(false, 0, "x", 1); }, true, false},
+        {"record", [](SignProtocol &q) { return q.SendRecordWait(false, 0, 'V', 0, 0, 1); }, false, false},
+    };
+    for (const Row &row : rows) {
+        SCOPED_TRACE(row.name);
+        reporter.clear();
+        sign.addFault({SimSign::Fault::NoReply, 1, -1, 0, 0, {}});
+        qint64 ms = 0;
+        bool result = true;
+        ms = timed([&] { result = row.call(p); });
+        EXPECT_FALSE(result);
+        EXPECT_GE(ms, 450); // 500 slices of 1 ms
+        EXPECT_EQ(reporter.boxes.size(), row.box ? 1 : 0);
+        if (row.box && !reporter.boxes.isEmpty()) {
+            const MessageBoxRequest &b = reporter.boxes.first();
+            EXPECT_EQ(b.text, "\r\n" + Failed + "\r\n");
+            EXPECT_EQ(b.button1, QStringLiteral("Confirm"));
+            EXPECT_EQ(b.chars, Failed.size() - 2);
+            EXPECT_EQ(b.lines, 3);
+            EXPECT_EQ(b.buttons, 1);
+        }
+        EXPECT_EQ(reporter.statuses, row.status ? QStringList{"1:" + Failed} : QStringList{});
+    }
+}
+
+TEST_P(SendWait, MultiSignModeReportsNothing)
+{
+    setOptions([](ProtocolOptions &o) { o.Multi = true; });
+    sign.addFault({SimSign::Fault::NoReply, 2, -1, 0, 0, {}});
+    EXPECT_FALSE(p.SendCommandWait(true, 0, 1, 'A'));
+    EXPECT_FALSE(p.SendBlockWait(true, 0, 'R', {}, 0, 0, 0, 0));
+    EXPECT_TRUE(reporter.boxes.isEmpty());
+    EXPECT_TRUE(reporter.statuses.isEmpty());
+}
+
+TEST_P(SendWait, NakAndOtherCodesCountAsAnswered)
+{
+    sign.addFault({SimSign::Fault::ReplyCode, 1, -1, 0x15, 0, {}});
+    sign.addFault({SimSign::Fault::ReplyCode, 1, -1, 0x09, 0, {}});
+    EXPECT_TRUE(p.SendCommandWait(false, 0, 1, 'A'));
+    EXPECT_TRUE(p.SendCommandWait(false, 0, 1, 'A'));
+    EXPECT_EQ(reporter.statuses, (QStringList{"1:[NAK][65] Power : Action", "1:[ACK?][65] Power : Action"}));
+}
+
+TEST_P(SendWait, LateDribbledMalformedAndDroppedReplies)
+{
+    sign.setDribbleIntervalMs(2);
+    sign.addFault({SimSign::Fault::Late, 1, -1, 0, 100, {}});
+    sign.addFault({SimSign::Fault::Dribble, 1, -1, 0, 0, {}});
+    EXPECT_TRUE(p.SendBlockWait(true, 0, 'R', {}, 0, 0, 0, 0));
+    EXPECT_TRUE(p.SendBlockWait(false, 0, 'R', {}, 0, 1, 0, 0));
+
+    sign.addFault({SimSign::Fault::Malformed, 1, -1, 0, 0, {}});
+    EXPECT_FALSE(p.SendBlockWait(true, 0, 'R', {}, 0, 2, 0, 0));
+    EXPECT_TRUE(p.SendBlockWait(true, 0, 'R', {}, 0, 2, 0, 0)); // resend after garbage
+
+    sign.addFault({SimSign::Fault::Drop, 1, -1, 0, 0, {}});
+    EXPECT_FALSE(p.SendBlockWait(true, 0, 'R', {}, 0, 3, 0, 0));
+    EXPECT_TRUE(p.SendBlockWait(true, 0, 'R', {}, 0, 3, 0, 0)); // connects again on demand
+    EXPECT_EQ(sign.connectionCount(), 2);
+}
+
+TEST_P(SendWait, NoReplyKTimesThenAnswered)
+{
+    sign.addFault({SimSign::Fault::NoReply, 3, 'R', 0, 0, {}});
+    int attempts = 0;
+    bool ok = false;
+    while (!ok && attempts < 4) {
+        ++attempts;
+        ok = p.SendBlockWait(false, 0, 'R', {}, 0, 9, 0, 0);
+    }
+    EXPECT_TRUE(ok);
+    EXPECT_EQ(attempts, 4);
+    EXPECT_EQ(sign.frames().size(), 4);
+}
+
+TEST_P(SendWait, CancelEndsTheWaitWithoutMessage)
+{
+    sign.addFault({SimSign::Fault::NoReply, -1, -1, 0, 0, {}});
+    QTimer::singleShot(20, &p, [this] { p.setCancelFlag(true); });
+    bool result = true;
+    const qint64 ms = timed([&] { result = p.SendCommandWait(false, 0, 1, 'A'); });
+    EXPECT_FALSE(result);
+    EXPECT_LT(ms, 400);
+    EXPECT_TRUE(reporter.boxes.isEmpty());
+
+    // A cancel left set ends the next wait at once, after its frame went out...
+    const int before = int(sign.frames().size());
+    EXPECT_LT(timed([&] { result = p.SendBlockWait(false, 0, 'R', {}, 0, 0, 0, 0); }), 100);
+    EXPECT_FALSE(result);
+    // ...unless the builder had to open the TCP connection, which clears it.
+    sign.clearFaults();
+    EXPECT_TRUE(p.SendCommandWait(true, 0, 1, 'A'));
+    settle(before + 2);
+    EXPECT_EQ(int(sign.frames().size()), before + 2);
+}
+
+TEST_P(SendWait, DelayRunPausesInsteadOfWaiting)
+{
+    sign.addFault({SimSign::Fault::NoReply, -1, -1, 0, 0, {}});
+    setOptions([](ProtocolOptions &o) {
+        o.DelayRun = true;
+        o.DelayTime = 60;
+    });
+    bool result = false;
+    const qint64 ms = timed([&] { result = p.SendBlockWait(false, 0, 'R', {}, 0, 0, 0, 0); });
+    EXPECT_TRUE(result);
+    EXPECT_GE(ms, 55);
+
+    setOptions([](ProtocolOptions &o) { o.DelayTime = 0; });
+    EXPECT_LT(timed([&] { result = p.SendCommandWait(false, 0, 1, 'A'); }), 50);
+    EXPECT_TRUE(result);
+
+    setOptions([](ProtocolOptions &o) { o.DelayTime = 100000; });
+    QTimer::singleShot(20, &p, [this] { p.setCancelFlag(true); });
+    EXPECT_LT(timed([&] { result = p.SendCommandWait(false, 0, 1, 'A'); }), 1000);
+    EXPECT_TRUE(result); // a cancelled pause still counts as answered
+    EXPECT_TRUE(reporter.boxes.isEmpty());
+}
+
+TEST_P(SendWait, WaitReplySlices)
+{
+    EXPECT_LT(timed([&] { p.WaitReply(0); }), 5);
+    p.setReplyReceived(true);
+    EXPECT_LT(timed([&] { p.WaitReply(100000); }), 50);
+    p.setReplyReceived(false);
+    p.setSliceMs(2);
+    EXPECT_GE(timed([&] { p.WaitReply(30); }), 55);
+}
+
+TEST_P(SendWait, RecordModeZeroSendsTheEmergencyTextToTheConfiguredSign)
+{
+    setOptions([](ProtocolOptions &o) {
+        o.ComKind = false;
+        o.Controler1 = 4;
+    });
+    p.EmgMsgHeader.Command = 'T';
+    p.EmgMsgHeader.TextPlane = "HELLO";
+    p.DataFileLen = 5;
+    EXPECT_TRUE(p.SendRecordWait(true, 9, 'V', 7, 0, 0));
+    ASSERT_EQ(sign.frames().size(), 1);
+    const SimSign::Frame &f = sign.frames().first();
+    EXPECT_TRUE(f.overPty);
+    EXPECT_EQ(f.command, 'T');
+    EXPECT_EQ(f.address, 4);
+    EXPECT_EQ(f.data.size(), 11 + 2 * 5);
+    EXPECT_EQ(f.data.right(5), QByteArray("HELLO"));
+}
+
+TEST_P(SendWait, OnDemandConnectToNobodyDropsTheFrame)
+{
+    sign.close();
+    SimSign other;
+    const quint16 freePort = other.listenTcp();
+    other.close(); // nobody listens there now
+    tcp.setEndpoint(QStringLiteral("127.0.0.1"), freePort);
+    bool result = true;
+    const qint64 ms = timed([&] { result = p.SendCommandWait(true, 0, 1, 'A'); });
+    EXPECT_FALSE(result);
+    EXPECT_LT(ms, 2000);
+    EXPECT_EQ(reporter.boxes.size(), 1);
+}
+
+INSTANTIATE_TEST_SUITE_P(Framings, SendWait, ::testing::Values(0, 1),
+                         [](const ::testing::TestParamInfo<int> &i) { return i.param ? "Stx" : "Dle"; });
+
+TEST(TcpLink, ConnectingSocketDoesNotQueueAFrame)
+{
+    SimSign sign;
+    const quint16 port = sign.listenTcp();
+    TcpLink link;
+    link.setEndpoint(QStringLiteral("127.0.0.1"), port);
+    ASSERT_TRUE(link.open());
+    EXPECT_FALSE(link.isConnected());
+    EXPECT_FALSE(link.write(QByteArray::fromHex("10020000024106 1003")));
+    QElapsedTimer t;
+    t.start();
+    while (sign.connectionCount() == 0 && t.elapsed() < 2000)
+        QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents, 10);
+    for (int i = 0; i < 20; ++i)
+        QCoreApplication::processEvents(QEventLoop::AllEvents, 5);
+    EXPECT_EQ(sign.connectionCount(), 1);
+    EXPECT_TRUE(sign.frames().isEmpty());
+}
+
+TEST(CdmaModem, PowerSmsAnsweredRefusedAndUnanswered)
+{
+    SimModem modem;
+    const QString path = modem.openPty();
+    ASSERT_FALSE(path.isEmpty());
+    SerialLink link;
+    link.setPortName(path);
+    ASSERT_TRUE(link.open());
+    SignProtocol p;
+    RecordingReporter reporter;
+    p.setReporter(&reporter);
+    p.setModemLink(&link);
+    p.setSliceMs(1);
+    ProtocolOptions o;
+    o.ModemNum = QStringLiteral("01099998888");
+    p.setOptions(o);
+
+    struct Row {
+        const char *name;
+        SimModem::Mode mode;
+        bool answered;
+        QStringList statuses;
+    };
+    const std::vector<Row> rows = {
+        {"ok and sent", SimModem::OkAndSent, true, {"1:CMDA Send Success", "1:CMDA SMS Send Success"}},
+        {"error", SimModem::Error, false, {"1:ERROR"}},
+        {"silent", SimModem::Silent, false, {}},
+    };
+    for (const Row &row : rows) {
+        SCOPED_TRACE(row.name);
+        modem.setMode(row.mode);
+        reporter.clear();
+        p.SmsBody = Frames::powerSmsBody(true);
+        p.setReplyReceived(false);
+        ASSERT_TRUE(p.SendCDMASMS(0, QStringLiteral("01012345678")));
+        p.WaitReply(row.answered ? 1000 : 150);
+        EXPECT_EQ(p.ReplyReceived(), row.answered);
+        EXPECT_EQ(reporter.statuses, row.statuses);
+        ASSERT_FALSE(modem.messages().isEmpty());
+        EXPECT_EQ(modem.messages().last().destination, QByteArray("01012345678"));
+        EXPECT_EQ(modem.messages().last().modemNumber, QByteArray("01099998888"));
+        EXPECT_EQ(modem.messages().last().body, Frames::powerSmsBody(true));
+    }
+
+    // A number that would change the modem command is refused before anything is written.
+    reporter.clear();
+    const int sent = int(modem.messages().size());
+    EXPECT_FALSE(p.SendCDMASMS(0, QStringLiteral("0101234,1\r")));
+    p.WaitReply(50);
+    EXPECT_EQ(modem.messages().size(), sent);
+    EXPECT_TRUE(modem.otherLines().isEmpty());
+    ASSERT_EQ(reporter.statuses.size(), 1);
+    EXPECT_TRUE(reporter.statuses.first().contains(QStringLiteral("destination number")));
+}
