@@ -1,58 +1,73 @@
 // Start-up to a shown, idle main window, against a minimal Qt program that
-// opens one empty window; both offscreen in the same process.
+// opens one empty window. Each start is a fresh process (this program started
+// again with a child argument), so library loading and application set-up
+// count for both; both run offscreen.
 #include "core/formmain.h"
 #include "core/modalseam.h"
 
 #include <QApplication>
 #include <QMainWindow>
+#include <QProcess>
 #include <QTemporaryDir>
 #include <QTimer>
 #include <benchmark/benchmark.h>
+#include <cstring>
 
 namespace {
 
-void settle()
-{
-    // Until the window has been laid out and painted and nothing is pending.
-    for (int i = 0; i < 3; ++i)
-        QCoreApplication::processEvents(QEventLoop::AllEvents);
-}
+QString selfPath;
 
-void BM_EmptyWindow(benchmark::State &state)
+// Runs until the window is shown and the event queue is empty, then ends.
+int runChild(bool mainWindow, const QString &folder)
 {
-    for (auto _ : state) {
-        QMainWindow window;
-        window.resize(883, 699);
-        window.show();
-        settle();
+    int argc = 1;
+    char name[] = "bench_startup";
+    char *argv[] = {name, nullptr};
+    QApplication app(argc, argv);
+    std::unique_ptr<QMainWindow> window;
+    if (mainWindow) {
+        ModalSeam::setMessageAnswerer([](const MessageBoxRequest &) { return int(MbFirst); });
+        auto *main = new TFormMain(folder);
+        main->FormCreate();
+        window.reset(main);
+    } else {
+        window = std::make_unique<QMainWindow>();
+        window->resize(883, 699);
     }
+    window->show();
+    QTimer::singleShot(0, &app, &QCoreApplication::quit);
+    app.exec();
+    return 0;
 }
-BENCHMARK(BM_EmptyWindow)->Unit(benchmark::kMillisecond);
 
-void BM_MainWindowStartup(benchmark::State &state)
+void startChild(benchmark::State &state, const char *kind)
 {
     QTemporaryDir dir;
-    const QString exeDir = dir.path() + QLatin1Char('/');
-    ModalSeam::setMessageAnswerer([](const MessageBoxRequest &) { return int(MbFirst); });
     for (auto _ : state) {
-        TFormMain window(exeDir);
-        window.FormCreate();
-        window.show();
-        settle();
-        state.PauseTiming();
-        window.NowTimer->stop();
-        state.ResumeTiming();
+        QProcess child;
+        child.start(selfPath, {QString::fromLatin1(kind), dir.path() + QLatin1Char('/')});
+        if (!child.waitForFinished(30000) || child.exitCode() != 0)
+            state.SkipWithError("child failed");
     }
-    ModalSeam::reset();
 }
-BENCHMARK(BM_MainWindowStartup)->Unit(benchmark::kMillisecond);
+
+void BM_EmptyWindowProcess(benchmark::State &state) { startChild(state, "--child-empty"); }
+void BM_MainWindowProcess(benchmark::State &state) { startChild(state, "--child-main"); }
+BENCHMARK(BM_EmptyWindowProcess)->Unit(benchmark::kMillisecond)->UseRealTime();
+BENCHMARK(BM_MainWindowProcess)->Unit(benchmark::kMillisecond)->UseRealTime();
 
 } // namespace
 
 int main(int argc, char **argv)
 {
     qputenv("QT_QPA_PLATFORM", "offscreen");
-    QApplication app(argc, argv);
+    if (argc == 3 && std::strcmp(argv[1], "--child-empty") == 0)
+        return runChild(false, QString());
+    if (argc == 3 && std::strcmp(argv[1], "--child-main") == 0)
+        return runChild(true, QString::fromLocal8Bit(argv[2]));
+
+    QCoreApplication app(argc, argv);
+    selfPath = QCoreApplication::applicationFilePath();
     benchmark::Initialize(&argc, argv);
     benchmark::RunSpecifiedBenchmarks();
     benchmark::Shutdown();

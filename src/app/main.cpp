@@ -5,12 +5,16 @@
 
 #include <QApplication>
 #include <QDir>
+#include <QFont>
 #include <QMessageBox>
 
 int main(int argc, char **argv)
 {
     QApplication app(argc, argv);
     QApplication::setApplicationName(QStringLiteral("Lumor"));
+    // The forms name the fonts of the system they were designed on.
+    for (const char *designed : {"MS Sans Serif", "굴림", "굴림체", "돋움", "Gulim", "Dotum"})
+        QFont::insertSubstitution(QString::fromUtf8(designed), QStringLiteral("NanumGothic"));
 
     const QString exeDir = ProgramFolder::resolve(QCoreApplication::applicationDirPath());
     InstanceLock lock(exeDir);

@@ -1,5 +1,7 @@
 #include "core/formmain.h"
 
+#include "core/formabout.h"
+#include "core/formlog.h"
 #include "core/formmessage.h"
 #include "core/mainlayout.h"
 #include "core/menucommands.h"
@@ -617,6 +619,19 @@ void TFormMain::NPLCSetClick() {}
 
 void TFormMain::NLogFileClick()
 {
+    FormLogTexts texts;
+    texts.FormLogCaption = Language.text(Caption::FormLogCaption);
+    texts.FormLogcbAutoSave = Language.text(Caption::FormLogcbAutoSave);
+    texts.FormLogLabel1 = Language.text(Caption::FormLogLabel1);
+    texts.FormLogLabel2 = Language.text(Caption::FormLogLabel2);
+    texts.FormLogBtnLogSave = Language.text(Caption::FormLogBtnLogSave);
+    texts.FormLogBtnLogOpen = Language.text(Caption::FormLogBtnLogOpen);
+    texts.BtnCon = Language.text(Caption::BtnCon);
+    texts.MessageCaption = Language.text(Caption::MessageCaption);
+    texts.Message51 = Language.message(51);
+    texts.MessageButton04 = Language.messageButton(4);
+    openDialog(MenuCommand::LogFile, LogForm,
+               [&] { return new TFormLog(Log, Setup.LogAutoSave, Setup.LogLife, texts, this); });
 }
 
 void TFormMain::NReceiveTimeClick() {}
@@ -633,4 +648,10 @@ void TFormMain::NSignMultiClick() {}
 
 void TFormMain::NAboutClick()
 {
+    FormAboutTexts texts;
+    texts.FormAboutCaption = Language.text(Caption::FormAboutCaption);
+    texts.FormAboutLabel1 = Language.text(Caption::FormAboutLabel1);
+    texts.FormAboutLabel2 = Language.text(Caption::FormAboutLabel2);
+    texts.FormAboutLabel3 = Language.text(Caption::FormAboutLabel3);
+    openDialog(MenuCommand::About, AboutForm, [&] { return new TFormAbout(Setup.HomePage, texts, this, font()); });
 }

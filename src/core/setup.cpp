@@ -5,7 +5,6 @@
 
 #include <QFile>
 #include <QList>
-#include <QSaveFile>
 
 #include <cmath>
 #include <limits>
@@ -372,21 +371,6 @@ QString writtenValue(const Field &f)
     return {};
 }
 
-// Replaces the file in one step. QSaveFile::commit() alone does not notice a
-// short write (disk full, size limit) and would put a cut file in place, so
-// the flush and the size are checked before the rename.
-bool replaceFile(const QString &path, const QByteArray &bytes)
-{
-    QSaveFile file(path);
-    if (!file.open(QIODevice::WriteOnly))
-        return false;
-    if (file.write(bytes) != bytes.size() || !file.flush() || file.size() != bytes.size()) {
-        file.cancelWriting();
-        return false;
-    }
-    return file.commit();
-}
-
 } // namespace
 
 // The board size decides how much of the two colour planes every later step
@@ -441,7 +425,7 @@ bool SaveSetup(const _STSetup &s, const QString &iniPath, QString *error)
 
     // The whole file is composed first and replaces the old one in one step,
     // so a failure never leaves it half written.
-    if (!replaceFile(iniPath, ini.text().toUtf8())) {
+    if (!ini.save()) {
         if (error)
             *error = QStringLiteral("Unable to write to ") + iniPath;
         return false;

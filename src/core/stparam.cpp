@@ -1,10 +1,10 @@
 #include "core/stparam.h"
 
 #include "core/setup.h"
+#include "platform/atomicfile.h"
 
 #include <QFile>
 #include <QFileInfo>
-#include <QSaveFile>
 
 QByteArray _STParam::serialize() const
 {
@@ -155,14 +155,5 @@ bool RefreshParamFile(const QString &path, const _STSetup &setup, const QDate &t
     if (param)
         *param = block;
 
-    QSaveFile out(path);
-    if (!out.open(QIODevice::WriteOnly))
-        return false;
-    // commit() alone would not notice a short write, so flush and size are checked.
-    const QByteArray bytes = block.serialize();
-    if (out.write(bytes) != bytes.size() || !out.flush() || out.size() != bytes.size()) {
-        out.cancelWriting();
-        return false;
-    }
-    return out.commit();
+    return writeFileAtomically(path, block.serialize());
 }

@@ -1,9 +1,9 @@
 #include "platform/inifile.h"
 
+#include "platform/atomicfile.h"
 #include "platform/codepage.h"
 
 #include <QFile>
-#include <QSaveFile>
 
 bool IniFile::load(const char *legacyCodePage)
 {
@@ -40,15 +40,7 @@ QString IniFile::text() const
 
 bool IniFile::save()
 {
-    QSaveFile file(m_path);
-    if (!file.open(QIODevice::WriteOnly))
-        return false;
-    QByteArray bytes = text().toUtf8();
-    if (file.write(bytes) != bytes.size()) {
-        file.cancelWriting();
-        return false;
-    }
-    return file.commit();
+    return writeFileAtomically(m_path, text().toUtf8());
 }
 
 bool IniFile::splitKeyLine(const QString &line, QString *key, QString *value)

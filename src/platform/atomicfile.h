@@ -1,0 +1,9 @@
+#pragma once
+
+#include <QByteArray>
+#include <QString>
+
+// Replaces a file's contents in one step: written to a temporary file beside it
+// and renamed into place only when every byte reached the disk. On failure the
+// old file is left exactly as it was.
+bool writeFileAtomically(const QString &path, const QByteArray &bytes);
