@@ -1,0 +1,85 @@
+#include "protocoltesthelpers.h"
+
+#include "peers/simsign.h"
+
+#include <QCoreApplication>
+#include <QElapsedTimer>
+#include <QEventLoop>
+#include <QTcpSocket>
+#include <gtest/gtest.h>
+
+namespace {
+
+// Writes raw bytes to the simulated sign and collects what it answers.
+struct RawClient {
+    explicit RawClient(quint16 port)
+    {
+        socket.connectToHost(QStringLiteral("127.0.0.1"), port);
+        socket.waitForConnected(2000);
+    }
+    QByteArray exchange(const QByteArray &bytes, int settleMs = 30)
+    {
+        socket.write(bytes);
+        socket.flush();
+        QElapsedTimer t;
+        t.start();
+        while (t.elapsed() < settleMs)
+            QCoreApplication::processEvents(QEventLoop::AllEvents, 5);
+        return socket.readAll();
+    }
+    QTcpSocket socket;
+};
+
+} // namespace
+
+TEST(SimSign, ParsesStrictlyAndAnswersAsASign)
+{
+    struct Row {
+        const char *name;
+        int kind;
+        bool checkByte;
+        QByteArray input;
+        int good;
+        int bad;
+        QByteArray reply;
+    };
+    const std::vector<Row> rows = {
+        {"DLE command", 0, false, hex("10 02 03 00 03 41 01 00 10 03"), 1, 0, hex("10 02 03 00 02 41 06 10 03")},
+        {"STX command", 1, false, hex("02 03 00 41 00 03 01 00 03"), 1, 0, hex("02 03 00 41 00 02 06 00 03")},
+        {"wrong end bytes", 0, false, hex("10 02 03 00 03 41 01 00 10 04"), 0, 1, {}},
+        {"length too short", 1, false, hex("02 03 00 41 00 02 01 00 03"), 0, 1, {}},
+        {"schedule with its zeros", 0, false, hex("10 02 00 00 02 51 07 10 03 00 00 00"), 1, 0,
+         hex("10 02 00 00 02 51 06 10 03")},
+        {"schedule without zeros", 0, false, hex("10 02 00 00 02 51 07 10 03 10 02 00 00 02 41 01 10 03"), 1, 1,
+         hex("10 02 00 00 02 41 06 10 03")},
+        {"check byte right", 1, true, hex("02 01 00 54 00 03 31 32 54 03"), 1, 0, hex("02 01 00 54 00 02 06 00 03")},
+        {"check byte wrong", 0, true, hex("10 02 01 00 03 54 31 32 10 03 55"), 0, 1, {}},
+    };
+    for (const Row &row : rows) {
+        SCOPED_TRACE(row.name);
+        SimSign sign;
+        sign.setProtocolKind(row.kind);
+        sign.setExpectCheckByte(row.checkByte);
+        RawClient client(sign.listenTcp());
+        const QByteArray reply = client.exchange(row.input);
+        EXPECT_EQ(reply.toHex(' '), row.reply.toHex(' '));
+        int good = 0;
+        for (const SimSign::Frame &f : sign.frames())
+            good += (f.command != 'Q' || f.trailingZeros == 3) ? 1 : 0;
+        EXPECT_EQ(good, row.good);
+        EXPECT_EQ(sign.badFrameCount(), row.bad);
+        EXPECT_EQ(sign.connectionCount(), 1);
+    }
+}
+
+TEST(SimSign, BoardViewAndLightSensorRepliesCarrySettableData)
+{
+    SimSign sign;
+    sign.setBoardStatusReply(hex("01 02 03 04 05 06 07 08 09"));
+    sign.setLightSensorReply(hex("0a 0b 0c"));
+    RawClient client(sign.listenTcp());
+    EXPECT_EQ(client.exchange(hex("10 02 00 00 03 61 00 00 10 03")).toHex(' '),
+              hex("10 02 00 00 0a 61 01 02 03 04 05 06 07 08 09 10 03").toHex(' '));
+    EXPECT_EQ(client.exchange(hex("10 02 00 00 03 69 00 00 10 03")).toHex(' '),
+              hex("10 02 00 00 04 69 0a 0b 0c 10 03").toHex(' '));
+}
