@@ -73,6 +73,7 @@ void TFormMain::buildDesign()
     f.setPixelSize(11);
     setFont(f);
     resize(883, 699);
+    setMinimumWidth(MainLayout::kWindowMinWidth);
 
     // Right-hand column: data transfer, data editing and sign control.
     PanelBitBtn = panel(this);
@@ -350,7 +351,8 @@ void TFormMain::buildDesign()
         StatusPanels[i]->setAlignment(Qt::AlignCenter);
         StatusPanels[i]->setFrameShape(QFrame::Panel);
         StatusPanels[i]->setFrameShadow(QFrame::Sunken);
-        StatusPanels[i]->setMinimumWidth(widths[i]);
+        // The outcome panel takes what is left; the others are at least their designed width.
+        StatusPanels[i]->setMinimumWidth(i == 1 ? widths[0] : widths[i]);
         statusBar()->addWidget(StatusPanels[i], i == 1 ? 1 : 0);
     }
     statusBar()->setFixedHeight(21 + 4);
