@@ -27,8 +27,15 @@ QLabel *heading(const QString &text, int height, int pointPixels, QWidget *paren
     auto *label = new QLabel(text, parent);
     label->setAlignment(Qt::AlignCenter);
     label->setFixedHeight(height);
+    // Palette and font rather than a style sheet: style sheets cost start-up time.
+    QPalette pal = label->palette();
+    pal.setColor(QPalette::Window, QColor(kSkyBlue));
+    label->setPalette(pal);
     label->setAutoFillBackground(true);
-    label->setStyleSheet(QStringLiteral("background:%1; font-weight:bold; font-size:%2px;").arg(kSkyBlue).arg(pointPixels));
+    QFont f = label->font();
+    f.setBold(true);
+    f.setPixelSize(pointPixels);
+    label->setFont(f);
     return label;
 }
 
