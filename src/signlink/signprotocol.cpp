@@ -42,11 +42,9 @@ void SignProtocol::setTcpLink(SignLink *link)
     if (!link)
         return;
     connect(link, &SignLink::bytesReceived, this, &SignProtocol::parseReplyBytes);
-    connect(link, &SignLink::connected, this, [this] {
-        SocketConnected = true;
-        m_connectWaitOver = true;
-        wakeWaits();
-    });
+    // A sign gets the whole settling time after its connection comes up before
+    // the first frame; only a failed connection ends the wait early.
+    connect(link, &SignLink::connected, this, [this] { SocketConnected = true; });
     connect(link, &SignLink::errorOccurred, this, [this] {
         // a refused or failed connect need not hold the frame for a second
         m_connectWaitOver = true;
