@@ -31,6 +31,7 @@ int main(int argc, char **argv)
     {
         TFormMain main(exeDir);
         main.FormCreate();
+        main.createSignListWindow();
         main.show();
         app.exec();
     }

@@ -2,11 +2,14 @@
 
 #include "core/formabout.h"
 #include "core/formlog.h"
+#include "core/formmainsignlisthost.h"
 #include "core/formmessage.h"
 #include "core/mainlayout.h"
 #include "core/menucommands.h"
 #include "core/stparam.h"
 #include "language/effectnames.h"
+#include "signlink/formuserset.h"
+#include "signlink/signlink.h"
 #include "core/modalseam.h"
 #include "platform/clock.h"
 #include "platform/version.h"
@@ -60,7 +63,13 @@ TFormMain::TFormMain(const QString &exeDir, QWidget *parent) : QMainWindow(paren
     SpeedButtonPreview->setChecked(false);
     PreviewEnabled = false;
     PreviewRepeatNo = 1;
-    ComCloseCnt = 0;
+    Protocol.ComCloseCnt = 0;
+    Protocol.setReporter(this);
+    Protocol.setCaptions([this](const QString &key) {
+        const std::optional<Caption> c = captionByKey(key);
+        return c ? Language.text(*c) : QString();
+    });
+    m_signListHost = std::make_unique<FormMainSignListHost>(*this);
     DefaultSpeed = QStringLiteral("20");
     DefaultTime = QStringLiteral("2");
 
@@ -74,6 +83,10 @@ TFormMain::TFormMain(const QString &exeDir, QWidget *parent) : QMainWindow(paren
 
 TFormMain::~TFormMain()
 {
+    if (FormUserSet && FormUserSet->parent() == this) {
+        delete FormUserSet;
+        FormUserSet = nullptr;
+    }
     qApp->removeEventFilter(this);
     if (FormMain == this)
         FormMain = nullptr;
@@ -212,9 +225,9 @@ void TFormMain::NowTimerTimer()
         PanelViewCnt = 0;
     }
 
-    ++ComCloseCnt;
-    if (ComCloseCnt > comCloseTotal()) {
-        ComCloseCnt = 0;
+    ++Protocol.ComCloseCnt;
+    if (Protocol.ComCloseCnt > comCloseTotal()) {
+        Protocol.ComCloseCnt = 0;
         closeSignSocket();
     }
 }
@@ -271,6 +284,26 @@ void TFormMain::LoadSetup()
 {
     if (!::LoadSetup(Setup, settingsPath(), ExeDir))
         AddLogLine(QString(), QStringLiteral("Unable to read %1").arg(settingsPath()));
+    syncProtocolOptions();
+}
+
+void TFormMain::syncProtocolOptions()
+{
+    ProtocolOptions o;
+    o.ProtocolKind = Setup.ProtocolKind;
+    o.PacketKind = Setup.PacketKind;
+    o.Controler1 = Setup.Controler1;
+    o.ComKind = Setup.ComKind;
+    o.Multi = Setup.Multi;
+    o.DelayRun = Setup.DelayRun;
+    o.DelayTime = Setup.DelayTime;
+    o.ModemNum = Setup.ModemNum;
+    Protocol.setOptions(o);
+}
+
+void TFormMain::createSignListWindow()
+{
+    FormUserSet = new TFormUserSet(SignBoardsList, *m_signListHost, this);
 }
 
 bool TFormMain::SaveSetup()
@@ -556,8 +589,30 @@ bool TFormMain::ReadScheduleFile(const QString &fileName)
 void TFormMain::connectConfiguredSign() {}
 bool TFormMain::openDataServerPort() { return true; }
 void TFormMain::closeLinks() {}
-void TFormMain::closeSignSocket() {}
-void TFormMain::saveSignListAtExit() {}
+void TFormMain::closeSignSocket()
+{
+    if (SignLink *tcp = Protocol.tcpLink())
+        tcp->close();
+}
+
+bool TFormMain::connectSignTarget(const SignLinkTarget &)
+{
+    return false;
+}
+
+void TFormMain::saveSignListAtExit()
+{
+    if (!FormUserSet)
+        return;
+    // The list always ends up in the fixed file; the setting follows only when
+    // it was written, so a failed save never points the next start at a stale list.
+    const QString fixed = ExeDir + SysDir + QStringLiteral("/Lumor.Ssf");
+    QString reason;
+    if (FormUserSet->SaveSignFile(fixed, &reason))
+        Setup.LastMultiFile = fixed;
+    else
+        AddLogLine(QString(), reason);
+}
 void TFormMain::showCdmaControls(bool) {}
 
 // ---------------------------------------------------------------------------
@@ -644,7 +699,11 @@ void TFormMain::NSchShowClick()
     NLogFileClick();
 }
 
-void TFormMain::NSignMultiClick() {}
+void TFormMain::NSignMultiClick()
+{
+    if (FormUserSet)
+        FormUserSet->ShowFromMenu();
+}
 
 void TFormMain::NAboutClick()
 {

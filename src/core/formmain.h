@@ -6,6 +6,10 @@
 #include "core/setup.h"
 #include "core/stparam.h"
 #include "language/flanguage.h"
+#include "signlink/signlist.h"
+#include "signlink/signprotocol.h"
+
+#include <memory>
 
 #include <QMainWindow>
 #include <QPointer>
@@ -38,6 +42,9 @@ class TFormPLCSet;
 class TFormAbout;
 class TFormText;
 class TFormMessage;
+class TFormUserSet;
+class FormMainSignListHost;
+struct SignLinkTarget;
 
 // The main window: owner of the program's data for the whole run. Its model
 // state lives in objects it owns (settings, captions, log, links); the window
@@ -163,6 +170,15 @@ public:
     FLanguage Language;
     _STParam Param;
     LogWriter Log;
+    SignProtocol Protocol;    // frames, send-and-wait, reply parsing
+    SignList SignBoardsList;  // the signs of multi-sign mode (owned for the sign-list window)
+
+    // Creates the sign-list window (the program entry does it right after start-up).
+    void createSignListWindow();
+    // Refreshes what the protocol layer reads from the settings.
+    void syncProtocolOptions();
+    // Opens the link to one sign of the sign list (no report of its own).
+    bool connectSignTarget(const SignLinkTarget &target);
 
     QStringList FileTypeNames; // 25
     QStringList EffectNames;   // 9
@@ -177,8 +193,6 @@ public:
     QString CurSchName;
     bool BootFirst = false;
     qint32 TimerCnt = 0;
-    bool CancelFlag = false;
-    qint32 ComCloseCnt = 0;
 
     // Controls (named as the designed form names them).
     QWidget *PanelBitBtn = nullptr;
@@ -307,6 +321,8 @@ private:
     void closeSignSocket();
     void saveSignListAtExit();
     void showCdmaControls(bool show);
+
+    std::unique_ptr<FormMainSignListHost> m_signListHost;
     QSize boardModules() const;         // sign size in modules
     int formWidth() const;              // zones shown in the schedule grid
     void layOutBoardPanels();

@@ -4,6 +4,7 @@
 #include "signlink/modemscanner.h"
 #include "signlink/protocolcaptions.h"
 #include "signlink/replyparser.h"
+#include "signlink/signlink.h"
 
 #include <QByteArray>
 #include <QObject>

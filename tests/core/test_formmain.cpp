@@ -7,6 +7,7 @@
 #include <QToolButton>
 #include <QDir>
 #include <QFile>
+#include <QFileInfo>
 #include <QLabel>
 #include <QMenu>
 #include <QPushButton>
@@ -218,14 +219,31 @@ TEST_F(MainWindowTest, IdleCountWrapsAfterComCloseTotal)
 {
     TFormMain &m = start();
     m.Setup.ComCloseTotal = 10;
-    m.ComCloseCnt = 0;
+    m.Protocol.ComCloseCnt = 0;
     for (int tick = 1; tick <= 10; ++tick)
         m.NowTimerTimer();
-    EXPECT_EQ(m.ComCloseCnt, 10);
+    EXPECT_EQ(m.Protocol.ComCloseCnt, 10);
     m.NowTimerTimer(); // the eleventh tick closes the connection and starts over
-    EXPECT_EQ(m.ComCloseCnt, 0);
+    EXPECT_EQ(m.Protocol.ComCloseCnt, 0);
 
     m.Setup.ComCloseTotal = 0; // closes on every tick
     m.NowTimerTimer();
-    EXPECT_EQ(m.ComCloseCnt, 0);
+    EXPECT_EQ(m.Protocol.ComCloseCnt, 0);
+}
+
+TEST_F(MainWindowTest, MultiSignExitSavesTheSignListToTheFixedFile)
+{
+    QFile ini(exeDir + QStringLiteral("lumor.ini"));
+    ASSERT_TRUE(ini.open(QIODevice::WriteOnly));
+    ini.write("[Main]\r\nMulti=1\r\nLastMultiFile=elsewhere.Ssf\r\n");
+    ini.close();
+    TFormMain &m = start();
+    m.createSignListWindow();
+    EXPECT_FALSE(m.cbSign->isHidden());
+
+    answers = {MbFirst};
+    EXPECT_TRUE(m.FormCloseQuery());
+    const QString fixed = exeDir + QStringLiteral("Sys/Lumor.Ssf");
+    EXPECT_EQ(QFileInfo(fixed).size(), 168);
+    EXPECT_TRUE(readAll(exeDir + QStringLiteral("lumor.ini")).contains(("LastMultiFile=" + fixed).toUtf8()));
 }
