@@ -1,5 +1,6 @@
 #include "core/formmain.h"
 #include "core/modalseam.h"
+#include "language/effectnames.h"
 #include "platform/clock.h"
 
 #include <QAction>
@@ -246,4 +247,34 @@ TEST_F(MainWindowTest, MultiSignExitSavesTheSignListToTheFixedFile)
     const QString fixed = exeDir + QStringLiteral("Sys/Lumor.Ssf");
     EXPECT_EQ(QFileInfo(fixed).size(), 168);
     EXPECT_TRUE(readAll(exeDir + QStringLiteral("lumor.ini")).contains(("LastMultiFile=" + fixed).toUtf8()));
+}
+
+TEST_F(MainWindowTest, LanguageSwitchLeavesNoMixedLanguageWindow)
+{
+    TFormMain &m = start();
+    auto englishOf = [](Caption c) { return QString::fromUtf8(CaptionRows[int(c)].english); };
+    auto koreanOf = [](Caption c) { return QString::fromUtf8(CaptionRows[int(c)].korean); };
+
+    m.StringGrid->setItem(0, 1, new QTableWidgetItem(QStringLiteral("edited.lag")));
+    m.LoadLanguage(QStringLiteral("kor"));
+    EXPECT_EQ(m.NOption->title(), koreanOf(Caption::MenuOption));
+    EXPECT_EQ(m.statusText(0), koreanOf(Caption::StateBarLabel1));
+    EXPECT_TRUE(asked.isEmpty()); // the edited schedule goes without a question
+    EXPECT_EQ(m.gridCell(1, 1), QString());
+
+    m.LoadLanguage(QStringLiteral("eng"));
+    const std::pair<QString, Caption> shown[] = {
+        {m.NOption->title(), Caption::MenuOption},      {m.NAbout->text(), Caption::MenuAbout},
+        {m.NSignMulti->text(), Caption::MenuSignMulti}, {m.BNew->text(), Caption::BtnNew},
+        {m.BDupe->text(), Caption::BtnDupe},            {m.BitBtnPClose->text(), Caption::BtnPClose},
+        {m.PanelSchName->text().mid(1, m.PanelSchName->text().indexOf(QLatin1String(" - ")) - 1), Caption::PanelName6},
+        {m.Panel16->text(), Caption::PanelName7},       {m.statusText(2), Caption::StateBarLabel2},
+        {m.gridCell(1, 0), EffectNaming::gridHeaderCaptions(m.Setup.FormWidth, m.Setup.ScheduleTime).at(1)},
+    };
+    for (const auto &[text, caption] : shown)
+        EXPECT_EQ(text, englishOf(caption)) << CaptionRows[int(caption)].key;
+    EXPECT_EQ(m.EffectNames.size(), 9);
+    EXPECT_EQ(m.DirNames.size(), 23);
+    EXPECT_EQ(m.FileTypeNames.size(), 25);
+    EXPECT_TRUE(m.windowTitle().endsWith(QStringLiteral(" - [Ver 1.00]")));
 }
