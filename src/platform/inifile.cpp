@@ -8,6 +8,7 @@
 bool IniFile::load(const char *legacyCodePage)
 {
     m_lines.clear();
+    m_index.valid = false;
     QFile file(m_path);
     if (!file.exists())
         return true;
@@ -23,6 +24,7 @@ void IniFile::setText(const QString &text)
     normalized.replace(QLatin1String("\r\n"), QLatin1String("\n"));
     normalized.replace(QLatin1Char('\r'), QLatin1Char('\n'));
     m_lines = normalized.split(QLatin1Char('\n'));
+    m_index.valid = false;
     // A trailing line end leaves one empty piece that is not a line of its own.
     if (!m_lines.isEmpty() && m_lines.last().isEmpty())
         m_lines.removeLast();
@@ -58,39 +60,51 @@ bool IniFile::splitKeyLine(const QString &line, QString *key, QString *value)
     return true;
 }
 
+void IniFile::buildIndex() const
+{
+    m_index = Index();
+    QString current;
+    bool inFirst = false; // inside the first section of its name: only its keys count
+    for (int i = 0; i < m_lines.size(); ++i) {
+        const QString t = m_lines.at(i).trimmed();
+        if (t.startsWith(QLatin1Char('['))) {
+            const qsizetype close = t.indexOf(QLatin1Char(']'));
+            if (close >= 0) {
+                if (!current.isNull() && inFirst)
+                    m_index.sections[current].end = i;
+                current = t.mid(1, close - 1).trimmed().toLower();
+                inFirst = !m_index.sections.contains(current);
+                if (inFirst)
+                    m_index.sections.insert(current, Range{i, int(m_lines.size())});
+                continue;
+            }
+        }
+        QString key;
+        if (inFirst && splitKeyLine(m_lines.at(i), &key, nullptr)) {
+            const QString id = current + QLatin1Char('\n') + key.toLower();
+            if (!m_index.keys.contains(id))
+                m_index.keys.insert(id, i);
+        }
+    }
+    m_index.valid = true;
+}
+
 IniFile::Range IniFile::findSection(const QString &section) const
 {
-    Range range;
-    for (int i = 0; i < m_lines.size(); ++i) {
-        QString t = m_lines.at(i).trimmed();
-        if (!t.startsWith(QLatin1Char('[')))
-            continue;
-        qsizetype close = t.indexOf(QLatin1Char(']'));
-        if (close < 0)
-            continue;
-        QString name = t.mid(1, close - 1).trimmed();
-        if (range.header >= 0) {
-            range.end = i;
-            return range;
-        }
-        if (name.compare(section, Qt::CaseInsensitive) == 0)
-            range.header = i;
-    }
-    if (range.header >= 0)
-        range.end = static_cast<int>(m_lines.size());
-    return range;
+    if (!m_index.valid)
+        buildIndex();
+    return m_index.sections.value(section.trimmed().toLower());
 }
 
 int IniFile::findKey(const Range &range, const QString &key) const
 {
     if (range.header < 0)
         return -1;
-    for (int i = range.header + 1; i < range.end; ++i) {
-        QString k;
-        if (splitKeyLine(m_lines.at(i), &k, nullptr) && k.compare(key, Qt::CaseInsensitive) == 0)
-            return i;
-    }
-    return -1;
+    if (!m_index.valid)
+        buildIndex();
+    const QString section = m_lines.at(range.header).trimmed();
+    const QString name = section.mid(1, section.indexOf(QLatin1Char(']')) - 1).trimmed().toLower();
+    return m_index.keys.value(name + QLatin1Char('\n') + key.trimmed().toLower(), -1);
 }
 
 bool IniFile::hasSection(const QString &section) const
@@ -123,9 +137,16 @@ void IniFile::writeString(const QString &section, const QString &key, const QStr
 {
     const QString newLine = key + QLatin1Char('=') + value;
     Range range = findSection(section);
+    const QString sectionId = section.trimmed().toLower();
+    const QString keyId = sectionId + QLatin1Char('\n') + key.trimmed().toLower();
     if (range.header < 0) {
         m_lines.append(QLatin1Char('[') + section + QLatin1Char(']'));
         m_lines.append(newLine);
+        if (m_index.valid) {
+            const int header = int(m_lines.size()) - 2;
+            m_index.sections.insert(sectionId, Range{header, header + 2});
+            m_index.keys.insert(keyId, header + 1);
+        }
         return;
     }
     int line = findKey(range, key);
@@ -139,4 +160,18 @@ void IniFile::writeString(const QString &section, const QString &key, const QStr
     while (insertAt - 1 > range.header && m_lines.at(insertAt - 1).trimmed().isEmpty())
         --insertAt;
     m_lines.insert(insertAt, newLine);
+    if (m_index.valid) {
+        // Keep the index in step: everything from the inserted line on moves down one.
+        for (Range &r : m_index.sections) {
+            if (r.header >= insertAt)
+                ++r.header;
+            if (r.end >= insertAt)
+                ++r.end;
+        }
+        for (int &line : m_index.keys) {
+            if (line >= insertAt)
+                ++line;
+        }
+        m_index.keys.insert(keyId, insertAt);
+    }
 }

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <QHash>
 #include <QString>
 #include <QStringList>
 
@@ -48,7 +49,16 @@ private:
     Range findSection(const QString &section) const;
     int findKey(const Range &range, const QString &key) const;
     static bool splitKeyLine(const QString &line, QString *key, QString *value);
+    void buildIndex() const;
 
     QString m_path;
     QStringList m_lines;
+
+    // Look-up index over m_lines (lower-case names), rebuilt after lines move.
+    struct Index {
+        bool valid = false;
+        QHash<QString, Range> sections;   // first section of each name
+        QHash<QString, int> keys;         // "section\nkey" -> first key line in that section
+    };
+    mutable Index m_index;
 };

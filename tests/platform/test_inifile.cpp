@@ -63,3 +63,22 @@ TEST(IniFile, SaveToUnwritablePlaceFailsAndLeavesNothing)
     ini.writeString("Main", "A", "1");
     EXPECT_FALSE(ini.save());
 }
+
+TEST(IniFile, LookupsStayRightAfterManyInsertsAndDuplicateSections)
+{
+    IniFile ini = fromText("[A]\r\nx=1\r\n\r\n[B]\r\ny=2\r\n[a]\r\nx=shadowed\r\nz=3\r\n");
+    for (int i = 0; i < 50; ++i)
+        ini.writeString("A", QStringLiteral("k%1").arg(i), QString::number(i));
+    ini.writeString("C", "c", "new");
+    ini.writeString("B", "y", "20");
+    for (int i = 0; i < 50; ++i)
+        ASSERT_EQ(ini.readString("a", QStringLiteral("K%1").arg(i)), QString::number(i));
+    EXPECT_EQ(ini.readString("A", "x"), "1");
+    EXPECT_EQ(ini.readString("A", "z", "none"), "none"); // only the first [A] section counts
+    EXPECT_EQ(ini.readString("B", "y"), "20");
+    EXPECT_EQ(ini.readString("C", "c"), "new");
+    // The new keys sit at the end of the first [A], before its blank separator line.
+    EXPECT_EQ(ini.lines().at(51), "k49=49");
+    EXPECT_EQ(ini.lines().at(52), "");
+    EXPECT_EQ(ini.lines().at(53), "[B]");
+}
