@@ -1,5 +1,11 @@
 #include "signlink/seriallink.h"
 
+#include <linux/serial.h>
+#include <sys/ioctl.h>
+
+using LinkSettings::DtrControl;
+using LinkSettings::RtsControl;
+
 SerialLink::SerialLink(QObject *parent)
     : SignLink(parent)
 {
@@ -14,18 +20,86 @@ SerialLink::SerialLink(QObject *parent)
             emit bytesReceived(bytes);
     });
     connect(&m_port, &QSerialPort::errorOccurred, this, [this](QSerialPort::SerialPortError e) {
-        if (e != QSerialPort::NoError)
+        // an unsupported DTR or RTS request while the port is set up is no link error
+        if (e != QSerialPort::NoError && !m_settingLines)
             emit errorOccurred(m_port.errorString());
     });
+}
+
+SerialLink::~SerialLink()
+{
+    if (m_port.isOpen() && m_rs485On)
+        setRs485(false);
+}
+
+void SerialLink::setPortName(const QString &name)
+{
+    m_name = name;
+    m_port.setPortName(LinkSettings::serialDevicePath(name));
+}
+
+void SerialLink::setLineControl(DtrControl dtr, RtsControl rts)
+{
+    m_dtr = dtr;
+    m_rts = rts;
 }
 
 bool SerialLink::open()
 {
     if (m_port.isOpen())
-        m_port.close();
+        close();
+    m_fallbacks = NoFallback;
+    // hardware flow control is the only handshake the termios layer offers
+    m_port.setFlowControl(m_rts == RtsControl::Handshake ? QSerialPort::HardwareControl
+                                                         : QSerialPort::NoFlowControl);
     if (!m_port.open(QIODevice::ReadWrite))
         return false;
+    applyLineControl();
     emit connected();
+    return true;
+}
+
+void SerialLink::applyLineControl()
+{
+    m_settingLines = true;
+    bool dtrOn = m_dtr == DtrControl::Enable;
+    if (m_dtr == DtrControl::Handshake) {
+        dtrOn = true; // the sign sees the line up, as with a handshake that always allows
+        m_fallbacks |= DtrHandshakeFallback;
+    }
+    m_port.setDataTerminalReady(dtrOn);
+    switch (m_rts) {
+    case RtsControl::Disable:
+        m_port.setRequestToSend(false);
+        break;
+    case RtsControl::Enable:
+        m_port.setRequestToSend(true);
+        break;
+    case RtsControl::Handshake:
+        break; // the driver drives RTS itself
+    case RtsControl::Toggle:
+        if (!setRs485(true)) {
+            // idle state of a toggled line
+            m_port.setRequestToSend(false);
+            m_fallbacks |= RtsToggleFallback;
+        }
+        break;
+    }
+    m_port.clearError();
+    m_settingLines = false;
+}
+
+bool SerialLink::setRs485(bool on)
+{
+    const int fd = int(m_port.handle());
+    if (fd < 0)
+        return false;
+    struct serial_rs485 rs485 = {};
+    if (on)
+        rs485.flags = SER_RS485_ENABLED | SER_RS485_RTS_ON_SEND;
+    if (::ioctl(fd, TIOCSRS485, &rs485) != 0)
+        return false;
+    m_rs485On = on;
     return true;
 }
 
@@ -43,6 +117,8 @@ void SerialLink::close()
 {
     if (!m_port.isOpen())
         return;
+    if (m_rs485On)
+        setRs485(false); // the driver keeps the mode across opens
     m_port.close();
     emit disconnected();
 }

@@ -1,20 +1,39 @@
 #pragma once
 
+#include "signlink/linksettings.h"
 #include "signlink/signlink.h"
 
 #include <QSerialPort>
 
-// A serial link (the sign's port or the modem's). The port name is a device
-// name or a full device path, such as a pty.
+// A serial link (the sign's port or the modem's). The port name is what the
+// user configured: "COMn", a device name under /dev, or a full device path
+// such as a pty.
 class SerialLink : public SignLink
 {
     Q_OBJECT
 public:
-    explicit SerialLink(QObject *parent = nullptr);
+    // Line-control modes this system could not give exactly; open() falls back
+    // as close as it can and leaves the bit set.
+    enum Fallback {
+        NoFallback = 0,
+        DtrHandshakeFallback = 1, // no DTR/DSR handshake on Linux: DTR held on
+        RtsToggleFallback = 2,    // the driver has no RTS-on-send mode: RTS held off
+    };
 
-    void setPortName(const QString &name) { m_port.setPortName(name); }
-    QString portName() const { return m_port.portName(); }
+    explicit SerialLink(QObject *parent = nullptr);
+    ~SerialLink() override;
+
+    void setPortName(const QString &name);
+    QString portName() const { return m_name; }
     void setBaudRate(qint32 rate) { m_port.setBaudRate(rate); }
+    qint32 baudRate() const { return m_port.baudRate(); }
+    // DTR and RTS control, applied on the next open. A setting the device does
+    // not support (a pty, some USB adapters) never makes the open fail.
+    void setLineControl(LinkSettings::DtrControl dtr, LinkSettings::RtsControl rts);
+    LinkSettings::DtrControl dtrControl() const { return m_dtr; }
+    LinkSettings::RtsControl rtsControl() const { return m_rts; }
+    // Fallback bits of the last open.
+    int fallbacks() const { return m_fallbacks; }
 
     bool isOpen() const override { return m_port.isOpen(); }
     bool isConnected() const override { return m_port.isOpen(); }
@@ -23,9 +42,17 @@ public:
     void close() override;
 
     QString errorString() const { return m_port.errorString(); }
-    // For the DTR/RTS and flow settings of the link layer.
     QSerialPort *port() { return &m_port; }
 
 private:
+    void applyLineControl();
+    bool setRs485(bool on);
+
     QSerialPort m_port;
+    QString m_name;
+    LinkSettings::DtrControl m_dtr = LinkSettings::DtrControl::Enable;
+    LinkSettings::RtsControl m_rts = LinkSettings::RtsControl::Disable;
+    int m_fallbacks = NoFallback;
+    bool m_settingLines = false;
+    bool m_rs485On = false;
 };
