@@ -549,11 +549,8 @@ void TFormMain::BNewClick()
     pnKindName->setVisible(true);
     CurSchName = ExeDir + SchDir + QLatin1Char('/') + DefaultSchName;
     setScheduleHeading(DefaultSchName);
-    for (QWidget *w : {static_cast<QWidget *>(BOpen), static_cast<QWidget *>(BSave),
-                       static_cast<QWidget *>(BSaveAs), static_cast<QWidget *>(BUp), static_cast<QWidget *>(BDown),
-                       static_cast<QWidget *>(BAdd), static_cast<QWidget *>(BDelete),
-                       static_cast<QWidget *>(BModify), static_cast<QWidget *>(BDupe),
-                       static_cast<QWidget *>(SpeedButtonSchTransfer)})
+    for (QWidget *w : std::initializer_list<QWidget *>{BOpen, BSave, BSaveAs, BUp, BDown, BAdd, BDelete, BModify,
+                                                       BDupe, SpeedButtonSchTransfer})
         w->setEnabled(true);
     SchSaved = false;
     NoSavePrompt = false;

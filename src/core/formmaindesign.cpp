@@ -63,6 +63,12 @@ QToolButton *toggle(const QString &text, int w, int h, QWidget *parent)
     return b;
 }
 
+void addCentred(QBoxLayout *layout, std::initializer_list<QWidget *> widgets)
+{
+    for (QWidget *w : widgets)
+        layout->addWidget(w, 0, Qt::AlignHCenter);
+}
+
 void paint(QWidget *w, const QColor &color)
 {
     QPalette pal = w->palette();
@@ -102,10 +108,9 @@ void TFormMain::buildDesign()
         bold.setPixelSize(12);
         bold.setBold(true);
         SpeedButtonSchTransfer->setFont(bold);
-        l->addWidget(SpeedButtonSchTransfer, 0, Qt::AlignHCenter);
         SpeedButtonFileTransfer = toggle(QStringLiteral("애니파일 전송"), 94, 60, PanelEdit);
         SpeedButtonFileTransfer->hide();
-        l->addWidget(SpeedButtonFileTransfer, 0, Qt::AlignHCenter);
+        addCentred(l, {SpeedButtonSchTransfer, SpeedButtonFileTransfer});
         l->addStretch();
     }
     right->addWidget(PanelEdit);
@@ -123,9 +128,7 @@ void TFormMain::buildDesign()
         BtnFrame = button(QStringLiteral("변환기"), 100, 46, Panel3);
         BitBtnCDMA = button(QStringLiteral("CDMA 문안 작성"), 96, 50, Panel3);
         BitBtnCDMA->hide();
-        for (QWidget *w : {static_cast<QWidget *>(BitBtnText), static_cast<QWidget *>(BtnGrapic),
-                           static_cast<QWidget *>(BtnFrame), static_cast<QWidget *>(BitBtnCDMA)})
-            l->addWidget(w, 0, Qt::AlignHCenter);
+        addCentred(l, {BitBtnText, BtnGrapic, BtnFrame, BitBtnCDMA});
         l->addStretch();
     }
     right->addWidget(Panel3);
@@ -157,11 +160,8 @@ void TFormMain::buildDesign()
         cbSound->hide();
         BitBtnSound = button(QStringLiteral("벨켜기"), 96, 59, PanelControl);
         BitBtnSound->hide();
-        for (QWidget *w : {static_cast<QWidget *>(cbSign), static_cast<QWidget *>(BitBtnSyncLED),
-                           static_cast<QWidget *>(BitBtnPowerLEDOn), static_cast<QWidget *>(BitBtnPowerLEDOff),
-                           static_cast<QWidget *>(SpeedButtonLEDScreen), static_cast<QWidget *>(BitBtnPClose),
-                           static_cast<QWidget *>(BReset)})
-            l->addWidget(w, 0, Qt::AlignHCenter);
+        addCentred(l, {cbSign, BitBtnSyncLED, BitBtnPowerLEDOn, BitBtnPowerLEDOff, SpeedButtonLEDScreen,
+                       BitBtnPClose, BReset});
         l->addStretch();
         // The caption-less strip at the bottom: a click shows or hides a menu item.
         Label2 = new QLabel(PanelControl);
@@ -331,9 +331,8 @@ void TFormMain::buildDesign()
         BitBtnLast = button(QStringLiteral("마지막"), 45, 48, PanelPreviewButton);
         SpeedButtonSlide = toggle(QStringLiteral("연속보기"), 54, 48, PanelPreviewButton);
         l->addStretch();
-        for (QWidget *w : {static_cast<QWidget *>(SpeedButtonPlay), static_cast<QWidget *>(BitBtnFirst),
-                           static_cast<QWidget *>(BitBtnPrev), static_cast<QWidget *>(BitBtnNext),
-                           static_cast<QWidget *>(BitBtnLast), static_cast<QWidget *>(SpeedButtonSlide)})
+        for (QWidget *w : std::initializer_list<QWidget *>{SpeedButtonPlay, BitBtnFirst, BitBtnPrev, BitBtnNext,
+                                                           BitBtnLast, SpeedButtonSlide})
             l->addWidget(w);
         l->addStretch();
     }
