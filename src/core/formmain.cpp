@@ -540,12 +540,33 @@ void TFormMain::BNewClick()
     NoSavePrompt = true;
     BCloseClick();
     StringGrid->show();
-    const QStringList headers = EffectNaming::gridHeaders(Language, Setup.FormWidth, Setup.ScheduleTime);
+    const QList<Caption> columns = EffectNaming::gridHeaderCaptions(Setup.FormWidth, Setup.ScheduleTime);
     StringGrid->clear();
-    StringGrid->setColumnCount(int(headers.size()));
-    StringGrid->setHorizontalHeaderLabels(headers);
+    StringGrid->setColumnCount(int(columns.size()));
     StringGrid->setRowCount(1);
-    StringGrid->setItem(0, 0, new QTableWidgetItem(QStringLiteral("1")));
+    for (int c = 0; c < columns.size(); ++c) {
+        StringGrid->setHorizontalHeaderItem(c, new QTableWidgetItem(Language.text(columns[c])));
+        // One default row: effect and direction 0 (the number stays with the
+        // cell, the name is only shown), the default speed and display time.
+        QString text;
+        QVariant number;
+        switch (columns[c]) {
+        case Caption::FormMainGrid11: text = QStringLiteral("1"); break;
+        case Caption::FormMainGrid2:
+        case Caption::FormMainGrid4:
+        case Caption::FormMainGrid6: text = EffectNames.value(0); number = 0; break;
+        case Caption::FormMainGrid3:
+        case Caption::FormMainGrid5:
+        case Caption::FormMainGrid7: text = DirNames.value(0); number = 0; break;
+        case Caption::FormMainGrid8: text = DefaultSpeed; break;
+        case Caption::FormMainGrid9: text = DefaultTime; break;
+        default: break;
+        }
+        auto *item = new QTableWidgetItem(text);
+        if (number.isValid())
+            item->setData(Qt::UserRole, number);
+        StringGrid->setItem(0, c, item);
+    }
     pnKindName->setVisible(true);
     CurSchName = ExeDir + SchDir + QLatin1Char('/') + DefaultSchName;
     setScheduleHeading(DefaultSchName);

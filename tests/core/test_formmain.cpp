@@ -86,6 +86,10 @@ TEST_F(MainWindowTest, FirstStartBuildsTheProgramFolder)
 
     // A new empty schedule, and no last schedule: the transfer buttons are off.
     EXPECT_FALSE(m.StringGrid->isHidden());
+    EXPECT_EQ(m.gridCell(0, 1), QStringLiteral("1"));
+    EXPECT_EQ(m.gridCell(1, 1), QString());
+    EXPECT_EQ(m.gridCell(2, 1), m.EffectNames.value(0));
+    EXPECT_EQ(m.gridCell(3, 1), m.DirNames.value(0));
     EXPECT_FALSE(m.SpeedButtonSchTransfer->isEnabled());
     EXPECT_EQ(m.FileVersion.size(), 4);
     EXPECT_TRUE(m.windowTitle().contains(QStringLiteral(" - [Ver ")));
