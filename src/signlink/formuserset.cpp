@@ -15,6 +15,7 @@
 #include <QLabel>
 #include <QPainter>
 #include <QPushButton>
+#include <QStyle>
 #include <QStyledItemDelegate>
 #include <QTableWidget>
 #include <QVBoxLayout>
@@ -135,6 +136,15 @@ TFormUserSet::TFormUserSet(SignList &list, SignListHost &host, QWidget *parent)
     btnAdd = button("FormUserSetbtnAdd");
     btnModify = button("FormUserSetbtnModify");
     btnDelete = button("FormUserSetbtnDelete");
+    // These five take their captions from the language file, whose built-in
+    // texts leave them empty; a picture says what each does.
+    const std::pair<QPushButton *, QStyle::StandardPixmap> pictures[] = {
+        {btnOpen, QStyle::SP_DialogOpenButton},     {btnSave, QStyle::SP_DialogSaveButton},
+        {btnAdd, QStyle::SP_FileDialogNewFolder},   {btnModify, QStyle::SP_FileDialogDetailedView},
+        {btnDelete, QStyle::SP_TrashIcon},
+    };
+    for (const auto &[b, picture] : pictures)
+        b->setIcon(style()->standardIcon(picture));
     BitBtnOk = button("BtnCon");
     btnCancel = button("BtnCancel");
     connect(btnCheck, &QPushButton::clicked, this, &TFormUserSet::btnCheckClick);
