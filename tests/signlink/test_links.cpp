@@ -212,8 +212,10 @@ TEST_F(Links, SerialOverPtyReopensAndAnswers)
     reporter.clear();
     int closes = 0;
     QObject::connect(&links->ComPort1, &SignLink::disconnected, [&closes] { ++closes; });
-    EXPECT_TRUE(links->ConnectSign(0, pty, 5, 2, 3, QString(), 0, false, true, QString()));
+    // RTS handshake becomes hardware flow control
+    EXPECT_TRUE(links->ConnectSign(0, pty, 5, 2, 2, QString(), 0, false, true, QString()));
     EXPECT_EQ(closes, 1);
+    EXPECT_EQ(links->ComPort1.port()->flowControl(), QSerialPort::HardwareControl);
     EXPECT_EQ(links->ComPort1.baudRate(), 57600);
     EXPECT_EQ(reporter.statuses, QStringList{QStringLiteral("1:") + pty + QStringLiteral(" / 57600bps ") + Connected});
     EXPECT_TRUE(reporter.logs.isEmpty());
