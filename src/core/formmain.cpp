@@ -8,7 +8,9 @@
 #include "core/menucommands.h"
 #include "core/stparam.h"
 #include "language/effectnames.h"
+#include "signlink/formcomport.h"
 #include "signlink/formuserset.h"
+#include "signlink/linksettings.h"
 #include "signlink/signlink.h"
 #include "core/modalseam.h"
 #include "platform/clock.h"
@@ -178,11 +180,17 @@ void TFormMain::showEvent(QShowEvent *event)
 bool TFormMain::eventFilter(QObject *watched, QEvent *event)
 {
     if (event->type() == QEvent::KeyPress && watched->isWidgetType()) {
-        // Every key press reaches the filter once per widget in the chain; act
-        // only for the widget that receives it first.
-        auto *w = static_cast<QWidget *>(watched);
-        if (w == QApplication::focusWidget() || (!QApplication::focusWidget() && w->isWindow()))
-            ApplicationEvents1ShortCut(static_cast<QKeyEvent *>(event)->key());
+        // A key press the focus widget ignores travels up to its parents and
+        // reaches this filter again as the same event: act on its first arrival.
+        // The event and its key mark it; the mark ends with the next pass of
+        // the event loop.
+        const int key = static_cast<QKeyEvent *>(event)->key();
+        if (event != m_shortcutEvent || key != m_shortcutKey) {
+            m_shortcutEvent = event;
+            m_shortcutKey = key;
+            QTimer::singleShot(0, this, [this] { m_shortcutEvent = nullptr; });
+            ApplicationEvents1ShortCut(key);
+        }
     } else if (watched == Label2 && event->type() == QEvent::MouseButtonRelease) {
         Label2Click();
     }
@@ -604,18 +612,33 @@ bool TFormMain::ReadScheduleFile(const QString &fileName)
 // ---------------------------------------------------------------------------
 // Links. The link layer takes these over; until then there is no link to open.
 
-void TFormMain::connectConfiguredSign() {}
-bool TFormMain::openDataServerPort() { return true; }
-void TFormMain::closeLinks() {}
-void TFormMain::closeSignSocket()
+void TFormMain::connectConfiguredSign()
 {
-    if (SignLink *tcp = Protocol.tcpLink())
-        tcp->close();
+    // The outcome is reported by the link layer; start-up goes on without a link.
+    Links.ConnectSign(Setup.ComKind ? 1 : 0, Setup.PortUse1, quint8(Setup.BaudRate1), quint8(Setup.DTR1),
+                      quint8(Setup.RTS1), Setup.IPAddress, Setup.IPPort, Setup.DDNS, true, QString());
 }
 
-bool TFormMain::connectSignTarget(const SignLinkTarget &)
+// The data server's listening port comes with the data services.
+bool TFormMain::openDataServerPort() { return true; }
+
+void TFormMain::closeLinks()
 {
-    return false;
+    // The modem port stays open until the process ends.
+    Links.ComPort1.close();
+    Links.ClientSocket1.close();
+}
+
+void TFormMain::closeSignSocket()
+{
+    Links.ClientSocket1.close();
+}
+
+bool TFormMain::connectSignTarget(const SignLinkTarget &t)
+{
+    const QString address = t.linkKind == 0 ? t.portName : t.host;
+    return Links.ConnectSign(t.linkKind, address, quint8(LinkSettings::BaudRateIndex(t.baudText)), quint8(t.dtr),
+                             quint8(t.rts), address, t.tcpPort, t.ddns, false, t.logPrefix);
 }
 
 void TFormMain::saveSignListAtExit()
@@ -631,7 +654,11 @@ void TFormMain::saveSignListAtExit()
     else
         AddLogLine(QString(), reason);
 }
-void TFormMain::showCdmaControls(bool) {}
+void TFormMain::showCdmaControls(bool show)
+{
+    if (ComPortForm)
+        ComPortForm->showCdmaControls(show);
+}
 
 // ---------------------------------------------------------------------------
 // Log
@@ -673,7 +700,10 @@ int TFormMain::openDialog(MenuCommand command, Form *&slot, Make make)
 
 void TFormMain::NPortClick()
 {
+    openDialog(MenuCommand::Port, ComPortForm,
+               [this] { return new TFormComPort(this, Setup, Links, Protocol, Language, *this); });
     cbSign->setVisible(Setup.Multi);
+    syncProtocolOptions(); // the dialog may have changed the link kind, the mode or the modem number
 }
 
 void TFormMain::NDDayClick() {}

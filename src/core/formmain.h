@@ -6,6 +6,7 @@
 #include "core/setup.h"
 #include "core/stparam.h"
 #include "language/flanguage.h"
+#include "signlink/signlinks.h"
 #include "signlink/signlist.h"
 #include "signlink/signprotocol.h"
 
@@ -171,6 +172,7 @@ public:
     _STParam Param;
     LogWriter Log;
     SignProtocol Protocol;    // frames, send-and-wait, reply parsing
+    SignLinks Links{Protocol, *this, Language, Setup}; // ComPort1, ClientSocket1, ComPort2
     SignList SignBoardsList;  // the signs of multi-sign mode (owned for the sign-list window)
 
     // Creates the sign-list window (the program entry does it right after start-up).
@@ -323,6 +325,8 @@ private:
     void showCdmaControls(bool show);
 
     std::unique_ptr<FormMainSignListHost> m_signListHost;
+    const QEvent *m_shortcutEvent = nullptr; // the key press the service keys last acted on
+    int m_shortcutKey = 0;
     QSize boardModules() const;         // sign size in modules
     int formWidth() const;              // zones shown in the schedule grid
     void layOutBoardPanels();

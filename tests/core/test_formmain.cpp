@@ -1,6 +1,7 @@
 #include "core/formmain.h"
 #include "core/modalseam.h"
 #include "language/effectnames.h"
+#include "signlink/formcomport.h"
 #include "platform/clock.h"
 
 #include <QAction>
@@ -10,6 +11,9 @@
 #include <QFile>
 #include <QFileInfo>
 #include <QLabel>
+#include <QLineEdit>
+#include <QGroupBox>
+#include <QRadioButton>
 #include <QMenu>
 #include <QPushButton>
 #include <QTableWidget>
@@ -281,4 +285,26 @@ TEST_F(MainWindowTest, LanguageSwitchLeavesNoMixedLanguageWindow)
     EXPECT_EQ(m.DirNames.size(), 23);
     EXPECT_EQ(m.FileTypeNames.size(), 25);
     EXPECT_TRUE(m.windowTitle().endsWith(QStringLiteral(" - [Ver 1.00]")));
+}
+
+TEST_F(MainWindowTest, F1AndF2ReachTheOpenLinkDialog)
+{
+    TFormMain &m = start();
+    bool open = false, shown = false, hidden = false;
+    QTimer::singleShot(0, [&] {
+        TFormComPort *d = m.ComPortForm;
+        open = d != nullptr;
+        if (!d)
+            return;
+        QTest::keyClick(d, Qt::Key_F1, Qt::ControlModifier); // modifiers make no difference
+        shown = !d->GroupBox1->isHidden() && !d->rbCDMA->isHidden();
+        QTest::keyClick(d->Edit3, Qt::Key_F2);
+        hidden = d->GroupBox1->isHidden() && d->rbCDMA->isHidden();
+        d->reject();
+    });
+    m.NPortClick();
+    EXPECT_TRUE(open);
+    EXPECT_TRUE(shown);
+    EXPECT_TRUE(hidden);
+    EXPECT_EQ(m.ComPortForm, nullptr); // the pointer lives only while the dialog is open
 }
