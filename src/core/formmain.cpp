@@ -30,6 +30,7 @@
 #include <QPushButton>
 #include <QSplitter>
 #include <QTableWidget>
+#include <QTcpServer>
 #include <QTimer>
 #include <QToolButton>
 
@@ -49,6 +50,7 @@ TFormMain::TFormMain(const QString &exeDir, QWidget *parent) : QMainWindow(paren
     BootTimer->setInterval(1000);
     TimeOutTimer = new QTimer(this);
     TimeOutTimer->setInterval(5000);
+    ServerSocket1 = new QTcpServer(this);
 
     // Construction: the program folder becomes the current folder and the
     // working folders are made when missing.
@@ -619,14 +621,20 @@ void TFormMain::connectConfiguredSign()
                       quint8(Setup.RTS1), Setup.IPAddress, Setup.IPPort, Setup.DDNS, true, QString());
 }
 
-// The data server's listening port comes with the data services.
-bool TFormMain::openDataServerPort() { return true; }
+bool TFormMain::openDataServerPort()
+{
+    // Connections wait in the queue until the data services take records from them.
+    if (Setup.ServerPort < 1 || Setup.ServerPort > 65535)
+        return false;
+    return ServerSocket1->listen(QHostAddress::Any, quint16(Setup.ServerPort));
+}
 
 void TFormMain::closeLinks()
 {
     // The modem port stays open until the process ends.
     Links.ComPort1.close();
     Links.ClientSocket1.close();
+    ServerSocket1->close();
 }
 
 void TFormMain::closeSignSocket()

@@ -24,6 +24,7 @@ class QMenu;
 class QPushButton;
 class QSplitter;
 class QTableWidget;
+class QTcpServer;
 class QTimer;
 class QToolButton;
 class QWidget;
@@ -293,6 +294,9 @@ public:
     QAction *NSignMulti = nullptr;
     QMenu *NHelp = nullptr;
     QAction *NAbout = nullptr;
+
+    // The data server's listening port (its records are handled by the data services).
+    QTcpServer *ServerSocket1 = nullptr;
 
     QTimer *NowTimer = nullptr;
     QTimer *GolfTimer = nullptr;

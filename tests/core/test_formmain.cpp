@@ -17,6 +17,7 @@
 #include <QMenu>
 #include <QPushButton>
 #include <QTableWidget>
+#include <QTcpServer>
 #include <QTemporaryDir>
 #include <QTest>
 #include <QTimer>
@@ -307,4 +308,39 @@ TEST_F(MainWindowTest, F1AndF2ReachTheOpenLinkDialog)
     EXPECT_TRUE(shown);
     EXPECT_TRUE(hidden);
     EXPECT_EQ(m.ComPortForm, nullptr); // the pointer lives only while the dialog is open
+}
+
+TEST_F(MainWindowTest, DataServerPortOpensOrSaysWhyNot)
+{
+    QTcpServer busy;
+    ASSERT_TRUE(busy.listen(QHostAddress::Any, 0));
+    QTcpServer probe;
+    ASSERT_TRUE(probe.listen(QHostAddress::Any, 0));
+    const quint16 freePort = probe.serverPort();
+    probe.close();
+
+    struct Row { int receiveData; int port; bool listening; bool boxShown; };
+    const Row rows[] = {
+        {2, freePort, true, false},
+        {2, busy.serverPort(), false, true}, // in use: the box, and the program runs on
+        {2, 70000, false, true},
+        {1, freePort, false, false},         // only the menu item
+    };
+    for (const Row &row : rows) {
+        SCOPED_TRACE(row.port);
+        QFile ini(exeDir + QStringLiteral("lumor.ini"));
+        ASSERT_TRUE(ini.open(QIODevice::WriteOnly));
+        ini.write(QStringLiteral("[Main]\r\nReceiveData=%1\r\nServerPort=%2\r\n").arg(row.receiveData).arg(row.port).toUtf8());
+        ini.close();
+        asked.clear();
+        TFormMain &m = start();
+        EXPECT_EQ(m.ServerSocket1->isListening(), row.listening);
+        ASSERT_EQ(asked.size(), row.boxShown ? 1 : 0);
+        if (row.boxShown) {
+            EXPECT_TRUE(asked[0].text.contains(m.Language.message(3)));
+            EXPECT_EQ(asked[0].buttons, 1);
+        }
+        EXPECT_TRUE(m.NReceiveTime->isVisible());
+        main.reset();
+    }
 }
