@@ -3,7 +3,6 @@
 #include <QDir>
 #include <QFileInfo>
 #include <QStandardPaths>
-#include <QTemporaryFile>
 
 namespace ProgramFolder {
 
@@ -15,10 +14,12 @@ QString withSlash(QString path)
     return path;
 }
 
+// Asks the system rather than writing a probe file: a second copy of the
+// program that is about to be refused must leave the folder untouched.
 bool isWritableDir(const QString &dir)
 {
-    QTemporaryFile probe(withSlash(dir) + QStringLiteral(".lumor-probe-XXXXXX"));
-    return probe.open();
+    const QFileInfo info(dir);
+    return info.isDir() && info.isWritable();
 }
 } // namespace
 
