@@ -344,3 +344,17 @@ TEST_F(MainWindowTest, DataServerPortOpensOrSaysWhyNot)
         main.reset();
     }
 }
+
+TEST_F(MainWindowTest, LanguageFileCaptionsReachTheWindow)
+{
+    QDir().mkpath(exeDir + QStringLiteral("Sys/lang"));
+    QFile lang(exeDir + QStringLiteral("Sys/lang/langeng.ini"));
+    ASSERT_TRUE(lang.open(QIODevice::WriteOnly));
+    lang.write("[MainButton]\r\nFormMainCaption=Gate Signs\r\nBtnNew=\r\n[MainMenu]\r\nBtnOpen=Wrong place\r\n");
+    lang.close();
+    TFormMain &m = start();
+    m.LoadLanguage(QStringLiteral("eng"));
+    EXPECT_EQ(m.windowTitle(), QStringLiteral("Gate Signs - [Ver 1.00]"));
+    EXPECT_EQ(m.BNew->text(), QString());                                   // present but empty
+    EXPECT_EQ(m.BOpen->text(), QString::fromUtf8(CaptionRows[int(Caption::BtnOpen)].english)); // wrong section
+}
