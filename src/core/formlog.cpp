@@ -1,19 +1,19 @@
 #include "core/formlog.h"
 
+#include "core/formfilechooser.h"
 #include "core/formmessage.h"
 #include "core/logwriter.h"
 #include "core/modalseam.h"
 #include "platform/clock.h"
+#include "platform/atomicfile.h"
 #include "platform/codepage.h"
 
 #include <QCheckBox>
 #include <QFile>
-#include <QFileDialog>
 #include <QKeyEvent>
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
-#include <QSaveFile>
 #include <QStyle>
 #include <QTextEdit>
 
@@ -151,33 +151,15 @@ void TFormLog::btnLogSaveClick()
     request.filter = LogFilter;
     request.suggestedName = Clock::now().date().toString(QStringLiteral("yyyyMMdd")) + QLatin1String(".log");
 
-    QString chosen;
-    if (const std::optional<QString> answered = ModalSeam::answerFile(request)) {
-        chosen = *answered;
-    } else {
-        QFileDialog dialog(this, request.title, request.folder, request.filter);
-        dialog.setAcceptMode(QFileDialog::AcceptSave);
-        dialog.setDefaultSuffix(QStringLiteral("log"));
-        dialog.selectFile(request.suggestedName);
-        if (dialog.exec() == QDialog::Accepted && !dialog.selectedFiles().isEmpty())
-            chosen = dialog.selectedFiles().constFirst();
-    }
-
+    const QString chosen = ChooseFileName(this, request, QStringLiteral("log"));
     if (!chosen.isEmpty()) {
-        if (QFileInfo(chosen).suffix().isEmpty())
-            chosen += QLatin1String(".log");
         QString text = RichEditLog->toPlainText();
         if (!text.isEmpty() && !text.endsWith(QLatin1Char('\n')))
             text += QLatin1Char('\n');
         text.replace(QLatin1Char('\n'), QLatin1String("\r\n"));
-        QSaveFile file(chosen);
-        bool ok = file.open(QIODevice::WriteOnly);
-        if (ok) {
-            file.write(text.toUtf8());
-            ok = file.commit();
-        }
-        if (!ok)
-            reportFileError(chosen, file.errorString());
+        QString error;
+        if (!writeFileAtomically(chosen, text.toUtf8(), &error))
+            reportFileError(chosen, error);
     }
     // The save button closes the viewer whether or not a file was chosen.
     accept();
@@ -190,17 +172,7 @@ void TFormLog::btnLogOpenClick()
     request.folder = m_writer.logFolder();
     request.filter = LogFilter;
 
-    QString chosen;
-    if (const std::optional<QString> answered = ModalSeam::answerFile(request)) {
-        chosen = *answered;
-    } else {
-        QFileDialog dialog(this, request.title, request.folder, request.filter);
-        dialog.setAcceptMode(QFileDialog::AcceptOpen);
-        dialog.setFileMode(QFileDialog::ExistingFile);
-        dialog.setDefaultSuffix(QStringLiteral("log"));
-        if (dialog.exec() == QDialog::Accepted && !dialog.selectedFiles().isEmpty())
-            chosen = dialog.selectedFiles().constFirst();
-    }
+    const QString chosen = ChooseFileName(this, request, QStringLiteral("log"));
     if (chosen.isEmpty())
         return;
     QFile probe(chosen);

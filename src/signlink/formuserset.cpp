@@ -1,5 +1,7 @@
 #include "signlink/formuserset.h"
 
+#include "core/formfilechooser.h"
+
 #include "core/formmessage.h"
 #include "core/modalseam.h"
 #include "platform/programfolder.h"
@@ -8,7 +10,6 @@
 #include "signlink/signlisthost.h"
 
 #include <QDir>
-#include <QFileDialog>
 #include <QFileInfo>
 #include <QHBoxLayout>
 #include <QHeaderView>
@@ -378,11 +379,7 @@ void TFormUserSet::btnOpenClick()
     request.title = QStringLiteral("Open SignBoard Setup File");
     request.folder = folder;
     request.filter = SignFileFilter;
-    QString chosen;
-    if (const auto answer = ModalSeam::answerFile(request))
-        chosen = *answer;
-    else
-        chosen = QFileDialog::getOpenFileName(this, request.title, folder, SignFileFilter);
+    const QString chosen = ChooseFileName(this, request, QStringLiteral("Ssf"));
     if (chosen.isEmpty())
         return;
     // The setting names the list in use, so it follows only a list that loaded.
@@ -399,20 +396,9 @@ void TFormUserSet::btnSaveClick()
     request.title = QStringLiteral("Save SignBoard Setup File");
     request.folder = folder;
     request.filter = SignFileFilter;
-    QString chosen;
-    if (const auto answer = ModalSeam::answerFile(request)) {
-        chosen = *answer;
-    } else {
-        QFileDialog dialog(this, request.title, folder, SignFileFilter);
-        dialog.setAcceptMode(QFileDialog::AcceptSave);
-        dialog.setDefaultSuffix(QStringLiteral("Ssf"));
-        if (dialog.exec() == QDialog::Accepted && !dialog.selectedFiles().isEmpty())
-            chosen = dialog.selectedFiles().constFirst();
-    }
+    const QString chosen = ChooseFileName(this, request, QStringLiteral("Ssf"));
     if (chosen.isEmpty())
         return;
-    if (QFileInfo(chosen).suffix().isEmpty())
-        chosen += QStringLiteral(".Ssf");
 
     if (QFileInfo(chosen).fileName().size() > 100) {
         const QString first = caption("Message52");
