@@ -4,8 +4,8 @@
 #include "core/formmessage.h"
 #include "core/logwriter.h"
 #include "core/modalseam.h"
-#include "platform/clock.h"
 #include "platform/atomicfile.h"
+#include "platform/clock.h"
 #include "platform/codepage.h"
 
 #include <QCheckBox>
