@@ -282,6 +282,15 @@ void TFormMain::FormCreate()
     else
         GolfTimer->stop();
 
+    // The preview area: at least the preview button, else the sign's full height.
+    {
+        const QList<int> sizes = Splitter2->sizes();
+        const int current = sizes.value(0);
+        const int h = SpeedButtonPreview->height() + PanelShowName->height() + 10;
+        const int height = h > current ? h : Setup.ModuleHeight * MainLayout::kModulePixels + PanelShowName->height() + 10;
+        Splitter2->setSizes({height, qMax(0, current + sizes.value(1) - height)});
+    }
+
     PurgeLogFiles();
     AddLogLine(QString(), Language.text(Caption::LogMessage02));
 
