@@ -235,19 +235,31 @@ TEST(Frames, SingleCommandsCloseTheTcpLinkFirstBlocksDoNot)
 
 TEST(Frames, TcpFrameOnConnectedLinkGoesOutAtOnceAndResetsTheIdleCount)
 {
-    SignProtocol p;
-    CaptureLink tcp;
-    p.setTcpLink(&tcp);
-    p.setSliceMs(1);
-    p.setReplyReceived(true);
-    p.setCancelFlag(true);
-    p.ComCloseCnt = 7;
-    p.SendBlock(true, 0, 'R', {}, 0, 0, 0, 0);
-    EXPECT_EQ(tcp.writes.size(), 1);
-    EXPECT_EQ(tcp.opens, 0);
-    EXPECT_EQ(p.ComCloseCnt, 0);
-    EXPECT_TRUE(p.ReplyReceived());
-    EXPECT_TRUE(p.CancelFlag());
+    const std::vector<std::pair<const char *, std::function<void(SignProtocol &)>>> rows = {
+        {"block", [](SignProtocol &p) { p.SendBlock(true, 0, 'R', {}, 0, 0, 0, 0); }},
+        {"movie", [](SignProtocol &p) { p.SendMovieBlock(true, 0, 'W', {}, 0, 0, 0, 0); }},
+        {"schedule", [](SignProtocol &p) { p.SendScheduleBlock(true, 0, 'Q', "x", 1, 0); }},
+        {"colour table", [](SignProtocol &p) { p.SendRecord(true, 0, 'V', 0); }},
+    };
+    for (const auto &[name, call] : rows) {
+        SCOPED_TRACE(name);
+        SignProtocol p;
+        CaptureLink tcp;
+        p.setTcpLink(&tcp);
+        p.setSliceMs(1);
+        p.setReplyReceived(true);
+        p.setCancelFlag(true);
+        p.SocketConnected = true;
+        p.ComCloseCnt = 7;
+        call(p);
+        EXPECT_EQ(tcp.writes.size(), 1);
+        EXPECT_EQ(tcp.opens, 0);
+        EXPECT_EQ(tcp.closes, 0);
+        EXPECT_EQ(p.ComCloseCnt, 0);
+        EXPECT_TRUE(p.ReplyReceived());
+        EXPECT_TRUE(p.CancelFlag());
+        EXPECT_TRUE(p.SocketConnected);
+    }
 }
 
 TEST(Frames, SmsCommand)

@@ -117,6 +117,12 @@ TEST_P(SendWait, EveryOperationIsAnsweredOverBothLinks)
             EXPECT_EQ(f.stx, f.command != 'V' && GetParam() != 0) << char(f.command);
         }
         EXPECT_EQ(commands, QByteArray("NRWQTSUV"));
+        // 'W' carries the movie head (total 3, file blocks 2, index 1, file 0), 'R' the block number 1
+        ASSERT_EQ(sign.frames().size(), 8);
+        EXPECT_EQ(sign.frames().at(1).data.size(), 2 + 1024);
+        EXPECT_EQ(sign.frames().at(1).data.left(2).toHex(' '), hex("00 01").toHex(' '));
+        EXPECT_EQ(sign.frames().at(2).data.size(), 7 + 1024);
+        EXPECT_EQ(sign.frames().at(2).data.left(7).toHex(' '), hex("00 03 00 02 00 01 00").toHex(' '));
         EXPECT_EQ(sign.badFrameCount(), 0);
         EXPECT_EQ(sign.frames().at(3).trailingZeros, 3);
     }
