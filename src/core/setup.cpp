@@ -310,8 +310,11 @@ bool parseReal(const QString &text, const QLocale &locale, float *out)
     const QString point = locale.decimalPoint();
     if (!point.isEmpty() && point != QLatin1String("."))
         t.replace(point, QLatin1String("."));
+    // The C locale would take "1,500" as 1500; a settings value has no grouping.
+    QLocale plain = QLocale::c();
+    plain.setNumberOptions(QLocale::RejectGroupSeparator);
     bool ok = false;
-    const double v = QLocale::c().toDouble(t, &ok);
+    const double v = plain.toDouble(t, &ok);
     if (!ok || !std::isfinite(v) || std::fabs(v) > std::numeric_limits<float>::max())
         return false;
     *out = static_cast<float>(v);

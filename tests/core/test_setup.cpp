@@ -243,6 +243,8 @@ TEST_F(SetupFile, ValuesAreReadCutToWidthAndWrittenBack)
         {"MsgInfo", "MaxValue3", "", [](auto &s) { return s.MaxValue3 == 0.0f; }, nullptr},
         {"MsgInfo", "MaxValue4", "abc", [](auto &s) { return s.MaxValue4 == 0.0f; }, nullptr},
         {"MsgInfo", "MinValue4", "1e60", [](auto &s) { return s.MinValue4 == 0.0f; }, nullptr},
+        {"MsgInfo", "MaxValue1", "1,500", [](auto &s) { return s.MaxValue1 == 0.0f; }, nullptr},
+        {"MsgInfo", "MinValue1", "12,345.5", [](auto &s) { return s.MinValue1 == 0.0f; }, nullptr},
         {"MsgInfo", "MaxValue5", "0x20", [](auto &s) { return s.MaxValue5 == 32; }, nullptr},
         {"MsgInfo", "MaxValue6", "7.5", [](auto &s) { return s.MaxValue6 == 0; }, nullptr},
         {"MsgInfo", "MI3Font2", "4", [](auto &s) { return s.MsgInfo[2].Font2 == 4; }, "4"},
