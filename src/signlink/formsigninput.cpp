@@ -100,11 +100,13 @@ TFormSignInput::TFormSignInput(SignList &list, SignListHost &host, QWidget *pare
     Label8 = new QLabel(caption("FormComportLabel1"), gbSerial);
     ComBox1 = new QComboBox(gbSerial);
     ComBox1->setEditable(true);
-    ComBox1->setInsertPolicy(QComboBox::InsertAlphabetically);
+    // A typed text stays a text: the lists hold only the ports and the seven rates.
+    ComBox1->setInsertPolicy(QComboBox::NoInsert);
     ComBox1->lineEdit()->setValidator(new FieldWidthValidator(_STSignBoard::ComIPWidth, ComBox1));
     Label9 = new QLabel(caption("FormComportLabel2"), gbSerial);
     BaudBox1 = new QComboBox(gbSerial);
     BaudBox1->setEditable(true);
+    BaudBox1->setInsertPolicy(QComboBox::NoInsert);
     BaudBox1->addItems(BaudRates);
     BaudBox1->lineEdit()->setValidator(new FieldWidthValidator(_STSignBoard::BaudPortWidth, BaudBox1));
     auto *serialGrid = new QGridLayout(gbSerial);

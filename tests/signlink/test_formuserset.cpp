@@ -557,6 +557,28 @@ TEST_F(SignInputTest, CdmaRowAndEmptyPortRow)
     EXPECT_EQ(editor.BaudBox1->currentText(), QStringLiteral("115200"));
 }
 
+TEST_F(SignInputTest, TypedPortAndRateStayTextsNotListEntries)
+{
+    TFormUserSet form(list, host);
+    list.setCurrent(0);
+    TFormSignInput editor(list, host, &form);
+    const int ports = editor.ComBox1->count();
+    editor.BaudBox1->lineEdit()->setText(QStringLiteral("1234"));
+    emit editor.BaudBox1->lineEdit()->returnPressed();
+    editor.ComBox1->lineEdit()->setText(QStringLiteral("ttyUSB9"));
+    emit editor.ComBox1->lineEdit()->returnPressed();
+    EXPECT_EQ(editor.BaudBox1->count(), 7);
+    EXPECT_EQ(editor.ComBox1->count(), ports);
+    editor.BApplyClick();
+    EXPECT_EQ(list.cell(0, SignList::ColBaudPort), QStringLiteral("1234"));
+    EXPECT_EQ(list.cell(0, SignList::ColComIP), QStringLiteral("ttyUSB9"));
+    // Shown again, a rate that is not one of the seven leaves the box without a selection.
+    editor.ShowRow(0);
+    EXPECT_EQ(editor.BaudBox1->currentIndex(), -1);
+    EXPECT_EQ(editor.BaudBox1->currentText(), QString());
+    EXPECT_EQ(editor.ComBox1->currentText(), QStringLiteral("ttyUSB9"));
+}
+
 TEST_F(SignInputTest, NameFieldTakesNoMoreThanTheRecordHolds)
 {
     TFormUserSet form(list, host);
