@@ -63,6 +63,19 @@ QToolButton *toggle(const QString &text, int w, int h, QWidget *parent)
     return b;
 }
 
+// One panel of the right-hand column: fixed height, a heading strip on top and
+// a column below it. Returns the column's layout; *title gets the heading.
+QVBoxLayout *columnPanel(QWidget *panel, int height, const QString &text, int spacing, QLabel **title)
+{
+    panel->setFixedHeight(height);
+    auto *l = new QVBoxLayout(panel);
+    l->setContentsMargins(0, 0, 0, spacing);
+    l->setSpacing(spacing);
+    *title = heading(text, kHeadingHeight, 13, panel);
+    l->addWidget(*title);
+    return l;
+}
+
 void addCentred(QBoxLayout *layout, std::initializer_list<QWidget *> widgets)
 {
     for (QWidget *w : widgets)
@@ -96,13 +109,8 @@ void TFormMain::buildDesign()
     right->setSpacing(0);
 
     PanelEdit = panel(PanelBitBtn);
-    PanelEdit->setFixedHeight(94);
     {
-        auto *l = new QVBoxLayout(PanelEdit);
-        l->setContentsMargins(0, 0, 0, 4);
-        l->setSpacing(4);
-        Panel10 = heading(QStringLiteral("데이터 전송"), kHeadingHeight, 13, PanelEdit);
-        l->addWidget(Panel10);
+        QVBoxLayout *l = columnPanel(PanelEdit, 94, QStringLiteral("데이터 전송"), 4, &Panel10);
         SpeedButtonSchTransfer = toggle(QStringLiteral("스케줄전송"), 100, 60, PanelEdit);
         QFont bold = SpeedButtonSchTransfer->font();
         bold.setPixelSize(12);
@@ -116,13 +124,8 @@ void TFormMain::buildDesign()
     right->addWidget(PanelEdit);
 
     Panel3 = panel(PanelBitBtn);
-    Panel3->setFixedHeight(175);
     {
-        auto *l = new QVBoxLayout(Panel3);
-        l->setContentsMargins(0, 0, 0, 2);
-        l->setSpacing(3);
-        Panel4 = heading(QStringLiteral("데이터 편집"), kHeadingHeight, 13, Panel3);
-        l->addWidget(Panel4);
+        QVBoxLayout *l = columnPanel(Panel3, 175, QStringLiteral("데이터 편집"), 3, &Panel4);
         BitBtnText = button(QStringLiteral("일반 문안 작성"), 100, 46, Panel3);
         BtnGrapic = button(QStringLiteral("그래픽작성"), 100, 46, Panel3);
         BtnFrame = button(QStringLiteral("변환기"), 100, 46, Panel3);
@@ -134,13 +137,8 @@ void TFormMain::buildDesign()
     right->addWidget(Panel3);
 
     PanelControl = panel(PanelBitBtn);
-    PanelControl->setFixedHeight(296);
     {
-        auto *l = new QVBoxLayout(PanelControl);
-        l->setContentsMargins(0, 0, 0, 0);
-        l->setSpacing(3);
-        Panel14 = heading(QStringLiteral("전광판"), kHeadingHeight, 13, PanelControl);
-        l->addWidget(Panel14);
+        QVBoxLayout *l = columnPanel(PanelControl, 296, QStringLiteral("전광판"), 3, &Panel14);
         cbSign = new QComboBox(PanelControl);
         cbSign->setFixedSize(100, 24);
         BitBtnSyncLED = button(QStringLiteral("시간 동기화"), 100, 30, PanelControl);

@@ -370,16 +370,21 @@ void TFormUserSet::btnConnectClick()
     RefreshGrid();
 }
 
-void TFormUserSet::btnOpenClick()
+QString TFormUserSet::chooseSignFile(bool save)
 {
     const QString folder = sysFolder();
     QDir().mkpath(folder);
     ModalSeam::FileRequest request;
-    request.save = false;
-    request.title = QStringLiteral("Open SignBoard Setup File");
+    request.save = save;
+    request.title = save ? QStringLiteral("Save SignBoard Setup File") : QStringLiteral("Open SignBoard Setup File");
     request.folder = folder;
     request.filter = SignFileFilter;
-    const QString chosen = ChooseFileName(this, request, QStringLiteral("Ssf"));
+    return ChooseFileName(this, request, QStringLiteral("Ssf"));
+}
+
+void TFormUserSet::btnOpenClick()
+{
+    const QString chosen = chooseSignFile(false);
     if (chosen.isEmpty())
         return;
     // The setting names the list in use, so it follows only a list that loaded.
@@ -389,14 +394,7 @@ void TFormUserSet::btnOpenClick()
 
 void TFormUserSet::btnSaveClick()
 {
-    const QString folder = sysFolder();
-    QDir().mkpath(folder);
-    ModalSeam::FileRequest request;
-    request.save = true;
-    request.title = QStringLiteral("Save SignBoard Setup File");
-    request.folder = folder;
-    request.filter = SignFileFilter;
-    const QString chosen = ChooseFileName(this, request, QStringLiteral("Ssf"));
+    const QString chosen = chooseSignFile(true);
     if (chosen.isEmpty())
         return;
 

@@ -80,6 +80,8 @@ private:
     void UserGridCurrentCellChanged(int row, int column);
     QString caption(const char *key) const;
     QString sysFolder() const;
+    // Asks for a sign-list file in the Sys folder to open or to save.
+    QString chooseSignFile(bool save);
 
     SignList &m_list;
     SignListHost &m_host;
