@@ -2,8 +2,8 @@
 // opens one empty window. Each start is a fresh process (this program started
 // again with a child argument), so library loading and application set-up
 // count for both; both run offscreen.
-#include "core/formmain.h"
-#include "core/modalseam.h"
+#include "app/formmain.h"
+#include "common/modalseam.h"
 
 #include <QApplication>
 #include <QMainWindow>

@@ -1,5 +1,5 @@
-#include "core/formmain.h"
-#include "core/modalseam.h"
+#include "app/formmain.h"
+#include "common/modalseam.h"
 #include "platform/instancelock.h"
 #include "platform/programfolder.h"
 

@@ -1,8 +1,8 @@
 #include "signlink/formcomport.h"
 
-#include "core/formmessage.h"
-#include "core/reporter.h"
-#include "core/setup.h"
+#include "common/formmessage.h"
+#include "common/reporter.h"
+#include "common/setup.h"
 #include "language/flanguage.h"
 #include "signlink/linksettings.h"
 #include "signlink/signlinks.h"

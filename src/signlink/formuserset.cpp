@@ -1,9 +1,9 @@
 #include "signlink/formuserset.h"
 
-#include "core/formfilechooser.h"
+#include "common/formfilechooser.h"
 
-#include "core/formmessage.h"
-#include "core/modalseam.h"
+#include "common/formmessage.h"
+#include "common/modalseam.h"
 #include "platform/programfolder.h"
 #include "signlink/formsigninput.h"
 #include "signlink/signlist.h"

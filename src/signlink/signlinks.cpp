@@ -1,7 +1,7 @@
 #include "signlink/signlinks.h"
 
-#include "core/reporter.h"
-#include "core/setup.h"
+#include "common/reporter.h"
+#include "common/setup.h"
 #include "language/flanguage.h"
 #include "signlink/linksettings.h"
 #include "signlink/signprotocol.h"

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "core/reporter.h"
+#include "common/reporter.h"
 
 #include <QByteArray>
 #include <QSerialPortInfo>

@@ -1,6 +1,6 @@
 #include "signlink/signprotocol.h"
 
-#include "core/reporter.h"
+#include "common/reporter.h"
 #include "signlink/signlink.h"
 
 #include <QCoreApplication>

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "core/reporter.h"
+#include "common/reporter.h"
 #include "signlink/signlink.h"
 
 #include <QByteArray>

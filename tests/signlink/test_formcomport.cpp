@@ -1,7 +1,7 @@
 #include "protocoltesthelpers.h"
 
-#include "core/modalseam.h"
-#include "core/setup.h"
+#include "common/modalseam.h"
+#include "common/setup.h"
 #include "language/flanguage.h"
 #include "peers/simmodem.h"
 #include "peers/simsign.h"

@@ -1,4 +1,4 @@
-#include "core/modalseam.h"
+#include "common/modalseam.h"
 #include "signlink/formsigninput.h"
 #include "signlink/formuserset.h"
 #include "signlink/signlist.h"
@@ -23,8 +23,7 @@
 
 namespace {
 
-const QString Fixture = QFileInfo(QStringLiteral(__FILE__)).absolutePath()
-                        + QStringLiteral("/../fixtures/signlist/three.Ssf");
+const QString Fixture = QStringLiteral(LUMOR_FIXTURES_DIR "/signlist/three.Ssf");
 
 class FakeHost : public SignListHost
 {

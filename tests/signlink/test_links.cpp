@@ -1,6 +1,6 @@
 #include "protocoltesthelpers.h"
 
-#include "core/setup.h"
+#include "common/setup.h"
 #include "language/flanguage.h"
 #include "peers/simmodem.h"
 #include "peers/simsign.h"

@@ -9,7 +9,7 @@
 namespace {
 
 // The fixtures live in tests/fixtures (next to this file's folder).
-const QString Fixture = QFileInfo(QStringLiteral(__FILE__)).absolutePath() + QStringLiteral("/../fixtures/signlist/three.Ssf");
+const QString Fixture = QStringLiteral(LUMOR_FIXTURES_DIR "/signlist/three.Ssf");
 
 QByteArray readAll(const QString &path)
 {

@@ -1,0 +1,56 @@
+# The source folders are layers, each using only the ones before it. Every layer
+# builds a model library (lumor_<layer>, never Widgets) and a forms library
+# (lumor_<layer>_forms, its windows) from explicit source lists.
+#
+# The order is enforced by the include path: a layer's sources see a folder of
+# links to its own folder and the folders before it, nothing else, so
+# #include "app/formmain.h" in src/signlink fails to compile.
+set(LUMOR_LAYERS platform language common signlink schedule content control app)
+
+# lumor_layer(<layer> MODEL <sources...> FORMS <sources...>)
+function(lumor_layer layer)
+  cmake_parse_arguments(PARSE_ARGV 1 arg "" "" "MODEL;FORMS")
+
+  set(farm ${CMAKE_BINARY_DIR}/layers/${layer})
+  file(MAKE_DIRECTORY ${farm})
+  set(previous "")
+  foreach(l IN LISTS LUMOR_LAYERS)
+    if(NOT EXISTS ${farm}/${l})
+      file(CREATE_LINK ${PROJECT_SOURCE_DIR}/src/${l} ${farm}/${l} SYMBOLIC)
+    endif()
+    if(l STREQUAL layer)
+      break()
+    endif()
+    set(previous ${l})
+  endforeach()
+
+  # Model library: an interface library while the layer has no model sources yet.
+  if(arg_MODEL)
+    add_library(lumor_${layer} STATIC ${arg_MODEL})
+    set(scope PUBLIC)
+  else()
+    add_library(lumor_${layer} INTERFACE)
+    set(scope INTERFACE)
+  endif()
+  target_include_directories(lumor_${layer} ${scope} ${farm})
+  if(previous)
+    target_link_libraries(lumor_${layer} ${scope} lumor_${previous})
+  else()
+    target_include_directories(lumor_${layer} ${scope} ${CMAKE_BINARY_DIR}/generated)
+    target_link_libraries(lumor_${layer} ${scope}
+      Qt6::Core Qt6::Gui Qt6::Network Qt6::SerialPort JPEG::JPEG CURL::libcurl)
+  endif()
+
+  # Forms library: the layer's windows on top of its model and the earlier forms.
+  if(arg_FORMS)
+    add_library(lumor_${layer}_forms STATIC ${arg_FORMS})
+    set(scope PUBLIC)
+  else()
+    add_library(lumor_${layer}_forms INTERFACE)
+    set(scope INTERFACE)
+  endif()
+  target_link_libraries(lumor_${layer}_forms ${scope} lumor_${layer} Qt6::Widgets)
+  if(previous)
+    target_link_libraries(lumor_${layer}_forms ${scope} lumor_${previous}_forms)
+  endif()
+endfunction()

@@ -1,0 +1,489 @@
+// The designed form of the main window: panels, controls, menu and status bar,
+// and the layout code that keeps them sized when the window or a splitter moves.
+#include "app/formmain.h"
+#include "app/mainlayout.h"
+
+#include <QAction>
+#include <QComboBox>
+#include <QFrame>
+#include <QHBoxLayout>
+#include <QHeaderView>
+#include <QLabel>
+#include <QMenuBar>
+#include <QPushButton>
+#include <QSplitter>
+#include <QStatusBar>
+#include <QTableWidget>
+#include <QToolButton>
+#include <QVBoxLayout>
+
+namespace {
+
+constexpr int kHeadingHeight = 22;
+const char *kSkyBlue = "#a6caf0";
+
+QLabel *heading(const QString &text, int height, int pointPixels, QWidget *parent)
+{
+    auto *label = new QLabel(text, parent);
+    label->setAlignment(Qt::AlignCenter);
+    label->setFixedHeight(height);
+    // Palette and font rather than a style sheet: style sheets cost start-up time.
+    QPalette pal = label->palette();
+    pal.setColor(QPalette::Window, QColor(kSkyBlue));
+    label->setPalette(pal);
+    label->setAutoFillBackground(true);
+    QFont f = label->font();
+    f.setBold(true);
+    f.setPixelSize(pointPixels);
+    label->setFont(f);
+    return label;
+}
+
+QWidget *panel(QWidget *parent)
+{
+    auto *w = new QWidget(parent);
+    w->setAutoFillBackground(true);
+    return w;
+}
+
+QPushButton *button(const QString &text, int w, int h, QWidget *parent)
+{
+    auto *b = new QPushButton(text, parent);
+    b->setFixedSize(w, h);
+    return b;
+}
+
+QToolButton *toggle(const QString &text, int w, int h, QWidget *parent)
+{
+    auto *b = new QToolButton(parent);
+    b->setText(text);
+    b->setCheckable(true);
+    b->setFixedSize(w, h);
+    b->setToolButtonStyle(Qt::ToolButtonTextOnly);
+    return b;
+}
+
+// One panel of the right-hand column: fixed height, a heading strip on top and
+// a column below it. Returns the column's layout; *title gets the heading.
+QVBoxLayout *columnPanel(QWidget *panel, int height, const QString &text, int spacing, QLabel **title)
+{
+    panel->setFixedHeight(height);
+    auto *l = new QVBoxLayout(panel);
+    l->setContentsMargins(0, 0, 0, spacing);
+    l->setSpacing(spacing);
+    *title = heading(text, kHeadingHeight, 13, panel);
+    l->addWidget(*title);
+    return l;
+}
+
+void addCentred(QBoxLayout *layout, std::initializer_list<QWidget *> widgets)
+{
+    for (QWidget *w : widgets)
+        layout->addWidget(w, 0, Qt::AlignHCenter);
+}
+
+void paint(QWidget *w, const QColor &color)
+{
+    QPalette pal = w->palette();
+    pal.setColor(QPalette::Window, color);
+    w->setPalette(pal);
+    w->setAutoFillBackground(true);
+}
+
+} // namespace
+
+void TFormMain::buildDesign()
+{
+    setFont(QFont(QStringLiteral("MS Sans Serif"), -1));
+    QFont f = font();
+    f.setPixelSize(11);
+    setFont(f);
+    resize(883, 699);
+    setMinimumWidth(MainLayout::kWindowMinWidth);
+
+    // Right-hand column: data transfer, data editing and sign control.
+    PanelBitBtn = panel(this);
+    PanelBitBtn->setMinimumWidth(MainLayout::kRightColumnMinWidth);
+    auto *right = new QVBoxLayout(PanelBitBtn);
+    right->setContentsMargins(0, 0, 0, 0);
+    right->setSpacing(0);
+
+    PanelEdit = panel(PanelBitBtn);
+    {
+        QVBoxLayout *l = columnPanel(PanelEdit, 94, QStringLiteral("데이터 전송"), 4, &Panel10);
+        SpeedButtonSchTransfer = toggle(QStringLiteral("스케줄전송"), 100, 60, PanelEdit);
+        QFont bold = SpeedButtonSchTransfer->font();
+        bold.setPixelSize(12);
+        bold.setBold(true);
+        SpeedButtonSchTransfer->setFont(bold);
+        SpeedButtonFileTransfer = toggle(QStringLiteral("애니파일 전송"), 94, 60, PanelEdit);
+        SpeedButtonFileTransfer->hide();
+        addCentred(l, {SpeedButtonSchTransfer, SpeedButtonFileTransfer});
+        l->addStretch();
+    }
+    right->addWidget(PanelEdit);
+
+    Panel3 = panel(PanelBitBtn);
+    {
+        QVBoxLayout *l = columnPanel(Panel3, 175, QStringLiteral("데이터 편집"), 3, &Panel4);
+        BitBtnText = button(QStringLiteral("일반 문안 작성"), 100, 46, Panel3);
+        BtnGrapic = button(QStringLiteral("그래픽작성"), 100, 46, Panel3);
+        BtnFrame = button(QStringLiteral("변환기"), 100, 46, Panel3);
+        BitBtnCDMA = button(QStringLiteral("CDMA 문안 작성"), 96, 50, Panel3);
+        BitBtnCDMA->hide();
+        addCentred(l, {BitBtnText, BtnGrapic, BtnFrame, BitBtnCDMA});
+        l->addStretch();
+    }
+    right->addWidget(Panel3);
+
+    PanelControl = panel(PanelBitBtn);
+    {
+        QVBoxLayout *l = columnPanel(PanelControl, 296, QStringLiteral("전광판"), 3, &Panel14);
+        cbSign = new QComboBox(PanelControl);
+        cbSign->setFixedSize(100, 24);
+        BitBtnSyncLED = button(QStringLiteral("시간 동기화"), 100, 30, PanelControl);
+        BitBtnPowerLEDOn = button(QStringLiteral("전원(On)"), 100, 30, PanelControl);
+        BitBtnPowerLEDOff = button(QStringLiteral("전원(Off)"), 100, 30, PanelControl);
+        SpeedButtonLEDScreen = toggle(QStringLiteral("화면 보기"), 100, 60, PanelControl);
+        BitBtnPClose = button(QStringLiteral("프로그램 종료"), 100, 45, PanelControl);
+        BReset = button(QStringLiteral("리   셋"), 96, 30, PanelControl);
+        BReset->hide();
+        Label1 = new QLabel(QStringLiteral("시간(초) :"), PanelControl);
+        Label1->hide();
+        cbSoundSec = new QComboBox(PanelControl);
+        cbSoundSec->addItem(QStringLiteral("1"));
+        cbSoundSec->hide();
+        cbSound = new QComboBox(PanelControl);
+        cbSound->addItem(QStringLiteral("소리없음"));
+        cbSound->hide();
+        BitBtnSound = button(QStringLiteral("벨켜기"), 96, 59, PanelControl);
+        BitBtnSound->hide();
+        addCentred(l, {cbSign, BitBtnSyncLED, BitBtnPowerLEDOn, BitBtnPowerLEDOff, SpeedButtonLEDScreen,
+                       BitBtnPClose, BReset});
+        l->addStretch();
+        // The caption-less strip at the bottom: a click shows or hides a menu item.
+        Label2 = new QLabel(PanelControl);
+        Label2->setFixedHeight(25);
+        l->addWidget(Label2);
+    }
+    right->addWidget(PanelControl);
+    right->addStretch();
+
+    // Centre: preview area above the schedule.
+    PanelSG = panel(this);
+    auto *centre = new QVBoxLayout(PanelSG);
+    centre->setContentsMargins(0, 0, 0, 0);
+    centre->setSpacing(0);
+
+    Splitter2 = new QSplitter(Qt::Vertical, PanelSG);
+    Splitter2->setChildrenCollapsible(false);
+    Splitter2->setHandleWidth(3);
+
+    PanelPreView = panel(Splitter2);
+    {
+        auto *l = new QHBoxLayout(PanelPreView);
+        l->setContentsMargins(0, 0, 0, 0);
+        Splitter3 = new QSplitter(Qt::Horizontal, PanelPreView);
+        Splitter3->setChildrenCollapsible(false);
+        Splitter3->setHandleWidth(2);
+        l->addWidget(Splitter3);
+
+        PanelBoardMain = panel(Splitter3);
+        auto *bl = new QVBoxLayout(PanelBoardMain);
+        bl->setContentsMargins(0, 0, 0, 0);
+        bl->setSpacing(0);
+        PanelShowName = heading(QStringLiteral("스케줄 내용 보기"), kHeadingHeight, 13, PanelBoardMain);
+        bl->addWidget(PanelShowName);
+        PBoardSide = new QFrame(PanelBoardMain);
+        paint(PBoardSide, QColor(0, 0, 255));
+        PanelPreMain = panel(PBoardSide);
+        paint(PanelPreMain, Qt::black);
+        PanelBoard = panel(PanelPreMain);
+        paint(PanelBoard, Qt::black);
+        PanelMidBoard = panel(PanelPreMain);
+        paint(PanelMidBoard, Qt::black);
+        PanelMidBoard->hide();
+        PanelSmlBoard = panel(PanelPreMain);
+        paint(PanelSmlBoard, Qt::black);
+        PanelSmlBoard->hide();
+        bl->addWidget(PBoardSide, 1, Qt::AlignCenter);
+        PanelBoardMain->hide();
+
+        PanelView = panel(Splitter3);
+        PanelView->setMinimumWidth(114);
+        auto *vl = new QVBoxLayout(PanelView);
+        vl->setContentsMargins(0, 0, 0, 0);
+        Panel5 = heading(QStringLiteral("데이터 보기"), kHeadingHeight, 13, PanelView);
+        vl->addWidget(Panel5);
+        SpeedButtonPreview = toggle(QStringLiteral("미리보기"), 94, 60, PanelView);
+        SpeedButtonPreview->setChecked(true);
+        vl->addWidget(SpeedButtonPreview, 1, Qt::AlignCenter);
+        Splitter3->addWidget(PanelBoardMain);
+        Splitter3->addWidget(PanelView);
+        Splitter3->setStretchFactor(0, 1);
+        Splitter3->setStretchFactor(1, 0);
+    }
+
+    PanelSchedule = panel(Splitter2);
+    paint(PanelSchedule, Qt::white);
+    {
+        auto *l = new QVBoxLayout(PanelSchedule);
+        l->setContentsMargins(0, 0, 0, 0);
+        l->setSpacing(0);
+        PanelSchName = heading(QStringLiteral("스케줄"), 24, 19, PanelSchedule);
+        l->addWidget(PanelSchName);
+
+        pnKindName = panel(PanelSchedule);
+        pnKindName->setFixedHeight(15);
+        auto *kl = new QHBoxLayout(pnKindName);
+        kl->setContentsMargins(0, 0, 0, 0);
+        kl->setSpacing(0);
+        pnNo = new QLabel(pnKindName);
+        pnFileKind = new QLabel(QStringLiteral("파일종류"), pnKindName);
+        pnLarge = new QLabel(QStringLiteral("대중파일"), pnKindName);
+        pnSmall = new QLabel(QStringLiteral("소파일"), pnKindName);
+        for (QLabel *p : {pnNo, pnFileKind, pnLarge, pnSmall}) {
+            p->setAlignment(Qt::AlignCenter);
+            p->setFrameShape(QFrame::Panel);
+            kl->addWidget(p);
+        }
+        kl->addStretch();
+        pnKindName->hide();
+        l->addWidget(pnKindName);
+
+        StringGrid = new QTableWidget(1, 11, PanelSchedule);
+        StringGrid->verticalHeader()->hide();
+        StringGrid->verticalHeader()->setDefaultSectionSize(15 + 4);
+        StringGrid->setFrameShape(QFrame::NoFrame);
+        StringGrid->setTabKeyNavigation(true);
+        StringGrid->horizontalHeader()->setSectionResizeMode(QHeaderView::Interactive);
+        StringGrid->horizontalHeader()->setMinimumSectionSize(8);
+        QFont gf = StringGrid->font();
+        gf.setPixelSize(13);
+        gf.setBold(true);
+        StringGrid->setFont(gf);
+        const int designed[11] = {60, 54, 49, 54, 52, 52, 58, 60, 60, 60, 60};
+        for (int c = 0; c < 11; ++c)
+            StringGrid->setColumnWidth(c, designed[c]);
+        StringGrid->hide();
+        l->addWidget(StringGrid, 1);
+        l->addStretch(0);
+
+        PanelSchButton = panel(PanelSchedule);
+        PanelSchButton->setFixedHeight(101);
+        PanelSchButton->setMinimumWidth(MainLayout::kEditPanelMinWidth);
+        auto *sl = new QVBoxLayout(PanelSchButton);
+        sl->setContentsMargins(0, 0, 0, 4);
+        sl->setSpacing(4);
+        Panel16 = heading(QStringLiteral("스케줄 편집"), kHeadingHeight, 13, PanelSchButton);
+        sl->addWidget(Panel16);
+        BNew = button(QStringLiteral("새스캐줄(&N)"), 110, 28, PanelSchButton);
+        BOpen = button(QStringLiteral("읽기(&P)"), 110, 28, PanelSchButton);
+        BUp = button(QStringLiteral("위로(&U)"), 110, 28, PanelSchButton);
+        BAdd = button(QStringLiteral("추가(&A)"), 110, 28, PanelSchButton);
+        BDelete = button(QStringLiteral("삭제(&R)"), 110, 28, PanelSchButton);
+        BSave = button(QStringLiteral("저장(&S)"), 110, 28, PanelSchButton);
+        BSaveAs = button(QStringLiteral("새로저장(&V)"), 110, 28, PanelSchButton);
+        BDown = button(QStringLiteral("아래로(&W)"), 110, 28, PanelSchButton);
+        BModify = button(QStringLiteral("수정(&M)"), 110, 28, PanelSchButton);
+        BDupe = button(QStringLiteral("복사(&C)"), 110, 28, PanelSchButton);
+        BClose = button(QStringLiteral("닫기(&D)"), 110, 28, PanelSchButton);
+        BClose->hide();
+        SendForm = button(QStringLiteral("폼전송"), 48, 22, PanelSchButton);
+        SendForm->hide();
+        // Two centred rows of five, 4 pixels apart; the hidden ones follow their rows.
+        auto row = [&](std::initializer_list<QWidget *> widgets, int lastGap) {
+            auto *rl = new QHBoxLayout;
+            rl->setSpacing(4);
+            rl->addStretch();
+            int i = 0;
+            for (QWidget *w : widgets) {
+                if (i++ == static_cast<int>(widgets.size()) - 1)
+                    rl->addSpacing(lastGap - 4);
+                rl->addWidget(w);
+            }
+            rl->addStretch();
+            sl->addLayout(rl);
+        };
+        row({BNew, BOpen, BUp, BAdd, BDelete, BClose}, 4);
+        row({BSave, BSaveAs, BDown, BModify, BDupe, SendForm}, 2);
+        l->addWidget(PanelSchButton);
+    }
+    Splitter2->addWidget(PanelPreView);
+    Splitter2->addWidget(PanelSchedule);
+    Splitter2->setStretchFactor(0, 0);
+    Splitter2->setStretchFactor(1, 1);
+    Splitter2->handle(1)->hide();
+    centre->addWidget(Splitter2, 1);
+
+    PanelPreviewButton = panel(PanelSG);
+    PanelPreviewButton->setFixedHeight(60);
+    {
+        auto *l = new QHBoxLayout(PanelPreviewButton);
+        l->setContentsMargins(0, 0, 0, 0);
+        l->setSpacing(0);
+        SpeedButtonPlay = toggle(QStringLiteral("보기"), 45, 48, PanelPreviewButton);
+        BitBtnFirst = button(QStringLiteral("처음"), 45, 48, PanelPreviewButton);
+        BitBtnPrev = button(QStringLiteral("이전"), 45, 48, PanelPreviewButton);
+        BitBtnNext = button(QStringLiteral("다음"), 45, 48, PanelPreviewButton);
+        BitBtnLast = button(QStringLiteral("마지막"), 45, 48, PanelPreviewButton);
+        SpeedButtonSlide = toggle(QStringLiteral("연속보기"), 54, 48, PanelPreviewButton);
+        l->addStretch();
+        for (QWidget *w : std::initializer_list<QWidget *>{SpeedButtonPlay, BitBtnFirst, BitBtnPrev, BitBtnNext,
+                                                           BitBtnLast, SpeedButtonSlide})
+            l->addWidget(w);
+        l->addStretch();
+    }
+    PanelPreviewButton->hide();
+    centre->addWidget(PanelPreviewButton);
+
+    Splitter1 = new QSplitter(Qt::Horizontal, this);
+    Splitter1->setChildrenCollapsible(false);
+    Splitter1->setHandleWidth(2);
+    Splitter1->addWidget(PanelSG);
+    Splitter1->addWidget(PanelBitBtn);
+    Splitter1->setStretchFactor(0, 1);
+    Splitter1->setStretchFactor(1, 0);
+    Splitter1->setSizes({883 - 112, 112});
+    setCentralWidget(Splitter1);
+
+    // Status bar: reply state, progress and outcomes, clock caption, clock.
+    const int widths[4] = {60, 420, 60, 50};
+    const QString texts[4] = {QStringLiteral("응답상태"), QString(), QStringLiteral("현재시간"), QString()};
+    for (int i = 0; i < 4; ++i) {
+        StatusPanels[i] = new QLabel(texts[i], this);
+        StatusPanels[i]->setAlignment(Qt::AlignCenter);
+        StatusPanels[i]->setFrameShape(QFrame::Panel);
+        StatusPanels[i]->setFrameShadow(QFrame::Sunken);
+        // The outcome panel takes what is left; the others are at least their designed width.
+        StatusPanels[i]->setMinimumWidth(i == 1 ? widths[0] : widths[i]);
+        statusBar()->addWidget(StatusPanels[i], i == 1 ? 1 : 0);
+    }
+    statusBar()->setFixedHeight(21 + 4);
+    statusBar()->setSizeGripEnabled(true);
+
+    buildMenu();
+
+    connect(Splitter1, &QSplitter::splitterMoved, this, [this] { Splitter1Moved(); });
+    connect(Splitter2, &QSplitter::splitterMoved, this, [this] { Splitter2Moved(); });
+    connect(Splitter3, &QSplitter::splitterMoved, this, [this] { Splitter3Moved(); });
+}
+
+void TFormMain::buildMenu()
+{
+    QMenuBar *bar = menuBar();
+    auto item = [this](QMenu *menu, void (TFormMain::*handler)()) {
+        QAction *a = menu->addAction(QString());
+        connect(a, &QAction::triggered, this, [this, handler] { (this->*handler)(); });
+        return a;
+    };
+    NOption = bar->addMenu(QString());
+    NPort = item(NOption, &TFormMain::NPortClick);
+    NDDay = item(NOption, &TFormMain::NDDayClick);
+    NFormSet = item(NOption, &TFormMain::NFormSetClick);
+    NProgramSeting = item(NOption, &TFormMain::NProgramSetingClick);
+    NWeatherSet = item(NOption, &TFormMain::NWeatherSetClick);
+    NControl = item(NOption, &TFormMain::NControlClick);
+    NPowerOnOff = item(NOption, &TFormMain::NPowerOnOffClick);
+    NEnt = item(NOption, &TFormMain::NEntClick);
+    NPLCSet = item(NOption, &TFormMain::NPLCSetClick);
+    NPLCSet->setText(QStringLiteral("PLC 설정"));
+    for (QAction *hidden : {NDDay, NFormSet, NProgramSeting, NWeatherSet, NEnt})
+        hidden->setVisible(false);
+
+    NShow = bar->addMenu(QString());
+    NLogFile = item(NShow, &TFormMain::NLogFileClick);
+
+    NSchedule = bar->addMenu(QString());
+    NReceiveTime = item(NSchedule, &TFormMain::NReceiveTimeClick);
+    NGolfData = item(NSchedule, &TFormMain::NGolfDataClick);
+    NEnv = item(NSchedule, &TFormMain::NEnvClick);
+    NGolfColor = item(NSchedule, &TFormMain::NGolfColorClick);
+    NDBSetup = item(NSchedule, &TFormMain::NDBSetupClick);
+    NSchShow = item(NSchedule, &TFormMain::NSchShowClick);
+    for (QAction *hidden : {NGolfData, NEnv, NGolfColor, NDBSetup, NSchShow})
+        hidden->setVisible(false);
+
+    NMultiSet = bar->addMenu(QString());
+    NSignMulti = item(NMultiSet, &TFormMain::NSignMultiClick);
+
+    NHelp = bar->addMenu(QString());
+    NAbout = item(NHelp, &TFormMain::NAboutClick);
+}
+
+void TFormMain::FormResize()
+{
+    if (!SpeedButtonSlide || !StringGrid)
+        return;
+    SpeedButtonSlide->show();
+
+    // The preview area never stays lower than the sign needs unless it was snapped small.
+    const int moduleHeight = boardModules().height();
+    const QList<int> sizes = Splitter2->sizes();
+    if (!sizes.isEmpty() && sizes[0] < moduleHeight * MainLayout::kModulePixels + PanelShowName->height() + 10
+        && !PanelBoardMain->isHidden()) {
+        const int h = SpeedButtonPreview->height() + PanelShowName->height() + 10;
+        if (sizes[0] < h)
+            Splitter2->setSizes({h, qMax(0, sizes.value(1) + sizes[0] - h)});
+    }
+
+    if (!StringGrid->isHidden() && StringGrid->columnCount() > 1) {
+        const QVector<int> widths = MainLayout::scheduleColumnWidths(
+            StringGrid->viewport()->width(), StringGrid->columnWidth(0), StringGrid->columnCount(), formWidth());
+        for (int c = 1; c < widths.size(); ++c)
+            StringGrid->setColumnWidth(c, qMax(widths[c], 8));
+    }
+    QVector<int> current;
+    for (int c = 0; c < StringGrid->columnCount(); ++c)
+        current.append(StringGrid->columnWidth(c));
+    const MainLayout::KindHeading strip = MainLayout::kindHeadingWidths(current);
+    pnNo->setFixedWidth(strip.no);
+    pnFileKind->setFixedWidth(strip.fileKind);
+    pnLarge->setFixedWidth(strip.large);
+    pnSmall->setFixedWidth(strip.small);
+}
+
+void TFormMain::Splitter1Moved()
+{
+    FormResize();
+}
+
+void TFormMain::Splitter2Moved()
+{
+    const QList<int> sizes = Splitter2->sizes();
+    if (sizes.size() < 2)
+        return;
+    const int h = MainLayout::previewHeightAfterSplitter(sizes[0], SpeedButtonPreview->height(),
+                                                         PanelShowName->height(), boardModules().height());
+    Splitter2->setSizes({h, qMax(0, sizes[0] + sizes[1] - h)});
+    FormResize();
+}
+
+void TFormMain::Splitter3Moved()
+{
+    FormResize();
+    const QList<int> sizes = Splitter3->sizes();
+    if (sizes.size() < 2)
+        return;
+    const int view = MainLayout::viewColumnWidthAfterSplitter(sizes[1], sizes[0], PanelPreView->width(),
+                                                              boardModules().width());
+    Splitter3->setSizes({qMax(0, sizes[0] + sizes[1] - view), view});
+}
+
+void TFormMain::layOutBoardPanels()
+{
+    const QSize modules = boardModules();
+    const int px = MainLayout::kModulePixels;
+    PanelPreMain->setFixedSize(modules.width() * px, modules.height() * px);
+    PanelBoard->setGeometry(0, 0, modules.width() * px, modules.height() * px);
+    // The middle and small boards have no size of their own.
+    PanelMidBoard->setGeometry(0, 0, 0, 0);
+    PanelSmlBoard->setGeometry(0, modules.height() * px, 0, 0);
+    PBoardSide->setFixedSize(modules.width() * px + 5, modules.height() * px + 5);
+    PanelPreMain->move(2, 2);
+    PanelBoardMain->setMinimumHeight(PanelShowName->height() + PBoardSide->height());
+    const int previewHeight = PanelShowName->height() + PBoardSide->height() + 8;
+    const QList<int> sizes = Splitter2->sizes();
+    const int total = sizes.size() == 2 ? sizes[0] + sizes[1] : height();
+    Splitter2->setSizes({previewHeight, qMax(0, total - previewHeight)});
+}

@@ -1,0 +1,77 @@
+#include "app/formmainsignlisthost.h"
+
+#include "app/formmain.h"
+
+#include <QComboBox>
+
+SignListSettings FormMainSignListHost::signListSettings() const
+{
+    const _STSetup &s = m_main.Setup;
+    SignListSettings out;
+    out.programFolder = m_main.ExeDir;
+    out.LastMultiFile = s.LastMultiFile;
+    out.LastSignBoardName = s.LastSignBoardName;
+    out.Controler1 = s.Controler1;
+    out.DTR1 = s.DTR1;
+    out.RTS1 = s.RTS1;
+    out.BrightR = {s.BrightR1, s.BrightR2, s.BrightR3, s.BrightR4};
+    out.btTime = {s.btTime1, s.btTime2, s.btTime3, s.btTime4};
+    out.PortUse2 = s.PortUse2;
+    out.BaudRate2 = s.BaudRate2;
+    return out;
+}
+
+void FormMainSignListHost::setLastMultiFile(const QString &fileName)
+{
+    m_main.Setup.LastMultiFile = fileName;
+}
+
+void FormMainSignListHost::fillSignSelector(const QStringList &names, int selected)
+{
+    QComboBox *box = m_main.cbSign;
+    const QSignalBlocker quiet(box);
+    box->clear();
+    box->addItems(names);
+    box->setCurrentIndex(selected);
+}
+
+QString FormMainSignListHost::selectedSignName() const
+{
+    return m_main.cbSign->currentText();
+}
+
+bool FormMainSignListHost::connectSign(const SignLinkTarget &target)
+{
+    return m_main.connectSignTarget(target);
+}
+
+void FormMainSignListHost::clearCancelFlag()
+{
+    m_main.Protocol.setCancelFlag(false);
+}
+
+bool FormMainSignListHost::sendDataWait(bool isLan, quint8 address, const QByteArray &data, char command)
+{
+    return m_main.Protocol.SendDataWait(isLan, address, data, int(data.size()), quint8(command), false);
+}
+
+QString FormMainSignListHost::caption(const QString &key) const
+{
+    const std::optional<Caption> c = captionByKey(key);
+    return c ? m_main.Language.text(*c) : QString();
+}
+
+void FormMainSignListHost::showStatus(const QString &text, int panel)
+{
+    m_main.showStatus(text, panel);
+}
+
+void FormMainSignListHost::addLogLine(const QString &prefix, const QString &text)
+{
+    m_main.addLogLine(prefix, text);
+}
+
+int FormMainSignListHost::showMessageBox(const MessageBoxRequest &request)
+{
+    return m_main.showMessageBox(request);
+}

@@ -1,0 +1,206 @@
+#include "common/formlog.h"
+
+#include "common/formfilechooser.h"
+#include "common/formmessage.h"
+#include "common/logwriter.h"
+#include "common/modalseam.h"
+#include "platform/atomicfile.h"
+#include "platform/clock.h"
+#include "platform/codepage.h"
+
+#include <QCheckBox>
+#include <QFile>
+#include <QKeyEvent>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPushButton>
+#include <QStyle>
+#include <QTextEdit>
+
+namespace {
+
+const QString LogFilter = QStringLiteral("Log File (*.log);;All Files (*)");
+
+QFont designFont()
+{
+    QFont f(QStringLiteral("MS Sans Serif"));
+    f.setPixelSize(11);
+    return f;
+}
+
+} // namespace
+
+TFormLog::TFormLog(LogWriter &writer, bool &logAutoSave, int &logLife, const FormLogTexts &texts, QWidget *owner)
+    : QDialog(owner), m_writer(writer), m_logAutoSave(logAutoSave), m_logLife(logLife), m_texts(texts)
+{
+    setFont(designFont());
+    setWindowTitle(texts.FormLogCaption);
+    // The designed window is 474 x 451 with its frame; this is its client area.
+    setFixedSize(466, 424);
+
+    RichEditLog = new QTextEdit(this);
+    RichEditLog->setObjectName(QStringLiteral("RichEditLog"));
+    RichEditLog->setReadOnly(true);
+    RichEditLog->setAcceptRichText(false);
+    RichEditLog->setLineWrapMode(QTextEdit::NoWrap);
+    RichEditLog->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOn);
+    RichEditLog->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOn);
+    RichEditLog->setGeometry(0, 0, 465, 361);
+
+    CheckBoxAutoSave = new QCheckBox(texts.FormLogcbAutoSave, this);
+    CheckBoxAutoSave->setGeometry(8, 370, 145, 17);
+    CheckBoxAutoSave->setChecked(true);
+
+    Label1 = new QLabel(texts.FormLogLabel1, this);
+    Label1->setTextFormat(Qt::PlainText);
+    Label1->adjustSize();
+    Label1->move(16, 394);
+
+    EditLogLife = new QLineEdit(QStringLiteral("7"), this);
+    EditLogLife->setMaxLength(3);
+    EditLogLife->setGeometry(79, 390, 31, 21);
+
+    Label2 = new QLabel(texts.FormLogLabel2, this);
+    Label2->setTextFormat(Qt::PlainText);
+    Label2->adjustSize();
+    Label2->move(112, 394);
+
+    auto makeButton = [this](const QString &text, int left, QStyle::StandardPixmap icon) {
+        auto *b = new QPushButton(text, this);
+        b->setGeometry(left, 377, 90, 26);
+        b->setIcon(style()->standardIcon(icon));
+        b->setAutoDefault(false);
+        return b;
+    };
+    btnLogSave = makeButton(texts.FormLogBtnLogSave, 165, QStyle::SP_DialogSaveButton);
+    btnLogOpen = makeButton(texts.FormLogBtnLogOpen, 261, QStyle::SP_DialogOpenButton);
+    BitBtnOk = makeButton(texts.BtnCon, 357, QStyle::SP_DialogOkButton);
+
+    connect(CheckBoxAutoSave, &QCheckBox::clicked, this, &TFormLog::CheckBoxAutoSaveClick);
+    connect(BitBtnOk, &QPushButton::clicked, this, &TFormLog::BitBtnOkClick);
+    connect(btnLogSave, &QPushButton::clicked, this, &TFormLog::btnLogSaveClick);
+    connect(btnLogOpen, &QPushButton::clicked, this, &TFormLog::btnLogOpenClick);
+
+    FormCreate();
+}
+
+void TFormLog::FormCreate()
+{
+    // Showing the stored values must not store anything.
+    CheckBoxAutoSave->setChecked(m_logAutoSave);
+    EditLogLife->setText(QString::number(m_logLife));
+
+    LogWriter::purgeLogFiles(m_writer.logFolder(), m_logLife);
+
+    const QDate today = Clock::now().date();
+    const QString dayFile = m_writer.dayFilePath(today);
+    if (!QFile::exists(dayFile))
+        m_writer.createDayFileFromList(today);
+    loadFile(dayFile);
+}
+
+bool TFormLog::loadFile(const QString &path)
+{
+    QFile file(path);
+    if (!file.open(QIODevice::ReadOnly))
+        return false;
+    QString text = CodePage::decodeText(file.readAll());
+    text.replace(QLatin1String("\r\n"), QLatin1String("\n"));
+    RichEditLog->setPlainText(text);
+    return true;
+}
+
+int TFormLog::editedLogLife() const
+{
+    bool ok = false;
+    const int value = EditLogLife->text().trimmed().toInt(&ok);
+    return ok ? value : -1;
+}
+
+void TFormLog::CheckBoxAutoSaveClick()
+{
+    const int value = editedLogLife();
+    if (value >= 1 && value <= 365) {
+        m_logLife = value;
+        return;
+    }
+    MessageBoxRequest request;
+    request.text = QLatin1String("\r\n") + m_texts.Message51 + QLatin1String("\r\n");
+    request.button1 = m_texts.MessageButton04;
+    request.chars = int(m_texts.Message51.size()) - 2;
+    request.lines = 3;
+    request.buttons = 1;
+    ShowMessageBox(this, request, m_texts.MessageCaption);
+    EditLogLife->setFocus();
+    EditLogLife->selectAll();
+}
+
+void TFormLog::BitBtnOkClick()
+{
+    m_logAutoSave = CheckBoxAutoSave->isChecked();
+    m_logLife = editedLogLife();
+    accept();
+}
+
+void TFormLog::btnLogSaveClick()
+{
+    ModalSeam::FileRequest request;
+    request.save = true;
+    request.title = QStringLiteral("Log File Save");
+    request.folder = m_writer.logFolder();
+    request.filter = LogFilter;
+    request.suggestedName = Clock::now().date().toString(QStringLiteral("yyyyMMdd")) + QLatin1String(".log");
+
+    const QString chosen = ChooseFileName(this, request, QStringLiteral("log"));
+    if (!chosen.isEmpty()) {
+        QString text = RichEditLog->toPlainText();
+        if (!text.isEmpty() && !text.endsWith(QLatin1Char('\n')))
+            text += QLatin1Char('\n');
+        text.replace(QLatin1Char('\n'), QLatin1String("\r\n"));
+        QString error;
+        if (!writeFileAtomically(chosen, text.toUtf8(), &error))
+            reportFileError(chosen, error);
+    }
+    // The save button closes the viewer whether or not a file was chosen.
+    accept();
+}
+
+void TFormLog::btnLogOpenClick()
+{
+    ModalSeam::FileRequest request;
+    request.title = QStringLiteral("Log File Open");
+    request.folder = m_writer.logFolder();
+    request.filter = LogFilter;
+
+    const QString chosen = ChooseFileName(this, request, QStringLiteral("log"));
+    if (chosen.isEmpty())
+        return;
+    QFile probe(chosen);
+    if (!probe.open(QIODevice::ReadOnly)) {
+        reportFileError(chosen, probe.errorString());
+        return;
+    }
+    probe.close();
+    loadFile(chosen);
+}
+
+void TFormLog::reportFileError(const QString &path, const QString &error)
+{
+    MessageBoxRequest request;
+    request.text = QLatin1String("\r\n") + path + QLatin1String("\r\n") + error + QLatin1String("\r\n");
+    request.button1 = m_texts.MessageButton04;
+    request.chars = int(std::max(path.size(), error.size()));
+    request.lines = 4;
+    request.buttons = 1;
+    ShowMessageBox(this, request, m_texts.MessageCaption);
+}
+
+void TFormLog::keyPressEvent(QKeyEvent *event)
+{
+    // Like the designed window, Escape does not close the viewer.
+    if (event->key() == Qt::Key_Escape) {
+        event->accept();
+        return;
+    }
+    QDialog::keyPressEvent(event);
+}

@@ -1,0 +1,360 @@
+#include "app/formmain.h"
+#include "common/modalseam.h"
+#include "language/effectnames.h"
+#include "signlink/formcomport.h"
+#include "platform/clock.h"
+
+#include <QAction>
+#include <QComboBox>
+#include <QToolButton>
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+#include <QLabel>
+#include <QLineEdit>
+#include <QGroupBox>
+#include <QRadioButton>
+#include <QMenu>
+#include <QPushButton>
+#include <QTableWidget>
+#include <QTcpServer>
+#include <QTemporaryDir>
+#include <QTest>
+#include <QTimer>
+#include <gtest/gtest.h>
+
+namespace {
+
+QByteArray readAll(const QString &path)
+{
+    QFile f(path);
+    return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();
+}
+
+// A main window in a fresh program folder, started as the program starts it,
+// with every message box answered by the test.
+class MainWindowTest : public ::testing::Test
+{
+protected:
+    void SetUp() override
+    {
+        ASSERT_TRUE(dir.isValid());
+        exeDir = dir.path() + QLatin1Char('/');
+        Clock::setOverride([] { return QDateTime(QDate(2026, 3, 9), QTime(14, 5, 7)); });
+        ModalSeam::setMessageAnswerer([this](const MessageBoxRequest &r) {
+            asked.append(r);
+            return answers.isEmpty() ? int(MbClosed) : answers.takeFirst();
+        });
+    }
+    void TearDown() override
+    {
+        main.reset();
+        ModalSeam::reset();
+        Clock::reset();
+        QDir::setCurrent(QDir::tempPath());
+    }
+    TFormMain &start()
+    {
+        main = std::make_unique<TFormMain>(exeDir);
+        main->FormCreate();
+        return *main;
+    }
+    QString logFile() const { return exeDir + QStringLiteral("Log/20260309.log"); }
+
+    QTemporaryDir dir;
+    QString exeDir;
+    std::unique_ptr<TFormMain> main;
+    QList<int> answers;
+    QList<MessageBoxRequest> asked;
+};
+
+} // namespace
+
+TEST_F(MainWindowTest, FirstStartBuildsTheProgramFolder)
+{
+    TFormMain &m = start();
+    for (const char *folder : {"Data", "Data/Text", "Data/Image", "Data/Sch", "Data/Movie", "Sys", "Sys/Skin",
+                               "SD_Memory", "Log"})
+        EXPECT_TRUE(QDir(exeDir + folder).exists()) << folder;
+
+    const QByteArray ini = readAll(exeDir + QStringLiteral("lumor.ini"));
+    EXPECT_TRUE(ini.startsWith("[Main]\r\nPortUse1=COM1\r\nBaudRate1=6\r\n"));
+    EXPECT_EQ(ini.count('='), 216);
+
+    const QByteArray param = readAll(exeDir + QStringLiteral("SD_Memory/PARAM000.LMX"));
+    ASSERT_EQ(param.size(), 31);
+    EXPECT_EQ(param.mid(7, 3), QByteArray("\x26\x03\x09")); // today's date in BCD
+    EXPECT_EQ(quint8(param[10]), 6);
+    EXPECT_EQ(quint8(param[11]), 2);
+
+    EXPECT_TRUE(readAll(logFile()).endsWith("\t Start Program\r\n"));
+
+    // A new empty schedule, and no last schedule: the transfer buttons are off.
+    EXPECT_FALSE(m.StringGrid->isHidden());
+    EXPECT_EQ(m.gridCell(0, 1), QStringLiteral("1"));
+    EXPECT_EQ(m.gridCell(1, 1), QString());
+    EXPECT_EQ(m.gridCell(2, 1), m.EffectNames.value(0));
+    EXPECT_EQ(m.gridCell(3, 1), m.DirNames.value(0));
+    EXPECT_FALSE(m.SpeedButtonSchTransfer->isEnabled());
+    EXPECT_EQ(m.FileVersion.size(), 4);
+    EXPECT_TRUE(m.windowTitle().contains(QStringLiteral(" - [Ver ")));
+    EXPECT_TRUE(asked.isEmpty());
+}
+
+TEST_F(MainWindowTest, StartupVisibilityFollowsTheSettings)
+{
+    QFile ini(exeDir + QStringLiteral("lumor.ini"));
+    ASSERT_TRUE(ini.open(QIODevice::WriteOnly));
+    ini.write("[Main]\r\nMulti=1\r\nReceiveData=1\r\nServerDataSetup=0\r\nAniFile=1\r\n"
+              "[FileType]\r\nInfoFileCount=2\r\n");
+    ini.close();
+    TFormMain &m = start();
+    EXPECT_FALSE(m.cbSign->isHidden());
+    EXPECT_FALSE(m.NPort->isVisible());
+    EXPECT_TRUE(m.NMultiSet->menuAction()->isVisible());
+    EXPECT_TRUE(m.NReceiveTime->isVisible());
+    EXPECT_FALSE(m.NShow->menuAction()->isVisible());
+    EXPECT_FALSE(m.NSchedule->menuAction()->isVisible());
+    EXPECT_TRUE(m.NGolfData->isVisible());
+    EXPECT_FALSE(m.SpeedButtonFileTransfer->isHidden());
+}
+
+TEST_F(MainWindowTest, ServiceKeysShowAndHideWithoutConsumingTheKey)
+{
+    TFormMain &m = start();
+    const bool entBefore = m.NEnt->isVisible();
+    const bool plcBefore = m.NPLCSet->isVisible();
+
+    struct Row { int key; std::function<bool()> check; };
+    const Row rows[] = {
+        {Qt::Key_F3, [&] { return !m.BReset->isHidden(); }},
+        {Qt::Key_F4, [&] { return m.BReset->isHidden(); }},
+        {Qt::Key_F6, [&] { return !m.SendForm->isHidden(); }},
+        {Qt::Key_F7, [&] { return m.SendForm->isHidden(); }},
+        {Qt::Key_F9, [&] { return m.NPLCSet->isVisible() != plcBefore; }},
+        {Qt::Key_F11, [&] { return m.NProgramSeting->isVisible(); }},
+        {Qt::Key_F12, [&] { return m.NEnt->isVisible() != entBefore; }},
+        {Qt::Key_F12, [&] { return m.NEnt->isVisible() == entBefore; }}, // twice: as it was
+        {Qt::Key_F1, [&] { return m.ComPortForm == nullptr; }},          // no link dialog: nothing
+        {Qt::Key_F5, [&] { return true; }},
+    };
+    m.show();
+    for (const Row &row : rows) {
+        // Modifiers make no difference.
+        QTest::keyClick(m.StringGrid, Qt::Key(row.key), Qt::ShiftModifier);
+        EXPECT_TRUE(row.check()) << "key " << QKeySequence(row.key).toString().toStdString();
+    }
+    // Label2 toggles the same menu item; two clicks leave it as it was.
+    QTest::mouseClick(m.Label2, Qt::LeftButton);
+    EXPECT_NE(m.NEnt->isVisible(), entBefore);
+    QTest::mouseClick(m.Label2, Qt::LeftButton);
+    EXPECT_EQ(m.NEnt->isVisible(), entBefore);
+}
+
+TEST_F(MainWindowTest, ExitQuestions)
+{
+    struct Row {
+        const char *name;
+        bool schedule;
+        bool saved;
+        int answer;
+        bool closes;
+        int buttons;
+        const char *logged;
+    };
+    const Row rows[] = {
+        {"unsaved, second button: closes without saving", true, false, MbSecond, true, 3, "Exit"},
+        {"unsaved, cancel", true, false, MbThird, false, 3, nullptr},
+        {"unsaved, box closed", true, false, MbClosed, false, 3, nullptr},
+        {"unsaved, save fails", true, false, MbFirst, false, 3, nullptr},
+        {"saved, yes", true, true, MbFirst, true, 2, "Exit Program"},
+        {"saved, no", true, true, MbSecond, false, 2, nullptr},
+        {"no schedule, yes", false, false, MbFirst, true, 2, "Exit Program"},
+        {"no schedule, no", false, false, MbSecond, false, 2, nullptr},
+    };
+    for (const Row &row : rows) {
+        SCOPED_TRACE(row.name);
+        QFile::remove(logFile());
+        TFormMain &m = start();
+        if (row.schedule)
+            m.StringGrid->setItem(0, 1, new QTableWidgetItem(QStringLiteral("a.lag")));
+        else
+            m.BCloseClick();
+        m.SchSaved = row.saved;
+        asked.clear();
+        answers = {row.answer};
+        EXPECT_EQ(m.FormCloseQuery(), row.closes);
+        ASSERT_EQ(asked.size(), 1);
+        EXPECT_EQ(asked[0].buttons, row.buttons);
+        EXPECT_TRUE(asked[0].text.startsWith(QStringLiteral("\r\n")));
+        const QByteArray log = readAll(logFile());
+        if (row.logged)
+            EXPECT_TRUE(log.endsWith(QByteArray("\t ") + row.logged + "\r\n")) << log.toStdString();
+        else
+            EXPECT_FALSE(log.contains("Exit")) << log.toStdString();
+        // Staying open keeps the clock running; closing stops it.
+        EXPECT_EQ(m.NowTimer->isActive(), !row.closes);
+        main.reset();
+    }
+}
+
+TEST_F(MainWindowTest, HiddenGridWithAScheduleClosesWithoutAsking)
+{
+    TFormMain &m = start();
+    m.StringGrid->setItem(0, 1, new QTableWidgetItem(QStringLiteral("a.lag")));
+    m.StringGrid->hide();
+    EXPECT_TRUE(m.FormCloseQuery());
+    EXPECT_TRUE(asked.isEmpty());
+}
+
+TEST_F(MainWindowTest, ClockTickShowsTimeAndReenablesTheViewPanel)
+{
+    TFormMain &m = start();
+    Clock::setOverride([] { return QDateTime(QDate(2026, 3, 9), QTime(0, 0)); });
+    m.NowTimerTimer();
+    EXPECT_EQ(m.statusText(3), QLocale().toString(QDate(2026, 3, 9), QLocale::ShortFormat));
+
+    m.PanelView->setEnabled(false);
+    m.PanelViewWait = true;
+    m.PanelViewCnt = 0;
+    m.NowTimerTimer();
+    m.NowTimerTimer();
+    EXPECT_FALSE(m.PanelView->isEnabled());
+    m.NowTimerTimer(); // the third tick
+    EXPECT_TRUE(m.PanelView->isEnabled());
+    EXPECT_FALSE(m.PanelViewWait);
+}
+
+TEST_F(MainWindowTest, IdleCountWrapsAfterComCloseTotal)
+{
+    TFormMain &m = start();
+    m.Setup.ComCloseTotal = 10;
+    m.Protocol.ComCloseCnt = 0;
+    for (int tick = 1; tick <= 10; ++tick)
+        m.NowTimerTimer();
+    EXPECT_EQ(m.Protocol.ComCloseCnt, 10);
+    m.NowTimerTimer(); // the eleventh tick closes the connection and starts over
+    EXPECT_EQ(m.Protocol.ComCloseCnt, 0);
+
+    m.Setup.ComCloseTotal = 0; // closes on every tick
+    m.NowTimerTimer();
+    EXPECT_EQ(m.Protocol.ComCloseCnt, 0);
+}
+
+TEST_F(MainWindowTest, MultiSignExitSavesTheSignListToTheFixedFile)
+{
+    QFile ini(exeDir + QStringLiteral("lumor.ini"));
+    ASSERT_TRUE(ini.open(QIODevice::WriteOnly));
+    ini.write("[Main]\r\nMulti=1\r\nLastMultiFile=elsewhere.Ssf\r\n");
+    ini.close();
+    TFormMain &m = start();
+    m.createSignListWindow();
+    EXPECT_FALSE(m.cbSign->isHidden());
+
+    answers = {MbFirst};
+    EXPECT_TRUE(m.FormCloseQuery());
+    const QString fixed = exeDir + QStringLiteral("Sys/Lumor.Ssf");
+    EXPECT_EQ(QFileInfo(fixed).size(), 168);
+    EXPECT_TRUE(readAll(exeDir + QStringLiteral("lumor.ini")).contains(("LastMultiFile=" + fixed).toUtf8()));
+}
+
+TEST_F(MainWindowTest, LanguageSwitchLeavesNoMixedLanguageWindow)
+{
+    TFormMain &m = start();
+    auto englishOf = [](Caption c) { return QString::fromUtf8(CaptionRows[int(c)].english); };
+    auto koreanOf = [](Caption c) { return QString::fromUtf8(CaptionRows[int(c)].korean); };
+
+    m.StringGrid->setItem(0, 1, new QTableWidgetItem(QStringLiteral("edited.lag")));
+    m.LoadLanguage(QStringLiteral("kor"));
+    EXPECT_EQ(m.NOption->title(), koreanOf(Caption::MenuOption));
+    EXPECT_EQ(m.statusText(0), koreanOf(Caption::StateBarLabel1));
+    EXPECT_TRUE(asked.isEmpty()); // the edited schedule goes without a question
+    EXPECT_EQ(m.gridCell(1, 1), QString());
+
+    m.LoadLanguage(QStringLiteral("eng"));
+    const std::pair<QString, Caption> shown[] = {
+        {m.NOption->title(), Caption::MenuOption},      {m.NAbout->text(), Caption::MenuAbout},
+        {m.NSignMulti->text(), Caption::MenuSignMulti}, {m.BNew->text(), Caption::BtnNew},
+        {m.BDupe->text(), Caption::BtnDupe},            {m.BitBtnPClose->text(), Caption::BtnPClose},
+        {m.PanelSchName->text().mid(1, m.PanelSchName->text().indexOf(QLatin1String(" - ")) - 1), Caption::PanelName6},
+        {m.Panel16->text(), Caption::PanelName7},       {m.statusText(2), Caption::StateBarLabel2},
+        {m.gridCell(1, 0), EffectNaming::gridHeaderCaptions(m.Setup.FormWidth, m.Setup.ScheduleTime).at(1)},
+    };
+    for (const auto &[text, caption] : shown)
+        EXPECT_EQ(text, englishOf(caption)) << CaptionRows[int(caption)].key;
+    EXPECT_EQ(m.EffectNames.size(), 9);
+    EXPECT_EQ(m.DirNames.size(), 23);
+    EXPECT_EQ(m.FileTypeNames.size(), 25);
+    EXPECT_TRUE(m.windowTitle().endsWith(QStringLiteral(" - [Ver 1.00]")));
+}
+
+TEST_F(MainWindowTest, F1AndF2ReachTheOpenLinkDialog)
+{
+    TFormMain &m = start();
+    bool open = false, shown = false, hidden = false;
+    QTimer::singleShot(0, [&] {
+        TFormComPort *d = m.ComPortForm;
+        open = d != nullptr;
+        if (!d)
+            return;
+        QTest::keyClick(d, Qt::Key_F1, Qt::ControlModifier); // modifiers make no difference
+        shown = !d->GroupBox1->isHidden() && !d->rbCDMA->isHidden();
+        QTest::keyClick(d->Edit3, Qt::Key_F2);
+        hidden = d->GroupBox1->isHidden() && d->rbCDMA->isHidden();
+        d->reject();
+    });
+    m.NPortClick();
+    EXPECT_TRUE(open);
+    EXPECT_TRUE(shown);
+    EXPECT_TRUE(hidden);
+    EXPECT_EQ(m.ComPortForm, nullptr); // the pointer lives only while the dialog is open
+}
+
+TEST_F(MainWindowTest, DataServerPortOpensOrSaysWhyNot)
+{
+    QTcpServer busy;
+    ASSERT_TRUE(busy.listen(QHostAddress::Any, 0));
+    QTcpServer probe;
+    ASSERT_TRUE(probe.listen(QHostAddress::Any, 0));
+    const quint16 freePort = probe.serverPort();
+    probe.close();
+
+    struct Row { int receiveData; int port; bool listening; bool boxShown; };
+    const Row rows[] = {
+        {2, freePort, true, false},
+        {2, busy.serverPort(), false, true}, // in use: the box, and the program runs on
+        {2, 70000, false, true},
+        {1, freePort, false, false},         // only the menu item
+    };
+    for (const Row &row : rows) {
+        SCOPED_TRACE(row.port);
+        QFile ini(exeDir + QStringLiteral("lumor.ini"));
+        ASSERT_TRUE(ini.open(QIODevice::WriteOnly));
+        ini.write(QStringLiteral("[Main]\r\nReceiveData=%1\r\nServerPort=%2\r\n").arg(row.receiveData).arg(row.port).toUtf8());
+        ini.close();
+        asked.clear();
+        TFormMain &m = start();
+        EXPECT_EQ(m.ServerSocket1->isListening(), row.listening);
+        ASSERT_EQ(asked.size(), row.boxShown ? 1 : 0);
+        if (row.boxShown) {
+            EXPECT_TRUE(asked[0].text.contains(m.Language.message(3)));
+            EXPECT_EQ(asked[0].buttons, 1);
+        }
+        EXPECT_TRUE(m.NReceiveTime->isVisible());
+        main.reset();
+    }
+}
+
+TEST_F(MainWindowTest, LanguageFileCaptionsReachTheWindow)
+{
+    QDir().mkpath(exeDir + QStringLiteral("Sys/lang"));
+    QFile lang(exeDir + QStringLiteral("Sys/lang/langeng.ini"));
+    ASSERT_TRUE(lang.open(QIODevice::WriteOnly));
+    lang.write("[MainButton]\r\nFormMainCaption=Gate Signs\r\nBtnNew=\r\n[MainMenu]\r\nBtnOpen=Wrong place\r\n");
+    lang.close();
+    TFormMain &m = start();
+    m.LoadLanguage(QStringLiteral("eng"));
+    EXPECT_EQ(m.windowTitle(), QStringLiteral("Gate Signs - [Ver 1.00]"));
+    EXPECT_EQ(m.BNew->text(), QString());                                   // present but empty
+    EXPECT_EQ(m.BOpen->text(), QString::fromUtf8(CaptionRows[int(Caption::BtnOpen)].english)); // wrong section
+}

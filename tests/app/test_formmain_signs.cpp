@@ -1,0 +1,115 @@
+// The sign list working through the main window's own link and protocol
+// layers against simulated signs.
+#include "app/formmain.h"
+#include "common/modalseam.h"
+#include "peers/simsign.h"
+#include "platform/clock.h"
+#include "signlink/formuserset.h"
+#include "signlink/stsignboard.h"
+
+#include <QComboBox>
+#include <QDir>
+#include <QFile>
+#include <QTcpServer>
+#include <QTemporaryDir>
+#include <QTimer>
+#include <gtest/gtest.h>
+
+namespace {
+
+_STSignBoard lanSign(const QString &name, quint16 port)
+{
+    _STSignBoard b;
+    b.Send = 1;
+    b.BoardName = name;
+    b.LinkKind = lkLan;
+    b.ComIP = QStringLiteral("127.0.0.1");
+    b.BaudPort = QString::number(port);
+    b.BoardSize = QStringLiteral("0208");
+    b.Notice = name;
+    b.BoardNo = QStringLiteral("SignBoard01");
+    return b;
+}
+
+} // namespace
+
+TEST(MainWindowSigns, ConnectionTestMarksEachSignAndSendsTheBrightnessFrame)
+{
+    QTemporaryDir dir;
+    const QString exeDir = dir.path() + QLatin1Char('/');
+    ModalSeam::setMessageAnswerer([](const MessageBoxRequest &) { return int(MbFirst); });
+
+    SimSign answering;
+    const quint16 port = answering.listenTcp();
+    QTcpServer closed;
+    ASSERT_TRUE(closed.listen(QHostAddress::LocalHost, 0));
+    const quint16 deadPort = closed.serverPort();
+    closed.close(); // nobody listens there any more
+
+    QDir().mkpath(exeDir + QStringLiteral("Sys"));
+    QFile list(exeDir + QStringLiteral("Sys/two.Ssf"));
+    ASSERT_TRUE(list.open(QIODevice::WriteOnly));
+    list.write(lanSign(QStringLiteral("Lobby"), port).serialize());
+    list.write(lanSign(QStringLiteral("Gate"), deadPort).serialize());
+    list.close();
+    QFile ini(exeDir + QStringLiteral("lumor.ini"));
+    ASSERT_TRUE(ini.open(QIODevice::WriteOnly));
+    ini.write(("[Main]\r\nMulti=1\r\nControler1=5\r\nLastMultiFile=" + list.fileName().toUtf8() + "\r\n").data());
+    ini.close();
+
+    {
+        TFormMain m(exeDir);
+        m.Protocol.setSliceMs(1);
+        m.FormCreate();
+        m.createSignListWindow();
+        ASSERT_EQ(m.cbSign->count(), 2);
+        EXPECT_EQ(m.cbSign->itemText(0), QStringLiteral("Lobby"));
+
+        FormUserSet->btnConnectClick();
+        EXPECT_EQ(m.SignBoardsList.board(0).Connected, 1);
+        EXPECT_EQ(m.SignBoardsList.board(1).Connected, 0);
+
+        // Brightness bands 200, 250, 200, 150 and their start hours 6, 10, 18, 22,
+        // to the configured address, in the DLE framing.
+        ASSERT_EQ(answering.frames().size(), 1);
+        EXPECT_EQ(answering.frames()[0].raw,
+                  QByteArray("\x10\x02\x05\x00\x09\x44\xC8\xFA\xC8\x96\x06\x0A\x12\x16\x10\x03", 16));
+        EXPECT_TRUE(m.isEnabled());
+        EXPECT_EQ(FormUserSet->waitNotice(), nullptr);
+    }
+    ModalSeam::reset();
+    Clock::reset();
+    QDir::setCurrent(QDir::tempPath());
+}
+
+TEST(MainWindowSigns, ClockClosesAnIdleTcpConnection)
+{
+    QTemporaryDir dir;
+    const QString exeDir = dir.path() + QLatin1Char('/');
+    ModalSeam::setMessageAnswerer([](const MessageBoxRequest &) { return int(MbFirst); });
+    SimSign sign;
+    const quint16 port = sign.listenTcp();
+    QFile ini(exeDir + QStringLiteral("lumor.ini"));
+    ASSERT_TRUE(ini.open(QIODevice::WriteOnly));
+    ini.write(QStringLiteral("[Main]\r\nComKind=1\r\nIPAddress=127.0.0.1\r\nIPPort=%1\r\nComCloseTotal=3\r\n")
+                  .arg(port).toUtf8());
+    ini.close();
+    {
+        TFormMain m(exeDir);
+        m.Protocol.setSliceMs(1);
+        m.FormCreate(); // opens the configured TCP link
+        ASSERT_TRUE(m.Links.ClientSocket1.isConnected());
+        m.NowTimer->stop();
+
+        // A frame restarts the idle count; three idle ticks keep the link, the fourth closes it.
+        ASSERT_TRUE(m.Protocol.SendCommandWait(true, 0, 1, 'A'));
+        ASSERT_TRUE(m.Links.ClientSocket1.isConnected());
+        for (int tick = 0; tick < 3; ++tick)
+            m.NowTimerTimer();
+        EXPECT_TRUE(m.Links.ClientSocket1.isConnected());
+        m.NowTimerTimer();
+        EXPECT_FALSE(m.Links.ClientSocket1.isConnected());
+    }
+    ModalSeam::reset();
+    QDir::setCurrent(QDir::tempPath());
+}

@@ -1,0 +1,94 @@
+#include "common/aboutlink.h"
+#include "common/formabout.h"
+
+#include <QLabel>
+#include <QTest>
+#include <gtest/gtest.h>
+
+namespace {
+
+TEST(AboutLink, OnlyWebAndMailAddressesAreOpenable)
+{
+    const struct {
+        const char *address;
+        bool openable;
+    } rows[] = {
+        {"https://example.org/lumor", true},
+        {"http://example.org", true},
+        {"  HTTP://example.org/a?b=c  ", true},
+        {"mailto:someone@example.org", true},
+        {"", false},
+        {"example.org", false},
+        {"/usr/bin/xterm", false},
+        {"file:///etc/passwd", false},
+        {"C:\\Windows\\notepad.exe", false},
+        {"javascript:alert(1)", false},
+        {"http://", false},
+        {"ftp://example.org", false},
+        {"mailto:", false},
+    };
+    for (const auto &r : rows) {
+        SCOPED_TRACE(r.address);
+        EXPECT_EQ(AboutLink::isOpenableAddress(QString::fromUtf8(r.address)), r.openable);
+    }
+}
+
+class AboutBox : public testing::Test
+{
+protected:
+    void SetUp() override
+    {
+        AboutLink::setOpener([this](const QUrl &url) {
+            opened << url;
+            return true;
+        });
+    }
+    void TearDown() override { AboutLink::setOpener({}); }
+
+    void clickLink(TFormAbout &form)
+    {
+        QTest::mouseClick(form.Label4, Qt::LeftButton, {}, form.Label4->rect().center());
+    }
+
+    QList<QUrl> opened;
+};
+
+TEST_F(AboutBox, LinkOpensTheHomePage)
+{
+    TFormAbout form(QStringLiteral("http://example.org/home"));
+    form.show();
+    clickLink(form);
+    ASSERT_EQ(opened.size(), 1);
+    EXPECT_EQ(opened[0], QUrl(QStringLiteral("http://example.org/home")));
+    EXPECT_TRUE(form.Label4->font().underline());
+    EXPECT_FALSE(form.Label4->font().italic());
+}
+
+TEST_F(AboutBox, LocalPathIsNotOpened)
+{
+    TFormAbout form(QStringLiteral("/usr/bin/xterm"));
+    form.show();
+    clickLink(form);
+    EXPECT_TRUE(opened.isEmpty());
+    EXPECT_TRUE(form.isVisible());
+    // The contact line does nothing either.
+    QTest::mouseClick(form.Label6, Qt::LeftButton);
+    EXPECT_TRUE(opened.isEmpty());
+}
+
+TEST_F(AboutBox, ShowsTheGivenTexts)
+{
+    FormAboutTexts texts;
+    texts.FormAboutCaption = QStringLiteral("About Window");
+    texts.FormAboutLabel2 = QStringLiteral("Program Ver ") + aboutVersionText(QStringLiteral("1.2.3.4"));
+    texts.FormAboutLabel3.clear();
+    TFormAbout form(AboutLink::DefaultHomePage, texts);
+    EXPECT_EQ(form.windowTitle(), QStringLiteral("About Window"));
+    EXPECT_EQ(form.Label1->text(), QStringLiteral("Lumor"));
+    EXPECT_EQ(form.Label2->text(), QStringLiteral("Program Ver 1.23"));
+    EXPECT_EQ(form.Label3->text(), QString());
+    EXPECT_EQ(form.size(), QSize(232, 226));
+    EXPECT_EQ(aboutVersionText(QStringLiteral("2.1.0.7")), QStringLiteral("2.10"));
+}
+
+} // namespace

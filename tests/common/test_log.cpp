@@ -1,0 +1,308 @@
+#include "common/formlog.h"
+#include "common/logwriter.h"
+#include "common/modalseam.h"
+#include "platform/clock.h"
+
+#include <QCheckBox>
+#include <QDir>
+#include <QFile>
+#include <QLineEdit>
+#include <QPushButton>
+#include <QTemporaryDir>
+#include <QTest>
+#include <QTextEdit>
+#include <gtest/gtest.h>
+
+namespace {
+
+const QDateTime Now(QDate(2024, 1, 31), QTime(9, 5, 3));
+
+QByteArray readAll(const QString &path)
+{
+    QFile f(path);
+    return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray("<missing>");
+}
+
+class LogTest : public testing::Test
+{
+protected:
+    void SetUp() override
+    {
+        ASSERT_TRUE(tmp.isValid());
+        folder = tmp.path() + QStringLiteral("/Log/");
+        ASSERT_TRUE(QDir().mkpath(folder));
+        Clock::setOverride([this] { return now; });
+        ModalSeam::reset();
+        writer.setLogFolder(folder);
+        writer.setLocale(QLocale(QLocale::English, QLocale::UnitedStates));
+    }
+    void TearDown() override
+    {
+        Clock::reset();
+        ModalSeam::reset();
+    }
+
+    QTemporaryDir tmp;
+    QString folder;
+    QDateTime now = Now;
+    LogWriter writer;
+};
+
+TEST_F(LogTest, StampUsesTheLocaleSeparators)
+{
+    const struct {
+        QLocale locale;
+        const char *stamp;
+    } rows[] = {
+        {QLocale(QLocale::English, QLocale::UnitedStates), "01/31 09:05:03"},
+        {QLocale(QLocale::Swedish, QLocale::Sweden), "01-31 09:05:03"},
+        {QLocale(QLocale::German, QLocale::Germany), "01.31 09:05:03"},
+        {QLocale(QLocale::Korean, QLocale::SouthKorea), "01.31 09:05:03"},
+        {QLocale(QLocale::Finnish, QLocale::Finland), "01.31 09.05.03"},
+    };
+    for (const auto &r : rows) {
+        SCOPED_TRACE(r.stamp);
+        EXPECT_EQ(LogWriter::timeStamp(Now, r.locale), QLatin1String(r.stamp));
+    }
+    // Hours run 0 to 23 even where the locale shows a 12-hour clock.
+    EXPECT_EQ(LogWriter::timeStamp(QDateTime(QDate(2024, 12, 1), QTime(23, 59, 0)), rows[0].locale),
+              QStringLiteral("12/01 23:59:00"));
+}
+
+TEST_F(LogTest, LinesGoToListAndDayFile)
+{
+    writer.setLogAutoSave(true);
+    writer.addLogLine(QString(), QStringLiteral("프로그램 시작"));
+    now = now.addSecs(2);
+    writer.addLogLine(QStringLiteral("Sign 1 : "), QStringLiteral("sent"));
+
+    ASSERT_EQ(writer.entries().size(), 2u);
+    EXPECT_EQ(writer.entries()[0].listLine(), QStringLiteral("01/31 09:05:03\t 프로그램 시작"));
+    EXPECT_EQ(writer.entries()[1].listLine(), QStringLiteral("01/31 09:05:05\tSign 1 :  sent"));
+    EXPECT_EQ(readAll(folder + QStringLiteral("20240131.log")),
+              QStringLiteral("[01/31 09:05:03]\t 프로그램 시작\r\n[01/31 09:05:05]\tSign 1 :  sent\r\n").toUtf8());
+
+    // After midnight the next day's file starts.
+    now = QDateTime(QDate(2024, 2, 1), QTime(0, 0, 1));
+    writer.addLogLine(QString(), QStringLiteral("next"));
+    EXPECT_EQ(readAll(folder + QStringLiteral("20240201.log")), QByteArray("[02/01 00:00:01]\t next\r\n"));
+}
+
+TEST_F(LogTest, AutoSaveOffKeepsLinesInTheListOnly)
+{
+    bool setting = false;
+    writer.bindLogAutoSave(&setting);
+    writer.addLogLine(QString(), QStringLiteral("a"));
+    EXPECT_EQ(writer.entries().size(), 1u);
+    EXPECT_FALSE(QFile::exists(folder + QStringLiteral("20240131.log")));
+    // The bound setting is read at each line.
+    setting = true;
+    writer.addLogLine(QString(), QStringLiteral("b"));
+    EXPECT_EQ(readAll(folder + QStringLiteral("20240131.log")), QByteArray("[01/31 09:05:03]\t b\r\n"));
+}
+
+TEST_F(LogTest, ListIsBounded)
+{
+    writer.setLogAutoSave(false);
+    writer.setMaxLines(3);
+    for (int i = 0; i < 5; ++i)
+        writer.addLogLine(QString(), QString::number(i));
+    ASSERT_EQ(writer.entries().size(), 3u);
+    EXPECT_EQ(writer.entries().front().text, QStringLiteral("2"));
+    EXPECT_EQ(writer.entries().back().text, QStringLiteral("4"));
+}
+
+TEST_F(LogTest, UnwritableFolderKeepsTheLineInTheList)
+{
+    writer.setLogFolder(tmp.path() + QStringLiteral("/no/such/folder"));
+    writer.addLogLine(QString(), QStringLiteral("x"));
+    EXPECT_EQ(writer.entries().size(), 1u);
+}
+
+void makeFile(const QString &path, const QDateTime &written)
+{
+    QFile f(path);
+    ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+    f.write("x");
+    f.flush(); // a later flush would stamp the file again
+    ASSERT_TRUE(f.setFileTime(written, QFileDevice::FileModificationTime));
+}
+
+TEST_F(LogTest, PurgeDeletesOldLogFilesOnly)
+{
+    const QDateTime weekAgo = Now.addDays(-7);
+    makeFile(folder + QStringLiteral("old.log"), weekAgo.addSecs(-1));
+    makeFile(folder + QStringLiteral("exact.log"), weekAgo);
+    makeFile(folder + QStringLiteral("OLDCAPS.LOG"), weekAgo.addSecs(-1));
+    makeFile(folder + QStringLiteral("young.log"), weekAgo.addSecs(3600));
+    makeFile(folder + QStringLiteral("old.txt"), weekAgo.addDays(-100));
+    makeFile(folder + QStringLiteral("old.log.bak"), weekAgo.addDays(-100));
+    ASSERT_TRUE(QDir(folder).mkdir(QStringLiteral("sub.log")));
+
+    for (int life : {0, -1}) {
+        LogWriter::purgeLogFiles(folder, life);
+        EXPECT_TRUE(QFile::exists(folder + QStringLiteral("old.log"))) << life;
+    }
+    LogWriter::purgeLogFiles(folder, 7);
+    EXPECT_FALSE(QFile::exists(folder + QStringLiteral("old.log")));
+    EXPECT_FALSE(QFile::exists(folder + QStringLiteral("exact.log")));
+    EXPECT_FALSE(QFile::exists(folder + QStringLiteral("OLDCAPS.LOG")));
+    EXPECT_TRUE(QFile::exists(folder + QStringLiteral("young.log")));
+    EXPECT_TRUE(QFile::exists(folder + QStringLiteral("old.txt")));
+    EXPECT_TRUE(QFile::exists(folder + QStringLiteral("old.log.bak")));
+    EXPECT_TRUE(QFileInfo(folder + QStringLiteral("sub.log")).isDir());
+}
+
+// --- the viewer ---
+
+class FormLogTest : public LogTest
+{
+protected:
+    bool autoSave = false;
+    int logLife = 7;
+    std::vector<MessageBoxRequest> boxes;
+
+    void SetUp() override
+    {
+        LogTest::SetUp();
+        writer.bindLogAutoSave(&autoSave);
+        ModalSeam::setMessageAnswerer([this](const MessageBoxRequest &r) {
+            boxes.push_back(r);
+            return 6;
+        });
+    }
+};
+
+TEST_F(FormLogTest, OpeningWritesAMissingDayFileAsPlainLines)
+{
+    writer.addLogLine(QString(), QStringLiteral("first"));
+    writer.addLogLine(QStringLiteral("S : "), QStringLiteral("<b>second</b>"));
+    makeFile(folder + QStringLiteral("stale.log"), Now.addDays(-30));
+    logLife = 7;
+
+    TFormLog form(writer, autoSave, logLife);
+    const QByteArray expected("[01/31 09:05:03]\t first\r\n[01/31 09:05:03]\tS :  <b>second</b>\r\n");
+    EXPECT_EQ(readAll(folder + QStringLiteral("20240131.log")), expected);
+    EXPECT_EQ(form.RichEditLog->toPlainText(),
+              QStringLiteral("[01/31 09:05:03]\t first\n[01/31 09:05:03]\tS :  <b>second</b>\n"));
+    EXPECT_FALSE(QFile::exists(folder + QStringLiteral("stale.log")));
+    EXPECT_FALSE(form.CheckBoxAutoSave->isChecked());
+    EXPECT_EQ(form.EditLogLife->text(), QStringLiteral("7"));
+    EXPECT_EQ(form.size(), QSize(466, 424));
+    // Showing the values changed nothing.
+    EXPECT_FALSE(autoSave);
+    EXPECT_EQ(logLife, 7);
+}
+
+TEST_F(FormLogTest, OpeningShowsAnExistingDayFile)
+{
+    QFile f(folder + QStringLiteral("20240131.log"));
+    ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+    f.write("[01/31 08:00:00]\t earlier\r\n");
+    f.close();
+    writer.addLogLine(QString(), QStringLiteral("not in the file"));
+    TFormLog form(writer, autoSave, logLife);
+    EXPECT_EQ(form.RichEditLog->toPlainText(), QStringLiteral("[01/31 08:00:00]\t earlier\n"));
+}
+
+TEST_F(FormLogTest, PurgeOffLeavesOldFiles)
+{
+    makeFile(folder + QStringLiteral("stale.log"), Now.addDays(-30));
+    logLife = 0;
+    TFormLog form(writer, autoSave, logLife);
+    EXPECT_TRUE(QFile::exists(folder + QStringLiteral("stale.log")));
+}
+
+TEST_F(FormLogTest, CheckBoxClickChecksTheKeepDays)
+{
+    TFormLog form(writer, autoSave, logLife);
+    const struct {
+        const char *field;
+        bool message;
+        int stored;
+    } rows[] = {{"0", true, 7}, {"366", true, 7}, {"ab", true, 7}, {"365", false, 365}, {"1", false, 1}};
+    for (const auto &r : rows) {
+        SCOPED_TRACE(r.field);
+        boxes.clear();
+        logLife = 7;
+        form.EditLogLife->setText(QLatin1String(r.field));
+        const bool before = autoSave;
+        form.CheckBoxAutoSave->click();
+        EXPECT_EQ(autoSave, before); // the click stores no check state
+        EXPECT_EQ(logLife, r.stored);
+        ASSERT_EQ(boxes.size(), r.message ? 1u : 0u);
+        if (r.message) {
+            EXPECT_EQ(boxes[0].text, QStringLiteral("\r\n올바른 값을 입력하십시오.(1 ~ 365)\r\n"));
+            EXPECT_EQ(boxes[0].button1, QStringLiteral("확인"));
+            EXPECT_EQ(boxes[0].buttons, 1);
+            EXPECT_EQ(boxes[0].lines, 3);
+            EXPECT_EQ(boxes[0].chars, 23 - 2);
+            EXPECT_EQ(form.EditLogLife->selectedText(), form.EditLogLife->text());
+        }
+    }
+}
+
+TEST_F(FormLogTest, OkStoresBothSettingsWithoutRangeCheck)
+{
+    TFormLog form(writer, autoSave, logLife);
+    form.CheckBoxAutoSave->setChecked(true);
+    form.EditLogLife->setText(QStringLiteral("ab"));
+    form.BitBtnOk->click();
+    EXPECT_TRUE(autoSave);
+    EXPECT_EQ(logLife, -1);
+    EXPECT_EQ(form.result(), QDialog::Accepted);
+}
+
+TEST_F(FormLogTest, EscapeAndTitleBarCloseStoreNothing)
+{
+    TFormLog form(writer, autoSave, logLife);
+    form.show();
+    form.CheckBoxAutoSave->setChecked(true);
+    form.EditLogLife->setText(QStringLiteral("30"));
+    QTest::keyClick(&form, Qt::Key_Escape);
+    EXPECT_TRUE(form.isVisible());
+    form.close();
+    EXPECT_FALSE(autoSave);
+    EXPECT_EQ(logLife, 7);
+}
+
+TEST_F(FormLogTest, SaveWritesPlainLinesToTheChosenFile)
+{
+    writer.addLogLine(QString(), QStringLiteral("one"));
+    TFormLog form(writer, autoSave, logLife);
+    ModalSeam::FileRequest seen;
+    const QString target = tmp.path() + QStringLiteral("/copy");
+    ModalSeam::setFileAnswerer([&](const ModalSeam::FileRequest &r) {
+        seen = r;
+        return target;
+    });
+    form.btnLogSave->click();
+    EXPECT_TRUE(seen.save);
+    EXPECT_EQ(seen.title, QStringLiteral("Log File Save"));
+    EXPECT_EQ(seen.suggestedName, QStringLiteral("20240131.log"));
+    EXPECT_EQ(QDir::cleanPath(seen.folder), QDir::cleanPath(folder));
+    // The default extension is added to a name without one.
+    EXPECT_EQ(readAll(target + QStringLiteral(".log")), QByteArray("[01/31 09:05:03]\t one\r\n"));
+    EXPECT_EQ(form.result(), QDialog::Accepted);
+}
+
+TEST_F(FormLogTest, OpenLoadsTheChosenFileAndStaysOpen)
+{
+    const QString other = folder + QStringLiteral("20240101.log");
+    QFile f(other);
+    ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+    f.write("[01/01 10:00:00]\t \xEB\x8B\xA4\r\n"); // UTF-8 "다"
+    f.close();
+    TFormLog form(writer, autoSave, logLife);
+    form.show();
+    ModalSeam::setFileAnswerer([&](const ModalSeam::FileRequest &r) {
+        EXPECT_FALSE(r.save);
+        EXPECT_EQ(r.title, QStringLiteral("Log File Open"));
+        return other;
+    });
+    form.btnLogOpen->click();
+    EXPECT_EQ(form.RichEditLog->toPlainText(), QStringLiteral("[01/01 10:00:00]\t 다\n"));
+    EXPECT_TRUE(form.isVisible());
+}
+
+} // namespace
