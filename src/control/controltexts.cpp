@@ -1,0 +1,50 @@
+#include "control/controltexts.h"
+
+namespace ControlTexts {
+
+QString noSignSelected(bool korean)
+{
+    return korean ? QStringLiteral("전광판이 선택되지 않았습니다.") : QStringLiteral("No signboard is selected.");
+}
+
+QString badBandHour(bool korean, int band, const QString &text)
+{
+    return korean ? QStringLiteral("%1번째 시간 \"%2\"이(가) 올바르지 않습니다. 0에서 23 사이로 입력하세요.").arg(band).arg(text)
+                  : QStringLiteral("Time %1 \"%2\" is not an hour from 0 to 23.").arg(band).arg(text);
+}
+
+QString badOnOffTime(bool korean, bool offRow, bool minute, const QString &text)
+{
+    if (korean) {
+        const QString row = offRow ? QStringLiteral("끄기") : QStringLiteral("켜기");
+        return minute ? QStringLiteral("%1 시간의 분 \"%2\"이(가) 올바르지 않습니다. 0에서 59 사이로 입력하세요.").arg(row, text)
+                      : QStringLiteral("%1 시간의 시 \"%2\"이(가) 올바르지 않습니다. 0에서 12 사이로 입력하세요.").arg(row, text);
+    }
+    const QString row = offRow ? QStringLiteral("Off") : QStringLiteral("On");
+    return minute ? QStringLiteral("%1 Time minute \"%2\" is not a number from 0 to 59.").arg(row, text)
+                  : QStringLiteral("%1 Time hour \"%2\" is not a number from 0 to 12.").arg(row, text);
+}
+
+QString boardTooLarge(bool korean, int width, int height, int maxModules)
+{
+    return korean ? QStringLiteral("전광판 크기 %1 X %2는 너무 큽니다. 모듈 수는 %3개를 넘을 수 없습니다.")
+                        .arg(width).arg(height).arg(maxModules)
+                  : QStringLiteral("A board of %1 x %2 modules is too large: at most %3 modules.")
+                        .arg(width).arg(height).arg(maxModules);
+}
+
+QString badPlcField(bool korean, int field, const QString &text)
+{
+    const int column = field % 5 + 1;
+    const bool length = field >= 5;
+    if (korean)
+        return QStringLiteral("%1번째 %2 \"%3\"은(는) 16진수가 아닙니다.")
+            .arg(column)
+            .arg(length ? QStringLiteral("데이터 길이") : QStringLiteral("시작 주소"), text);
+    return QStringLiteral("%1 %2 \"%3\" is not a hexadecimal number.")
+        .arg(length ? QStringLiteral("Data length") : QStringLiteral("Start address"))
+        .arg(column)
+        .arg(text);
+}
+
+} // namespace ControlTexts

@@ -1,0 +1,20 @@
+#pragma once
+
+#include <QString>
+
+// Texts of the refusals the control commands show where the language files
+// have no text of their own: Korean when the captions are Korean, else English.
+namespace ControlTexts {
+
+// No sign is chosen in the sign box (an empty sign list).
+QString noSignSelected(bool korean);
+// A band start hour that is not 0 to 23; band is 1 to 4.
+QString badBandHour(bool korean, int band, const QString &text);
+// An on or off hour that is not 0 to 12 beside AM/PM, or a minute not 0 to 59.
+QString badOnOffTime(bool korean, bool offRow, bool minute, const QString &text);
+// A board larger than the program can hold.
+QString boardTooLarge(bool korean, int width, int height, int maxModules);
+// A PLC field that is not hexadecimal; field 0..4 addresses, 5..9 lengths.
+QString badPlcField(bool korean, int field, const QString &text);
+
+} // namespace ControlTexts
