@@ -2,77 +2,70 @@
 
 #include "common/setup.h"
 #include "platform/atomicfile.h"
+#include "platform/recordreader.h"
+#include "platform/recordwriter.h"
 
 #include <QFile>
 #include <QFileInfo>
 
 QByteArray _STParam::serialize() const
 {
-    QByteArray b(Size, '\0');
-    auto put = [&b](int offset, quint8 v) { b[offset] = static_cast<char>(v); };
-    put(0, Address);
-    put(1, Reserved1);
-    put(2, WeekMask);
-    put(3, StartHour);
-    put(4, StartMinute);
-    put(5, EndHour);
-    put(6, EndMinute);
-    put(7, DDayYear);
-    put(8, DDayMonth);
-    put(9, DDayDay);
-    put(10, ModuleWidth);
-    put(11, ModuleHeight);
-    put(12, Reserved12);
-    for (int i = 0; i < 4; ++i) {
-        put(13 + i, Bright[i]);
-        put(17 + i, BrightTime[i]);
-    }
-    put(21, BrightnessAuto);
-    put(22, CDSMin);
-    put(23, CDSMax);
-    put(24, BrightLow);
-    put(25, BrightHigh);
-    put(26, Reserved26[0]);
-    put(27, Reserved26[1]);
-    put(28, ModuleHeight2);
-    put(29, Reserved29[0]);
-    put(30, Reserved29[1]);
-    return b;
+    using L = Layout;
+    RecordWriter w(Size);
+    w.put(L::Address, Address)
+        .put(L::Reserved1, Reserved1)
+        .put(L::WeekMask, WeekMask)
+        .put(L::StartHour, StartHour)
+        .put(L::StartMinute, StartMinute)
+        .put(L::EndHour, EndHour)
+        .put(L::EndMinute, EndMinute)
+        .put(L::DDayYear, DDayYear)
+        .put(L::DDayMonth, DDayMonth)
+        .put(L::DDayDay, DDayDay)
+        .put(L::ModuleWidth, ModuleWidth)
+        .put(L::ModuleHeight, ModuleHeight)
+        .put(L::Reserved12, Reserved12)
+        .put(L::Bright, Bright)
+        .put(L::BrightTime, BrightTime)
+        .put(L::BrightnessAuto, BrightnessAuto)
+        .put(L::CDSMin, CDSMin)
+        .put(L::CDSMax, CDSMax)
+        .put(L::BrightLow, BrightLow)
+        .put(L::BrightHigh, BrightHigh)
+        .put(L::Reserved26, Reserved26)
+        .put(L::ModuleHeight2, ModuleHeight2)
+        .put(L::Reserved29, Reserved29);
+    return w.bytes();
 }
 
-_STParam _STParam::parse(const QByteArray &bytes)
+_STParam _STParam::parse(QByteArrayView bytes)
 {
-    QByteArray b = bytes.left(Size);
-    b.append(QByteArray(Size - b.size(), '\0'));
-    auto at = [&b](int offset) { return static_cast<quint8>(b.at(offset)); };
+    using L = Layout;
+    const RecordReader r(bytes);
     _STParam p;
-    p.Address = at(0);
-    p.Reserved1 = at(1);
-    p.WeekMask = at(2);
-    p.StartHour = at(3);
-    p.StartMinute = at(4);
-    p.EndHour = at(5);
-    p.EndMinute = at(6);
-    p.DDayYear = at(7);
-    p.DDayMonth = at(8);
-    p.DDayDay = at(9);
-    p.ModuleWidth = at(10);
-    p.ModuleHeight = at(11);
-    p.Reserved12 = at(12);
-    for (int i = 0; i < 4; ++i) {
-        p.Bright[i] = at(13 + i);
-        p.BrightTime[i] = at(17 + i);
-    }
-    p.BrightnessAuto = at(21);
-    p.CDSMin = at(22);
-    p.CDSMax = at(23);
-    p.BrightLow = at(24);
-    p.BrightHigh = at(25);
-    p.Reserved26[0] = at(26);
-    p.Reserved26[1] = at(27);
-    p.ModuleHeight2 = at(28);
-    p.Reserved29[0] = at(29);
-    p.Reserved29[1] = at(30);
+    p.Address = r.get(L::Address);
+    p.Reserved1 = r.get(L::Reserved1);
+    p.WeekMask = r.get(L::WeekMask);
+    p.StartHour = r.get(L::StartHour);
+    p.StartMinute = r.get(L::StartMinute);
+    p.EndHour = r.get(L::EndHour);
+    p.EndMinute = r.get(L::EndMinute);
+    p.DDayYear = r.get(L::DDayYear);
+    p.DDayMonth = r.get(L::DDayMonth);
+    p.DDayDay = r.get(L::DDayDay);
+    p.ModuleWidth = r.get(L::ModuleWidth);
+    p.ModuleHeight = r.get(L::ModuleHeight);
+    p.Reserved12 = r.get(L::Reserved12);
+    p.Bright = r.get(L::Bright);
+    p.BrightTime = r.get(L::BrightTime);
+    p.BrightnessAuto = r.get(L::BrightnessAuto);
+    p.CDSMin = r.get(L::CDSMin);
+    p.CDSMax = r.get(L::CDSMax);
+    p.BrightLow = r.get(L::BrightLow);
+    p.BrightHigh = r.get(L::BrightHigh);
+    p.Reserved26 = r.get(L::Reserved26);
+    p.ModuleHeight2 = r.get(L::ModuleHeight2);
+    p.Reserved29 = r.get(L::Reserved29);
     return p;
 }
 

@@ -1,9 +1,14 @@
 #pragma once
 
+#include "platform/recordfield.h"
+
 #include <QByteArray>
+#include <QByteArrayView>
 #include <QDate>
 #include <QString>
 #include <QtGlobal>
+
+#include <array>
 
 struct _STSetup;
 
@@ -14,34 +19,65 @@ struct _STParam
 {
     static constexpr int Size = 31;
 
-    quint8 Address = 0;       // 0
-    quint8 Reserved1 = 0;     // 1
-    quint8 WeekMask = 0;      // 2
-    quint8 StartHour = 0;     // 3
-    quint8 StartMinute = 0;   // 4
-    quint8 EndHour = 0;       // 5
-    quint8 EndMinute = 0;     // 6
-    quint8 DDayYear = 0;      // 7
-    quint8 DDayMonth = 0;     // 8
-    quint8 DDayDay = 0;       // 9
-    quint8 ModuleWidth = 0;   // 10
-    quint8 ModuleHeight = 0;  // 11
-    quint8 Reserved12 = 0;    // 12
-    quint8 Bright[4] = {};    // 13..16
-    quint8 BrightTime[4] = {}; // 17..20
-    quint8 BrightnessAuto = 0; // 21
-    quint8 CDSMin = 0;        // 22
-    quint8 CDSMax = 0;        // 23
-    quint8 BrightLow = 0;     // 24
-    quint8 BrightHigh = 0;    // 25
-    quint8 Reserved26[2] = {}; // 26, 27
-    quint8 ModuleHeight2 = 0; // 28: the height again
-    quint8 Reserved29[2] = {}; // 29, 30
+    // Where each field sits in the block.
+    struct Layout {
+        static constexpr Field::U8 Address{0};
+        static constexpr Field::U8 Reserved1{1};
+        static constexpr Field::U8 WeekMask{2};
+        static constexpr Field::U8 StartHour{3};
+        static constexpr Field::U8 StartMinute{4};
+        static constexpr Field::U8 EndHour{5};
+        static constexpr Field::U8 EndMinute{6};
+        static constexpr Field::U8 DDayYear{7};
+        static constexpr Field::U8 DDayMonth{8};
+        static constexpr Field::U8 DDayDay{9};
+        static constexpr Field::U8 ModuleWidth{10};
+        static constexpr Field::U8 ModuleHeight{11};
+        static constexpr Field::U8 Reserved12{12};
+        static constexpr Field::U8Array<4> Bright{13};
+        static constexpr Field::U8Array<4> BrightTime{17};
+        static constexpr Field::U8 BrightnessAuto{21};
+        static constexpr Field::U8 CDSMin{22};
+        static constexpr Field::U8 CDSMax{23};
+        static constexpr Field::U8 BrightLow{24};
+        static constexpr Field::U8 BrightHigh{25};
+        static constexpr Field::U8Array<2> Reserved26{26};
+        static constexpr Field::U8 ModuleHeight2{28};
+        static constexpr Field::U8Array<2> Reserved29{29};
+        static_assert(Field::tiles(Size, Address, Reserved1, WeekMask, StartHour, StartMinute, EndHour, EndMinute,
+                                   DDayYear, DDayMonth, DDayDay, ModuleWidth, ModuleHeight, Reserved12, Bright,
+                                   BrightTime, BrightnessAuto, CDSMin, CDSMax, BrightLow, BrightHigh, Reserved26,
+                                   ModuleHeight2, Reserved29));
+    };
+
+    quint8 Address = 0;
+    quint8 Reserved1 = 0;
+    quint8 WeekMask = 0;
+    quint8 StartHour = 0;
+    quint8 StartMinute = 0;
+    quint8 EndHour = 0;
+    quint8 EndMinute = 0;
+    quint8 DDayYear = 0;
+    quint8 DDayMonth = 0;
+    quint8 DDayDay = 0;
+    quint8 ModuleWidth = 0;
+    quint8 ModuleHeight = 0;
+    quint8 Reserved12 = 0;
+    std::array<quint8, 4> Bright{};
+    std::array<quint8, 4> BrightTime{};
+    quint8 BrightnessAuto = 0;
+    quint8 CDSMin = 0;
+    quint8 CDSMax = 0;
+    quint8 BrightLow = 0;
+    quint8 BrightHigh = 0;
+    std::array<quint8, 2> Reserved26{};
+    quint8 ModuleHeight2 = 0; // the height again
+    std::array<quint8, 2> Reserved29{};
 
     // Exactly Size bytes.
     QByteArray serialize() const;
-    // Takes the first Size bytes; a shorter input leaves the remaining fields zero.
-    static _STParam parse(const QByteArray &bytes);
+    // Takes the first Size bytes; a shorter input reads as zero-filled.
+    static _STParam parse(QByteArrayView bytes);
 };
 
 // The decimal digits of value read as hexadecimal (23 gives 0x23). Only the last

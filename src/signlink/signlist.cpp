@@ -83,11 +83,8 @@ QVector<_STSignBoard> SignList::parseFile(const QByteArray &bytes)
     const qsizetype n = qMin<qsizetype>(bytes.size() / _STSignBoard::Size, MaxSigns);
     QVector<_STSignBoard> records;
     records.reserve(n);
-    for (qsizetype i = 0; i < n; ++i) {
-        _STSignBoard record;
-        _STSignBoard::parse(bytes.constData() + i * _STSignBoard::Size, _STSignBoard::Size, record);
-        records << record;
-    }
+    for (qsizetype i = 0; i < n; ++i)
+        records << _STSignBoard::parse(QByteArrayView(bytes).sliced(i * _STSignBoard::Size, _STSignBoard::Size));
     return records;
 }
 

@@ -1,58 +1,44 @@
 #include "signlink/stsignboard.h"
 
 #include "platform/codepage.h"
-
-namespace {
-
-void putText(QByteArray &record, int offset, int width, const QString &text)
-{
-    const QByteArray field = CodePage::fixedField(text, width);
-    record.replace(offset, width, field);
-}
-
-QString getText(const char *data, int offset, int width)
-{
-    return CodePage::readField(data + offset, width);
-}
-
-} // namespace
+#include "platform/recordreader.h"
+#include "platform/recordwriter.h"
 
 QByteArray _STSignBoard::serialize() const
 {
-    QByteArray record(Size, '\0');
-    record[SendOffset] = char(Send);
-    putText(record, BoardNameOffset, BoardNameWidth, BoardName);
-    record[LinkKindOffset] = char(LinkKind);
-    record[ConnectedOffset] = char(Connected);
-    putText(record, ComIPOffset, ComIPWidth, ComIP);
-    putText(record, BaudPortOffset, BaudPortWidth, BaudPort);
-    record[DDNSOffset] = char(DDNS);
-    putText(record, BoardSizeOffset, BoardSizeWidth, BoardSize);
-    putText(record, NoticeOffset, NoticeWidth, Notice);
-    putText(record, SchFileNameOffset, SchFileNameWidth, SchFileName);
-    putText(record, BoardNoOffset, BoardNoWidth, BoardNo);
-    Q_ASSERT(record.size() == Size);
-    return record;
+    using L = Layout;
+    RecordWriter w(Size);
+    w.put(L::Send, Send)
+        .put(L::BoardName, BoardName)
+        .put(L::LinkKind, LinkKind)
+        .put(L::Connected, Connected)
+        .put(L::ComIP, ComIP)
+        .put(L::BaudPort, BaudPort)
+        .put(L::DDNS, DDNS)
+        .put(L::BoardSize, BoardSize)
+        .put(L::Notice, Notice)
+        .put(L::SchFileName, SchFileName)
+        .put(L::BoardNo, BoardNo);
+    return w.bytes();
 }
 
-bool _STSignBoard::parse(const char *data, qsizetype size, _STSignBoard &out)
+_STSignBoard _STSignBoard::parse(QByteArrayView bytes)
 {
-    if (!data || size < Size)
-        return false;
-    _STSignBoard r;
-    r.Send = quint8(data[SendOffset]);
-    r.BoardName = getText(data, BoardNameOffset, BoardNameWidth);
-    r.LinkKind = quint8(data[LinkKindOffset]);
-    r.Connected = quint8(data[ConnectedOffset]);
-    r.ComIP = getText(data, ComIPOffset, ComIPWidth);
-    r.BaudPort = getText(data, BaudPortOffset, BaudPortWidth);
-    r.DDNS = quint8(data[DDNSOffset]);
-    r.BoardSize = getText(data, BoardSizeOffset, BoardSizeWidth);
-    r.Notice = getText(data, NoticeOffset, NoticeWidth);
-    r.SchFileName = getText(data, SchFileNameOffset, SchFileNameWidth);
-    r.BoardNo = getText(data, BoardNoOffset, BoardNoWidth);
-    out = r;
-    return true;
+    using L = Layout;
+    const RecordReader r(bytes);
+    _STSignBoard b;
+    b.Send = r.get(L::Send);
+    b.BoardName = r.get(L::BoardName);
+    b.LinkKind = r.get(L::LinkKind);
+    b.Connected = r.get(L::Connected);
+    b.ComIP = r.get(L::ComIP);
+    b.BaudPort = r.get(L::BaudPort);
+    b.DDNS = r.get(L::DDNS);
+    b.BoardSize = r.get(L::BoardSize);
+    b.Notice = r.get(L::Notice);
+    b.SchFileName = r.get(L::SchFileName);
+    b.BoardNo = r.get(L::BoardNo);
+    return b;
 }
 
 QString _STSignBoard::fitText(const QString &text, int width)

@@ -1,6 +1,9 @@
 #pragma once
 
+#include "platform/recordfield.h"
+
 #include <QByteArray>
+#include <QByteArrayView>
 #include <QString>
 #include <QtGlobal>
 
@@ -18,27 +21,31 @@ enum LinkKind : quint8 {
 struct _STSignBoard {
     static constexpr int Size = 168;
 
-    // Byte width of each text field in the record.
-    static constexpr int BoardNameWidth = 20;
-    static constexpr int ComIPWidth = 30;
-    static constexpr int BaudPortWidth = 10;
-    static constexpr int BoardSizeWidth = 4;
-    static constexpr int NoticeWidth = 50;
-    static constexpr int SchFileNameWidth = 30;
-    static constexpr int BoardNoWidth = 20;
+    // Where each field sits in the record.
+    struct Layout {
+        static constexpr Field::U8 Send{0};
+        static constexpr Field::Text BoardName{1, 20};
+        static constexpr Field::U8 LinkKind{21};
+        static constexpr Field::U8 Connected{22};
+        static constexpr Field::Text ComIP{23, 30};
+        static constexpr Field::Text BaudPort{53, 10};
+        static constexpr Field::U8 DDNS{63};
+        static constexpr Field::Text BoardSize{64, 4};
+        static constexpr Field::Text Notice{68, 50};
+        static constexpr Field::Text SchFileName{118, 30};
+        static constexpr Field::Text BoardNo{148, 20};
+        static_assert(Field::tiles(Size, Send, BoardName, LinkKind, Connected, ComIP, BaudPort, DDNS, BoardSize,
+                                   Notice, SchFileName, BoardNo));
+    };
 
-    // Offsets of the fields in the record.
-    static constexpr int SendOffset = 0;
-    static constexpr int BoardNameOffset = 1;
-    static constexpr int LinkKindOffset = 21;
-    static constexpr int ConnectedOffset = 22;
-    static constexpr int ComIPOffset = 23;
-    static constexpr int BaudPortOffset = 53;
-    static constexpr int DDNSOffset = 63;
-    static constexpr int BoardSizeOffset = 64;
-    static constexpr int NoticeOffset = 68;
-    static constexpr int SchFileNameOffset = 118;
-    static constexpr int BoardNoOffset = 148;
+    // Byte width of each text field in the record.
+    static constexpr int BoardNameWidth = Layout::BoardName.width;
+    static constexpr int ComIPWidth = Layout::ComIP.width;
+    static constexpr int BaudPortWidth = Layout::BaudPort.width;
+    static constexpr int BoardSizeWidth = Layout::BoardSize.width;
+    static constexpr int NoticeWidth = Layout::Notice.width;
+    static constexpr int SchFileNameWidth = Layout::SchFileName.width;
+    static constexpr int BoardNoWidth = Layout::BoardNo.width;
 
     quint8 Send = 0;        // 1 = ticked: takes part when only ticked signs are served
     QString BoardName;      // shown in the grid and the sign selector
@@ -54,8 +61,8 @@ struct _STSignBoard {
 
     // The 168 bytes of the record.
     QByteArray serialize() const;
-    // Reads one record; false when fewer than Size bytes are given.
-    static bool parse(const char *data, qsizetype size, _STSignBoard &out);
+    // Reads one record from the first Size bytes; a shorter input reads as zero-filled.
+    static _STSignBoard parse(QByteArrayView bytes);
 
     // Cuts every text to its field (at a character boundary), as the record
     // would hold it after a write and a read.

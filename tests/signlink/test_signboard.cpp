@@ -51,20 +51,23 @@ TEST(SignBoard, SerializesFieldByFieldAtTheirOffsets)
 TEST(SignBoard, RoundTripKeepsEveryField)
 {
     const _STSignBoard b = sampleBoard();
-    _STSignBoard back;
     const QByteArray bytes = b.serialize();
-    ASSERT_TRUE(_STSignBoard::parse(bytes.constData(), bytes.size(), back));
+    const _STSignBoard back = _STSignBoard::parse(bytes);
     EXPECT_EQ(back, b);
     EXPECT_EQ(back.BoardName, Hangul + QStringLiteral("1"));
     EXPECT_EQ(sizeCellFromBoardSize(back.BoardSize), QStringLiteral("03 X 12"));
     EXPECT_EQ(boardSizeFromSizeCell(QStringLiteral("03 X 12")), QStringLiteral("0312"));
 }
 
-TEST(SignBoard, ParseRefusesShortInput)
+TEST(SignBoard, ShortInputReadsAsZeroFilled)
 {
-    const QByteArray bytes(167, 'x');
-    _STSignBoard b;
-    EXPECT_FALSE(_STSignBoard::parse(bytes.constData(), bytes.size(), b));
+    const _STSignBoard b = _STSignBoard::parse(QByteArray(167, 'x'));
+    EXPECT_EQ(b.Send, quint8('x'));
+    EXPECT_EQ(b.Notice, QString(50, QLatin1Char('x')));
+    EXPECT_EQ(b.BoardNo, QString(19, QLatin1Char('x'))); // its last byte is missing
+
+    const _STSignBoard empty = _STSignBoard::parse(QByteArrayView());
+    EXPECT_EQ(empty, _STSignBoard());
 }
 
 TEST(SignBoard, FullFieldsHaveNoTerminatorAndReadBack)
@@ -77,8 +80,7 @@ TEST(SignBoard, FullFieldsHaveNoTerminatorAndReadBack)
     EXPECT_NE(bytes.at(20), '\0');       // last byte of the name
     EXPECT_EQ(bytes.mid(64, 4), QByteArray("0208"));
     EXPECT_EQ(bytes.mid(148, 20), QByteArray("ABCDEFGHIJKLMNOPQRST"));
-    _STSignBoard back;
-    ASSERT_TRUE(_STSignBoard::parse(bytes.constData(), bytes.size(), back));
+    const _STSignBoard back = _STSignBoard::parse(bytes);
     EXPECT_EQ(back.BoardName, b.BoardName);
     EXPECT_EQ(back.BoardNo, b.BoardNo);
 }
