@@ -69,10 +69,7 @@ TFormMain::TFormMain(const QString &exeDir, QWidget *parent) : QMainWindow(paren
     PreviewRepeatNo = 1;
     Protocol.ComCloseCnt = 0;
     Protocol.setReporter(this);
-    Protocol.setCaptions([this](const QString &key) {
-        const std::optional<Caption> c = captionByKey(key);
-        return c ? Language.text(*c) : QString();
-    });
+    Protocol.setLanguage(&Language);
     m_signListHost = std::make_unique<FormMainSignListHost>(*this);
     DefaultSpeed = QStringLiteral("20");
     DefaultTime = QStringLiteral("2");
@@ -739,19 +736,8 @@ void TFormMain::NPLCSetClick() {}
 
 void TFormMain::NLogFileClick()
 {
-    FormLogTexts texts;
-    texts.FormLogCaption = Language.text(Caption::FormLogCaption);
-    texts.FormLogcbAutoSave = Language.text(Caption::FormLogcbAutoSave);
-    texts.FormLogLabel1 = Language.text(Caption::FormLogLabel1);
-    texts.FormLogLabel2 = Language.text(Caption::FormLogLabel2);
-    texts.FormLogBtnLogSave = Language.text(Caption::FormLogBtnLogSave);
-    texts.FormLogBtnLogOpen = Language.text(Caption::FormLogBtnLogOpen);
-    texts.BtnCon = Language.text(Caption::BtnCon);
-    texts.MessageCaption = Language.text(Caption::MessageCaption);
-    texts.Message51 = Language.message(51);
-    texts.MessageButton04 = Language.messageButton(4);
     openDialog(MenuCommand::LogFile, LogForm,
-               [&] { return new TFormLog(Log, Setup.LogAutoSave, Setup.LogLife, texts, this); });
+               [&] { return new TFormLog(Log, Setup.LogAutoSave, Setup.LogLife, Language, this); });
 }
 
 void TFormMain::NReceiveTimeClick() {}
@@ -772,10 +758,5 @@ void TFormMain::NSignMultiClick()
 
 void TFormMain::NAboutClick()
 {
-    FormAboutTexts texts;
-    texts.FormAboutCaption = Language.text(Caption::FormAboutCaption);
-    texts.FormAboutLabel1 = Language.text(Caption::FormAboutLabel1);
-    texts.FormAboutLabel2 = Language.text(Caption::FormAboutLabel2);
-    texts.FormAboutLabel3 = Language.text(Caption::FormAboutLabel3);
-    openDialog(MenuCommand::About, AboutForm, [&] { return new TFormAbout(Setup.HomePage, texts, this, font()); });
+    openDialog(MenuCommand::About, AboutForm, [&] { return new TFormAbout(Setup.HomePage, Language, this, font()); });
 }

@@ -55,10 +55,9 @@ bool FormMainSignListHost::sendDataWait(bool isLan, quint8 address, const QByteA
     return m_main.Protocol.SendDataWait(isLan, address, data, int(data.size()), quint8(command), false);
 }
 
-QString FormMainSignListHost::caption(const QString &key) const
+const FLanguage &FormMainSignListHost::language() const
 {
-    const std::optional<Caption> c = captionByKey(key);
-    return c ? m_main.Language.text(*c) : QString();
+    return m_main.Language;
 }
 
 void FormMainSignListHost::showStatus(const QString &text, int panel)

@@ -18,7 +18,7 @@ public:
     bool connectSign(const SignLinkTarget &target) override;
     void clearCancelFlag() override;
     bool sendDataWait(bool isLan, quint8 address, const QByteArray &data, char command) override;
-    QString caption(const QString &key) const override;
+    const FLanguage &language() const override;
 
     void showStatus(const QString &text, int panel = 1) override;
     void addLogLine(const QString &prefix, const QString &text) override;

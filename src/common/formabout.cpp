@@ -1,5 +1,7 @@
 #include "common/formabout.h"
 
+#include "language/flanguage.h"
+
 #include "common/aboutlink.h"
 
 #include <QGuiApplication>
@@ -54,21 +56,21 @@ QString aboutVersionText(const QString &fileVersion)
     return parts.value(0) + QLatin1Char('.') + parts.value(1) + parts.value(2);
 }
 
-TFormAbout::TFormAbout(const QString &homePage, const FormAboutTexts &texts, QWidget *owner, const QFont &mainFont)
+TFormAbout::TFormAbout(const QString &homePage, const FLanguage &language, QWidget *owner, const QFont &mainFont)
     : QDialog(owner, Qt::Dialog | Qt::WindowTitleHint | Qt::WindowCloseButtonHint | Qt::MSWindowsFixedSizeDialogHint),
       m_homePage(homePage)
 {
     setFont(mainFont);
-    setWindowTitle(texts.FormAboutCaption);
+    setWindowTitle(language.text(Caption::FormAboutCaption));
     setFixedSize(232, 226);
 
     Image1 = new QLabel(this);
     Image1->setPixmap(logoPicture());
     Image1->setGeometry(88, 32, 64, 35);
 
-    Label1 = centredLabel(this, texts.FormAboutLabel1, 84);
-    Label2 = centredLabel(this, texts.FormAboutLabel2, 111);
-    Label3 = centredLabel(this, texts.FormAboutLabel3, 132);
+    Label1 = centredLabel(this, language.text(Caption::FormAboutLabel1), 84);
+    Label2 = centredLabel(this, language.text(Caption::FormAboutLabel2), 111);
+    Label3 = centredLabel(this, language.text(Caption::FormAboutLabel3), 132);
 
     // The link and the contact line keep their own face but take the form's size.
     QFont linkFont(QStringLiteral("MS Sans Serif"));

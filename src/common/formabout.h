@@ -6,6 +6,7 @@
 #include <QFont>
 #include <QString>
 
+class FLanguage;
 class QLabel;
 class QPushButton;
 
@@ -13,22 +14,13 @@ class QPushButton;
 // parts with nothing between them ("1.2.3.4" gives "1.23").
 QString aboutVersionText(const QString &fileVersion);
 
-// Texts of the About box; the defaults are the built-in Korean ones, with this
-// build's version on the third line. The main window passes the loaded captions.
-struct FormAboutTexts {
-    QString FormAboutCaption = QStringLiteral("프로그램 정보 창");
-    QString FormAboutLabel1 = QStringLiteral("Lumor");
-    QString FormAboutLabel2 = QStringLiteral("전광판 운영 프로그램");
-    QString FormAboutLabel3 = QStringLiteral("Program Ver ") + aboutVersionText(QStringLiteral(LUMOR_FILE_VERSION));
-};
-
 // The About box: product line, version and a link to the home page.
 class TFormAbout : public QDialog
 {
     Q_OBJECT
 public:
     // homePage: the setting HomePage; mainFont: the main window's font.
-    TFormAbout(const QString &homePage, const FormAboutTexts &texts = FormAboutTexts(), QWidget *owner = nullptr,
+    TFormAbout(const QString &homePage, const FLanguage &language, QWidget *owner = nullptr,
                const QFont &mainFont = QFont());
 
     QLabel *Image1 = nullptr;

@@ -1,5 +1,7 @@
 #include "common/formlog.h"
 
+#include "language/flanguage.h"
+
 #include "common/formfilechooser.h"
 #include "common/formmessage.h"
 #include "common/logwriter.h"
@@ -30,11 +32,11 @@ QFont designFont()
 
 } // namespace
 
-TFormLog::TFormLog(LogWriter &writer, bool &logAutoSave, int &logLife, const FormLogTexts &texts, QWidget *owner)
-    : QDialog(owner), m_writer(writer), m_logAutoSave(logAutoSave), m_logLife(logLife), m_texts(texts)
+TFormLog::TFormLog(LogWriter &writer, bool &logAutoSave, int &logLife, const FLanguage &language, QWidget *owner)
+    : QDialog(owner), m_writer(writer), m_logAutoSave(logAutoSave), m_logLife(logLife), m_language(language)
 {
     setFont(designFont());
-    setWindowTitle(texts.FormLogCaption);
+    setWindowTitle(language.text(Caption::FormLogCaption));
     // The designed window is 474 x 451 with its frame; this is its client area.
     setFixedSize(466, 424);
 
@@ -47,11 +49,11 @@ TFormLog::TFormLog(LogWriter &writer, bool &logAutoSave, int &logLife, const For
     RichEditLog->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOn);
     RichEditLog->setGeometry(0, 0, 465, 361);
 
-    CheckBoxAutoSave = new QCheckBox(texts.FormLogcbAutoSave, this);
+    CheckBoxAutoSave = new QCheckBox(language.text(Caption::FormLogcbAutoSave), this);
     CheckBoxAutoSave->setGeometry(8, 370, 145, 17);
     CheckBoxAutoSave->setChecked(true);
 
-    Label1 = new QLabel(texts.FormLogLabel1, this);
+    Label1 = new QLabel(language.text(Caption::FormLogLabel1), this);
     Label1->setTextFormat(Qt::PlainText);
     Label1->adjustSize();
     Label1->move(16, 394);
@@ -60,7 +62,7 @@ TFormLog::TFormLog(LogWriter &writer, bool &logAutoSave, int &logLife, const For
     EditLogLife->setMaxLength(3);
     EditLogLife->setGeometry(79, 390, 31, 21);
 
-    Label2 = new QLabel(texts.FormLogLabel2, this);
+    Label2 = new QLabel(language.text(Caption::FormLogLabel2), this);
     Label2->setTextFormat(Qt::PlainText);
     Label2->adjustSize();
     Label2->move(112, 394);
@@ -72,9 +74,9 @@ TFormLog::TFormLog(LogWriter &writer, bool &logAutoSave, int &logLife, const For
         b->setAutoDefault(false);
         return b;
     };
-    btnLogSave = makeButton(texts.FormLogBtnLogSave, 165, QStyle::SP_DialogSaveButton);
-    btnLogOpen = makeButton(texts.FormLogBtnLogOpen, 261, QStyle::SP_DialogOpenButton);
-    BitBtnOk = makeButton(texts.BtnCon, 357, QStyle::SP_DialogOkButton);
+    btnLogSave = makeButton(language.text(Caption::FormLogBtnLogSave), 165, QStyle::SP_DialogSaveButton);
+    btnLogOpen = makeButton(language.text(Caption::FormLogBtnLogOpen), 261, QStyle::SP_DialogOpenButton);
+    BitBtnOk = makeButton(language.text(Caption::BtnCon), 357, QStyle::SP_DialogOkButton);
 
     connect(CheckBoxAutoSave, &QCheckBox::clicked, this, &TFormLog::CheckBoxAutoSaveClick);
     connect(BitBtnOk, &QPushButton::clicked, this, &TFormLog::BitBtnOkClick);
@@ -125,12 +127,12 @@ void TFormLog::CheckBoxAutoSaveClick()
         return;
     }
     MessageBoxRequest request;
-    request.text = QLatin1String("\r\n") + m_texts.Message51 + QLatin1String("\r\n");
-    request.button1 = m_texts.MessageButton04;
-    request.chars = int(m_texts.Message51.size()) - 2;
+    request.text = QLatin1String("\r\n") + m_language.message(51) + QLatin1String("\r\n");
+    request.button1 = m_language.messageButton(4);
+    request.chars = int(m_language.message(51).size()) - 2;
     request.lines = 3;
     request.buttons = 1;
-    ShowMessageBox(this, request, m_texts.MessageCaption);
+    ShowMessageBox(this, request, m_language.text(Caption::MessageCaption));
     EditLogLife->setFocus();
     EditLogLife->selectAll();
 }
@@ -188,11 +190,11 @@ void TFormLog::reportFileError(const QString &path, const QString &error)
 {
     MessageBoxRequest request;
     request.text = QLatin1String("\r\n") + path + QLatin1String("\r\n") + error + QLatin1String("\r\n");
-    request.button1 = m_texts.MessageButton04;
+    request.button1 = m_language.messageButton(4);
     request.chars = int(std::max(path.size(), error.size()));
     request.lines = 4;
     request.buttons = 1;
-    ShowMessageBox(this, request, m_texts.MessageCaption);
+    ShowMessageBox(this, request, m_language.text(Caption::MessageCaption));
 }
 
 void TFormLog::keyPressEvent(QKeyEvent *event)

@@ -3,6 +3,7 @@
 #include <QDialog>
 #include <QString>
 
+class FLanguage;
 class LogWriter;
 class QCheckBox;
 class QLabel;
@@ -10,29 +11,13 @@ class QLineEdit;
 class QPushButton;
 class QTextEdit;
 
-// Texts of the log viewer; the defaults are the built-in Korean ones. The main
-// window passes the loaded captions.
-struct FormLogTexts {
-    QString FormLogCaption = QStringLiteral("로그 보기 창");
-    QString FormLogcbAutoSave = QStringLiteral("로그 데이터 자동 저장");
-    QString FormLogLabel1 = QStringLiteral("보관 기간 :");
-    QString FormLogLabel2 = QStringLiteral("일간...");
-    QString FormLogBtnLogSave = QStringLiteral("로그저장");
-    QString FormLogBtnLogOpen = QStringLiteral("로그열기");
-    QString BtnCon = QStringLiteral("확  인");
-    QString MessageCaption = QStringLiteral("메세지 창");
-    QString Message51 = QStringLiteral("올바른 값을 입력하십시오.(1 ~ 365)");
-    QString MessageButton04 = QStringLiteral("확인");
-};
-
 // The log viewer: shows the day's log file and edits the settings LogAutoSave
 // and LogLife, which it writes straight into the caller's settings.
 class TFormLog : public QDialog
 {
     Q_OBJECT
 public:
-    TFormLog(LogWriter &writer, bool &logAutoSave, int &logLife, const FormLogTexts &texts = FormLogTexts(),
-             QWidget *owner = nullptr);
+    TFormLog(LogWriter &writer, bool &logAutoSave, int &logLife, const FLanguage &language, QWidget *owner = nullptr);
 
     QTextEdit *RichEditLog = nullptr;
     QCheckBox *CheckBoxAutoSave = nullptr;
@@ -60,5 +45,5 @@ private:
     LogWriter &m_writer;
     bool &m_logAutoSave;
     int &m_logLife;
-    FormLogTexts m_texts;
+    const FLanguage &m_language;
 };

@@ -1,3 +1,4 @@
+#include "language/flanguage.h"
 #include "signlink/formsigninput.h"
 
 #include "signlink/signlist.h"
@@ -73,13 +74,13 @@ std::optional<int> number(const QString &text)
 TFormSignInput::TFormSignInput(SignList &list, SignListHost &host, QWidget *parent)
     : QDialog(parent), m_list(list), m_host(host)
 {
-    setWindowTitle(caption("FormSignInputCaption"));
+    setWindowTitle(language().text(Caption::FormSignInputCaption));
 
     Label7 = new QLabel(this);
     Label7->setAlignment(Qt::AlignCenter);
 
-    rbSerial = new QRadioButton(caption("FormComportrbSerial"), this);
-    rbLAN = new QRadioButton(caption("FormComportrbLAN"), this);
+    rbSerial = new QRadioButton(language().text(Caption::FormComportrbSerial), this);
+    rbLAN = new QRadioButton(language().text(Caption::FormComportrbLAN), this);
     rbCDMA = new QRadioButton(QStringLiteral("CDMA"), this);
     rbCDMA->hide();
     m_kinds = new QButtonGroup(this);
@@ -93,17 +94,17 @@ TFormSignInput::TFormSignInput(SignList &list, SignListHost &host, QWidget *pare
         });
 
     gbSerial = new QGroupBox(this);
-    Label10 = new QLabel(caption("FormSignInputLabel2"), gbSerial);
+    Label10 = new QLabel(language().text(Caption::FormSignInputLabel2), gbSerial);
     UpDownSignNo = numberBox(gbSerial);
-    Label13 = new QLabel(caption("FormSignInputLabel3"), gbSerial);
+    Label13 = new QLabel(language().text(Caption::FormSignInputLabel3), gbSerial);
     Edit10 = fieldEdit(_STSignBoard::BoardNameWidth, gbSerial);
-    Label8 = new QLabel(caption("FormComportLabel1"), gbSerial);
+    Label8 = new QLabel(language().text(Caption::FormComportLabel1), gbSerial);
     ComBox1 = new QComboBox(gbSerial);
     ComBox1->setEditable(true);
     // A typed text stays a text: the lists hold only the ports and the seven rates.
     ComBox1->setInsertPolicy(QComboBox::NoInsert);
     ComBox1->lineEdit()->setValidator(new FieldWidthValidator(_STSignBoard::ComIPWidth, ComBox1));
-    Label9 = new QLabel(caption("FormComportLabel2"), gbSerial);
+    Label9 = new QLabel(language().text(Caption::FormComportLabel2), gbSerial);
     BaudBox1 = new QComboBox(gbSerial);
     BaudBox1->setEditable(true);
     BaudBox1->setInsertPolicy(QComboBox::NoInsert);
@@ -120,13 +121,13 @@ TFormSignInput::TFormSignInput(SignList &list, SignListHost &host, QWidget *pare
     serialGrid->addWidget(BaudBox1, 3, 1);
 
     gbLAN = new QGroupBox(this);
-    Label1 = new QLabel(caption("FormSignInputLabel3"), gbLAN);
+    Label1 = new QLabel(language().text(Caption::FormSignInputLabel3), gbLAN);
     Edit1 = fieldEdit(_STSignBoard::BoardNameWidth, gbLAN);
-    Label2 = new QLabel(caption("FormComportLabel5"), gbLAN);
+    Label2 = new QLabel(language().text(Caption::FormComportLabel5), gbLAN);
     Edit2 = fieldEdit(_STSignBoard::ComIPWidth, gbLAN);
-    Label3 = new QLabel(caption("FormComportLabel6"), gbLAN);
+    Label3 = new QLabel(language().text(Caption::FormComportLabel6), gbLAN);
     Edit3 = fieldEdit(_STSignBoard::BaudPortWidth, gbLAN);
-    cbDDNS = new QCheckBox(caption("FormComportcbDDNS"), gbLAN);
+    cbDDNS = new QCheckBox(language().text(Caption::FormComportcbDDNS), gbLAN);
     auto *lanGrid = new QGridLayout(gbLAN);
     lanGrid->addWidget(Label1, 0, 0);
     lanGrid->addWidget(Edit1, 0, 1);
@@ -148,19 +149,19 @@ TFormSignInput::TFormSignInput(SignList &list, SignListHost &host, QWidget *pare
     cdmaGrid->addWidget(Edit9, 1, 1);
     GroupBox1->hide();
 
-    Label4 = new QLabel(caption("FormSignSetinggbSignSize"), this);
+    Label4 = new QLabel(language().text(Caption::FormSignSetinggbSignSize), this);
     Edit4 = numberBox(this);
     Label5 = new QLabel(QStringLiteral("X"), this);
     Edit5 = numberBox(this);
-    Label6 = new QLabel(caption("FormSignInputLabel4"), this);
+    Label6 = new QLabel(language().text(Caption::FormSignInputLabel4), this);
     Edit6 = fieldEdit(_STSignBoard::NoticeWidth, this);
 
-    BFirst = new QPushButton(caption("FormSignInputBtnFirst"), this);
-    BRev = new QPushButton(caption("FormSignInputBtnRev"), this);
-    BNext = new QPushButton(caption("FormSignInputBtnNext"), this);
-    BLast = new QPushButton(caption("FormSignInputBtnLast"), this);
-    BApply = new QPushButton(caption("BtnApply"), this);
-    BCancel = new QPushButton(caption("BtnCancel"), this);
+    BFirst = new QPushButton(language().text(Caption::FormSignInputBtnFirst), this);
+    BRev = new QPushButton(language().text(Caption::FormSignInputBtnRev), this);
+    BNext = new QPushButton(language().text(Caption::FormSignInputBtnNext), this);
+    BLast = new QPushButton(language().text(Caption::FormSignInputBtnLast), this);
+    BApply = new QPushButton(language().text(Caption::BtnApply), this);
+    BCancel = new QPushButton(language().text(Caption::BtnCancel), this);
     for (QPushButton *b : {BFirst, BRev, BNext, BLast, BApply, BCancel})
         b->setAutoDefault(false);
     connect(BFirst, &QPushButton::clicked, this, &TFormSignInput::BFirstClick);
@@ -205,9 +206,9 @@ TFormSignInput::TFormSignInput(SignList &list, SignListHost &host, QWidget *pare
     FormCreate();
 }
 
-QString TFormSignInput::caption(const char *key) const
+const FLanguage &TFormSignInput::language() const
 {
-    return m_host.caption(QString::fromLatin1(key));
+    return m_host.language();
 }
 
 void TFormSignInput::FillPortList()
@@ -241,7 +242,7 @@ void TFormSignInput::ShowRow(int row)
         return;
     auto cell = [&](int column) { return trimRight(m_list.cell(row, column)); };
 
-    Label7->setText(m_list.cell(row, SignList::ColNo) + caption("FormSignInputLabel1"));
+    Label7->setText(m_list.cell(row, SignList::ColNo) + language().text(Caption::FormSignInputLabel1));
 
     const quint8 kind = m_list.rowLinkKind(row);
     QRadioButton *radio = kind == lkSerial ? rbSerial : kind == lkCdma ? rbCDMA : rbLAN;

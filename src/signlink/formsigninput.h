@@ -2,6 +2,8 @@
 
 #include <QDialog>
 
+class FLanguage;
+
 class QButtonGroup;
 class QCheckBox;
 class QComboBox;
@@ -86,7 +88,7 @@ public slots:
 private:
     void FormCreate();
     void moveTo(int row);
-    QString caption(const char *key) const;
+    const FLanguage &language() const;
 
     SignList &m_list;
     SignListHost &m_host;

@@ -1,3 +1,4 @@
+#include "language/flanguage.h"
 #include "signlink/formuserset.h"
 
 #include "common/formfilechooser.h"
@@ -105,7 +106,7 @@ MessageBoxRequest oneButtonBox(const QString &text, const QString &button, int c
 TFormUserSet::TFormUserSet(SignList &list, SignListHost &host, QWidget *parent)
     : QDialog(parent), m_list(list), m_host(host)
 {
-    setWindowTitle(caption("FormUserSetCaption"));
+    setWindowTitle(language().text(Caption::FormUserSetCaption));
 
     UserGrid = new QTableWidget(this);
     UserGrid->setColumnCount(SignList::ColumnCount);
@@ -125,18 +126,18 @@ TFormUserSet::TFormUserSet(SignList &list, SignListHost &host, QWidget *parent)
     connect(UserGrid, &QTableWidget::currentCellChanged, this,
             [this](int row, int column, int, int) { UserGridCurrentCellChanged(row, column); });
 
-    auto button = [this](const char *key) {
-        auto *b = new QPushButton(caption(key), this);
+    auto button = [this](Caption key) {
+        auto *b = new QPushButton(language().text(key), this);
         b->setAutoDefault(false);
         return b;
     };
-    btnCheck = button("FormUserSetbtnCheck");
-    btnConnect = button("FormUserSetbtnConnect");
-    btnOpen = button("FormUserSetbtnOpen");
-    btnSave = button("FormUserSetbtnSave");
-    btnAdd = button("FormUserSetbtnAdd");
-    btnModify = button("FormUserSetbtnModify");
-    btnDelete = button("FormUserSetbtnDelete");
+    btnCheck = button(Caption::FormUserSetbtnCheck);
+    btnConnect = button(Caption::FormUserSetbtnConnect);
+    btnOpen = button(Caption::FormUserSetbtnOpen);
+    btnSave = button(Caption::FormUserSetbtnSave);
+    btnAdd = button(Caption::FormUserSetbtnAdd);
+    btnModify = button(Caption::FormUserSetbtnModify);
+    btnDelete = button(Caption::FormUserSetbtnDelete);
     // These five take their captions from the language file, whose built-in
     // texts leave them empty; a picture says what each does.
     const std::pair<QPushButton *, QStyle::StandardPixmap> pictures[] = {
@@ -146,8 +147,8 @@ TFormUserSet::TFormUserSet(SignList &list, SignListHost &host, QWidget *parent)
     };
     for (const auto &[b, picture] : pictures)
         b->setIcon(style()->standardIcon(picture));
-    BitBtnOk = button("BtnCon");
-    btnCancel = button("BtnCancel");
+    BitBtnOk = button(Caption::BtnCon);
+    btnCancel = button(Caption::BtnCancel);
     connect(btnCheck, &QPushButton::clicked, this, &TFormUserSet::btnCheckClick);
     connect(btnConnect, &QPushButton::clicked, this, &TFormUserSet::btnConnectClick);
     connect(btnOpen, &QPushButton::clicked, this, &TFormUserSet::btnOpenClick);
@@ -187,9 +188,9 @@ TFormUserSet::~TFormUserSet()
         FormUserSet = nullptr;
 }
 
-QString TFormUserSet::caption(const char *key) const
+const FLanguage &TFormUserSet::language() const
 {
-    return m_host.caption(QString::fromLatin1(key));
+    return m_host.language();
 }
 
 QString TFormUserSet::sysFolder() const
@@ -206,7 +207,7 @@ void TFormUserSet::SetGridHeader()
     QStringList captions;
     for (int c = 0; c < SignList::ColumnCount; ++c) {
         UserGrid->setColumnWidth(c, points * WidthFactors[c] - 12);
-        captions << caption(QStringLiteral("FormUserSetGrid%1").arg(c + 1).toLatin1().constData());
+        captions << language().numbered(CaptionFamily::FormUserSetGrid, c + 1);
     }
     UserGrid->setHorizontalHeaderLabels(captions);
 }
@@ -262,10 +263,10 @@ bool TFormUserSet::loadList(const QString &fileName)
     const QString shortName = QFileInfo(fileName).fileName();
     switch (m_list.load(fileName)) {
     case SignList::LoadResult::Missing:
-        m_host.showStatus(shortName + QLatin1Char(' ') + caption("Message06"), 1);
+        m_host.showStatus(shortName + QLatin1Char(' ') + language().text(Caption::Message06), 1);
         return false;
     case SignList::LoadResult::Unreadable:
-        m_host.showStatus(shortName + QLatin1Char(' ') + caption("Message31"), 1);
+        m_host.showStatus(shortName + QLatin1Char(' ') + language().text(Caption::Message31), 1);
         return false;
     case SignList::LoadResult::Ok:
         break;
@@ -288,15 +289,15 @@ bool TFormUserSet::SaveSignFile(const QString &fileName, QString *reason)
     QString error;
     switch (m_list.save(fileName, &error)) {
     case SignList::SaveResult::EmptyCell: {
-        const QString text = caption("Message55");
+        const QString text = language().text(Caption::Message55);
         m_host.showMessageBox(oneButtonBox(QStringLiteral("\r\n") + text + QStringLiteral("\r\n"),
-                                           caption("MessageButton04"), int(text.size()), 3));
+                                           language().text(Caption::MessageButton04), int(text.size()), 3));
         if (reason)
             *reason = text + QStringLiteral(" (") + error + QLatin1Char(')');
         return false;
     }
     case SignList::SaveResult::WriteFailed: {
-        const QString text = QFileInfo(fileName).fileName() + QLatin1Char(' ') + caption("Message32");
+        const QString text = QFileInfo(fileName).fileName() + QLatin1Char(' ') + language().text(Caption::Message32);
         m_host.showStatus(text, 1);
         if (reason)
             *reason = text + QStringLiteral(" (") + error + QLatin1Char(')');
@@ -356,8 +357,8 @@ void TFormUserSet::btnConnectClick()
     notice->btnNo->hide();
     notice->btnCancel->hide();
     notice->laMessage->setAlignment(Qt::AlignCenter);
-    notice->laMessage->setText(QStringLiteral("\n ") + caption("Message56") + QStringLiteral("\n\n ")
-                               + caption("Message57") + QStringLiteral("\n"));
+    notice->laMessage->setText(QStringLiteral("\n ") + language().text(Caption::Message56) + QStringLiteral("\n\n ")
+                               + language().text(Caption::Message57) + QStringLiteral("\n"));
     notice->setFixedSize(394, 160);
     notice->laMessage->setGeometry(5, 18, 384, 70);
 
@@ -399,11 +400,11 @@ void TFormUserSet::btnSaveClick()
         return;
 
     if (QFileInfo(chosen).fileName().size() > 100) {
-        const QString first = caption("Message52");
-        const QString second = caption("Message53");
+        const QString first = language().text(Caption::Message52);
+        const QString second = language().text(Caption::Message53);
         m_host.showMessageBox(oneButtonBox(QStringLiteral("\r\n") + first + QStringLiteral("\r\n\r\n") + second
                                                + QStringLiteral("\r\n"),
-                                           caption("MessageButton04"), int(second.size()), 5));
+                                           language().text(Caption::MessageButton04), int(second.size()), 5));
         return;
     }
     // A failed save has told the user why; the list in use and the setting stay.

@@ -1,6 +1,8 @@
 #pragma once
 
 #include <QDialog>
+
+class FLanguage;
 #include <QPointer>
 #include <functional>
 
@@ -78,7 +80,7 @@ private:
     void fillSelector(const QString &preferredName);
     void runEditor();
     void UserGridCurrentCellChanged(int row, int column);
-    QString caption(const char *key) const;
+    const FLanguage &language() const;
     QString sysFolder() const;
     // Asks for a sign-list file in the Sys folder to open or to save.
     QString chooseSignFile(bool save);

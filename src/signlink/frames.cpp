@@ -26,38 +26,38 @@ QByteArray padded(QByteArrayView data, int count)
 
 bool isAcceptedCommand(quint8 code)
 {
-    return replyCaptionKey(code) != nullptr || code == CMD_PLC_SETUP;
+    return replyCaption(code).has_value() || code == CMD_PLC_SETUP;
 }
 
-const char *replyCaptionKey(quint8 code)
+std::optional<Caption> replyCaption(quint8 code)
 {
     switch (code) {
-    case CMD_POWER: return "Message07";
-    case CMD_CLEAR: return "Message10";
-    case CMD_ADDRESS: return "Message08";
-    case CMD_BRIGHT: return "Message11";
-    case CMD_DISPLAY: return "Message15";
-    case CMD_ONOFF_TIME: return "Message09";
-    case CMD_TIME_SYNC: return "Message22";
-    case CMD_SAVE_FLASH: return "Message16";
-    case CMD_DDAY: return "Message17";
-    case CMD_BOARD_SIZE: return "Message18";
-    case CMD_RESET: return "Message19";
-    case CMD_CHECK_TIME: return "Message12";
-    case CMD_SOUND: return "Message13";
-    case CMD_WARNING: return "Message14";
-    case CMD_SCHEDULE: return "Message20";
-    case CMD_DATA: return "Message21";
-    case CMD_NORMAL_MSG: return "Message23";
-    case CMD_EMERGENCY_MSG: return "Message24";
-    case CMD_INFO_DATA: return "Message25";
-    case CMD_INFO_SETUP: return "Message26";
-    case CMD_NORMAL_MSG_DATA: return "Message27";
-    case CMD_EMERGENCY_MSG_DATA: return "Message28";
-    case CMD_INFO_IMAGE: return "Message29";
-    case CMD_UPLOAD: return "Message30";
-    case CMD_CDS_UPLOAD: return "Message59";
-    default: return nullptr;
+    case CMD_POWER: return Caption::Message07;
+    case CMD_CLEAR: return Caption::Message10;
+    case CMD_ADDRESS: return Caption::Message08;
+    case CMD_BRIGHT: return Caption::Message11;
+    case CMD_DISPLAY: return Caption::Message15;
+    case CMD_ONOFF_TIME: return Caption::Message09;
+    case CMD_TIME_SYNC: return Caption::Message22;
+    case CMD_SAVE_FLASH: return Caption::Message16;
+    case CMD_DDAY: return Caption::Message17;
+    case CMD_BOARD_SIZE: return Caption::Message18;
+    case CMD_RESET: return Caption::Message19;
+    case CMD_CHECK_TIME: return Caption::Message12;
+    case CMD_SOUND: return Caption::Message13;
+    case CMD_WARNING: return Caption::Message14;
+    case CMD_SCHEDULE: return Caption::Message20;
+    case CMD_DATA: return Caption::Message21;
+    case CMD_NORMAL_MSG: return Caption::Message23;
+    case CMD_EMERGENCY_MSG: return Caption::Message24;
+    case CMD_INFO_DATA: return Caption::Message25;
+    case CMD_INFO_SETUP: return Caption::Message26;
+    case CMD_NORMAL_MSG_DATA: return Caption::Message27;
+    case CMD_EMERGENCY_MSG_DATA: return Caption::Message28;
+    case CMD_INFO_IMAGE: return Caption::Message29;
+    case CMD_UPLOAD: return Caption::Message30;
+    case CMD_CDS_UPLOAD: return Caption::Message59;
+    default: return std::nullopt;
     }
 }
 

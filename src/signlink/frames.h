@@ -1,11 +1,14 @@
 #pragma once
 
+#include "language/captiontable.h"
+
 #include <QByteArray>
 #include <QByteArrayView>
 #include <QString>
 
 #include <array>
 #include <cstdint>
+#include <optional>
 
 // Frame encoders of the sign protocol: bytes in, bytes out. Two framings exist:
 // the DLE framing (ProtocolKind 0) and the STX framing (any other value). The
@@ -59,7 +62,7 @@ inline int blockSize(int packetKind) { return packetKind != 0 ? 1024 : 512; }
 bool isAcceptedCommand(quint8 code);
 // Caption key shown for a reply to the command ("Message07" for 'A'), or
 // nullptr when the command shows no reply text ('1') or is unknown.
-const char *replyCaptionKey(quint8 code);
+std::optional<Caption> replyCaption(quint8 code);
 
 // A frame of the command with the data bytes in the framing of protocolKind.
 // Empty when the data is too long for the length field.

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "common/reporter.h"
+#include "language/flanguage.h"
 
 #include <QByteArray>
 #include <QSerialPortInfo>
@@ -58,8 +59,8 @@ public:
     // Sends a data command and waits for the answer, with no error message.
     virtual bool sendDataWait(bool isLan, quint8 address, const QByteArray &data, char command) = 0;
 
-    // A caption of the current language ("Message55", "FormUserSetGrid3", ...).
-    virtual QString caption(const QString &key) const = 0;
+    // The caption record of the current language.
+    virtual const FLanguage &language() const = 0;
 
     // Serial port names the serial link accepts.
     virtual QStringList serialPortNames() const

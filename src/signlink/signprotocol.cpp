@@ -18,8 +18,8 @@ constexpr int ReplySlices = 500;
 
 SignProtocol::SignProtocol(QObject *parent)
     : QObject(parent)
-    , m_captions(&ProtocolCaptions::builtInEnglish)
 {
+    m_builtIn.loadBuiltIn(false, QString());
 }
 
 SignProtocol::~SignProtocol()
@@ -27,11 +27,6 @@ SignProtocol::~SignProtocol()
     // Leave no local loop running on a dead object.
     for (const ActiveWait &w : m_waits)
         w.loop->quit();
-}
-
-void SignProtocol::setCaptions(CaptionLookup lookup)
-{
-    m_captions = lookup ? std::move(lookup) : CaptionLookup(&ProtocolCaptions::builtInEnglish);
 }
 
 void SignProtocol::setTcpLink(SignLink *link)
@@ -82,11 +77,6 @@ void SignProtocol::setCancelFlag(bool on)
     m_cancelFlag = on;
     if (on)
         wakeWaits();
-}
-
-QString SignProtocol::caption(const QString &key) const
-{
-    return m_captions(key);
 }
 
 void SignProtocol::showStatus(const QString &text)
@@ -265,7 +255,7 @@ void SignProtocol::reportTimeout(Timeout report)
 {
     if (report == Timeout::Silent)
         return;
-    const QString text = caption(QStringLiteral("Message44"));
+    const QString text = caption(Caption::Message44);
     if (report == Timeout::Status) {
         showStatus(text);
         return;
@@ -274,7 +264,7 @@ void SignProtocol::reportTimeout(Timeout report)
         return;
     MessageBoxRequest request;
     request.text = QStringLiteral("\r\n") + text + QStringLiteral("\r\n");
-    request.button1 = caption(QStringLiteral("MessageButton04"));
+    request.button1 = caption(Caption::MessageButton04);
     request.chars = int(text.size()) - 2;
     request.lines = 3;
     request.buttons = 1;
@@ -386,7 +376,7 @@ void SignProtocol::replyComplete(const ReplyParser::Frame &frame)
     case Frames::CMD_UPLOAD:
         if (BoardViewDown) {
             emit boardViewReply(BoardStatus()[4]);
-            showStatus(QStringLiteral("[%1][%2] %3").arg(ReplyText()).arg(cmd).arg(caption(QStringLiteral("Message30"))));
+            showStatus(QStringLiteral("[%1][%2] %3").arg(ReplyText()).arg(cmd).arg(caption(Caption::Message30)));
         }
         break;
     case Frames::CMD_CDS_UPLOAD:
@@ -396,14 +386,11 @@ void SignProtocol::replyComplete(const ReplyParser::Frame &frame)
                        .arg(frame.Data[1])
                        .arg(frame.Data[2])
                        .arg(cmd)
-                       .arg(caption(QStringLiteral("Message59"))));
+                       .arg(caption(Caption::Message59)));
         break;
     default: {
-        const char *key = Frames::replyCaptionKey(cmd);
-        showStatus(QStringLiteral("[%1][%2] %3")
-                       .arg(ReplyText())
-                       .arg(cmd)
-                       .arg(key ? caption(QString::fromLatin1(key)) : QString()));
+        const std::optional<Caption> key = Frames::replyCaption(cmd);
+        showStatus(QStringLiteral("[%1][%2] %3").arg(ReplyText()).arg(cmd).arg(key ? caption(*key) : QString()));
         break;
     }
     }

@@ -1,8 +1,8 @@
 #pragma once
 
+#include "language/flanguage.h"
 #include "signlink/frames.h"
 #include "signlink/modemscanner.h"
-#include "signlink/protocolcaptions.h"
 #include "signlink/replyparser.h"
 #include "signlink/signlink.h"
 
@@ -45,7 +45,8 @@ public:
     void setOptions(const ProtocolOptions &options) { m_options = options; }
     const ProtocolOptions &options() const { return m_options; }
     void setReporter(Reporter *reporter) { m_reporter = reporter; }
-    void setCaptions(CaptionLookup lookup);
+    // The caption record of the run; until set, the built-in English texts.
+    void setLanguage(const FLanguage *language) { m_language = language ? language : &m_builtIn; }
     // ClientSocket1, ComPort1 and ComPort2. Their received bytes go to the
     // reply parser (sign links) or the modem scanner (modem link).
     void setTcpLink(SignLink *link);
@@ -141,7 +142,7 @@ private:
     enum WakeOn { WakeReply = 1, WakeCancel = 2, WakeConnect = 4 };
     enum class Timeout { MessageBox, Status, Silent };
 
-    QString caption(const QString &key) const;
+    const QString &caption(Caption key) const { return m_language->text(key); }
     void showStatus(const QString &text);
     // Runs up to n slices in a local event loop, ended early by the conditions of mask.
     void runSlices(int slices, int mask);
@@ -157,7 +158,8 @@ private:
 
     ProtocolOptions m_options;
     Reporter *m_reporter = nullptr;
-    CaptionLookup m_captions;
+    FLanguage m_builtIn;
+    const FLanguage *m_language = &m_builtIn;
     QPointer<SignLink> m_tcp;
     QPointer<SignLink> m_serial;
     QPointer<SignLink> m_modem;

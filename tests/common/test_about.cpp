@@ -1,5 +1,6 @@
 #include "common/aboutlink.h"
 #include "common/formabout.h"
+#include "language/flanguage.h"
 
 #include <QLabel>
 #include <QTest>
@@ -36,6 +37,8 @@ TEST(AboutLink, OnlyWebAndMailAddressesAreOpenable)
 class AboutBox : public testing::Test
 {
 protected:
+    AboutBox() { korean.loadBuiltIn(true, QString()); }
+    FLanguage korean;
     void SetUp() override
     {
         AboutLink::setOpener([this](const QUrl &url) {
@@ -55,7 +58,7 @@ protected:
 
 TEST_F(AboutBox, LinkOpensTheHomePage)
 {
-    TFormAbout form(QStringLiteral("http://example.org/home"));
+    TFormAbout form(QStringLiteral("http://example.org/home"), korean);
     form.show();
     clickLink(form);
     ASSERT_EQ(opened.size(), 1);
@@ -66,7 +69,7 @@ TEST_F(AboutBox, LinkOpensTheHomePage)
 
 TEST_F(AboutBox, LocalPathIsNotOpened)
 {
-    TFormAbout form(QStringLiteral("/usr/bin/xterm"));
+    TFormAbout form(QStringLiteral("/usr/bin/xterm"), korean);
     form.show();
     clickLink(form);
     EXPECT_TRUE(opened.isEmpty());
@@ -78,11 +81,9 @@ TEST_F(AboutBox, LocalPathIsNotOpened)
 
 TEST_F(AboutBox, ShowsTheGivenTexts)
 {
-    FormAboutTexts texts;
-    texts.FormAboutCaption = QStringLiteral("About Window");
-    texts.FormAboutLabel2 = QStringLiteral("Program Ver ") + aboutVersionText(QStringLiteral("1.2.3.4"));
-    texts.FormAboutLabel3.clear();
-    TFormAbout form(AboutLink::DefaultHomePage, texts);
+    FLanguage english;
+    english.loadBuiltIn(false, QStringLiteral("1.2.3.4"));
+    TFormAbout form(AboutLink::DefaultHomePage, english);
     EXPECT_EQ(form.windowTitle(), QStringLiteral("About Window"));
     EXPECT_EQ(form.Label1->text(), QStringLiteral("Lumor"));
     EXPECT_EQ(form.Label2->text(), QStringLiteral("Program Ver 1.23"));

@@ -1,6 +1,7 @@
 #include "common/formlog.h"
 #include "common/logwriter.h"
 #include "common/modalseam.h"
+#include "language/flanguage.h"
 #include "platform/clock.h"
 
 #include <QCheckBox>
@@ -158,6 +159,8 @@ TEST_F(LogTest, PurgeDeletesOldLogFilesOnly)
 class FormLogTest : public LogTest
 {
 protected:
+    FormLogTest() { korean.loadBuiltIn(true, QString()); }
+    FLanguage korean;
     bool autoSave = false;
     int logLife = 7;
     std::vector<MessageBoxRequest> boxes;
@@ -180,7 +183,7 @@ TEST_F(FormLogTest, OpeningWritesAMissingDayFileAsPlainLines)
     makeFile(folder + QStringLiteral("stale.log"), Now.addDays(-30));
     logLife = 7;
 
-    TFormLog form(writer, autoSave, logLife);
+    TFormLog form(writer, autoSave, logLife, korean);
     const QByteArray expected("[01/31 09:05:03]\t first\r\n[01/31 09:05:03]\tS :  <b>second</b>\r\n");
     EXPECT_EQ(readAll(folder + QStringLiteral("20240131.log")), expected);
     EXPECT_EQ(form.RichEditLog->toPlainText(),
@@ -201,7 +204,7 @@ TEST_F(FormLogTest, OpeningShowsAnExistingDayFile)
     f.write("[01/31 08:00:00]\t earlier\r\n");
     f.close();
     writer.addLogLine(QString(), QStringLiteral("not in the file"));
-    TFormLog form(writer, autoSave, logLife);
+    TFormLog form(writer, autoSave, logLife, korean);
     EXPECT_EQ(form.RichEditLog->toPlainText(), QStringLiteral("[01/31 08:00:00]\t earlier\n"));
 }
 
@@ -209,13 +212,13 @@ TEST_F(FormLogTest, PurgeOffLeavesOldFiles)
 {
     makeFile(folder + QStringLiteral("stale.log"), Now.addDays(-30));
     logLife = 0;
-    TFormLog form(writer, autoSave, logLife);
+    TFormLog form(writer, autoSave, logLife, korean);
     EXPECT_TRUE(QFile::exists(folder + QStringLiteral("stale.log")));
 }
 
 TEST_F(FormLogTest, CheckBoxClickChecksTheKeepDays)
 {
-    TFormLog form(writer, autoSave, logLife);
+    TFormLog form(writer, autoSave, logLife, korean);
     const struct {
         const char *field;
         bool message;
@@ -244,7 +247,7 @@ TEST_F(FormLogTest, CheckBoxClickChecksTheKeepDays)
 
 TEST_F(FormLogTest, OkStoresBothSettingsWithoutRangeCheck)
 {
-    TFormLog form(writer, autoSave, logLife);
+    TFormLog form(writer, autoSave, logLife, korean);
     form.CheckBoxAutoSave->setChecked(true);
     form.EditLogLife->setText(QStringLiteral("ab"));
     form.BitBtnOk->click();
@@ -255,7 +258,7 @@ TEST_F(FormLogTest, OkStoresBothSettingsWithoutRangeCheck)
 
 TEST_F(FormLogTest, EscapeAndTitleBarCloseStoreNothing)
 {
-    TFormLog form(writer, autoSave, logLife);
+    TFormLog form(writer, autoSave, logLife, korean);
     form.show();
     form.CheckBoxAutoSave->setChecked(true);
     form.EditLogLife->setText(QStringLiteral("30"));
@@ -269,7 +272,7 @@ TEST_F(FormLogTest, EscapeAndTitleBarCloseStoreNothing)
 TEST_F(FormLogTest, SaveWritesPlainLinesToTheChosenFile)
 {
     writer.addLogLine(QString(), QStringLiteral("one"));
-    TFormLog form(writer, autoSave, logLife);
+    TFormLog form(writer, autoSave, logLife, korean);
     ModalSeam::FileRequest seen;
     const QString target = tmp.path() + QStringLiteral("/copy");
     ModalSeam::setFileAnswerer([&](const ModalSeam::FileRequest &r) {
@@ -293,7 +296,7 @@ TEST_F(FormLogTest, OpenLoadsTheChosenFileAndStaysOpen)
     ASSERT_TRUE(f.open(QIODevice::WriteOnly));
     f.write("[01/01 10:00:00]\t \xEB\x8B\xA4\r\n"); // UTF-8 "다"
     f.close();
-    TFormLog form(writer, autoSave, logLife);
+    TFormLog form(writer, autoSave, logLife, korean);
     form.show();
     ModalSeam::setFileAnswerer([&](const ModalSeam::FileRequest &r) {
         EXPECT_FALSE(r.save);

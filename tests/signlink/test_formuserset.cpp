@@ -71,53 +71,14 @@ public:
         sends << Sent{isLan, address, data, command};
         return onSend(sends.last());
     }
-    QString caption(const QString &key) const override
+    const FLanguage &language() const override
     {
-        static const QMap<QString, QString> english{
-            {"FormUserSetCaption", "Program Set Information Window"},
-            {"FormUserSetbtnCheck", "All Check"},
-            {"FormUserSetbtnConnect", "Connected"},
-            {"FormUserSetGrid1", "No."},
-            {"FormUserSetGrid2", "Send"},
-            {"FormUserSetGrid3", "BoardName"},
-            {"FormUserSetGrid4", "Connected"},
-            {"FormUserSetGrid5", "COM/IP"},
-            {"FormUserSetGrid6", "Baud/Port"},
-            {"FormUserSetGrid7", "DDNS"},
-            {"FormUserSetGrid8", "BoardSize"},
-            {"FormUserSetGrid9", "BoardNo."},
-            {"FormUserSetGrid10", "Notice"},
-            {"BtnCon", "Confirm"},
-            {"BtnApply", "Apply"},
-            {"BtnCancel", "Cancel"},
-            {"FormSignInputCaption", "Input Data Window"},
-            {"FormSignInputLabel1", "th Contents"},
-            {"FormSignInputLabel2", "Board No      :"},
-            {"FormSignInputLabel3", "Board Name :"},
-            {"FormSignInputLabel4", "Board Notice  :"},
-            {"FormSignInputBtnFirst", "First"},
-            {"FormSignInputBtnRev", "Prev"},
-            {"FormSignInputBtnNext", "Next"},
-            {"FormSignInputBtnLast", "Last"},
-            {"FormComportrbSerial", "Serial Com"},
-            {"FormComportrbLAN", "LAN Com"},
-            {"FormComportLabel1", "ComPort   :"},
-            {"FormComportLabel2", "BuadRate   :"},
-            {"FormComportLabel5", "IP Address :"},
-            {"FormComportLabel6", "LAN Port          :"},
-            {"FormComportcbDDNS", "Dynamic DNS"},
-            {"FormSignSetinggbSignSize", "SignBoard Size"},
-            {"Message06", "No file found."},
-            {"Message31", "Can't read file."},
-            {"Message32", "Can't save file."},
-            {"Message52", "Long size filename."},
-            {"Message53", "write filename less than 100 words."},
-            {"Message55", "Empty a Board Seting"},
-            {"Message56", "Test conneded."},
-            {"Message57", "Pls. Wait a minute"},
-            {"MessageButton04", "Confirm"},
-        };
-        return english.value(key);
+        static const FLanguage english = [] {
+            FLanguage l;
+            l.loadBuiltIn(false, QString());
+            return l;
+        }();
+        return english;
     }
     QStringList serialPortNames() const override { return ports; }
 

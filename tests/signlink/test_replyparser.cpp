@@ -125,10 +125,12 @@ TEST(ReplyParser, LightSensorValuesGoOutEvenWhenNobodyListens)
     EXPECT_EQ(h.reporter.statuses, QStringList{"1:[1 128 255][105] Upload CDS Value"});
 }
 
-TEST(ReplyParser, CaptionsComeFromTheInjectedLookup)
+TEST(ReplyParser, CaptionsComeFromTheLanguageInUse)
 {
     Harness h(0);
-    h.p.setCaptions([](const QString &key) { return key == "Message07" ? QStringLiteral("전원 : 동작") : QString(); });
+    FLanguage korean;
+    korean.loadBuiltIn(true, QString());
+    h.p.setLanguage(&korean);
     h.feed(hex("10 02 05 00 02 41 06 10 03"), 1);
     EXPECT_EQ(h.reporter.statuses, QStringList{QStringLiteral("1:[ACK][65] 전원 : 동작")});
 }
