@@ -21,6 +21,39 @@ enum : quint8 {
 
 bool ReplyParser::feed(quint8 b, int protocolKind)
 {
+    bool completed = false;
+    QByteArray queue(1, char(b));
+    for (qsizetype i = 0; i < queue.size();) {
+        const quint8 c = quint8(queue.at(i++));
+        if (RecvState.State == Idle)
+            m_attempt.clear();
+        m_attempt.append(char(c));
+        switch (step(c, protocolKind)) {
+        case Step::Taken:
+            break;
+        case Step::Complete:
+            m_attempt.clear();
+            completed = true;
+            break;
+        case Step::Broken: {
+            // The frame that just broke may have hidden the start of a good one:
+            // look at its bytes again from the one after its start. Each retry
+            // drops a byte, so this ends, and an attempt is never longer than a
+            // header, MaxReplyLength data bytes and the end bytes.
+            const QByteArray retry = m_attempt.mid(1) + queue.mid(i);
+            m_attempt.clear();
+            reset();
+            queue = retry;
+            i = 0;
+            break;
+        }
+        }
+    }
+    return completed;
+}
+
+ReplyParser::Step ReplyParser::step(quint8 b, int protocolKind)
+{
     const bool stx = Frames::isStxFraming(protocolKind);
     _STRecvState &s = RecvState;
     switch (s.State) {
@@ -30,83 +63,80 @@ bool ReplyParser::feed(quint8 b, int protocolKind)
         else if (stx && b == Frames::STX)
             s.State = AddressNext;
         else
-            reset();
-        return false;
+            return Step::Broken;
+        return Step::Taken;
     case GotDle:
-        if (!stx && b == Frames::STX)
-            s.State = AddressNext;
-        else
-            reset();
-        return false;
+        if (stx || b != Frames::STX)
+            return Step::Broken;
+        s.State = AddressNext;
+        return Step::Taken;
     case StxExtra:
-        if (stx) {
-            s.Extra = b;
-            s.State = CommandNext;
-        } else {
-            reset();
-        }
-        return false;
+        if (!stx)
+            return Step::Broken;
+        s.Extra = b;
+        s.State = CommandNext;
+        return Step::Taken;
     case AddressNext:
         s.Address = b;
         s.State = stx ? StxExtra : LenHiNext;
-        return false;
+        return Step::Taken;
     case LenHiNext:
         s.LenHi = b;
+        // Any high byte already means a length no sign sends.
+        if (declaredLength() > MaxReplyLength)
+            return Step::Broken;
         s.State = LenLoNext;
-        return false;
+        return Step::Taken;
     case LenLoNext:
         s.LenLo = b;
+        if (declaredLength() > MaxReplyLength)
+            return Step::Broken;
         s.State = stx ? DataNext : CommandNext;
-        return false;
+        return Step::Taken;
     case CommandNext:
-        if (!Frames::isAcceptedCommand(b)) {
-            reset();
-            return false;
-        }
+        if (!Frames::isAcceptedCommand(b))
+            return Step::Broken;
         s.Command = b;
         s.State = stx ? LenHiNext : DataNext;
-        return false;
-    case DataNext: {
+        return Step::Taken;
+    case DataNext:
         if (s.Count < qint32(s.Data.size()))
             s.Data[size_t(s.Count)] = b;
         ++s.Count;
-        const qint32 length = qint32(s.LenHi) * 256 + s.LenLo;
         // At least one data byte is always taken, whatever the length says.
-        if (s.Count < length - 1)
-            return false;
+        if (s.Count < declaredLength() - 1)
+            return Step::Taken;
         dataComplete();
         s.State = stx ? TrailerNext : DleEndNext;
-        return false;
-    }
+        return Step::Taken;
     case DleEndNext:
-        if (!stx && b == Frames::DLE)
-            s.State = EtxNext;
-        else
-            reset();
-        return false;
+        if (stx || b != Frames::DLE)
+            return Step::Broken;
+        s.State = EtxNext;
+        return Step::Taken;
     case TrailerNext:
-        if (stx) {
-            s.Trailer = b;
-            s.State = EtxNext;
-        } else {
-            reset();
-        }
-        return false;
+        if (!stx)
+            return Step::Broken;
+        s.Trailer = b;
+        s.State = EtxNext;
+        return Step::Taken;
     case EtxNext:
-        if (b != Frames::ETX) {
-            reset();
-            return false;
-        }
+        if (b != Frames::ETX)
+            return Step::Broken;
         m_last.Command = s.Command;
         m_last.Address = s.Address;
         m_last.Data = s.Data;
         m_last.Count = s.Count;
         reset();
-        return true;
+        return Step::Complete;
     default:
-        reset();
-        return false;
+        return Step::Broken;
     }
+}
+
+qint32 ReplyParser::declaredLength() const
+{
+    return qint32(RecvState.LenHi) * 256 + RecvState.LenLo;
 }
 
 void ReplyParser::dataComplete()

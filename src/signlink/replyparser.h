@@ -1,5 +1,6 @@
 #pragma once
 
+#include <QByteArray>
 #include <QString>
 
 #include <array>
@@ -23,9 +24,11 @@ struct _STRecvState {
 using BoardStatusBytes = std::array<quint8, 10>;
 
 // Byte-wise parser of the sign's reply frames in either framing. It keeps its
-// state between calls, so a reply may arrive in any number of pieces. A byte
-// that does not fit resets the parser and is not looked at again. The data is
-// taken by count, at most 65534 bytes, and only the first ten are kept.
+// state between calls, so a reply may arrive in any number of pieces. The data
+// is taken by count and only the first ten bytes are kept. A damaged reply must
+// not cost the good ones behind it: a length no sign sends drops the frame at
+// once, and the bytes of a frame that breaks are looked at again from the one
+// after its start, so a reply hidden inside a damaged one is still found.
 class ReplyParser
 {
 public:
@@ -38,9 +41,19 @@ public:
     };
 
     // Feeds one byte in the framing that protocolKind selects; true when the
-    // byte completed a reply frame (then lastFrame() holds it).
+    // byte completed a reply frame (then lastFrame() holds it; when one byte
+    // uncovers two replies hidden in a damaged one, it holds the later).
     bool feed(quint8 byte, int protocolKind);
-    void reset() { RecvState = {}; }
+    // Forgets a half-read reply; the link owner calls it whenever a link opens.
+    void reset()
+    {
+        RecvState = {};
+        m_attempt.clear();
+    }
+
+    // Longest length field accepted. The longest reply a sign sends carries ten
+    // data bytes; anything far beyond is a damaged length field.
+    static constexpr qint32 MaxReplyLength = 32;
 
     const Frame &lastFrame() const { return m_last; }
 
@@ -51,7 +64,12 @@ public:
     QString ReplyText;
 
 private:
+    enum class Step { Taken, Complete, Broken };
+    Step step(quint8 byte, int protocolKind);
     void dataComplete();
+    qint32 declaredLength() const;
 
     Frame m_last;
+    // Bytes of the frame being read, from its start byte on.
+    QByteArray m_attempt;
 };

@@ -39,7 +39,7 @@ void SignProtocol::setTcpLink(SignLink *link)
     connect(link, &SignLink::bytesReceived, this, &SignProtocol::parseReplyBytes);
     // A sign gets the whole settling time after its connection comes up before
     // the first frame; only a failed connection ends the wait early.
-    connect(link, &SignLink::connected, this, [this] { SocketConnected = true; });
+    connect(link, &SignLink::connected, this, [this] { SocketConnected = true; m_parser.reset(); });
     connect(link, &SignLink::errorOccurred, this, [this] {
         // a refused or failed connect need not hold the frame for a second
         m_connectWaitOver = true;
@@ -54,6 +54,8 @@ void SignProtocol::setSerialLink(SignLink *link)
     m_serial = link;
     if (link)
         connect(link, &SignLink::bytesReceived, this, &SignProtocol::parseReplyBytes);
+    if (link) // a reply cut off by the last close must not run into the next one
+        connect(link, &SignLink::connected, this, [this] { m_parser.reset(); });
 }
 
 void SignProtocol::setModemLink(SignLink *link)

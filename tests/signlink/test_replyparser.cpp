@@ -30,7 +30,8 @@ std::vector<ParserRow> parserRows()
         {"length 1 is never accepted", 0, hex("10 02 05 00 01 41 10 03"), 0, {}, "ACK?"},
         {"length 0 is never accepted", 0, hex("10 02 05 00 00 41 10 03"), 0, {}, "ACK?"},
         {"unknown command M", 0, hex("10 02 05 00 02 4d 06 10 03"), 0, {}, ""},
-        {"10 10 02 starts nothing", 0, hex("10 10 02 05 00 02 41 06 10 03"), 0, {}, ""},
+        {"10 10 02 starts at the second 10", 0, hex("10 10 02 05 00 02 41 06 10 03"), 1,
+         {"1:[ACK][65] Power : Action"}, "ACK"},
         {"20 data bytes are counted", 0,
          hex("10 02 01 00 15 52 06") + QByteArray(19, '\x10') + hex("10 03"), 1, {"1:[ACK][82] Send Data"}, "ACK"},
         {"wrong end bytes drop the frame but keep its code", 0,
@@ -146,6 +147,72 @@ TEST(ReplyParser, KeepsOnlyTenDataBytes)
     }
     EXPECT_EQ(complete, 1);
     EXPECT_EQ(parser.lastFrame().Count, 20);
+}
+
+// A damaged reply must not swallow the good replies behind it: each of these
+// is followed by four good replies, and every one of them has to complete.
+TEST(ReplyParser, DamagedReplyCostsNoGoodReplyBehindIt)
+{
+    const QByteArray goodDle = hex("10 02 05 00 02 41 06 10 03");
+    const QByteArray goodStx = hex("02 05 00 41 00 02 06 7e 03");
+    const struct {
+        const char *name;
+        int protocolKind;
+        QByteArray damaged;
+    } rows[] = {
+        {"DLE length 0x0FFF", 0, hex("10 02 05 0f ff 41 06 10 03")},
+        {"DLE length 0xFFFF", 0, hex("10 02 05 ff ff 41 06 10 03")},
+        {"DLE length 0x0021", 0, hex("10 02 05 00 21 41 06 10 03")},
+        {"DLE without its final 03", 0, hex("10 02 05 00 02 41 06 10")},
+        {"DLE without both end bytes", 0, hex("10 02 05 00 02 41 06")},
+        {"DLE cut after its address", 0, hex("10 02 05")},
+        {"DLE cut after its length", 0, hex("10 02 05 00 02")},
+        {"DLE wrong command", 0, hex("10 02 05 00 02 4d")},
+        {"DLE lone start byte", 0, hex("10")},
+        {"STX length 0x0FFF", 1, hex("02 05 00 41 0f ff 06 7e 03")},
+        {"STX length 0xFFFF", 1, hex("02 05 00 41 ff ff 06 7e 03")},
+        {"STX without its final 03", 1, hex("02 05 00 41 00 02 06 7e")},
+        {"STX without trailer and 03", 1, hex("02 05 00 41 00 02 06")},
+        {"STX wrong command", 1, hex("02 05 00 4d")},
+        {"STX lone start byte", 1, hex("02")},
+    };
+    for (const auto &row : rows) {
+        const QByteArray &good = row.protocolKind ? goodStx : goodDle;
+        ReplyParser parser;
+        for (char c : row.damaged)
+            EXPECT_FALSE(parser.feed(quint8(c), row.protocolKind)) << row.name;
+        for (int reply = 0; reply < 4; ++reply) {
+            int complete = 0;
+            for (char c : good)
+                complete += parser.feed(quint8(c), row.protocolKind) ? 1 : 0;
+            EXPECT_EQ(complete, 1) << row.name << ", good reply " << reply;
+            EXPECT_EQ(parser.lastFrame().Command, 0x41) << row.name;
+        }
+    }
+}
+
+// A reply cut off when a link closed must not be completed by the first bytes
+// of the next connection, on either link.
+TEST(ReplyParser, HalfReadReplyIsForgottenWhenALinkOpens)
+{
+    for (bool tcp : {false, true}) {
+        SCOPED_TRACE(tcp ? "TCP" : "serial");
+        SignProtocol p;
+        RecordingReporter reporter;
+        CaptureLink link;
+        p.setReporter(&reporter);
+        if (tcp)
+            p.setTcpLink(&link);
+        else
+            p.setSerialLink(&link);
+        link.receive(hex("10 02 05 00 0a 41 01 02"));
+        emit link.connected();
+        p.setReplyReceived(false);
+        link.receive(hex("10 02 05 00 02 41 06 10 03"));
+        EXPECT_TRUE(p.ReplyReceived());
+        EXPECT_EQ(p.ReplyText(), QStringLiteral("ACK"));
+        EXPECT_EQ(reporter.statuses, QStringList{"1:[ACK][65] Power : Action"});
+    }
 }
 
 TEST(ModemScanner, Answers)
