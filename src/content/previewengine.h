@@ -1,0 +1,216 @@
+#pragma once
+
+#include "content/previewcontent.h"
+
+#include <QImage>
+#include <QRect>
+#include <QSize>
+#include <QString>
+
+#include <memory>
+#include <vector>
+
+// The LED colours of the preview board.
+namespace LedRgb {
+inline constexpr QRgb Black = 0xff000000;
+inline constexpr QRgb Red = 0xffff0000;
+inline constexpr QRgb Green = 0xff00ff00;
+inline constexpr QRgb Yellow = 0xffffff00;
+} // namespace LedRgb
+
+// Effect values of a schedule item (EffectType); 9 and 10 only come from
+// stored files, 255 marks a zone that is not used.
+enum EffectType : quint8 {
+    EffectNone = 0,
+    EffectShift = 1,
+    EffectWipe = 2,
+    EffectBlind = 3,
+    EffectCurtain = 4,
+    EffectBlink = 5,
+    EffectEqualizer = 6,
+    EffectScroll = 7,
+    EffectTest = 8,
+    EffectNine = 9,
+    EffectZoom = 10,
+};
+
+// Direction values (DirType).
+enum DirType : quint8 {
+    DirNone = 0,
+    DirUp = 1,
+    DirDown = 2,
+    DirLeft = 3,
+    DirRight = 4,
+    DirClearUp = 5,
+    DirClearDown = 6,
+    DirClearLeft = 7,
+    DirClearRight = 8,
+    DirDownUp = 9,
+    DirUpDown = 10,
+    DirRightLeft = 11,
+    DirLeftRight = 12,
+    DirIn = 13,
+    DirOut = 14,
+    DirReverse = 15,
+    DirRed = 16,
+    DirGreen = 17,
+};
+
+// Item kinds (FileType) the preview tells apart.
+namespace PreviewKind {
+inline constexpr quint8 Text = 0;
+inline constexpr quint8 MidText = 1;
+inline constexpr quint8 SmallText = 2;
+inline constexpr quint8 Image = 3;
+inline constexpr quint8 Movie = 4;
+inline constexpr quint8 FirstPage = 5;
+inline constexpr quint8 LastPage = 24;
+inline constexpr quint8 None = 255;
+} // namespace PreviewKind
+
+// What the step machine plays: the active fields of a schedule item and the
+// fields of the copied item that the steps read.
+struct PreviewEffectItem {
+    quint8 Kind = PreviewKind::None; // CurKind
+    quint8 Effect = 0;               // CurEffect (main zone)
+    quint8 Direct = 0;               // CurDirect
+    int Speed = 0;                   // CurSpeed
+    int Time = 0;                    // CurTime
+    int PartCount = 1;               // 1 one zone, 2 left and main, 3 left, main and right
+    int SideFormSize = 0;            // side zone width in modules
+    int PageCount = 0;
+    int LineCount = 0;
+    quint8 LeftEffect = 255;
+    quint8 LeftDirect = 255;
+    quint8 RightEffect = 255;
+    quint8 RightDirect = 255;
+};
+
+// The effect engine of the LED preview, without a clock: step() draws one step
+// of every zone into a board-size picture that keeps its content between steps
+// (moving effects shift what the last step left), then moves the counters on.
+// The owner calls step() on every tick of its step timer and starts the hold
+// timer when step() reports the item finished.
+class PreviewEngine
+{
+public:
+    enum class StepResult { Running, Finished };
+
+    PreviewEngine();
+
+    // The board's size in pixels; the board is black afterwards.
+    void setBoardSize(QSize size);
+    QSize boardSize() const { return m_board.size(); }
+    // The picture the steps draw ("the paint box"); tests may paint an old picture into it.
+    QImage &board() { return m_board; }
+    const QImage &board() const { return m_board; }
+    // The content the steps copy from, board-sized, in LED colours.
+    const QImage &source() const { return m_source; }
+
+    // Setting EffectSpeed: scales every step interval.
+    void setEffectSpeed(int effectSpeed) { m_effectSpeed = effectSpeed; }
+    // Seed of the Equalizer's starting levels (tests fix it).
+    void setSeed(quint32 seed) { m_seed = seed; m_seeded = true; }
+
+    // Step interval in milliseconds for an item, before its content is known;
+    // never below 1 ms.
+    static int stepIntervalFor(quint8 kind, int speed, quint8 mainEffect, int effectSpeed);
+
+    // Starts an item: the counters go to 1, zones the item does not use are
+    // finished, the source picture is taken; no step is drawn yet.
+    void start(const PreviewEffectItem &item, const QImage &source, std::shared_ptr<PreviewContent> content);
+    // Ends the item and lets go of its content; the board keeps its picture.
+    void stop();
+    bool running() const { return m_running; }
+
+    // One run of the step machine: draws the current step of every zone, then
+    // moves the counters, pages, lines or frames on.
+    StepResult step();
+
+    // Interval of the step timer; an animation changes it after its first frame.
+    int stepInterval() const { return m_stepInterval; }
+    // The item finished because a page or frame it needed could not be had.
+    bool contentMissing() const { return m_contentMissing; }
+
+    // State, for the owner and for tests.
+    const PreviewEffectItem &item() const { return m_item; }
+    int mainStep() const { return m_mainStep; }
+    int leftStep() const { return m_leftStep; }
+    int rightStep() const { return m_rightStep; }
+    bool mainDone() const { return m_mainDone; }
+    bool leftDone() const { return m_leftDone; }
+    bool rightDone() const { return m_rightDone; }
+    bool itemDone() const { return m_itemDone; }
+    int pageNo() const { return m_pageNo; }
+    int sidePageNo() const { return m_sidePageNo; }
+    int mainWidth() const { return m_mainWidth; }
+    int sideWidth() const { return m_sideWidth; }
+    const std::vector<int> &eqLevels() const { return m_eqLevels; }
+
+    // The last step of an effect in a zone of extent z on a board of height h;
+    // the zone finishes in the run that draws it.
+    static int lastStep(quint8 effect, quint8 direct, int z, int h, int time);
+
+private:
+    struct Zone {
+        int x = 0;
+        int width = 0;
+        quint8 effect = 0;
+        quint8 direct = 0;
+        int step = 1;
+        bool zoned = false; // part of a layout of two or three zones
+    };
+
+    void drawStep();
+    void drawZone(const Zone &zone);
+    void drawShift(const Zone &z, quint8 direct);
+    void drawWipe(const Zone &z, quint8 direct);
+    void drawBlind(const Zone &z, quint8 direct);
+    void drawCurtain(const Zone &z, quint8 direct);
+    void drawBlink(const Zone &z);
+    void drawEqualizer(const Zone &z);
+    void drawNine(const Zone &z, quint8 direct);
+    void drawZoom(const Zone &z);
+
+    // Rectangle operations, each clipped to the zone being drawn.
+    void copy(int x, int y, int w, int h, int sx, int sy);
+    void move(int x, int y, int w, int h, int sx, int sy);
+    void fill(const QRect &rect, QRgb colour);
+    void clearZone();
+    void xorZone();
+
+    StepResult finish();
+    bool stepMain();
+    bool stepLeft();
+    bool stepRight();
+    void setUpEqualizer();
+
+    QImage m_board;
+    QImage m_source;
+    std::shared_ptr<PreviewContent> m_content;
+    PreviewEffectItem m_item;
+    QRect m_clip; // the zone being drawn
+
+    int m_effectSpeed = 3;
+    quint32 m_seed = 0;
+    bool m_seeded = false;
+
+    bool m_running = false;
+    int m_stepInterval = 5;
+    int m_mainStep = 1;
+    int m_leftStep = 1;
+    int m_rightStep = 1;
+    bool m_mainDone = false;
+    bool m_leftDone = false;
+    bool m_rightDone = false;
+    bool m_itemDone = false;
+    bool m_contentMissing = false;
+    int m_pageNo = 0;
+    int m_sidePageNo = 1;
+    bool m_pageLoadPending = false;
+    int m_mainWidth = 0;
+    int m_sideWidth = 0;
+    int m_frameCount = 0;
+    std::vector<int> m_eqLevels;
+    std::vector<quint8> m_eqFalling;
+};
