@@ -1,0 +1,553 @@
+#include "schedule/schedule.h"
+
+#include "common/reporter.h"
+#include "common/setup.h"
+#include "language/flanguage.h"
+#include "platform/codepage.h"
+#include "platform/programfolder.h"
+#include "schedule/schedulecells.h"
+
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+#include <QTemporaryFile>
+
+#include <filesystem>
+#include <system_error>
+
+using namespace ScheduleCells;
+
+QString ScheduleFolders::path(const QString &folder, const QString &name) const
+{
+    return ProgramFolder::findCaseInsensitive(ExeDir + folder + QLatin1Char('/') + name);
+}
+
+Schedule::Schedule(_STSetup &setup, const FLanguage &language, Reporter &reporter, QObject *parent)
+    : QObject(parent), m_setup(setup), m_language(language), m_reporter(reporter)
+{
+}
+
+// ---------------------------------------------------------------------------
+// Messages
+
+QString Schedule::caption(int message) const
+{
+    return m_language.message(message);
+}
+
+void Schedule::showStatus(const QString &text) const
+{
+    m_reporter.showStatus(text, 1);
+}
+
+int Schedule::showBox(const QString &message, bool composed, int buttons) const
+{
+    MessageBoxRequest r;
+    const QString crlf = QStringLiteral("\r\n");
+    r.text = crlf + message + crlf;
+    r.button1 = m_language.messageButton(buttons == 1 ? 4 : 1);
+    if (buttons >= 2)
+        r.button2 = m_language.messageButton(2);
+    if (buttons >= 3)
+        r.button3 = m_language.messageButton(3);
+    const int length = composed ? int(CodePage::toCp949(message).size()) : int(message.size());
+    r.chars = length - 2;
+    r.lines = 3;
+    r.buttons = buttons;
+    r.color = Qt::black;
+    return m_reporter.showMessageBox(r);
+}
+
+QString Schedule::titleFor(const QString &fileName) const
+{
+    return QStringLiteral("[") + m_language.text(Caption::PanelName6) + QStringLiteral(" - ") + fileName
+           + QStringLiteral("]");
+}
+
+// ---------------------------------------------------------------------------
+// Grid set-up
+
+void Schedule::setUpGrid()
+{
+    const ScheduleLayout layout(m_setup.FormWidth, m_setup.ScheduleTime);
+    QStringList captions;
+    for (ColumnRole role : layout.roles())
+        captions.append(m_language.text(ScheduleLayout::caption(role)));
+    Grid.setLayout(layout, captions);
+}
+
+std::optional<int> Schedule::decimalCell(const ScheduleGrid::Cell &cell)
+{
+    if (cell.number)
+        return cell.number;
+    const std::optional<qint32> v = parseDecimal(cell.text);
+    return v ? std::optional<int>(*v) : std::nullopt;
+}
+
+void Schedule::fillDefaultRow(int row)
+{
+    for (int c = 1; c < Grid.ColCount(); ++c) {
+        switch (Grid.layout().role(c)) {
+        case ColumnRole::Number: break;
+        case ColumnRole::Item: Grid.setCell(c, row, QStringLiteral(" ")); break;
+        case ColumnRole::MainEffect: Grid.setCell(c, row, Names.EffectNames.value(0), 0); break;
+        case ColumnRole::MainDirect: Grid.setCell(c, row, Names.DirNames.value(0), 0); break;
+        case ColumnRole::LeftEffect:
+        case ColumnRole::LeftDirect:
+        case ColumnRole::RightEffect:
+        case ColumnRole::RightDirect: Grid.setCell(c, row, Names.NoEffect, int(NoZone)); break;
+        case ColumnRole::Speed: Grid.setCell(c, row, DefaultSpeed, DefaultSpeed.toInt()); break;
+        case ColumnRole::Time: Grid.setCell(c, row, DefaultTime, DefaultTime.toInt()); break;
+        case ColumnRole::Date: Grid.setCell(c, row, EmptyDate); break;
+        }
+    }
+}
+
+void Schedule::showRecord(int row, const _STSchItem &item)
+{
+    for (int c = 0; c < Grid.ColCount(); ++c) {
+        switch (Grid.layout().role(c)) {
+        case ColumnRole::Number: Grid.setCell(c, row, QString::number(item.No), item.No); break;
+        case ColumnRole::Item: break;
+        case ColumnRole::MainEffect:
+            Grid.setCell(c, row, effectText(item.MainEffect, Names), effectNumber(item.MainEffect));
+            break;
+        case ColumnRole::MainDirect:
+            Grid.setCell(c, row, dirText(item.MainDirect, Names), dirNumber(item.MainDirect));
+            break;
+        case ColumnRole::LeftEffect:
+            Grid.setCell(c, row, effectText(item.LeftEffect, Names), effectNumber(item.LeftEffect));
+            break;
+        case ColumnRole::LeftDirect:
+            Grid.setCell(c, row, dirText(item.LeftDirect, Names), dirNumber(item.LeftDirect));
+            break;
+        case ColumnRole::RightEffect:
+            Grid.setCell(c, row, effectText(item.RightEffect, Names), effectNumber(item.RightEffect));
+            break;
+        case ColumnRole::RightDirect:
+            Grid.setCell(c, row, dirText(item.RightDirect, Names), dirNumber(item.RightDirect));
+            break;
+        case ColumnRole::Speed: Grid.setCell(c, row, countText(item.Speed), countNumber(item.Speed)); break;
+        case ColumnRole::Time: Grid.setCell(c, row, countText(item.Time), countNumber(item.Time)); break;
+        case ColumnRole::Date: Grid.setCell(c, row, dateText(item)); break;
+        }
+    }
+}
+
+// ---------------------------------------------------------------------------
+// Kinds and layout records
+
+int Schedule::rowKind(const QString &itemText) const
+{
+    const int index = FindNameIndex(itemText, ScheduleNames::KindList);
+    if (isInfoKind(index) || isMessageKind(index))
+        return index;
+    const QString ext = lowerExtension(itemText);
+    if (ext == QLatin1String(".bmp") || ext == QLatin1String(".jpg"))
+        return ftImage;
+    if (ext == QLatin1String(".lag"))
+        return ftText;
+    if (ext == QLatin1String(".mid"))
+        return ftMiddleText;
+    if (ext == QLatin1String(".lmx"))
+        return ftFrame;
+    return ftNone;
+}
+
+std::optional<Schedule::Layout> Schedule::textLayout(const QString &itemText) const
+{
+    // Only a bare name is looked up: the name is joined to the text folder.
+    if (!isBareFileName(itemText))
+        return std::nullopt;
+    QFile file(Folders.path(Folders.TextDir, withExtension(itemText, QStringLiteral(".rbc"))));
+    if (!file.open(QIODevice::ReadOnly))
+        return std::nullopt;
+    QByteArray bytes = file.read(124);
+    bytes.resize(124, '\0');
+    Layout l;
+    l.formCount = quint8(bytes[10]);
+    l.partCount = quint8(bytes[11]);
+    l.sideFormSize = quint8(bytes[12]);
+    return l;
+}
+
+// ---------------------------------------------------------------------------
+// Page limit
+
+int Schedule::schedulePageCount() const
+{
+    const int column = Grid.column(ColumnRole::Item);
+    int pages = 0;
+    for (int r = 1; r < Grid.RowCount(); ++r) {
+        // Each row counts by its own item: the records loaded last may belong
+        // to another order or another schedule.
+        const QString item = trimRight(Grid.text(column, r));
+        int count = 1;
+        if (rowKind(item) == ftText) {
+            if (const std::optional<Layout> l = textLayout(item))
+                count = qMax(1, int(l->formCount));
+        }
+        pages += count;
+    }
+    return pages;
+}
+
+bool Schedule::canAddRow()
+{
+    const bool pagesFull = schedulePageCount() >= m_setup.LimitSchCnt;
+    // Rows beyond the record array would have no record to hold their window.
+    const bool rowsFull = Grid.dataRowCount() >= MaxItems;
+    if (!pagesFull && !rowsFull)
+        return true;
+    Controls.setEnabled({"BAdd", "PAdd"}, false);
+    const int limit = pagesFull ? m_setup.LimitSchCnt : MaxItems;
+    const QString text = caption(34) + QLatin1Char(' ') + QString::number(limit) + QLatin1Char(' ') + caption(35);
+    showStatus(text);
+    showBox(text, true);
+    return false;
+}
+
+void Schedule::insertRowBelowCurrent()
+{
+    const int numberColumn = Grid.column(ColumnRole::Number);
+    const int c = Grid.currentRow();
+    const int lastOld = Grid.RowCount() - 1;
+    Grid.appendRow();
+    if (Grid.dataRowCount() >= 2) {
+        Controls.setEnabled({"BUp", "BDown", "BDelete", "PUp", "PDown", "PDelete"}, true);
+        if (Controls.PlayDown)
+            Controls.setEnabled({"BitBtnFirst", "BitBtnPrev", "BitBtnNext", "BitBtnLast"}, true);
+    }
+    auto plusOne = [](const ScheduleGrid::Cell &cell, int fallback) -> ScheduleGrid::Cell {
+        const std::optional<int> n = decimalCell(cell);
+        const int v = n ? *n + 1 : fallback;
+        return {QString::number(v), v};
+    };
+    if (c != lastOld) {
+        for (int r = lastOld; r >= c + 1; --r) {
+            ScheduleGrid::Row moved = Grid.row(r);
+            for (int col = 0; col < moved.size(); ++col)
+                if (moved[col].text.isEmpty())
+                    moved[col].text = QStringLiteral(" ");
+            moved[numberColumn] = plusOne(moved[numberColumn], r + 1);
+            Grid.setRow(r + 1, moved);
+        }
+        ScheduleGrid::Row fresh(Grid.ColCount());
+        fresh[numberColumn] = plusOne(Grid.cell(numberColumn, c), c + 1);
+        Grid.setRow(c + 1, fresh);
+    } else {
+        Grid.setCell(numberColumn, c + 1, QString::number(c + 1), c + 1);
+    }
+    Grid.setCurrentRow(c + 1);
+}
+
+bool Schedule::AddScheduleRow()
+{
+    if (!canAddRow())
+        return false;
+    insertRowBelowCurrent();
+    fillDefaultRow(Grid.currentRow());
+    SchSaved = false;
+    return true;
+}
+
+// ---------------------------------------------------------------------------
+// Writing
+
+QString Schedule::backupName(const QString &fileName)
+{
+    const qsizetype slash = fileName.lastIndexOf(QLatin1Char('/'));
+    const qsizetype dot = fileName.lastIndexOf(QLatin1Char('.'));
+    if (dot > slash)
+        return fileName.left(dot + 1) + QLatin1Char('~') + fileName.mid(dot + 1);
+    return fileName + QStringLiteral(".~");
+}
+
+std::optional<QVector<_STSchItem>> Schedule::recordsFromGrid(QString *badText) const
+{
+    const ScheduleLayout &layout = Grid.layout();
+    QVector<_STSchItem> records;
+    qint32 pageCounter = 0;
+    qint32 middleCounter = 0;
+    qint32 movieCounter = 0;
+    auto fail = [&](const QString &text) {
+        if (badText)
+            *badText = text;
+        return std::nullopt;
+    };
+    auto zoneValue = [&](const ScheduleGrid::Cell &cell, int list) -> quint8 {
+        if (cell.number && *cell.number >= 0 && *cell.number <= 255)
+            return quint8(*cell.number);
+        return quint8(FindNameIndex(cell.text, list)); // -1 reads as 255
+    };
+    auto countValue = [&](const ScheduleGrid::Cell &cell) -> std::optional<qint32> {
+        if (cell.number)
+            return *cell.number;
+        const QString t = cell.text.trimmed();
+        if (cell.text == Names.NoEffect || t == Names.NoEffect)
+            return 0;
+        return parseDecimal(t);
+    };
+
+    for (int r = 1; r < Grid.RowCount(); ++r) {
+        _STSchItem it;
+        for (int c = 0; c < layout.columnCount(); ++c) {
+            const ScheduleGrid::Cell cell = Grid.cell(c, r);
+            switch (layout.role(c)) {
+            case ColumnRole::Number: {
+                const std::optional<int> n = decimalCell(cell);
+                if (!n)
+                    return fail(cell.text);
+                it.No = quint8(*n);
+                it.Send = 1;
+                break;
+            }
+            case ColumnRole::Item: {
+                const QString &t = cell.text;
+                const int kind = rowKind(t);
+                it.FileType = quint8(kind);
+                it.FileName = t;
+                if (kind == ftText || kind == ftMiddleText) {
+                    if (const std::optional<Layout> l = textLayout(t)) {
+                        it.PageCount = l->formCount;
+                        it.PartCount = l->partCount;
+                        it.SideFormSize = l->sideFormSize;
+                    }
+                }
+                if (isInfoKind(kind) || isMessageKind(kind))
+                    it.PageCount = 1;
+                if (it.PageCount == 0)
+                    it.PageCount = 1;
+                if (kind == ftText || kind == ftImage || isMessageKind(kind)) {
+                    it.StartPage = pageCounter;
+                    pageCounter += it.PageCount;
+                } else if (kind == ftMiddleText) {
+                    it.StartPage = middleCounter++;
+                } else if (kind == ftFrame) {
+                    it.StartPage = movieCounter++;
+                } else {
+                    it.StartPage = 0;
+                }
+                break;
+            }
+            case ColumnRole::MainEffect: it.MainEffect = zoneValue(cell, ScheduleNames::EffectList); break;
+            case ColumnRole::MainDirect: it.MainDirect = zoneValue(cell, ScheduleNames::DirList); break;
+            case ColumnRole::LeftEffect: it.LeftEffect = zoneValue(cell, ScheduleNames::EffectList); break;
+            case ColumnRole::LeftDirect: it.LeftDirect = zoneValue(cell, ScheduleNames::DirList); break;
+            case ColumnRole::RightEffect: it.RightEffect = zoneValue(cell, ScheduleNames::EffectList); break;
+            case ColumnRole::RightDirect: it.RightDirect = zoneValue(cell, ScheduleNames::DirList); break;
+            case ColumnRole::Speed:
+            case ColumnRole::Time: {
+                const std::optional<qint32> v = countValue(cell);
+                if (!v)
+                    return fail(cell.text);
+                (layout.role(c) == ColumnRole::Speed ? it.Speed : it.Time) = *v;
+                if (layout.zones() == 1)
+                    it.LeftEffect = it.LeftDirect = NoZone;
+                else if (layout.zones() == 2)
+                    it.RightEffect = it.RightDirect = NoZone;
+                break;
+            }
+            case ColumnRole::Date: {
+                _STSchItem window;
+                if (parseDate(cell.text, window)) {
+                    it.WeekMask = window.WeekMask;
+                    it.OnMonth = window.OnMonth;
+                    it.OnDay = window.OnDay;
+                    it.OnHour = window.OnHour;
+                    it.OffMonth = window.OffMonth;
+                    it.OffDay = window.OffDay;
+                    it.OffHour = window.OffHour;
+                }
+                break;
+            }
+            }
+        }
+        it.Extra = 1;
+        records.append(it);
+    }
+    return records;
+}
+
+namespace {
+
+// Writes bytes beside `path`, keeps the old file as `backup` and renames the
+// new one into place. Nothing of the old file is touched before the new one
+// is complete on disk.
+bool replaceWithBackup(const QString &path, const QString &backup, const QByteArray &bytes, QString *error)
+{
+    const QFileInfo info(path);
+    QTemporaryFile temp(info.absolutePath() + QStringLiteral("/.") + info.fileName() + QStringLiteral(".XXXXXX"));
+    if (!temp.open()) {
+        *error = temp.errorString();
+        return false;
+    }
+    if (temp.write(bytes) != bytes.size() || !temp.flush() || temp.size() != bytes.size()) {
+        *error = temp.errorString();
+        return false;
+    }
+    temp.setPermissions(QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ReadGroup
+                        | QFileDevice::ReadOther);
+    temp.close();
+
+    // The backup is a courtesy: when it cannot be made the new file still goes in.
+    bool movedOld = false;
+    if (QFileInfo::exists(path)) {
+        QFile::remove(backup);
+        movedOld = QFile::rename(path, backup);
+    }
+    std::error_code ec;
+    std::filesystem::rename(temp.fileName().toStdString(), path.toStdString(), ec);
+    if (ec) {
+        if (movedOld)
+            QFile::rename(backup, path);
+        *error = QString::fromStdString(ec.message());
+        return false;
+    }
+    temp.setAutoRemove(false);
+    return true;
+}
+
+} // namespace
+
+bool Schedule::WriteScheduleFile(const QString &fileName)
+{
+    QString bad;
+    const std::optional<QVector<_STSchItem>> records = recordsFromGrid(&bad);
+    if (!records) {
+        showBox(QStringLiteral("'%1' : %2").arg(bad, caption(32)), true);
+        return false;
+    }
+    QByteArray bytes;
+    bytes.reserve(records->size() * _STSchItem::Size);
+    for (const _STSchItem &item : *records)
+        bytes += item.serialize();
+    QString error;
+    if (!replaceWithBackup(fileName, backupName(fileName), bytes, &error)) {
+        const QString text = QFileInfo(fileName).fileName() + QLatin1Char(' ') + caption(32);
+        showStatus(text);
+        showBox(text, true);
+        return false;
+    }
+    SchItemCount = int(qMin<qsizetype>(records->size(), MaxItems));
+    return true;
+}
+
+// ---------------------------------------------------------------------------
+// Reading
+
+void Schedule::reportTooMany(const QString &fileName) const
+{
+    showStatus(QFileInfo(fileName).fileName() + QLatin1Char(' ') + caption(34) + QLatin1Char(' ')
+               + QString::number(MaxItems) + QLatin1Char(' ') + caption(35));
+}
+
+bool Schedule::fillItemCell(int row, const _STSchItem &item)
+{
+    const int column = Grid.column(ColumnRole::Item);
+    const int k = item.FileType;
+    if (isMessageKind(k) || isInfoKind(k)) {
+        Grid.setCell(column, row, trimRight(item.FileName));
+        return true;
+    }
+    QString folder;
+    switch (k) {
+    case ftText:
+    case ftMiddleText: folder = Folders.TextDir; break;
+    case ftImage: folder = Folders.ImageDir; break;
+    case ftFrame: folder = Folders.MovieDir; break;
+    default: Grid.setCell(column, row, QString()); return true;
+    }
+    Grid.setCell(column, row, QString());
+    if (!item.FileName.isEmpty() && !isBareFileName(item.FileName)) {
+        // A name with a folder part would reach outside the data folders.
+        showStatus(item.FileName + QLatin1Char(' ') + caption(31));
+        return false;
+    }
+    const QString path = Folders.path(folder, item.FileName);
+    if (!QFileInfo(path).isFile()) {
+        showStatus(item.FileName + QLatin1Char(' ') + caption(6));
+        return false;
+    }
+    Grid.setCell(column, row, trimRight(item.FileName));
+    const QString ext = lowerExtension(item.FileName);
+    if ((ext == QLatin1String(".lag") || ext == QLatin1String(".mid"))
+        && !QFileInfo::exists(withExtension(path, QStringLiteral(".bzp"))) && renderTextBitmap)
+        renderTextBitmap(path);
+    return true;
+}
+
+bool Schedule::ReadScheduleFile(const QString &fileName)
+{
+    QFile file(fileName);
+    if (!file.open(QIODevice::ReadOnly))
+        return false;
+    const QByteArray bytes = file.readAll();
+    file.close();
+    qsizetype n = bytes.size() / _STSchItem::Size;
+    if (n == 0)
+        return true;
+    bool ok = true;
+    if (n > MaxItems) {
+        n = MaxItems;
+        reportTooMany(fileName);
+        ok = false;
+    }
+    QVector<_STSchItem> records(n);
+    for (qsizetype i = 0; i < n; ++i)
+        _STSchItem::parse(bytes.constData() + i * _STSchItem::Size, _STSchItem::Size, records[i]);
+
+    Grid.setRowCount(2);
+    Grid.setCurrentRow(1);
+    for (qsizetype i = 1; i < n; ++i) {
+        if (!AddScheduleRow()) {
+            // The records that found no row are not in the grid: a save now
+            // would drop them, so the schedule does not count as saved.
+            ok = false;
+            break;
+        }
+    }
+    for (int r = 1; r < Grid.RowCount(); ++r)
+        Grid.clearRow(r);
+    for (int r = 1; r < Grid.RowCount() && r <= n; ++r) {
+        showRecord(r, records[r - 1]);
+        if (!fillItemCell(r, records[r - 1]))
+            ok = false;
+    }
+    return ok;
+}
+
+void Schedule::LoadScheduleRecords(const QString &fileName)
+{
+    const QString name = QFileInfo(fileName).fileName();
+    if (!QFileInfo::exists(fileName)) {
+        showStatus(name + QLatin1Char(' ') + caption(6));
+        return;
+    }
+    QFile file(fileName);
+    if (!file.open(QIODevice::ReadOnly)) {
+        showStatus(name + QLatin1Char(' ') + caption(31));
+        return;
+    }
+    qsizetype n = file.size() / _STSchItem::Size;
+    if (n > MaxItems) {
+        n = MaxItems;
+        reportTooMany(fileName);
+    }
+    SchItemCount = int(n);
+    SchItems.fill(_STSchItem());
+    const QByteArray bytes = file.read(n * _STSchItem::Size);
+    if (bytes.size() < n * _STSchItem::Size)
+        showStatus(name + QLatin1Char(' ') + caption(31));
+    const qsizetype whole = bytes.size() / _STSchItem::Size;
+    for (qsizetype i = 0; i < whole; ++i) {
+        _STSchItem &item = SchItems[size_t(i)];
+        _STSchItem::parse(bytes.constData() + i * _STSchItem::Size, _STSchItem::Size, item);
+        if (isFileKind(item.FileType) && !isBareFileName(item.FileName)) {
+            // Never joined to a folder: the record counts as an empty row.
+            showStatus(item.FileName + QLatin1Char(' ') + caption(31));
+            item.FileType = ftNone;
+            item.FileName.clear();
+        }
+    }
+}

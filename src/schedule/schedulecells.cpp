@@ -1,0 +1,158 @@
+#include "schedule/schedulecells.h"
+
+#include "language/effectnames.h"
+#include "schedule/schedulenames.h"
+
+#include <limits>
+
+namespace ScheduleCells {
+
+bool isEmptyCell(const QString &text)
+{
+    return text.isEmpty() || text == QLatin1String(" ");
+}
+
+QString trimRight(const QString &text)
+{
+    qsizetype n = text.size();
+    while (n > 0 && text.at(n - 1) == QLatin1Char(' '))
+        --n;
+    return text.left(n);
+}
+
+namespace {
+
+QString zoneText(int value, const QStringList &names, int count, const QString &noEffect)
+{
+    if (value >= 0 && value < count && value < names.size())
+        return names.at(value);
+    if (value >= 128 && value <= 255)
+        return noEffect;
+    return UnknownText;
+}
+
+std::optional<int> zoneNumber(int value, int count)
+{
+    if (value >= 0 && value < count)
+        return value;
+    if (value >= 128 && value <= 255)
+        return int(NoZone);
+    return std::nullopt;
+}
+
+} // namespace
+
+QString effectText(int value, const ScheduleNames &names)
+{
+    return zoneText(value, names.EffectNames, EffectNaming::EffectCount, names.NoEffect);
+}
+
+QString dirText(int value, const ScheduleNames &names)
+{
+    return zoneText(value, names.DirNames, EffectNaming::DirectionCount, names.NoEffect);
+}
+
+std::optional<int> effectNumber(int value)
+{
+    return zoneNumber(value, EffectNaming::EffectCount);
+}
+
+std::optional<int> dirNumber(int value)
+{
+    return zoneNumber(value, EffectNaming::DirectionCount);
+}
+
+QString countText(qint32 value)
+{
+    return value >= 0 && value <= 255 ? QString::number(value) : UnknownText;
+}
+
+std::optional<int> countNumber(qint32 value)
+{
+    if (value >= 0 && value <= 255)
+        return value;
+    return std::nullopt;
+}
+
+std::optional<qint32> parseDecimal(const QString &text)
+{
+    qsizetype i = 0;
+    while (i < text.size() && text.at(i) == QLatin1Char(' '))
+        ++i;
+    bool negative = false;
+    if (i < text.size() && (text.at(i) == QLatin1Char('-') || text.at(i) == QLatin1Char('+'))) {
+        negative = text.at(i) == QLatin1Char('-');
+        ++i;
+    }
+    if (i >= text.size())
+        return std::nullopt;
+    qint64 value = 0;
+    for (; i < text.size(); ++i) {
+        const QChar c = text.at(i);
+        if (c < QLatin1Char('0') || c > QLatin1Char('9'))
+            return std::nullopt;
+        value = value * 10 + (c.unicode() - '0');
+        if (value > qint64(1) << 31)
+            return std::nullopt;
+    }
+    if (negative)
+        value = -value;
+    if (value < std::numeric_limits<qint32>::min() || value > std::numeric_limits<qint32>::max())
+        return std::nullopt;
+    return qint32(value);
+}
+
+QString dateText(const _STSchItem &item)
+{
+    auto two = [](int v) { return QStringLiteral("%1").arg(v, 2, 10, QLatin1Char('0')); };
+    return two(item.OnMonth) + QLatin1Char('/') + two(item.OnDay) + QLatin1Char('-') + two(item.OnHour)
+           + QStringLiteral(" ~ ") + two(item.OffMonth) + QLatin1Char('/') + two(item.OffDay) + QLatin1Char('-')
+           + two(item.OffHour) + QLatin1Char('_') + QStringLiteral("%1").arg(item.WeekMask, 3, 10, QLatin1Char('0'));
+}
+
+bool parseDate(const QString &text, _STSchItem &item)
+{
+    // Positions counted from 0: MM/DD-HH ~ MM/DD-HH_NNN
+    static constexpr int starts[6] = {0, 3, 6, 11, 14, 17};
+    quint8 values[7] = {};
+    for (int i = 0; i < 6; ++i) {
+        const std::optional<qint32> v = parseDecimal(text.mid(starts[i], 2));
+        if (!v)
+            return false;
+        values[i] = quint8(*v);
+    }
+    if (text.size() < 3)
+        return false;
+    const std::optional<qint32> mask = parseDecimal(text.right(3));
+    if (!mask)
+        return false;
+    values[6] = quint8(*mask);
+    item.OnMonth = values[0];
+    item.OnDay = values[1];
+    item.OnHour = values[2];
+    item.OffMonth = values[3];
+    item.OffDay = values[4];
+    item.OffHour = values[5];
+    item.WeekMask = values[6];
+    return true;
+}
+
+QString withExtension(const QString &fileName, const QString &newExtension)
+{
+    const qsizetype slash = qMax(fileName.lastIndexOf(QLatin1Char('/')), fileName.lastIndexOf(QLatin1Char('\\')));
+    const qsizetype dot = fileName.lastIndexOf(QLatin1Char('.'));
+    if (dot > slash)
+        return fileName.left(dot) + newExtension;
+    return fileName + newExtension;
+}
+
+QString lowerExtension(const QString &fileName)
+{
+    const qsizetype slash = qMax(fileName.lastIndexOf(QLatin1Char('/')), fileName.lastIndexOf(QLatin1Char('\\')));
+    const qsizetype dot = fileName.lastIndexOf(QLatin1Char('.'));
+    if (dot > slash)
+        return fileName.mid(dot).toLower();
+    return QString();
+}
+
+} // namespace ScheduleCells

@@ -1,0 +1,53 @@
+#pragma once
+
+#include "schedule/stschitem.h"
+
+#include <QString>
+#include <optional>
+
+struct ScheduleNames;
+
+// How the fields of a schedule record are shown in the grid's cells, and how
+// a cell is read back. Pure functions; the grid model and the files use them.
+namespace ScheduleCells {
+
+// Text of a value that a cell cannot show.
+inline const QString UnknownText = QStringLiteral("XXXX");
+// The date cell of a row without a date window.
+inline const QString EmptyDate = QStringLiteral("00/00-00 ~ 00/00-00_000");
+
+// An empty cell reads "" or a single blank.
+bool isEmptyCell(const QString &text);
+// Trailing blanks removed, leading ones kept.
+QString trimRight(const QString &text);
+
+// Effect and direction cells: the name for a known value, the no-effect text
+// for 128..255 (255: zone not used), "XXXX" otherwise. The stored number is
+// the value, 255 for the no-effect text, none for "XXXX".
+QString effectText(int value, const ScheduleNames &names);
+QString dirText(int value, const ScheduleNames &names);
+std::optional<int> effectNumber(int value);
+std::optional<int> dirNumber(int value);
+
+// Speed and time cells: 0..255 in decimal (what the editor offers), else "XXXX".
+QString countText(qint32 value);
+std::optional<int> countNumber(qint32 value);
+
+// A decimal number as the writer reads it (leading blanks allowed, an
+// optional sign, digits only, fits 32 bits).
+std::optional<qint32> parseDecimal(const QString &text);
+
+// "MM/DD-HH ~ MM/DD-HH_NNN" from the record's date window.
+QString dateText(const _STSchItem &item);
+// Reads a date cell at its fixed character positions into the record's
+// window; false (and the window untouched) when any of the seven numbers
+// does not convert.
+bool parseDate(const QString &text, _STSchItem &item);
+
+// The name with its extension replaced (or appended when it has none).
+// newExtension includes the dot.
+QString withExtension(const QString &fileName, const QString &newExtension);
+// Extension with the dot, in lower case ("" without one).
+QString lowerExtension(const QString &fileName);
+
+} // namespace ScheduleCells

@@ -1,0 +1,113 @@
+#include "schedule/schedulegrid.h"
+
+ScheduleGrid::ScheduleGrid(QObject *parent)
+    : QObject(parent)
+{
+    setLayout(ScheduleLayout(), {});
+}
+
+void ScheduleGrid::setLayout(const ScheduleLayout &layout, const QStringList &captions)
+{
+    m_layout = layout;
+    const int columns = layout.columnCount();
+    Row heading(columns);
+    for (int c = 0; c < columns; ++c)
+        heading[c].text = captions.value(c);
+    m_rows = {heading, Row(columns)};
+    m_current = 1;
+    emit reshaped();
+    emit currentRowChanged(m_current);
+}
+
+void ScheduleGrid::setRowCount(int rows)
+{
+    rows = qMax(2, rows);
+    if (rows == RowCount())
+        return;
+    m_rows.resize(rows, Row(ColCount()));
+    if (m_current >= rows)
+        setCurrentRow(rows - 1);
+    emit reshaped();
+}
+
+void ScheduleGrid::appendRow()
+{
+    m_rows.append(Row(ColCount()));
+    emit reshaped();
+}
+
+void ScheduleGrid::removeLastRow()
+{
+    if (RowCount() <= 2)
+        return;
+    m_rows.removeLast();
+    if (m_current >= RowCount())
+        m_current = RowCount() - 1;
+    emit reshaped();
+    emit currentRowChanged(m_current);
+}
+
+bool ScheduleGrid::inside(int column, int row) const
+{
+    return row >= 0 && row < RowCount() && column >= 0 && column < ColCount();
+}
+
+QString ScheduleGrid::text(int column, int row) const
+{
+    return inside(column, row) ? m_rows[row][column].text : QString();
+}
+
+std::optional<int> ScheduleGrid::number(int column, int row) const
+{
+    return inside(column, row) ? m_rows[row][column].number : std::nullopt;
+}
+
+ScheduleGrid::Cell ScheduleGrid::cell(int column, int row) const
+{
+    return inside(column, row) ? m_rows[row][column] : Cell();
+}
+
+void ScheduleGrid::setCell(int column, int row, const Cell &cell)
+{
+    if (!inside(column, row) || m_rows[row][column] == cell)
+        return;
+    m_rows[row][column] = cell;
+    emit rowsChanged(row, row);
+}
+
+void ScheduleGrid::setCell(int column, int row, const QString &text, std::optional<int> number)
+{
+    setCell(column, row, Cell{text, number});
+}
+
+ScheduleGrid::Row ScheduleGrid::row(int row) const
+{
+    return row >= 0 && row < RowCount() ? m_rows[row] : Row(ColCount());
+}
+
+void ScheduleGrid::setRow(int row, const Row &cells)
+{
+    if (row < 0 || row >= RowCount())
+        return;
+    Row fitted = cells;
+    fitted.resize(ColCount());
+    if (m_rows[row] == fitted)
+        return;
+    m_rows[row] = fitted;
+    emit rowsChanged(row, row);
+}
+
+void ScheduleGrid::clearRow(int row)
+{
+    if (row >= 1)
+        setRow(row, Row(ColCount()));
+}
+
+void ScheduleGrid::setCurrentRow(int row)
+{
+    row = qBound(1, row, RowCount() - 1);
+    if (row == m_current)
+        return;
+    m_current = row;
+    emit currentRowChanged(row);
+}
