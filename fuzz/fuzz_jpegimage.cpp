@@ -1,0 +1,11 @@
+#include "schedule/jpegimage.h"
+
+#include <cstddef>
+#include <cstdint>
+
+extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
+{
+    const QByteArray bytes(reinterpret_cast<const char *>(data), qsizetype(size));
+    (void)JpegImage::decode(bytes);
+    return 0;
+}
