@@ -1,0 +1,118 @@
+#include "control/targetsign.h"
+
+#include "common/reporter.h"
+#include "common/setup.h"
+#include "control/controltexts.h"
+#include "language/flanguage.h"
+#include "signlink/linksettings.h"
+#include "signlink/signlinks.h"
+#include "signlink/signlist.h"
+
+namespace {
+
+// A TCP port text as the record holds it.
+bool tcpPortOf(const QString &text, int &port)
+{
+    bool ok = false;
+    port = trimRight(text).toInt(&ok, 10);
+    return ok && port > 0 && port <= 65535;
+}
+
+} // namespace
+
+TargetSign::TargetSign(const _STSetup &setup, const SignList &signs, SignLinks &links, Reporter &reporter,
+                       const FLanguage &language)
+    : m_setup(setup)
+    , m_signs(signs)
+    , m_links(links)
+    , m_reporter(reporter)
+    , m_language(language)
+{
+}
+
+TargetSign::Choice TargetSign::resolve(const _STSetup &setup, const SignList &signs, int index, SignTarget &t)
+{
+    t = SignTarget{};
+    if (!setup.Multi) {
+        t.linkKind = setup.ComKind ? lkLan : lkSerial;
+        t.isLan = setup.ComKind;
+        t.cdma = setup.CDMAMode;
+        t.address = setup.Controler1;
+        t.smsNumber = setup.SendNum;
+        return Choice::Ready;
+    }
+    if (index < 0 || index >= signs.SignCount())
+        return Choice::NoSign;
+    const _STSignBoard &b = signs.board(index);
+    t.multi = true;
+    t.index = index;
+    t.linkKind = b.LinkKind;
+    t.isLan = b.LinkKind != lkSerial;
+    t.cdma = b.LinkKind == lkCdma;
+    t.smsNumber = trimRight(b.BoardNo);
+    t.logPrefix = trimRight(b.BoardName.left(_STSignBoard::BoardNameWidth)) + QStringLiteral(" : ");
+    if (b.LinkKind == lkSerial) {
+        // "SignBoard01" is address 0; the sign editor numbers serial signs 1 to 99.
+        const QString digits = trimRight(b.BoardNo).right(2);
+        const bool twoDigits = digits.size() == 2 && digits.at(0).isDigit() && digits.at(1).isDigit() &&
+                               digits.at(0).unicode() < 128 && digits.at(1).unicode() < 128;
+        const int number = twoDigits ? digits.toInt() : 0;
+        if (number < 1)
+            return Choice::BadBoardNo;
+        t.address = quint8(number - 1);
+    } else if (b.LinkKind == lkLan) {
+        int port = 0;
+        if (!tcpPortOf(b.BaudPort, port))
+            return Choice::BadPort;
+    }
+    return Choice::Ready;
+}
+
+bool TargetSign::choose(int index, SignTarget &target, int badMessage)
+{
+    switch (resolve(m_setup, m_signs, index, target)) {
+    case Choice::Ready:
+        return true;
+    case Choice::NoSign:
+        notice(ControlTexts::noSignSelected(m_language.isKorean()));
+        return false;
+    case Choice::BadBoardNo:
+    case Choice::BadPort:
+        notice(m_language.message(badMessage));
+        return false;
+    }
+    return false;
+}
+
+bool TargetSign::connect(const SignTarget &t, bool verbose)
+{
+    if (!t.multi)
+        return true;
+    const _STSignBoard &b = m_signs.board(t.index);
+    int port = 0;
+    tcpPortOf(b.BaudPort, port);
+    return m_links.ConnectSign(b.LinkKind, b.ComIP, quint8(LinkSettings::BaudRateIndex(b.BaudPort)),
+                               quint8(m_setup.DTR1), quint8(m_setup.RTS1), b.ComIP, port, b.DDNS != 0, verbose,
+                               t.logPrefix);
+}
+
+void TargetSign::log(const SignTarget &t, int logMessage, const QString &multiText)
+{
+    m_reporter.addLogLine(t.logPrefix, t.multi ? multiText : m_language.logMessage(logMessage));
+}
+
+void TargetSign::logText(const SignTarget &t, const QString &text)
+{
+    m_reporter.addLogLine(t.logPrefix, text);
+}
+
+void TargetSign::notice(const QString &text)
+{
+    MessageBoxRequest r;
+    r.text = QStringLiteral("\r\n") + text + QStringLiteral("\r\n");
+    r.button1 = m_language.messageButton(4);
+    r.chars = int(text.size()) - 2;
+    r.lines = 3;
+    r.buttons = 1;
+    m_reporter.showMessageBox(r);
+}

@@ -1,0 +1,72 @@
+#pragma once
+
+#include <QString>
+#include <QtGlobal>
+
+class FLanguage;
+class Reporter;
+class SignLinks;
+class SignList;
+struct _STSetup;
+
+// The sign a control command goes to, worked out once for every command.
+struct SignTarget {
+    bool multi = false;     // a sign of the sign list (else the configured link)
+    int index = -1;         // its record in the sign list
+    quint8 linkKind = 0;    // 0 serial, 1 LAN, 2 CDMA (single-sign mode: 0 or 1, CDMA from the setting)
+    bool isLan = false;     // link flag for the senders
+    bool cdma = false;      // reached by SMS
+    quint8 address = 0;
+    QString smsNumber;      // CDMA destination
+    QString logPrefix;      // "" or the sign's name followed by " : "
+};
+
+// Chooses the target sign of a control command and connects to it. Single-sign
+// mode: the configured link (ComKind, Controler1), empty log prefix. Multi-sign
+// mode: the record chosen in a sign box; a serial sign is addressed by the last
+// two digits of its BoardNo minus 1, other kinds by 0; the log prefix is its name
+// and " : ".
+class TargetSign
+{
+public:
+    enum class Choice {
+        Ready,
+        NoSign,     // multi-sign mode without a chosen record (an empty sign list)
+        BadBoardNo, // a serial sign whose BoardNo does not end in a number from 1
+        BadPort,    // a LAN sign whose port is no number
+    };
+
+    TargetSign(const _STSetup &setup, const SignList &signs, SignLinks &links, Reporter &reporter,
+               const FLanguage &language);
+
+    // The sign for a record index of the sign list (ignored in single-sign mode).
+    static Choice resolve(const _STSetup &setup, const SignList &signs, int index, SignTarget &target);
+
+    // resolve, and on a refusal the notice box: no sign chosen, or the text of
+    // message badMessage (33, or 4 for the reset) for a record that yields no address.
+    bool choose(int index, SignTarget &target, int badMessage = 33);
+
+    // Opens the record's link in multi-sign mode (reported under its prefix when
+    // verbose); single-sign mode uses the link as it is. True when it is up.
+    bool connect(const SignTarget &target, bool verbose);
+
+    // The log line of an outcome: in multi-sign mode the fixed Korean text, else
+    // the language table's LogMessage text.
+    void log(const SignTarget &target, int logMessage, const QString &multiText);
+    void logText(const SignTarget &target, const QString &text);
+
+    // The one-button notice: CR LF, text, CR LF.
+    void notice(const QString &text);
+
+    const _STSetup &setup() const { return m_setup; }
+    const SignList &signs() const { return m_signs; }
+    const FLanguage &language() const { return m_language; }
+    Reporter &reporter() { return m_reporter; }
+
+private:
+    const _STSetup &m_setup;
+    const SignList &m_signs;
+    SignLinks &m_links;
+    Reporter &m_reporter;
+    const FLanguage &m_language;
+};

@@ -1,0 +1,160 @@
+#pragma once
+
+#include "common/setup.h"
+#include "common/stparam.h"
+#include "control/signcontrol.h"
+#include "language/flanguage.h"
+#include "peers/simsign.h"
+#include "platform/clock.h"
+#include "signlink/protocoltesthelpers.h"
+#include "signlink/signlinks.h"
+#include "signlink/signlist.h"
+#include "signlink/signprotocol.h"
+
+#include <QFile>
+#include <QTemporaryDir>
+#include <gtest/gtest.h>
+
+#include <memory>
+#include <ostream>
+
+inline void PrintTo(const QString &text, std::ostream *os)
+{
+    *os << '"' << text.toStdString() << '"';
+}
+
+// Records reports; message boxes answer from boxResults in turn (then the first button).
+class ControlReporter : public RecordingReporter
+{
+public:
+    int showMessageBox(const MessageBoxRequest &request) override
+    {
+        RecordingReporter::showMessageBox(request);
+        return boxResults.isEmpty() ? MbFirst : boxResults.takeFirst();
+    }
+    // The log lines without the link layer's own connection notes.
+    QStringList ownLogs() const
+    {
+        QStringList out;
+        for (const QString &line : logs) {
+            if (!line.endsWith(QLatin1String(": Connected.")) && !line.endsWith(QLatin1String(": Connded.")))
+                out << line;
+        }
+        return out;
+    }
+    QList<int> boxResults;
+};
+
+// The control commands against the simulated sign, on TCP and a pty, in the
+// framing of the test parameter (0 DLE, 1 STX). Waits run on 1 ms slices.
+class ControlHarness
+{
+public:
+    ControlHarness() = default;
+
+    void start(int protocolKind)
+    {
+        ASSERT_TRUE(dir.isValid());
+        kind = protocolKind;
+        sign.setProtocolKind(kind);
+        port = sign.listenTcp();
+        ASSERT_NE(port, 0);
+        ptyPath = sign.openPty();
+        ASSERT_FALSE(ptyPath.isEmpty());
+        language.loadBuiltIn(false, QStringLiteral("1.0.0.0"));
+        setup.ComKind = true;
+        setup.Controler1 = 5;
+        setup.DelayTime = 50;
+        setup.ModuleWidth = 6;
+        setup.ModuleHeight = 2;
+        protocol.setSliceMs(1);
+        protocol.setReporter(&reporter);
+        links = std::make_unique<SignLinks>(protocol, reporter, language, setup);
+        links->ClientSocket1.setEndpoint(QStringLiteral("127.0.0.1"), port);
+        paramPath = dir.filePath(QStringLiteral("PARAM000.LMX"));
+        syncOptions();
+        control = std::make_unique<SignControl>(
+            ControlContext{setup, signs, *links, protocol, reporter, language, param, paramPath});
+    }
+
+    void syncOptions()
+    {
+        ProtocolOptions o;
+        o.ProtocolKind = kind;
+        o.Controler1 = setup.Controler1;
+        o.ComKind = setup.ComKind;
+        o.Multi = setup.Multi;
+        o.DelayRun = setup.DelayRun;
+        o.DelayTime = setup.DelayTime;
+        protocol.setOptions(o);
+    }
+
+    // Multi-sign mode with the given signs (a sign list file loaded).
+    void useSigns(const QList<_STSignBoard> &boards)
+    {
+        QByteArray file;
+        for (const _STSignBoard &b : boards)
+            file += b.serialize();
+        const QString path = dir.filePath(QStringLiteral("signs.Ssf"));
+        QFile f(path);
+        ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+        f.write(file);
+        f.close();
+        ASSERT_EQ(signs.load(path), SignList::LoadResult::Ok);
+        setup.Multi = true;
+        syncOptions();
+    }
+
+    _STSignBoard tcpSign(const QString &name) const
+    {
+        _STSignBoard b;
+        b.BoardName = name;
+        b.LinkKind = lkLan;
+        b.ComIP = QStringLiteral("127.0.0.1");
+        b.BaudPort = QString::number(port);
+        b.BoardSize = QStringLiteral("0206");
+        b.BoardNo = QStringLiteral("SignBoard01");
+        return b;
+    }
+    _STSignBoard serialSign(const QString &name, const QString &boardNo) const
+    {
+        _STSignBoard b;
+        b.BoardName = name;
+        b.LinkKind = lkSerial;
+        b.ComIP = ptyPath;
+        b.BaudPort = QStringLiteral("9600");
+        b.BoardSize = QStringLiteral("0206");
+        b.BoardNo = boardNo;
+        return b;
+    }
+
+    // The frames the sign got, as hex text, one per frame.
+    QStringList framesHex() const
+    {
+        QStringList out;
+        for (const SimSign::Frame &f : sign.frames())
+            out << QString::fromLatin1(f.raw.toHex(' '));
+        return out;
+    }
+
+    QByteArray fileBytes(const QString &path) const
+    {
+        QFile f(path);
+        return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();
+    }
+
+    QTemporaryDir dir;
+    int kind = 0;
+    SimSign sign;
+    quint16 port = 0;
+    QString ptyPath;
+    _STSetup setup;
+    FLanguage language;
+    SignList signs;
+    SignProtocol protocol;
+    ControlReporter reporter;
+    std::unique_ptr<SignLinks> links;
+    _STParam param;
+    QString paramPath;
+    std::unique_ptr<SignControl> control;
+};

@@ -1,0 +1,501 @@
+#include "controltesthelpers.h"
+
+#include "control/controlpayloads.h"
+
+#include <QSignalSpy>
+
+#include <functional>
+
+namespace {
+
+class Control : public ::testing::TestWithParam<int>
+{
+protected:
+    void SetUp() override { h.start(GetParam()); }
+    void TearDown() override { Clock::reset(); }
+
+    // Adds a fault that leaves the n-th frame of this command unanswered.
+    void noReplyTo(char command, int times = 1)
+    {
+        h.sign.addFault({SimSign::Fault::NoReply, times, command, 0x15, 0, {}});
+    }
+    QStringList expected(const QStringList &dle, const QStringList &stx) const { return GetParam() == 0 ? dle : stx; }
+    void clear()
+    {
+        h.sign.clearLog();
+        h.sign.clearFaults();
+        h.reporter.clear();
+    }
+
+    ControlHarness h;
+};
+
+struct NoHooks : ResetPreviewHooks {
+    QStringList calls;
+    void endBoardView() override { calls << QStringLiteral("boardView"); }
+    void stopPreview() override { calls << QStringLiteral("preview"); }
+    void enableEditPanels() override { calls << QStringLiteral("panels"); }
+};
+
+const QString Zeros24 = QStringLiteral("00 00 00 00 00 00 00 00 00 00 00 00 00 00 00 00 00 00 00 00 00 00 00 00");
+
+} // namespace
+
+// Every command of the main window and the dialogs, to the configured sign
+// (address 5 over TCP): the exact frames and the log line.
+TEST_P(Control, EachCommandSendsItsFramesAndLogs)
+{
+    struct Row {
+        const char *name;
+        std::function<void(ControlHarness &)> run;
+        QStringList dle;
+        QStringList stx;
+        QStringList logs;
+    };
+    NoHooks hooks;
+    const Row rows[] = {
+        {"power on", [](ControlHarness &c) { c.control->PowerLEDOn(-1); },
+         {"10 02 05 00 03 41 01 00 10 03", "10 02 05 00 03 45 01 00 10 03"},
+         {"02 05 00 41 00 03 01 00 03", "02 05 00 45 00 03 01 00 03"},
+         {"Power On"}},
+        {"power off", [](ControlHarness &c) { c.control->PowerLEDOff(-1); },
+         {"10 02 05 00 03 45 00 00 10 03", "10 02 05 00 03 42 00 00 10 03", "10 02 05 00 03 41 00 00 10 03"},
+         {"02 05 00 45 00 03 00 00 03", "02 05 00 42 00 03 00 00 03", "02 05 00 41 00 03 00 00 03"},
+         {"Power Off"}},
+        {"time sync on a Sunday",
+         [](ControlHarness &c) {
+             Clock::setOverride([] { return QDateTime(QDate(2009, 3, 1), QTime(19, 45, 30)); });
+             c.control->SyncLED(-1);
+         },
+         {"10 02 05 00 08 47 09 03 01 07 19 45 30 10 03"},
+         {"02 05 00 47 00 08 09 03 01 07 19 45 30 03"},
+         {"Success setup Time"}},
+        {"time sync on a Monday",
+         [](ControlHarness &c) {
+             Clock::setOverride([] { return QDateTime(QDate(2026, 12, 14), QTime(7, 5, 9)); });
+             c.control->SyncLED(-1);
+         },
+         {"10 02 05 00 08 47 26 12 14 01 07 05 09 10 03"},
+         {"02 05 00 47 00 08 26 12 14 01 07 05 09 03"},
+         {"Success setup Time"}},
+        {"reset", [&hooks](ControlHarness &c) { c.control->Reset(-1, hooks); },
+         {"10 02 05 00 03 4b 00 00 10 03"},
+         {"02 05 00 4b 00 03 00 00 03"},
+         {}},
+        {"bell", [](ControlHarness &c) { c.control->Sound(1, 3, {}); },
+         {"10 02 05 00 03 4e 04 03 10 03"},
+         {"02 05 00 4e 00 03 04 03 03"},
+         {"Ring the bell"}},
+        {"screen test yellow", [](ControlHarness &c) { c.control->ScreenTest(-1, 1); },
+         {"10 02 05 00 03 45 02 00 10 03", "10 02 05 00 03 42 03 00 10 03"},
+         {"02 05 00 45 00 03 02 00 03", "02 05 00 42 00 03 03 00 03"},
+         {"Success setup Module Color"}},
+        {"screen test without a colour", [](ControlHarness &c) { c.control->ScreenTest(-1, -1); },
+         {"10 02 05 00 03 45 02 00 10 03"},
+         {"02 05 00 45 00 03 02 00 03"},
+         {"Failed setup Module Color"}},
+        {"sensor read", [](ControlHarness &c) { c.control->ReadSensor(-1); },
+         {"10 02 05 00 03 69 00 00 10 03"},
+         {"02 05 00 69 00 03 00 00 03"},
+         {"Success Upload CDS Value"}},
+        {"brightness",
+         [](ControlHarness &c) {
+             BrightInput in;
+             in.red = {5, 100, 200, 255};
+             in.times = {QStringLiteral("6"), QStringLiteral("10"), QStringLiteral("18"), QStringLiteral("22")};
+             in.autoMode = true;
+             in.cdsMin = 1;
+             in.cdsMax = 200;
+             in.brightLow = 30;
+             in.brightHigh = 240;
+             in.effectSpeed = QStringLiteral("3");
+             EXPECT_TRUE(c.control->ApplyBright(-1, in));
+         },
+         {"10 02 05 00 0e 44 0a 64 c8 ff 06 10 18 22 01 01 c8 1e f0 10 03"},
+         {"02 05 00 44 00 0e 0a 64 c8 ff 06 10 18 22 01 01 c8 1e f0 03"},
+         {"Success setup Bright"}},
+        {"on/off times",
+         [](ControlHarness &c) {
+             ASSERT_TRUE(c.control->StoreOnOffTimes(true, {QStringLiteral("07"), 0, QStringLiteral("30")},
+                                                    {QStringLiteral("10"), 1, QStringLiteral("00")}));
+             EXPECT_TRUE(c.control->SendOnOffTime(-1, 0x60));
+         },
+         {"10 02 05 00 06 46 60 07 30 22 00 10 03"},
+         {"02 05 00 46 00 06 60 07 30 22 00 03"},
+         {"Success On/Off Time Seting"}},
+        {"board size", [](ControlHarness &c) { EXPECT_TRUE(c.control->SendBoardSize(-1, 8, 2, false)); },
+         {"10 02 05 00 03 4a 02 08 10 03", "10 02 05 00 03 4b 00 00 10 03"},
+         {"02 05 00 4a 00 03 02 08 03", "02 05 00 4b 00 03 00 00 03"},
+         {"Success Board Size"}},
+        {"display type 8D", [](ControlHarness &c) { c.control->SendDisplayType(-1, 1); },
+         {"10 02 05 00 03 43 09 00 10 03"},
+         {"02 05 00 43 00 03 09 00 03"},
+         {"Success setup Display Type"}},
+        {"PLC",
+         [](ControlHarness &c) {
+             std::array<QString, 5> addr, len;
+             addr.fill(QStringLiteral("00"));
+             len.fill(QStringLiteral("00"));
+             addr[0] = QStringLiteral("1A2B");
+             len[0] = QStringLiteral("10");
+             EXPECT_TRUE(c.control->SendPlc(-1, addr, len));
+         },
+         {QStringLiteral("10 02 05 00 1f 31 00 00 1a 2b 00 10 %1 10 03").arg(Zeros24)},
+         {QStringLiteral("02 05 00 31 00 1f 00 00 1a 2b 00 10 %1 03").arg(Zeros24)},
+         {"Success setup Bright"}},
+        {"address change", [](ControlHarness &c) { EXPECT_TRUE(c.control->ChangeAddress("05", "0A ")); },
+         {"10 02 05 00 03 43 0a 00 10 03"},
+         {"02 05 00 43 00 03 0a 00 03"},
+         {}},
+    };
+    for (const Row &r : rows) {
+        SCOPED_TRACE(r.name);
+        clear();
+        h.setup.Controler1 = 5;
+        r.run(h);
+        EXPECT_EQ(h.framesHex(), expected(r.dle, r.stx));
+        EXPECT_EQ(h.reporter.logs, r.logs);
+        EXPECT_TRUE(h.reporter.boxes.isEmpty());
+        EXPECT_EQ(h.sign.badFrameCount(), 0);
+    }
+    EXPECT_EQ(hooks.calls, (QStringList{"boardView", "preview", "panels"}));
+}
+
+// An unanswered frame at each step of the chains: what is still sent, what is logged.
+TEST_P(Control, NoReplyAtEachStepOfTheChains)
+{
+    struct Row {
+        const char *name;
+        char silent;        // the command left unanswered
+        std::function<void(ControlHarness &)> run;
+        QByteArray commands; // the commands sent, in order
+        QStringList logs;
+        int boxes;           // failure boxes of the send-and-wait layer
+    };
+    const Row rows[] = {
+        {"power on, A", 'A', [](ControlHarness &c) { c.control->PowerLEDOn(-1); }, "A", {"Failed Power On"}, 1},
+        {"power on, E", 'E', [](ControlHarness &c) { c.control->PowerLEDOn(-1); }, "AE", {"Power On"}, 1},
+        {"power off, E", 'E', [](ControlHarness &c) { c.control->PowerLEDOff(-1); }, "E", {}, 1},
+        {"power off, B", 'B', [](ControlHarness &c) { c.control->PowerLEDOff(-1); }, "EBA", {"Power Off"}, 1},
+        {"power off, A", 'A', [](ControlHarness &c) { c.control->PowerLEDOff(-1); }, "EBA", {"Failed Power Off"}, 1},
+        {"time sync", 'G', [](ControlHarness &c) { c.control->SyncLED(-1); }, "G", {"Failed setup Time"}, 0},
+        {"screen test, E", 'E', [](ControlHarness &c) { c.control->ScreenTest(-1, 3); }, "EB",
+         {"Success setup Module Color"}, 1},
+        {"screen test, B", 'B', [](ControlHarness &c) { c.control->ScreenTest(-1, 3); }, "EB",
+         {"Failed setup Module Color"}, 1},
+        {"sensor read", 'i', [](ControlHarness &c) { c.control->ReadSensor(-1); }, "i",
+         {"Failed Upload CDS Value"}, 1},
+        {"board size, J", 'J', [](ControlHarness &c) { c.control->SendBoardSize(-1, 8, 2, false); }, "J",
+         {"Failed Board Size"}, 1},
+        {"board size, K", 'K', [](ControlHarness &c) { c.control->SendBoardSize(-1, 8, 2, false); }, "JK",
+         {"Success Board Size"}, 1},
+        {"display type", 'C', [](ControlHarness &c) { c.control->SendDisplayType(-1, 0); }, "C",
+         {"Failed setup Display Type"}, 1},
+        {"bell", 'N', [](ControlHarness &c) { c.control->Sound(0, 1, {}); }, "N", {"Failed ring the bell"}, 1},
+    };
+    for (const Row &r : rows) {
+        SCOPED_TRACE(r.name);
+        clear();
+        noReplyTo(r.silent);
+        r.run(h);
+        QByteArray commands;
+        for (const SimSign::Frame &f : h.sign.frames())
+            commands.append(char(f.command));
+        EXPECT_EQ(commands, r.commands);
+        EXPECT_EQ(h.reporter.logs, r.logs);
+        EXPECT_EQ(h.reporter.boxes.size(), r.boxes);
+    }
+    // The board size is taken over whatever the sign said.
+    EXPECT_EQ(h.setup.ModuleWidth, 8);
+}
+
+TEST_P(Control, DelayRunTimeSyncCountsOnlyARealReply)
+{
+    h.setup.DelayRun = true;
+    h.setup.DelayTime = 20;
+    h.syncOptions();
+    noReplyTo('G');
+    h.control->SyncLED(-1);
+    EXPECT_EQ(h.reporter.logs, QStringList{"Failed setup Time"});
+    clear();
+    h.control->SyncLED(-1);
+    EXPECT_EQ(h.reporter.logs, QStringList{"Success setup Time"});
+}
+
+TEST_P(Control, BrightnessPatchesTheParameterBlockWhateverTheSignSaid)
+{
+    QByteArray old(31, '\0');
+    for (int i = 0; i < 31; ++i)
+        old[i] = char(0xA0 + i);
+    {
+        QFile f(h.paramPath);
+        ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+        f.write(old);
+    }
+    BrightInput in;
+    in.red = {5, 100, 200, 255};
+    in.green = {1, 2, 3, 4};
+    in.times = {QStringLiteral("6"), QStringLiteral("10"), QStringLiteral("18"), QStringLiteral("22")};
+    in.cdsMin = 1;
+    in.cdsMax = 2;
+    in.brightLow = 3;
+    in.brightHigh = 4;
+    in.effectSpeed = QStringLiteral("7 ");
+    noReplyTo('D');
+    EXPECT_TRUE(h.control->ApplyBright(-1, in));
+    EXPECT_EQ(h.reporter.logs, QStringList{"Failed setup Bright"});
+    QByteArray expected = old;
+    expected.replace(13, 13, hex("05 64 c8 ff 06 10 18 22 00 01 02 03 04"));
+    EXPECT_EQ(h.fileBytes(h.paramPath), expected);
+    EXPECT_EQ(h.param.serialize(), expected);
+    EXPECT_EQ(h.setup.BrightR1, 5); // stored as set, sent as 10
+    EXPECT_EQ(h.setup.BrightG4, 4);
+    EXPECT_EQ(h.setup.EffectSpeed, 7);
+    EXPECT_EQ(h.setup.btTime2, QStringLiteral("10"));
+}
+
+TEST_P(Control, BadBandHourIsRefusedAndNothingIsStored)
+{
+    h.setup.btTime1 = QStringLiteral("6");
+    h.setup.BrightR1 = 200;
+    BrightInput in;
+    in.red = {9, 9, 9, 9};
+    in.times = {QStringLiteral("ab"), QStringLiteral("10"), QStringLiteral("18"), QStringLiteral("22")};
+    for (const char *bad : {"ab", "24", "", "1a"}) {
+        clear();
+        in.times[0] = QString::fromLatin1(bad);
+        EXPECT_FALSE(h.control->ApplyBright(-1, in));
+        ASSERT_EQ(h.reporter.boxes.size(), 1) << bad;
+        EXPECT_TRUE(h.reporter.boxes[0].text.contains(QLatin1String("0 to 23")));
+        EXPECT_TRUE(h.sign.frames().isEmpty());
+    }
+    EXPECT_EQ(h.setup.btTime1, QStringLiteral("6"));
+    EXPECT_EQ(h.setup.BrightR1, 200);
+    EXPECT_FALSE(QFile::exists(h.paramPath));
+}
+
+TEST_P(Control, OnOffTimesKeepTheWeekMaskOnlyWhenAnswered)
+{
+    QByteArray old(31, '\x55');
+    {
+        QFile f(h.paramPath);
+        ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+        f.write(old);
+    }
+    ASSERT_TRUE(h.control->StoreOnOffTimes(true, {QStringLiteral("07"), 0, QStringLiteral("30")},
+                                           {QStringLiteral("10"), 1, QStringLiteral("00")}));
+    noReplyTo('F');
+    EXPECT_FALSE(h.control->SendOnOffTime(-1, 0x60));
+    EXPECT_EQ(h.setup.OnOffWeekMask, 0);
+    EXPECT_EQ(h.fileBytes(h.paramPath), old);
+    EXPECT_EQ(h.reporter.logs, QStringList{"Failed On/Off Time Seting"});
+
+    clear();
+    EXPECT_TRUE(h.control->SendOnOffTime(-1, 0x60));
+    EXPECT_EQ(h.setup.OnOffWeekMask, 0x60);
+    QByteArray expected = old;
+    expected.replace(2, 5, hex("60 07 30 22 00"));
+    EXPECT_EQ(h.fileBytes(h.paramPath), expected);
+}
+
+TEST_P(Control, BadOnOffTimesAreRefusedAndNothingIsStored)
+{
+    h.setup.StartTime.Hour = 6;
+    h.setup.EndTime.Minute = 15;
+    const struct {
+        OnOffRow on, off;
+    } rows[] = {
+        {{QStringLiteral("13"), 1, QStringLiteral("00")}, {QStringLiteral("10"), 1, QStringLiteral("00")}},
+        {{QStringLiteral("07"), 0, QStringLiteral("75")}, {QStringLiteral("10"), 1, QStringLiteral("00")}},
+        {{QStringLiteral("07"), 0, QStringLiteral("30")}, {QString(), 1, QStringLiteral("00")}},
+        {{QStringLiteral("07"), 0, QStringLiteral("30")}, {QStringLiteral("10"), 1, QStringLiteral("ab")}},
+    };
+    for (const auto &r : rows) {
+        clear();
+        EXPECT_FALSE(h.control->StoreOnOffTimes(false, r.on, r.off));
+        EXPECT_EQ(h.reporter.boxes.size(), 1);
+    }
+    EXPECT_EQ(h.setup.StartTime.Hour, 6);
+    EXPECT_EQ(h.setup.EndTime.Minute, 15);
+    EXPECT_FALSE(h.setup.PowerBoot);
+    // 12 AM is midnight, 12 PM noon, 05 PM 17.
+    ASSERT_TRUE(h.control->StoreOnOffTimes(true, {QStringLiteral("12"), 0, QStringLiteral("0")},
+                                           {QStringLiteral("05"), 1, QStringLiteral("59")}));
+    EXPECT_EQ(h.setup.StartTime.Hour, 0);
+    EXPECT_EQ(h.setup.EndTime.Hour, 17);
+    EXPECT_EQ(h.setup.EndTime.Minute, 59);
+    EXPECT_TRUE(h.setup.PowerBoot);
+}
+
+TEST_P(Control, BoardSizeBeyondThePlanesIsRefused)
+{
+    EXPECT_FALSE(h.control->SendBoardSize(-1, 40, 9, false));
+    EXPECT_EQ(h.reporter.boxes.size(), 1);
+    EXPECT_TRUE(h.sign.frames().isEmpty());
+    EXPECT_EQ(h.setup.ModuleWidth, 6);
+    // Only the program: nothing goes to the sign, the size is taken.
+    EXPECT_TRUE(h.control->SendBoardSize(-1, 12, 4, true));
+    EXPECT_TRUE(h.sign.frames().isEmpty());
+    EXPECT_EQ(h.setup.ModuleWidth, 12);
+    EXPECT_EQ(h.setup.ModuleHeight, 4);
+}
+
+TEST_P(Control, PlcFieldThatIsNotHexIsRefused)
+{
+    std::array<QString, 5> addr, len;
+    addr.fill(QStringLiteral("00"));
+    len.fill(QStringLiteral("00"));
+    len[2] = QStringLiteral("0x10");
+    EXPECT_FALSE(h.control->SendPlc(-1, addr, len));
+    ASSERT_EQ(h.reporter.boxes.size(), 1);
+    EXPECT_TRUE(h.reporter.boxes[0].text.contains(QLatin1String("\"0x10\"")));
+    EXPECT_TRUE(h.sign.frames().isEmpty());
+    EXPECT_EQ(h.setup.PLCLen[2], QString());
+}
+
+TEST_P(Control, CancelFlagLeftSetDoesNotFailTheNextCommand)
+{
+    h.protocol.setCancelFlag(true);
+    std::array<QString, 5> zeros;
+    zeros.fill(QStringLiteral("00"));
+    EXPECT_TRUE(h.control->SendPlc(-1, zeros, zeros));
+    EXPECT_EQ(h.reporter.logs, QStringList{"Success setup Bright"});
+    clear();
+    h.protocol.setCancelFlag(true);
+    EXPECT_TRUE(h.control->SendBoardSize(-1, 6, 2, false));
+    EXPECT_EQ(h.reporter.logs, QStringList{"Success Board Size"});
+}
+
+TEST_P(Control, AddressChangesOnlyOnAnAnswer)
+{
+    noReplyTo('C');
+    EXPECT_TRUE(h.control->ChangeAddress(QStringLiteral("05"), QStringLiteral("0A")));
+    EXPECT_EQ(h.setup.Controler1, 5);
+    clear();
+    EXPECT_TRUE(h.control->ChangeAddress(QStringLiteral("05"), QStringLiteral("0A")));
+    EXPECT_EQ(h.setup.Controler1, 10);
+    clear();
+    EXPECT_FALSE(h.control->ChangeAddress(QStringLiteral("0A"), QStringLiteral("xyz")));
+    EXPECT_EQ(h.reporter.boxes.size(), 1);
+    EXPECT_TRUE(h.sign.frames().isEmpty());
+    EXPECT_TRUE(h.control->ChangeAddress(QString(), QStringLiteral("01"))); // an empty field does nothing
+    EXPECT_TRUE(h.sign.frames().isEmpty());
+}
+
+TEST_P(Control, SensorReplyReachesTheDialogValues)
+{
+    h.sign.setLightSensorReply(hex("00 7b 2a"));
+    QSignalSpy spy(&h.protocol, &SignProtocol::lightSensorValues);
+    h.control->ReadSensor(-1);
+    ASSERT_EQ(spy.size(), 1);
+    EXPECT_EQ(spy.at(0).at(0).toInt(), 123);
+    EXPECT_EQ(spy.at(0).at(1).toInt(), 42);
+}
+
+TEST_P(Control, ScreenTestedSignsGetNormalDisplayBack)
+{
+    h.control->ScreenTest(-1, 2);
+    h.control->ScreenTest(-1, 3);
+    clear();
+    h.control->RestoreTestedSigns();
+    EXPECT_EQ(h.framesHex(), expected({"10 02 05 00 03 45 01 00 10 03"}, {"02 05 00 45 00 03 01 00 03"}));
+    clear();
+    h.control->RestoreTestedSigns(); // once only
+    EXPECT_TRUE(h.sign.frames().isEmpty());
+    // OK stores Reverse and sends the normal display once to the configured sign.
+    h.control->ScreenTest(-1, 1);
+    clear();
+    h.control->Confirm(true);
+    EXPECT_TRUE(h.setup.Reverse);
+    EXPECT_EQ(h.sign.frames().size(), 1);
+}
+
+// Multi-sign mode: the sign chosen in the sign box, its address, link and log prefix.
+TEST_P(Control, MultiSignTargeting)
+{
+    h.useSigns({h.serialSign(QStringLiteral("Gate"), QStringLiteral("SignBoard03  ")), h.tcpSign(QStringLiteral("Hall")),
+                h.serialSign(QStringLiteral("Bad"), QStringLiteral("SignBoardxx"))});
+
+    h.control->PowerLEDOn(0);
+    ASSERT_EQ(h.sign.frames().size(), 2);
+    EXPECT_TRUE(h.sign.frames()[0].overPty);
+    EXPECT_EQ(h.sign.frames()[0].address, 2);
+    EXPECT_EQ(h.reporter.ownLogs(), QStringList{QStringLiteral("Gate : 전광판 전원을 켰습니다.")});
+
+    clear();
+    h.control->PowerLEDOff(1);
+    ASSERT_EQ(h.sign.frames().size(), 3);
+    EXPECT_FALSE(h.sign.frames()[0].overPty);
+    EXPECT_EQ(h.sign.frames()[0].address, 0);
+    EXPECT_EQ(h.reporter.ownLogs(), QStringList{QStringLiteral("Hall : 전광판 전원을 껐습니다.")});
+
+    // A first 'E' unanswered is logged in multi-sign mode, with no box.
+    clear();
+    noReplyTo('E');
+    h.control->PowerLEDOff(1);
+    EXPECT_EQ(h.sign.frames().size(), 1);
+    EXPECT_EQ(h.reporter.ownLogs(), QStringList{QStringLiteral("Hall : 전광판 전원을 끄기 실패")});
+    EXPECT_TRUE(h.reporter.boxes.isEmpty());
+
+    // A BoardNo without a number, or no sign chosen: a box, nothing sent.
+    for (int index : {2, -1, 3}) {
+        clear();
+        h.control->SyncLED(index);
+        h.control->PowerLEDOn(index);
+        h.control->ScreenTest(index, 1);
+        EXPECT_TRUE(h.sign.frames().isEmpty()) << index;
+        EXPECT_EQ(h.reporter.boxes.size(), 3) << index;
+        EXPECT_TRUE(h.reporter.ownLogs().isEmpty()) << index;
+    }
+    EXPECT_EQ(h.reporter.boxes[0].text, QStringLiteral("\r\nNo signboard is selected.\r\n"));
+
+    // The control dialog's texts are the language's, with the prefix.
+    clear();
+    h.control->SendDisplayType(0, 2);
+    EXPECT_EQ(h.reporter.ownLogs(), QStringList{QStringLiteral("Gate : Success setup Display Type")});
+    clear();
+    ASSERT_TRUE(h.control->StoreOnOffTimes(true, {QStringLiteral("07"), 0, QStringLiteral("30")},
+                                           {QStringLiteral("10"), 1, QStringLiteral("00")}));
+    EXPECT_TRUE(h.control->SendOnOffTime(1, 0x7f));
+    EXPECT_EQ(h.reporter.ownLogs(), QStringList{QStringLiteral("Hall : 전광판 OnOff 시간 셋팅 성공")});
+}
+
+TEST_P(Control, MultiSignResetWithoutLinkStillReleasesThePreview)
+{
+    _STSignBoard gone = h.tcpSign(QStringLiteral("Gone"));
+    gone.BaudPort = QStringLiteral("1"); // nothing listens there
+    h.useSigns({gone});
+    NoHooks hooks;
+    h.control->Reset(0, hooks);
+    EXPECT_TRUE(h.sign.frames().isEmpty());
+    EXPECT_EQ(hooks.calls, (QStringList{"boardView", "preview", "panels"}));
+    EXPECT_EQ(h.reporter.ownLogs(), QStringList{QStringLiteral("Gone : Failed connect")});
+}
+
+TEST_P(Control, MultiSignBell)
+{
+    h.useSigns({h.serialSign(QStringLiteral("Gate"), QStringLiteral("SignBoard01")), h.tcpSign(QStringLiteral("Hall"))});
+    // Cancel: nothing sent.
+    h.reporter.boxResults = {MbThird};
+    h.control->Sound(2, 4, {});
+    EXPECT_TRUE(h.sign.frames().isEmpty());
+    // All signs.
+    h.reporter.boxResults = {MbFirst};
+    h.control->Sound(2, 4, {});
+    EXPECT_EQ(h.sign.frames().size(), 2);
+    EXPECT_EQ(h.reporter.ownLogs(), (QStringList{QStringLiteral("Gate : 전광판 벨을 켰습니다."),
+                                            QStringLiteral("Hall : 전광판 벨을 켰습니다.")}));
+    // Chosen signs: only the ticked one; a cancelled choice sends nothing.
+    clear();
+    h.reporter.boxResults = {MbSecond, MbSecond};
+    h.control->Sound(2, 4, [] { return false; });
+    EXPECT_TRUE(h.sign.frames().isEmpty());
+    h.signs.board(0).Send = 0;
+    h.control->Sound(2, 4, [] { return true; });
+    ASSERT_EQ(h.sign.frames().size(), 1);
+    EXPECT_EQ(h.sign.frames()[0].data, hex("05 04"));
+    EXPECT_EQ(h.reporter.ownLogs(), QStringList{QStringLiteral("Hall : 전광판 벨을 켰습니다.")});
+}
+
+INSTANTIATE_TEST_SUITE_P(Framings, Control, ::testing::Values(0, 1),
+                         [](const auto &info) { return info.param == 0 ? "Dle" : "Stx"; });
