@@ -34,32 +34,19 @@
 #include <QTimer>
 #include <QToolButton>
 
-TFormMain *FormMain = nullptr;
 
-TFormMain::TFormMain(const QString &exeDir, QWidget *parent) : QMainWindow(parent), ExeDir(exeDir)
+TFormMain::TFormMain(const QString &exeDir, QWidget *parent)
+    : QMainWindow(parent)
+    , m_session(std::make_unique<Session>(exeDir, *this))
 {
-    FormMain = this;
     buildDesign();
+    nameControls();
 
     NowTimer = new QTimer(this);
+    NowTimer->setObjectName(QStringLiteral("NowTimer"));
     NowTimer->setInterval(1000);
     connect(NowTimer, &QTimer::timeout, this, &TFormMain::NowTimerTimer);
-    GolfTimer = new QTimer(this);
-    GolfTimer->setInterval(1000);
-    BootTimer = new QTimer(this);
-    BootTimer->setInterval(1000);
-    TimeOutTimer = new QTimer(this);
-    TimeOutTimer->setInterval(5000);
-    ServerSocket1 = new QTcpServer(this);
 
-    // Construction: the program folder becomes the current folder and the
-    // working folders are made when missing.
-    if (!ExeDir.endsWith(QLatin1Char('/')))
-        ExeDir += QLatin1Char('/');
-    QDir::setCurrent(ExeDir);
-    makeFolders();
-    Log.setLogFolder(ExeDir + LogDir + QLatin1Char('/'));
-    Log.bindLogAutoSave(&Setup.LogAutoSave);
     DefaultSchName = QStringLiteral("Lumor.Sch");
     PanelViewWait = false;
     StringGrid->hide();
@@ -67,10 +54,7 @@ TFormMain::TFormMain(const QString &exeDir, QWidget *parent) : QMainWindow(paren
     SpeedButtonPreview->setChecked(false);
     PreviewEnabled = false;
     PreviewRepeatNo = 1;
-    Protocol.ComCloseCnt = 0;
-    Protocol.setReporter(this);
-    Protocol.setLanguage(&Language);
-    m_signListHost = std::make_unique<FormMainSignListHost>(*this);
+    m_signListHost = std::make_unique<FormMainSignListHost>(*m_session, *this, *cbSign);
     DefaultSpeed = QStringLiteral("20");
     DefaultTime = QStringLiteral("2");
 
@@ -84,30 +68,9 @@ TFormMain::TFormMain(const QString &exeDir, QWidget *parent) : QMainWindow(paren
 
 TFormMain::~TFormMain()
 {
-    if (FormUserSet && FormUserSet->parent() == this) {
-        delete FormUserSet;
-        FormUserSet = nullptr;
-    }
+    // The sign-list window works on the session's list: it goes first.
+    delete m_signListWindow;
     qApp->removeEventFilter(this);
-    if (FormMain == this)
-        FormMain = nullptr;
-}
-
-void TFormMain::makeFolders()
-{
-    DataDir = QStringLiteral("Data/");
-    TextDir = DataDir + QStringLiteral("Text");
-    ImageDir = DataDir + QStringLiteral("Image");
-    SchDir = DataDir + QStringLiteral("Sch");
-    MovieDir = DataDir + QStringLiteral("Movie");
-    SysDir = QStringLiteral("Sys");
-    SkinDir = SysDir + QStringLiteral("/Skin");
-    SDMemoryDir = QStringLiteral("SD_Memory");
-    LogDir = QStringLiteral("Log");
-    QDir root(ExeDir);
-    for (const QString &dir : {QStringLiteral("Data"), TextDir, ImageDir, SchDir, MovieDir, SysDir, SkinDir,
-                               SDMemoryDir, LogDir})
-        root.mkdir(dir); // a failure shows later, where the folder is used
 }
 
 QString TFormMain::statusText(int panel) const
@@ -159,7 +122,7 @@ QString TFormMain::gridCell(int column, int row) const
 
 void TFormMain::setScheduleHeading(const QString &fileName)
 {
-    PanelSchName->setText(QStringLiteral("[") + Language.text(Caption::PanelName6) + QStringLiteral(" - ") + fileName
+    PanelSchName->setText(QStringLiteral("[") + m_session->language().text(Caption::PanelName6) + QStringLiteral(" - ") + fileName
                           + QStringLiteral("]"));
 }
 
@@ -194,6 +157,13 @@ bool TFormMain::eventFilter(QObject *watched, QEvent *event)
         Label2Click();
     }
     return QMainWindow::eventFilter(watched, event);
+}
+
+void TFormMain::holdBoardView()
+{
+    PanelView->setEnabled(false);
+    PanelViewWait = true;
+    PanelViewCnt = 0;
 }
 
 void TFormMain::Label2Click()
@@ -232,11 +202,7 @@ void TFormMain::NowTimerTimer()
         PanelViewCnt = 0;
     }
 
-    ++Protocol.ComCloseCnt;
-    if (Protocol.ComCloseCnt > comCloseTotal()) {
-        Protocol.ComCloseCnt = 0;
-        closeSignSocket();
-    }
+    m_session->idleCloseTick();
 }
 
 // ---------------------------------------------------------------------------
@@ -244,23 +210,20 @@ void TFormMain::NowTimerTimer()
 
 void TFormMain::FormCreate()
 {
-    // Version: the build constant's four dot-separated parts.
-    FileVersion = QString::fromLatin1(LUMOR_FILE_VERSION).split(QLatin1Char('.'), Qt::SkipEmptyParts).mid(0, 4);
-
-    LoadSetup();
-    LoadLanguage(Setup.LangCode);
+    m_session->LoadSetup();
+    LoadLanguage(m_session->setup().LangCode);
     SaveSetup();
 
-    if (!Setup.Multi)
-        connectConfiguredSign();
+    if (!m_session->setup().Multi)
+        m_session->connectConfiguredSign();
 
     layOutBoardPanels();
 
     // Reopen the last schedule; any failure here just leaves the transfer buttons off.
-    if (QFileInfo::exists(Setup.LastSchName)) {
+    if (QFileInfo::exists(m_session->setup().LastSchName)) {
         NoSavePrompt = true;
         BNewClick();
-        CurSchName = Setup.LastSchName;
+        CurSchName = m_session->setup().LastSchName;
         SchSaved = ReadScheduleFile(CurSchName);
         setScheduleHeading(QFileInfo(CurSchName).fileName());
     } else {
@@ -271,61 +234,37 @@ void TFormMain::FormCreate()
 
     ShowBoardPanel();
     BootFirst = true;
-    refreshParamFile();
+    m_session->refreshParamFile(); // failures are passed over
 
     TimerCnt = 0;
-    if (Setup.ReceiveAuto)
-        GolfTimer->start();
-    else
-        GolfTimer->stop();
 
     // The preview area: at least the preview button, else the sign's full height.
     {
         const QList<int> sizes = Splitter2->sizes();
         const int current = sizes.value(0);
         const int h = SpeedButtonPreview->height() + PanelShowName->height() + 10;
-        const int height = h > current ? h : Setup.ModuleHeight * MainLayout::kModulePixels + PanelShowName->height() + 10;
+        const int height = h > current ? h : m_session->setup().ModuleHeight * MainLayout::kModulePixels + PanelShowName->height() + 10;
         Splitter2->setSizes({height, qMax(0, current + sizes.value(1) - height)});
     }
 
     PurgeLogFiles();
-    AddLogLine(QString(), Language.text(Caption::LogMessage02));
+    AddLogLine(QString(), m_session->language().text(Caption::LogMessage02));
 
     applyStartupVisibility();
     NowTimer->start();
     NowTimerTimer();
 }
 
-void TFormMain::LoadSetup()
-{
-    if (!::LoadSetup(Setup, settingsPath(), ExeDir))
-        AddLogLine(QString(), QStringLiteral("Unable to read %1").arg(settingsPath()));
-    syncProtocolOptions();
-}
-
-void TFormMain::syncProtocolOptions()
-{
-    ProtocolOptions o;
-    o.ProtocolKind = Setup.ProtocolKind;
-    o.PacketKind = Setup.PacketKind;
-    o.Controler1 = Setup.Controler1;
-    o.ComKind = Setup.ComKind;
-    o.Multi = Setup.Multi;
-    o.DelayRun = Setup.DelayRun;
-    o.DelayTime = Setup.DelayTime;
-    o.ModemNum = Setup.ModemNum;
-    Protocol.setOptions(o);
-}
 
 void TFormMain::createSignListWindow()
 {
-    FormUserSet = new TFormUserSet(SignBoardsList, *m_signListHost, this);
+    m_signListWindow = new TFormUserSet(m_session->signList(), *m_signListHost, this);
 }
 
 bool TFormMain::SaveSetup()
 {
     QString error;
-    if (::SaveSetup(Setup, settingsPath(), &error))
+    if (m_session->SaveSetup(&error))
         return true;
     // The old file stays whole; say so where the user looks.
     showStatus(error);
@@ -333,16 +272,6 @@ bool TFormMain::SaveSetup()
     return false;
 }
 
-QString TFormMain::settingsPath() const
-{
-    return ExeDir + QStringLiteral("lumor.ini");
-}
-
-void TFormMain::refreshParamFile()
-{
-    const QString path = ExeDir + SDMemoryDir + QStringLiteral("/PARAM000.LMX");
-    RefreshParamFile(path, Setup, Clock::now().date(), &Param); // failures are passed over
-}
 
 void TFormMain::ShowBoardPanel()
 {
@@ -353,39 +282,34 @@ void TFormMain::ShowBoardPanel()
 
 void TFormMain::applyStartupVisibility()
 {
-    cbSign->setVisible(Setup.Multi);
-    NPort->setVisible(!Setup.Multi);
-    NMultiSet->menuAction()->setVisible(Setup.Multi);
+    cbSign->setVisible(m_session->setup().Multi);
+    NPort->setVisible(!m_session->setup().Multi);
+    NMultiSet->menuAction()->setVisible(m_session->setup().Multi);
 
-    if (Setup.ReceiveData == 2 && !openDataServerPort()) {
-        const QString text = Language.text(Caption::Message03);
-        ShowMessageBox(QStringLiteral("\r\n") + text + QStringLiteral("\r\n"), Language.text(Caption::MessageButton04),
+    if (m_session->setup().ReceiveData == 2 && !m_session->openDataServerPort()) {
+        const QString text = m_session->language().text(Caption::Message03);
+        ShowMessageBox(QStringLiteral("\r\n") + text + QStringLiteral("\r\n"), m_session->language().text(Caption::MessageButton04),
                        QString(), QString(), int(text.size()) - 2, 3, 1);
     }
-    NReceiveTime->setVisible(Setup.ReceiveData >= 1);
-    SpeedButtonFileTransfer->setVisible(Setup.AniFile);
-    BtnFrame->setVisible(Setup.Converter);
-    Panel3->setFixedHeight(Setup.Converter ? BtnFrame->height() + 132 : 128);
-    SpeedButtonLEDScreen->setVisible(Setup.BoardView);
-    PanelControl->setFixedHeight(Setup.BoardView ? SpeedButtonLEDScreen->height() + 230 : 226);
-    NShow->menuAction()->setVisible(Setup.ServerDataSetup);
+    NReceiveTime->setVisible(m_session->setup().ReceiveData >= 1);
+    SpeedButtonFileTransfer->setVisible(m_session->setup().AniFile);
+    BtnFrame->setVisible(m_session->setup().Converter);
+    Panel3->setFixedHeight(m_session->setup().Converter ? BtnFrame->height() + 132 : 128);
+    SpeedButtonLEDScreen->setVisible(m_session->setup().BoardView);
+    PanelControl->setFixedHeight(m_session->setup().BoardView ? SpeedButtonLEDScreen->height() + 230 : 226);
+    NShow->menuAction()->setVisible(m_session->setup().ServerDataSetup);
     NSchedule->menuAction()->setVisible(false);
-    NGolfData->setVisible(Setup.InfoFileCount > 0);
+    NGolfData->setVisible(m_session->setup().InfoFileCount > 0);
 }
 
 QSize TFormMain::boardModules() const
 {
-    return QSize(Setup.ModuleWidth, Setup.ModuleHeight);
+    return QSize(m_session->setup().ModuleWidth, m_session->setup().ModuleHeight);
 }
 
 int TFormMain::formWidth() const
 {
-    return Setup.FormWidth;
-}
-
-int TFormMain::comCloseTotal() const
-{
-    return Setup.ComCloseTotal;
+    return m_session->setup().FormWidth;
 }
 
 // ---------------------------------------------------------------------------
@@ -396,16 +320,16 @@ bool TFormMain::FormCloseQuery()
     const QString first = gridCell(1, 1);
     const bool present = StringGrid->rowCount() > 0 && !first.isEmpty() && first != QStringLiteral(" ");
     const QString crlf = QStringLiteral("\r\n");
-    const QString logExit = Language.text(Caption::LogMessage01);
+    const QString logExit = m_session->language().text(Caption::LogMessage01);
 
     if (present && StringGrid->isHidden())
         return true;
 
     if (present && !SchSaved) {
-        const QString text = Language.text(Caption::Message01);
-        const int answer = ShowMessageBox(crlf + text + crlf, Language.text(Caption::MessageButton01),
-                                          Language.text(Caption::MessageButton02),
-                                          Language.text(Caption::MessageButton03), int(text.size()) + 4, 3, 3);
+        const QString text = m_session->language().text(Caption::Message01);
+        const int answer = ShowMessageBox(crlf + text + crlf, m_session->language().text(Caption::MessageButton01),
+                                          m_session->language().text(Caption::MessageButton02),
+                                          m_session->language().text(Caption::MessageButton03), int(text.size()) + 4, 3, 3);
         if (answer == MbFirst) {
             BSaveClick();
             if (!SchSaved)
@@ -420,9 +344,9 @@ bool TFormMain::FormCloseQuery()
         return false;
     }
 
-    const QString text = Language.text(Caption::Message02);
-    const int answer = ShowMessageBox(crlf + text + crlf, Language.text(Caption::MessageButton01),
-                                      Language.text(Caption::MessageButton02), QString(), int(text.size()) - 2, 3, 2);
+    const QString text = m_session->language().text(Caption::Message02);
+    const int answer = ShowMessageBox(crlf + text + crlf, m_session->language().text(Caption::MessageButton01),
+                                      m_session->language().text(Caption::MessageButton02), QString(), int(text.size()) - 2, 3, 2);
     if (answer != MbFirst)
         return false;
     shutDown(logExit, !present);
@@ -433,8 +357,8 @@ void TFormMain::shutDown(const QString &logText, bool closeScheduleFirst)
 {
     NoSavePrompt = true;
     NowTimer->stop();
-    closeLinks();
-    if (Setup.Multi)
+    m_session->closeLinks();
+    if (m_session->setup().Multi)
         saveSignListAtExit();
     if (closeScheduleFirst) {
         BCloseClick();
@@ -488,13 +412,13 @@ void TFormMain::ApplicationEvents1ShortCut(int key)
 
 void TFormMain::LoadLanguage(const QString &langCode)
 {
-    Language.load(ExeDir, langCode, FileVersion.join(QLatin1Char('.')));
+    m_session->LoadLanguage(langCode);
     ApplyLanguage();
 }
 
 void TFormMain::ApplyLanguage()
 {
-    const FLanguage &L = Language;
+    const FLanguage &L = m_session->language();
     const std::pair<QAction *, Caption> menus[] = {
         {NOption->menuAction(), Caption::MenuOption}, {NPort, Caption::MenuPort},
         {NDDay, Caption::MenuDDay}, {NFormSet, Caption::MenuFormSet},
@@ -534,11 +458,8 @@ void TFormMain::ApplyLanguage()
 
     StatusPanels[0]->setText(L.text(Caption::StateBarLabel1));
     StatusPanels[2]->setText(L.text(Caption::StateBarLabel2));
-    setWindowTitle(L.windowTitle(FileVersion.join(QLatin1Char('.'))));
+    setWindowTitle(L.windowTitle(m_session->FileVersion().join(QLatin1Char('.'))));
 
-    FileTypeNames.clear();
-    for (const QString &name : Setup.FileType)
-        FileTypeNames.append(name);
     EffectNames = L.effectNames();
     DirNames = L.dirNames();
 
@@ -556,12 +477,12 @@ void TFormMain::BNewClick()
     NoSavePrompt = true;
     BCloseClick();
     StringGrid->show();
-    const QList<Caption> columns = EffectNaming::gridHeaderCaptions(Setup.FormWidth, Setup.ScheduleTime);
+    const QList<Caption> columns = EffectNaming::gridHeaderCaptions(m_session->setup().FormWidth, m_session->setup().ScheduleTime);
     StringGrid->clear();
     StringGrid->setColumnCount(int(columns.size()));
     StringGrid->setRowCount(1);
     for (int c = 0; c < columns.size(); ++c) {
-        StringGrid->setHorizontalHeaderItem(c, new QTableWidgetItem(Language.text(columns[c])));
+        StringGrid->setHorizontalHeaderItem(c, new QTableWidgetItem(m_session->language().text(columns[c])));
         // One default row: effect and direction 0 (the number stays with the
         // cell, the name is only shown), the default speed and display time.
         QString text;
@@ -584,7 +505,7 @@ void TFormMain::BNewClick()
         StringGrid->setItem(0, c, item);
     }
     pnKindName->setVisible(true);
-    CurSchName = ExeDir + SchDir + QLatin1Char('/') + DefaultSchName;
+    CurSchName = m_session->folders().path(m_session->folders().SchDir) + QLatin1Char('/') + DefaultSchName;
     setScheduleHeading(DefaultSchName);
     for (QWidget *w : std::initializer_list<QWidget *>{BOpen, BSave, BSaveAs, BUp, BDown, BAdd, BDelete, BModify,
                                                        BDupe, SpeedButtonSchTransfer})
@@ -602,7 +523,7 @@ void TFormMain::BCloseClick()
     pnKindName->hide();
     SpeedButtonSchTransfer->setEnabled(false);
     SpeedButtonFileTransfer->setEnabled(false);
-    PanelSchName->setText(QStringLiteral("[") + Language.text(Caption::PanelName6) + QStringLiteral(" - None]"));
+    PanelSchName->setText(QStringLiteral("[") + m_session->language().text(Caption::PanelName6) + QStringLiteral(" - None]"));
     NoSavePrompt = true;
 }
 
@@ -618,53 +539,19 @@ bool TFormMain::ReadScheduleFile(const QString &fileName)
 }
 
 // ---------------------------------------------------------------------------
-// Links. The link layer takes these over; until then there is no link to open.
+// m_session->links(). The link layer takes these over; until then there is no link to open.
 
-void TFormMain::connectConfiguredSign()
-{
-    // The outcome is reported by the link layer; start-up goes on without a link.
-    Links.ConnectSign(Setup.ComKind ? 1 : 0, Setup.PortUse1, quint8(Setup.BaudRate1), quint8(Setup.DTR1),
-                      quint8(Setup.RTS1), Setup.IPAddress, Setup.IPPort, Setup.DDNS, true, QString());
-}
-
-bool TFormMain::openDataServerPort()
-{
-    // Connections wait in the queue until the data services take records from them.
-    if (Setup.ServerPort < 1 || Setup.ServerPort > 65535)
-        return false;
-    return ServerSocket1->listen(QHostAddress::Any, quint16(Setup.ServerPort));
-}
-
-void TFormMain::closeLinks()
-{
-    // The modem port stays open until the process ends.
-    Links.ComPort1.close();
-    Links.ClientSocket1.close();
-    ServerSocket1->close();
-}
-
-void TFormMain::closeSignSocket()
-{
-    Links.ClientSocket1.close();
-}
-
-bool TFormMain::connectSignTarget(const SignLinkTarget &t)
-{
-    const QString address = t.linkKind == 0 ? t.portName : t.host;
-    return Links.ConnectSign(t.linkKind, address, quint8(LinkSettings::BaudRateIndex(t.baudText)), quint8(t.dtr),
-                             quint8(t.rts), address, t.tcpPort, t.ddns, false, t.logPrefix);
-}
 
 void TFormMain::saveSignListAtExit()
 {
-    if (!FormUserSet)
+    if (!m_signListWindow)
         return;
     // The list always ends up in the fixed file; the setting follows only when
     // it was written, so a failed save never points the next start at a stale list.
-    const QString fixed = ExeDir + SysDir + QStringLiteral("/Lumor.Ssf");
+    const QString fixed = m_session->folders().path(m_session->folders().SysDir + QStringLiteral("/Lumor.Ssf"));
     QString reason;
-    if (FormUserSet->SaveSignFile(fixed, &reason))
-        Setup.LastMultiFile = fixed;
+    if (m_signListWindow->SaveSignFile(fixed, &reason))
+        m_session->setup().LastMultiFile = fixed;
     else
         AddLogLine(QString(), reason);
 }
@@ -679,12 +566,12 @@ void TFormMain::showCdmaControls(bool show)
 
 void TFormMain::AddLogLine(const QString &prefix, const QString &text, const QColor &color)
 {
-    Log.addLogLine(prefix, text, color);
+    m_session->AddLogLine(prefix, text, color);
 }
 
 void TFormMain::PurgeLogFiles()
 {
-    LogWriter::purgeLogFiles(ExeDir + LogDir + QLatin1Char('/'), Setup.LogLife);
+    m_session->PurgeLogFiles();
 }
 
 // ---------------------------------------------------------------------------
@@ -715,9 +602,9 @@ int TFormMain::openDialog(MenuCommand command, Form *&slot, Make make)
 void TFormMain::NPortClick()
 {
     openDialog(MenuCommand::Port, ComPortForm,
-               [this] { return new TFormComPort(this, Setup, Links, Protocol, Language, *this); });
-    cbSign->setVisible(Setup.Multi);
-    syncProtocolOptions(); // the dialog may have changed the link kind, the mode or the modem number
+               [this] { return new TFormComPort(this, m_session->setup(), m_session->links(), m_session->protocol(), m_session->language(), *this); });
+    cbSign->setVisible(m_session->setup().Multi);
+    m_session->syncProtocolOptions(); // the dialog may have changed the link kind, the mode or the modem number
 }
 
 void TFormMain::NDDayClick() {}
@@ -737,7 +624,7 @@ void TFormMain::NPLCSetClick() {}
 void TFormMain::NLogFileClick()
 {
     openDialog(MenuCommand::LogFile, LogForm,
-               [&] { return new TFormLog(Log, Setup.LogAutoSave, Setup.LogLife, Language, this); });
+               [&] { return new TFormLog(m_session->log(), m_session->setup().LogAutoSave, m_session->setup().LogLife, m_session->language(), this); });
 }
 
 void TFormMain::NReceiveTimeClick() {}
@@ -752,11 +639,11 @@ void TFormMain::NSchShowClick()
 
 void TFormMain::NSignMultiClick()
 {
-    if (FormUserSet)
-        FormUserSet->ShowFromMenu();
+    if (m_signListWindow)
+        m_signListWindow->ShowFromMenu();
 }
 
 void TFormMain::NAboutClick()
 {
-    openDialog(MenuCommand::About, AboutForm, [&] { return new TFormAbout(Setup.HomePage, Language, this, font()); });
+    openDialog(MenuCommand::About, AboutForm, [&] { return new TFormAbout(m_session->setup().HomePage, m_session->language(), this, font()); });
 }

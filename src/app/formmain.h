@@ -1,14 +1,8 @@
 #pragma once
 
-#include "common/logwriter.h"
 #include "app/menucommands.h"
+#include "app/session.h"
 #include "common/reporter.h"
-#include "common/setup.h"
-#include "common/stparam.h"
-#include "language/flanguage.h"
-#include "signlink/signlinks.h"
-#include "signlink/signlist.h"
-#include "signlink/signprotocol.h"
 
 #include <memory>
 
@@ -24,40 +18,31 @@ class QMenu;
 class QPushButton;
 class QSplitter;
 class QTableWidget;
-class QTcpServer;
 class QTimer;
 class QToolButton;
 class QWidget;
 
 class TFormComPort;
-class TFormControl;
-class TFormOnOffTime;
-class TFormWeatherSet;
-class TFormGolfDataTime;
-class TFormSignSeting;
-class TFormMRInput;
 class TFormLog;
-class TFormEntSet;
-class TFormMessageInfo;
-class TFormEnv;
-class TFormPLCSet;
 class TFormAbout;
-class TFormText;
-class TFormMessage;
 class TFormUserSet;
 class FormMainSignListHost;
-struct SignLinkTarget;
 
-// The main window: owner of the program's data for the whole run. Its model
-// state lives in objects it owns (settings, captions, log, links); the window
-// itself holds the controls, the start-up and shut-down sequence, the clock,
-// the menus and the service keys.
+// The main window: shows the session it owns (settings, captions, log, links,
+// sign list) and holds the controls, the start-up and shut-down sequence, the
+// clock, the menus and the service keys.
 class TFormMain : public QMainWindow, public Reporter
 {
     Q_OBJECT
 public:
     explicit TFormMain(const QString &exeDir, QWidget *parent = nullptr);
     ~TFormMain() override;
+
+    // The run's state that this window shows.
+    Session &session() { return *m_session; }
+
+    // Creates the sign-list window (the program entry does it right after start-up).
+    void createSignListWindow();
 
     // Start-up sequence; the program entry calls it right after construction.
     void FormCreate();
@@ -107,15 +92,17 @@ public:
     void NAboutClick();
 
     // Settings store (reports a write error in the status bar and the log).
-    void LoadSetup();
     bool SaveSetup();
-    QString settingsPath() const;
 
     // Captions: loads the record for a language code and puts it on the window.
     void LoadLanguage(const QString &langCode);
     void ApplyLanguage();
 
-    void PurgeLogFiles();
+    // Schedule state the shell reads until the schedule editor owns it.
+    bool scheduleSaved() const { return SchSaved; }
+    void setScheduleSaved(bool saved) { SchSaved = saved; }
+    // Board view waits for the sign's answer: the panel stays off for three clock ticks.
+    void holdBoardView();
 
     // Reporter
     void showStatus(const QString &text, int panel = 1) override;
@@ -125,28 +112,26 @@ public:
     int ShowMessageBox(const QString &text, const QString &button1, const QString &button2, const QString &button3,
                        int chars, int lines, int buttons, const QColor &color = Qt::black);
     void AddLogLine(const QString &prefix, const QString &text, const QColor &color = Qt::black);
+    void PurgeLogFiles();
 
     // Text of a status bar panel (0 to 3).
     QString statusText(int panel) const;
     // Text of a schedule grid cell, counted as the grid shows it (row 0 is the heading).
     QString gridCell(int column, int row) const;
 
+protected:
+    void closeEvent(QCloseEvent *event) override;
+    void resizeEvent(QResizeEvent *event) override;
+    void showEvent(QShowEvent *event) override;
+    bool eventFilter(QObject *watched, QEvent *event) override;
+
+private:
+    std::unique_ptr<Session> m_session;
+
     // Dialogs while they are open.
     TFormComPort *ComPortForm = nullptr;
-    TFormControl *ControlForm = nullptr;
-    TFormOnOffTime *OnOffTimeForm = nullptr;
-    TFormWeatherSet *WeatherSetForm = nullptr;
-    TFormGolfDataTime *GolfDataTimeForm = nullptr;
-    TFormSignSeting *SignSetingForm = nullptr;
-    TFormMRInput *MRInputForm = nullptr;
     TFormLog *LogForm = nullptr;
-    TFormEntSet *EntSetForm = nullptr;
-    TFormMessageInfo *MessageInfoForm = nullptr;
-    TFormEnv *EnvForm = nullptr;
-    TFormPLCSet *PLCSetForm = nullptr;
     TFormAbout *AboutForm = nullptr;
-    TFormText *TextForm = nullptr;
-    TFormMessage *MessageForm = nullptr;
 
     bool NoSavePrompt = false;
     bool PanelViewWait = false;
@@ -155,38 +140,8 @@ public:
     QString DefaultSpeed;
     QString DefaultTime;
 
-    // Folders, relative to ExeDir (which is the current folder).
-    QString ExeDir;
-    QString TextDir;
-    QString ImageDir;
-    QString DataDir;
-    QString MovieDir;
-    QString SchDir;
-    QString SysDir;
-    QString SDMemoryDir;
-    QString CDMADir;
-    QString LogDir;
-    QString SkinDir;
-
-    _STSetup Setup;
-    FLanguage Language;
-    _STParam Param;
-    LogWriter Log;
-    SignProtocol Protocol;    // frames, send-and-wait, reply parsing
-    SignLinks Links{Protocol, *this, Language, Setup}; // ComPort1, ClientSocket1, ComPort2
-    SignList SignBoardsList;  // the signs of multi-sign mode (owned for the sign-list window)
-
-    // Creates the sign-list window (the program entry does it right after start-up).
-    void createSignListWindow();
-    // Refreshes what the protocol layer reads from the settings.
-    void syncProtocolOptions();
-    // Opens the link to one sign of the sign list (no report of its own).
-    bool connectSignTarget(const SignLinkTarget &target);
-
-    QStringList FileTypeNames; // 25
     QStringList EffectNames;   // 9
     QStringList DirNames;      // 23
-    QStringList FileVersion;   // up to 4 parts
 
     // Schedule state the core touches.
     bool SchSaved = false;
@@ -295,46 +250,28 @@ public:
     QMenu *NHelp = nullptr;
     QAction *NAbout = nullptr;
 
-    // The data server's listening port (its records are handled by the data services).
-    QTcpServer *ServerSocket1 = nullptr;
-
     QTimer *NowTimer = nullptr;
-    QTimer *GolfTimer = nullptr;
-    QTimer *BootTimer = nullptr;
-    QTimer *TimeOutTimer = nullptr;
 
-protected:
-    void closeEvent(QCloseEvent *event) override;
-    void resizeEvent(QResizeEvent *event) override;
-    void showEvent(QShowEvent *event) override;
-    bool eventFilter(QObject *watched, QEvent *event) override;
 
-private:
     void buildDesign();           // the designed form: panels, controls, menu, status bar
     void buildMenu();
     void makeFolders();
     void applyStartupVisibility();
-    void refreshParamFile();
     void shutDown(const QString &logText, bool closeScheduleFirst);
     void setScheduleHeading(const QString &fileName);
     template <typename Form, typename Make>
     int openDialog(MenuCommand command, Form *&slot, Make make);
-    int comCloseTotal() const;
-    // Link steps of start-up and shut-down.
-    void connectConfiguredSign();
-    bool openDataServerPort();
-    void closeLinks();
-    void closeSignSocket();
     void saveSignListAtExit();
+    void nameControls();
+    QSize boardModules() const;         // sign size in modules
+    int formWidth() const;              // zones shown in the schedule grid
     void showCdmaControls(bool show);
 
     std::unique_ptr<FormMainSignListHost> m_signListHost;
+    QPointer<TFormUserSet> m_signListWindow;
     const QEvent *m_shortcutEvent = nullptr; // the key press the service keys last acted on
     int m_shortcutKey = 0;
-    QSize boardModules() const;         // sign size in modules
-    int formWidth() const;              // zones shown in the schedule grid
     void layOutBoardPanels();
 
 };
 
-extern TFormMain *FormMain;

@@ -487,3 +487,40 @@ void TFormMain::layOutBoardPanels()
     const int total = sizes.size() == 2 ? sizes[0] + sizes[1] : height();
     Splitter2->setSizes({previewHeight, qMax(0, total - previewHeight)});
 }
+
+// Every control carries its designed name, so tests and the layout code find it by name.
+void TFormMain::nameControls()
+{
+    const std::pair<QObject *, const char *> controls[] = {
+        {PanelBitBtn, "PanelBitBtn"}, {PanelEdit, "PanelEdit"}, {Panel10, "Panel10"}, {Panel3, "Panel3"},
+        {Panel4, "Panel4"}, {PanelControl, "PanelControl"}, {Panel14, "Panel14"}, {Splitter1, "Splitter1"},
+        {PanelSG, "PanelSG"}, {Splitter2, "Splitter2"}, {PanelPreView, "PanelPreView"}, {Splitter3, "Splitter3"},
+        {PanelBoardMain, "PanelBoardMain"}, {PanelShowName, "PanelShowName"}, {PBoardSide, "PBoardSide"},
+        {PanelPreMain, "PanelPreMain"}, {PanelBoard, "PanelBoard"}, {PanelMidBoard, "PanelMidBoard"},
+        {PanelSmlBoard, "PanelSmlBoard"}, {PanelView, "PanelView"}, {Panel5, "Panel5"},
+        {PanelSchedule, "PanelSchedule"}, {PanelSchName, "PanelSchName"}, {pnKindName, "pnKindName"}, {pnNo, "pnNo"},
+        {pnFileKind, "pnFileKind"}, {pnLarge, "pnLarge"}, {pnSmall, "pnSmall"}, {StringGrid, "StringGrid"},
+        {PanelSchButton, "PanelSchButton"}, {Panel16, "Panel16"}, {PanelPreviewButton, "PanelPreviewButton"},
+        {BNew, "BNew"}, {BOpen, "BOpen"}, {BUp, "BUp"}, {BAdd, "BAdd"}, {BDelete, "BDelete"}, {BSave, "BSave"},
+        {BSaveAs, "BSaveAs"}, {BDown, "BDown"}, {BModify, "BModify"}, {BDupe, "BDupe"}, {BClose, "BClose"},
+        {SendForm, "SendForm"}, {SpeedButtonPreview, "SpeedButtonPreview"}, {SpeedButtonPlay, "SpeedButtonPlay"},
+        {BitBtnFirst, "BitBtnFirst"}, {BitBtnPrev, "BitBtnPrev"}, {BitBtnNext, "BitBtnNext"},
+        {BitBtnLast, "BitBtnLast"}, {SpeedButtonSlide, "SpeedButtonSlide"},
+        {SpeedButtonSchTransfer, "SpeedButtonSchTransfer"}, {SpeedButtonFileTransfer, "SpeedButtonFileTransfer"},
+        {BitBtnText, "BitBtnText"}, {BtnGrapic, "BtnGrapic"}, {BtnFrame, "BtnFrame"}, {BitBtnCDMA, "BitBtnCDMA"},
+        {cbSign, "cbSign"}, {BitBtnSyncLED, "BitBtnSyncLED"}, {BitBtnPowerLEDOn, "BitBtnPowerLEDOn"},
+        {BitBtnPowerLEDOff, "BitBtnPowerLEDOff"}, {SpeedButtonLEDScreen, "SpeedButtonLEDScreen"},
+        {BitBtnPClose, "BitBtnPClose"}, {Label2, "Label2"}, {Label1, "Label1"}, {cbSoundSec, "cbSoundSec"},
+        {cbSound, "cbSound"}, {BitBtnSound, "BitBtnSound"}, {BReset, "BReset"}, {NOption, "NOption"},
+        {NPort, "NPort"}, {NDDay, "NDDay"}, {NFormSet, "NFormSet"}, {NProgramSeting, "NProgramSeting"},
+        {NWeatherSet, "NWeatherSet"}, {NControl, "NControl"}, {NPowerOnOff, "NPowerOnOff"}, {NEnt, "NEnt"},
+        {NPLCSet, "NPLCSet"}, {NShow, "NShow"}, {NLogFile, "NLogFile"}, {NSchedule, "NSchedule"},
+        {NReceiveTime, "NReceiveTime"}, {NGolfData, "NGolfData"}, {NEnv, "NEnv"}, {NGolfColor, "NGolfColor"},
+        {NDBSetup, "NDBSetup"}, {NSchShow, "NSchShow"}, {NMultiSet, "NMultiSet"}, {NSignMulti, "NSignMulti"},
+        {NHelp, "NHelp"}, {NAbout, "NAbout"},
+    };
+    for (const auto &[control, name] : controls)
+        control->setObjectName(QLatin1String(name));
+    for (int i = 0; i < 4; ++i)
+        StatusPanels[i]->setObjectName(QStringLiteral("StatusPanel%1").arg(i));
+}

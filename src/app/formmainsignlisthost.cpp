@@ -1,14 +1,14 @@
 #include "app/formmainsignlisthost.h"
 
-#include "app/formmain.h"
+#include "app/session.h"
 
 #include <QComboBox>
 
 SignListSettings FormMainSignListHost::signListSettings() const
 {
-    const _STSetup &s = m_main.Setup;
+    const _STSetup &s = m_session.setup();
     SignListSettings out;
-    out.programFolder = m_main.ExeDir;
+    out.programFolder = m_session.folders().ExeDir;
     out.LastMultiFile = s.LastMultiFile;
     out.LastSignBoardName = s.LastSignBoardName;
     out.Controler1 = s.Controler1;
@@ -23,12 +23,12 @@ SignListSettings FormMainSignListHost::signListSettings() const
 
 void FormMainSignListHost::setLastMultiFile(const QString &fileName)
 {
-    m_main.Setup.LastMultiFile = fileName;
+    m_session.setup().LastMultiFile = fileName;
 }
 
 void FormMainSignListHost::fillSignSelector(const QStringList &names, int selected)
 {
-    QComboBox *box = m_main.cbSign;
+    QComboBox *box = &m_cbSign;
     const QSignalBlocker quiet(box);
     box->clear();
     box->addItems(names);
@@ -37,40 +37,40 @@ void FormMainSignListHost::fillSignSelector(const QStringList &names, int select
 
 QString FormMainSignListHost::selectedSignName() const
 {
-    return m_main.cbSign->currentText();
+    return m_cbSign.currentText();
 }
 
 bool FormMainSignListHost::connectSign(const SignLinkTarget &target)
 {
-    return m_main.connectSignTarget(target);
+    return m_session.connectSignTarget(target);
 }
 
 void FormMainSignListHost::clearCancelFlag()
 {
-    m_main.Protocol.setCancelFlag(false);
+    m_session.protocol().setCancelFlag(false);
 }
 
 bool FormMainSignListHost::sendDataWait(bool isLan, quint8 address, const QByteArray &data, char command)
 {
-    return m_main.Protocol.SendDataWait(isLan, address, data, int(data.size()), quint8(command), false);
+    return m_session.protocol().SendDataWait(isLan, address, data, int(data.size()), quint8(command), false);
 }
 
 const FLanguage &FormMainSignListHost::language() const
 {
-    return m_main.Language;
+    return m_session.language();
 }
 
 void FormMainSignListHost::showStatus(const QString &text, int panel)
 {
-    m_main.showStatus(text, panel);
+    m_reporter.showStatus(text, panel);
 }
 
 void FormMainSignListHost::addLogLine(const QString &prefix, const QString &text)
 {
-    m_main.addLogLine(prefix, text);
+    m_reporter.addLogLine(prefix, text);
 }
 
 int FormMainSignListHost::showMessageBox(const MessageBoxRequest &request)
 {
-    return m_main.showMessageBox(request);
+    return m_reporter.showMessageBox(request);
 }

@@ -2,14 +2,18 @@
 
 #include "signlink/signlisthost.h"
 
-class TFormMain;
+class QComboBox;
+class Session;
 
-// The main window as the sign list sees it: settings, the sign selector, the
+// The main window and its session as the sign list sees them: settings, the sign selector, the
 // link and send-and-wait layer, captions and reports.
 class FormMainSignListHost : public SignListHost
 {
 public:
-    explicit FormMainSignListHost(TFormMain &main) : m_main(main) {}
+    FormMainSignListHost(Session &session, Reporter &reporter, QComboBox &signSelector)
+        : m_session(session), m_reporter(reporter), m_cbSign(signSelector)
+    {
+    }
 
     SignListSettings signListSettings() const override;
     void setLastMultiFile(const QString &fileName) override;
@@ -25,5 +29,7 @@ public:
     int showMessageBox(const MessageBoxRequest &request) override;
 
 private:
-    TFormMain &m_main;
+    Session &m_session;
+    Reporter &m_reporter;
+    QComboBox &m_cbSign;
 };

@@ -22,7 +22,6 @@
 #include <QTableWidget>
 #include <QVBoxLayout>
 
-TFormUserSet *FormUserSet = nullptr;
 
 namespace {
 
@@ -182,11 +181,7 @@ TFormUserSet::TFormUserSet(SignList &list, SignListHost &host, QWidget *parent)
     FormCreate();
 }
 
-TFormUserSet::~TFormUserSet()
-{
-    if (FormUserSet == this)
-        FormUserSet = nullptr;
-}
+TFormUserSet::~TFormUserSet() = default;
 
 const FLanguage &TFormUserSet::language() const
 {

@@ -93,4 +93,3 @@ private:
 
 };
 
-extern TFormUserSet *FormUserSet;

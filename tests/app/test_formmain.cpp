@@ -23,6 +23,8 @@
 #include <QTimer>
 #include <gtest/gtest.h>
 
+#include "childcontrol.h"
+
 namespace {
 
 QByteArray readAll(const QString &path)
@@ -90,13 +92,13 @@ TEST_F(MainWindowTest, FirstStartBuildsTheProgramFolder)
     EXPECT_TRUE(readAll(logFile()).endsWith("\t Start Program\r\n"));
 
     // A new empty schedule, and no last schedule: the transfer buttons are off.
-    EXPECT_FALSE(m.StringGrid->isHidden());
+    EXPECT_FALSE(ctl<QTableWidget>(m, "StringGrid")->isHidden());
     EXPECT_EQ(m.gridCell(0, 1), QStringLiteral("1"));
     EXPECT_EQ(m.gridCell(1, 1), QString());
-    EXPECT_EQ(m.gridCell(2, 1), m.EffectNames.value(0));
-    EXPECT_EQ(m.gridCell(3, 1), m.DirNames.value(0));
-    EXPECT_FALSE(m.SpeedButtonSchTransfer->isEnabled());
-    EXPECT_EQ(m.FileVersion.size(), 4);
+    EXPECT_EQ(m.gridCell(2, 1), m.session().language().effectNames().value(0));
+    EXPECT_EQ(m.gridCell(3, 1), m.session().language().dirNames().value(0));
+    EXPECT_FALSE(ctl<QToolButton>(m, "SpeedButtonSchTransfer")->isEnabled());
+    EXPECT_EQ(m.session().FileVersion().size(), 4);
     EXPECT_TRUE(m.windowTitle().contains(QStringLiteral(" - [Ver ")));
     EXPECT_TRUE(asked.isEmpty());
 }
@@ -109,46 +111,46 @@ TEST_F(MainWindowTest, StartupVisibilityFollowsTheSettings)
               "[FileType]\r\nInfoFileCount=2\r\n");
     ini.close();
     TFormMain &m = start();
-    EXPECT_FALSE(m.cbSign->isHidden());
-    EXPECT_FALSE(m.NPort->isVisible());
-    EXPECT_TRUE(m.NMultiSet->menuAction()->isVisible());
-    EXPECT_TRUE(m.NReceiveTime->isVisible());
-    EXPECT_FALSE(m.NShow->menuAction()->isVisible());
-    EXPECT_FALSE(m.NSchedule->menuAction()->isVisible());
-    EXPECT_TRUE(m.NGolfData->isVisible());
-    EXPECT_FALSE(m.SpeedButtonFileTransfer->isHidden());
+    EXPECT_FALSE(ctl<QComboBox>(m, "cbSign")->isHidden());
+    EXPECT_FALSE(ctl<QAction>(m, "NPort")->isVisible());
+    EXPECT_TRUE(ctl<QMenu>(m, "NMultiSet")->menuAction()->isVisible());
+    EXPECT_TRUE(ctl<QAction>(m, "NReceiveTime")->isVisible());
+    EXPECT_FALSE(ctl<QMenu>(m, "NShow")->menuAction()->isVisible());
+    EXPECT_FALSE(ctl<QMenu>(m, "NSchedule")->menuAction()->isVisible());
+    EXPECT_TRUE(ctl<QAction>(m, "NGolfData")->isVisible());
+    EXPECT_FALSE(ctl<QToolButton>(m, "SpeedButtonFileTransfer")->isHidden());
 }
 
 TEST_F(MainWindowTest, ServiceKeysShowAndHideWithoutConsumingTheKey)
 {
     TFormMain &m = start();
-    const bool entBefore = m.NEnt->isVisible();
-    const bool plcBefore = m.NPLCSet->isVisible();
+    const bool entBefore = ctl<QAction>(m, "NEnt")->isVisible();
+    const bool plcBefore = ctl<QAction>(m, "NPLCSet")->isVisible();
 
     struct Row { int key; std::function<bool()> check; };
     const Row rows[] = {
-        {Qt::Key_F3, [&] { return !m.BReset->isHidden(); }},
-        {Qt::Key_F4, [&] { return m.BReset->isHidden(); }},
-        {Qt::Key_F6, [&] { return !m.SendForm->isHidden(); }},
-        {Qt::Key_F7, [&] { return m.SendForm->isHidden(); }},
-        {Qt::Key_F9, [&] { return m.NPLCSet->isVisible() != plcBefore; }},
-        {Qt::Key_F11, [&] { return m.NProgramSeting->isVisible(); }},
-        {Qt::Key_F12, [&] { return m.NEnt->isVisible() != entBefore; }},
-        {Qt::Key_F12, [&] { return m.NEnt->isVisible() == entBefore; }}, // twice: as it was
-        {Qt::Key_F1, [&] { return m.ComPortForm == nullptr; }},          // no link dialog: nothing
+        {Qt::Key_F3, [&] { return !ctl<QPushButton>(m, "BReset")->isHidden(); }},
+        {Qt::Key_F4, [&] { return ctl<QPushButton>(m, "BReset")->isHidden(); }},
+        {Qt::Key_F6, [&] { return !ctl<QPushButton>(m, "SendForm")->isHidden(); }},
+        {Qt::Key_F7, [&] { return ctl<QPushButton>(m, "SendForm")->isHidden(); }},
+        {Qt::Key_F9, [&] { return ctl<QAction>(m, "NPLCSet")->isVisible() != plcBefore; }},
+        {Qt::Key_F11, [&] { return ctl<QAction>(m, "NProgramSeting")->isVisible(); }},
+        {Qt::Key_F12, [&] { return ctl<QAction>(m, "NEnt")->isVisible() != entBefore; }},
+        {Qt::Key_F12, [&] { return ctl<QAction>(m, "NEnt")->isVisible() == entBefore; }}, // twice: as it was
+        {Qt::Key_F1, [&] { return m.findChild<TFormComPort *>() == nullptr; }},          // no link dialog: nothing
         {Qt::Key_F5, [&] { return true; }},
     };
     m.show();
     for (const Row &row : rows) {
         // Modifiers make no difference.
-        QTest::keyClick(m.StringGrid, Qt::Key(row.key), Qt::ShiftModifier);
+        QTest::keyClick(ctl<QTableWidget>(m, "StringGrid"), Qt::Key(row.key), Qt::ShiftModifier);
         EXPECT_TRUE(row.check()) << "key " << QKeySequence(row.key).toString().toStdString();
     }
     // Label2 toggles the same menu item; two clicks leave it as it was.
-    QTest::mouseClick(m.Label2, Qt::LeftButton);
-    EXPECT_NE(m.NEnt->isVisible(), entBefore);
-    QTest::mouseClick(m.Label2, Qt::LeftButton);
-    EXPECT_EQ(m.NEnt->isVisible(), entBefore);
+    QTest::mouseClick(ctl<QLabel>(m, "Label2"), Qt::LeftButton);
+    EXPECT_NE(ctl<QAction>(m, "NEnt")->isVisible(), entBefore);
+    QTest::mouseClick(ctl<QLabel>(m, "Label2"), Qt::LeftButton);
+    EXPECT_EQ(ctl<QAction>(m, "NEnt")->isVisible(), entBefore);
 }
 
 TEST_F(MainWindowTest, ExitQuestions)
@@ -177,10 +179,10 @@ TEST_F(MainWindowTest, ExitQuestions)
         QFile::remove(logFile());
         TFormMain &m = start();
         if (row.schedule)
-            m.StringGrid->setItem(0, 1, new QTableWidgetItem(QStringLiteral("a.lag")));
+            ctl<QTableWidget>(m, "StringGrid")->setItem(0, 1, new QTableWidgetItem(QStringLiteral("a.lag")));
         else
             m.BCloseClick();
-        m.SchSaved = row.saved;
+        m.setScheduleSaved(row.saved);
         asked.clear();
         answers = {row.answer};
         EXPECT_EQ(m.FormCloseQuery(), row.closes);
@@ -193,7 +195,7 @@ TEST_F(MainWindowTest, ExitQuestions)
         else
             EXPECT_FALSE(log.contains("Exit")) << log.toStdString();
         // Staying open keeps the clock running; closing stops it.
-        EXPECT_EQ(m.NowTimer->isActive(), !row.closes);
+        EXPECT_EQ(ctl<QTimer>(m, "NowTimer")->isActive(), !row.closes);
         main.reset();
     }
 }
@@ -201,8 +203,8 @@ TEST_F(MainWindowTest, ExitQuestions)
 TEST_F(MainWindowTest, HiddenGridWithAScheduleClosesWithoutAsking)
 {
     TFormMain &m = start();
-    m.StringGrid->setItem(0, 1, new QTableWidgetItem(QStringLiteral("a.lag")));
-    m.StringGrid->hide();
+    ctl<QTableWidget>(m, "StringGrid")->setItem(0, 1, new QTableWidgetItem(QStringLiteral("a.lag")));
+    ctl<QTableWidget>(m, "StringGrid")->hide();
     EXPECT_TRUE(m.FormCloseQuery());
     EXPECT_TRUE(asked.isEmpty());
 }
@@ -214,31 +216,30 @@ TEST_F(MainWindowTest, ClockTickShowsTimeAndReenablesTheViewPanel)
     m.NowTimerTimer();
     EXPECT_EQ(m.statusText(3), QLocale().toString(QDate(2026, 3, 9), QLocale::ShortFormat));
 
-    m.PanelView->setEnabled(false);
-    m.PanelViewWait = true;
-    m.PanelViewCnt = 0;
+    m.holdBoardView();
     m.NowTimerTimer();
     m.NowTimerTimer();
-    EXPECT_FALSE(m.PanelView->isEnabled());
+    EXPECT_FALSE(ctl<QWidget>(m, "PanelView")->isEnabled());
     m.NowTimerTimer(); // the third tick
-    EXPECT_TRUE(m.PanelView->isEnabled());
-    EXPECT_FALSE(m.PanelViewWait);
+    EXPECT_TRUE(ctl<QWidget>(m, "PanelView")->isEnabled());
+    m.NowTimerTimer(); // the wait is over: nothing changes any more
+    EXPECT_TRUE(ctl<QWidget>(m, "PanelView")->isEnabled());
 }
 
 TEST_F(MainWindowTest, IdleCountWrapsAfterComCloseTotal)
 {
     TFormMain &m = start();
-    m.Setup.ComCloseTotal = 10;
-    m.Protocol.ComCloseCnt = 0;
+    m.session().setup().ComCloseTotal = 10;
+    m.session().protocol().ComCloseCnt = 0;
     for (int tick = 1; tick <= 10; ++tick)
         m.NowTimerTimer();
-    EXPECT_EQ(m.Protocol.ComCloseCnt, 10);
+    EXPECT_EQ(m.session().protocol().ComCloseCnt, 10);
     m.NowTimerTimer(); // the eleventh tick closes the connection and starts over
-    EXPECT_EQ(m.Protocol.ComCloseCnt, 0);
+    EXPECT_EQ(m.session().protocol().ComCloseCnt, 0);
 
-    m.Setup.ComCloseTotal = 0; // closes on every tick
+    m.session().setup().ComCloseTotal = 0; // closes on every tick
     m.NowTimerTimer();
-    EXPECT_EQ(m.Protocol.ComCloseCnt, 0);
+    EXPECT_EQ(m.session().protocol().ComCloseCnt, 0);
 }
 
 TEST_F(MainWindowTest, MultiSignExitSavesTheSignListToTheFixedFile)
@@ -249,7 +250,7 @@ TEST_F(MainWindowTest, MultiSignExitSavesTheSignListToTheFixedFile)
     ini.close();
     TFormMain &m = start();
     m.createSignListWindow();
-    EXPECT_FALSE(m.cbSign->isHidden());
+    EXPECT_FALSE(ctl<QComboBox>(m, "cbSign")->isHidden());
 
     answers = {MbFirst};
     EXPECT_TRUE(m.FormCloseQuery());
@@ -264,27 +265,27 @@ TEST_F(MainWindowTest, LanguageSwitchLeavesNoMixedLanguageWindow)
     auto englishOf = [](Caption c) { return QString::fromUtf8(CaptionRows[int(c)].english); };
     auto koreanOf = [](Caption c) { return QString::fromUtf8(CaptionRows[int(c)].korean); };
 
-    m.StringGrid->setItem(0, 1, new QTableWidgetItem(QStringLiteral("edited.lag")));
+    ctl<QTableWidget>(m, "StringGrid")->setItem(0, 1, new QTableWidgetItem(QStringLiteral("edited.lag")));
     m.LoadLanguage(QStringLiteral("kor"));
-    EXPECT_EQ(m.NOption->title(), koreanOf(Caption::MenuOption));
+    EXPECT_EQ(ctl<QMenu>(m, "NOption")->title(), koreanOf(Caption::MenuOption));
     EXPECT_EQ(m.statusText(0), koreanOf(Caption::StateBarLabel1));
     EXPECT_TRUE(asked.isEmpty()); // the edited schedule goes without a question
     EXPECT_EQ(m.gridCell(1, 1), QString());
 
     m.LoadLanguage(QStringLiteral("eng"));
     const std::pair<QString, Caption> shown[] = {
-        {m.NOption->title(), Caption::MenuOption},      {m.NAbout->text(), Caption::MenuAbout},
-        {m.NSignMulti->text(), Caption::MenuSignMulti}, {m.BNew->text(), Caption::BtnNew},
-        {m.BDupe->text(), Caption::BtnDupe},            {m.BitBtnPClose->text(), Caption::BtnPClose},
-        {m.PanelSchName->text().mid(1, m.PanelSchName->text().indexOf(QLatin1String(" - ")) - 1), Caption::PanelName6},
-        {m.Panel16->text(), Caption::PanelName7},       {m.statusText(2), Caption::StateBarLabel2},
-        {m.gridCell(1, 0), EffectNaming::gridHeaderCaptions(m.Setup.FormWidth, m.Setup.ScheduleTime).at(1)},
+        {ctl<QMenu>(m, "NOption")->title(), Caption::MenuOption},      {ctl<QAction>(m, "NAbout")->text(), Caption::MenuAbout},
+        {ctl<QAction>(m, "NSignMulti")->text(), Caption::MenuSignMulti}, {ctl<QPushButton>(m, "BNew")->text(), Caption::BtnNew},
+        {ctl<QPushButton>(m, "BDupe")->text(), Caption::BtnDupe},            {ctl<QPushButton>(m, "BitBtnPClose")->text(), Caption::BtnPClose},
+        {ctl<QLabel>(m, "PanelSchName")->text().mid(1, ctl<QLabel>(m, "PanelSchName")->text().indexOf(QLatin1String(" - ")) - 1), Caption::PanelName6},
+        {ctl<QLabel>(m, "Panel16")->text(), Caption::PanelName7},       {m.statusText(2), Caption::StateBarLabel2},
+        {m.gridCell(1, 0), EffectNaming::gridHeaderCaptions(m.session().setup().FormWidth, m.session().setup().ScheduleTime).at(1)},
     };
     for (const auto &[text, caption] : shown)
         EXPECT_EQ(text, englishOf(caption)) << CaptionRows[int(caption)].key;
-    EXPECT_EQ(m.EffectNames.size(), 9);
-    EXPECT_EQ(m.DirNames.size(), 23);
-    EXPECT_EQ(m.FileTypeNames.size(), 25);
+    EXPECT_EQ(m.session().language().effectNames().size(), 9);
+    EXPECT_EQ(m.session().language().dirNames().size(), 23);
+    EXPECT_EQ(std::size(m.session().setup().FileType), 25u);
     EXPECT_TRUE(m.windowTitle().endsWith(QStringLiteral(" - [Ver 1.00]")));
 }
 
@@ -293,7 +294,7 @@ TEST_F(MainWindowTest, F1AndF2ReachTheOpenLinkDialog)
     TFormMain &m = start();
     bool open = false, shown = false, hidden = false;
     QTimer::singleShot(0, [&] {
-        TFormComPort *d = m.ComPortForm;
+        TFormComPort *d = m.findChild<TFormComPort *>();
         open = d != nullptr;
         if (!d)
             return;
@@ -307,7 +308,7 @@ TEST_F(MainWindowTest, F1AndF2ReachTheOpenLinkDialog)
     EXPECT_TRUE(open);
     EXPECT_TRUE(shown);
     EXPECT_TRUE(hidden);
-    EXPECT_EQ(m.ComPortForm, nullptr); // the pointer lives only while the dialog is open
+    EXPECT_EQ(m.findChild<TFormComPort *>(), nullptr); // the pointer lives only while the dialog is open
 }
 
 TEST_F(MainWindowTest, DataServerPortOpensOrSaysWhyNot)
@@ -334,13 +335,13 @@ TEST_F(MainWindowTest, DataServerPortOpensOrSaysWhyNot)
         ini.close();
         asked.clear();
         TFormMain &m = start();
-        EXPECT_EQ(m.ServerSocket1->isListening(), row.listening);
+        EXPECT_EQ(m.session().dataServer().isListening(), row.listening);
         ASSERT_EQ(asked.size(), row.boxShown ? 1 : 0);
         if (row.boxShown) {
-            EXPECT_TRUE(asked[0].text.contains(m.Language.message(3)));
+            EXPECT_TRUE(asked[0].text.contains(m.session().language().message(3)));
             EXPECT_EQ(asked[0].buttons, 1);
         }
-        EXPECT_TRUE(m.NReceiveTime->isVisible());
+        EXPECT_TRUE(ctl<QAction>(m, "NReceiveTime")->isVisible());
         main.reset();
     }
 }
@@ -355,6 +356,6 @@ TEST_F(MainWindowTest, LanguageFileCaptionsReachTheWindow)
     TFormMain &m = start();
     m.LoadLanguage(QStringLiteral("eng"));
     EXPECT_EQ(m.windowTitle(), QStringLiteral("Gate Signs - [Ver 1.00]"));
-    EXPECT_EQ(m.BNew->text(), QString());                                   // present but empty
-    EXPECT_EQ(m.BOpen->text(), QString::fromUtf8(CaptionRows[int(Caption::BtnOpen)].english)); // wrong section
+    EXPECT_EQ(ctl<QPushButton>(m, "BNew")->text(), QString());                                   // present but empty
+    EXPECT_EQ(ctl<QPushButton>(m, "BOpen")->text(), QString::fromUtf8(CaptionRows[int(Caption::BtnOpen)].english)); // wrong section
 }

@@ -15,6 +15,8 @@
 #include <QTimer>
 #include <gtest/gtest.h>
 
+#include "childcontrol.h"
+
 namespace {
 
 _STSignBoard lanSign(const QString &name, quint16 port)
@@ -59,15 +61,15 @@ TEST(MainWindowSigns, ConnectionTestMarksEachSignAndSendsTheBrightnessFrame)
 
     {
         TFormMain m(exeDir);
-        m.Protocol.setSliceMs(1);
+        m.session().protocol().setSliceMs(1);
         m.FormCreate();
         m.createSignListWindow();
-        ASSERT_EQ(m.cbSign->count(), 2);
-        EXPECT_EQ(m.cbSign->itemText(0), QStringLiteral("Lobby"));
+        ASSERT_EQ(ctl<QComboBox>(m, "cbSign")->count(), 2);
+        EXPECT_EQ(ctl<QComboBox>(m, "cbSign")->itemText(0), QStringLiteral("Lobby"));
 
-        FormUserSet->btnConnectClick();
-        EXPECT_EQ(m.SignBoardsList.board(0).Connected, 1);
-        EXPECT_EQ(m.SignBoardsList.board(1).Connected, 0);
+        m.findChild<TFormUserSet *>()->btnConnectClick();
+        EXPECT_EQ(m.session().signList().board(0).Connected, 1);
+        EXPECT_EQ(m.session().signList().board(1).Connected, 0);
 
         // Brightness bands 200, 250, 200, 150 and their start hours 6, 10, 18, 22,
         // to the configured address, in the DLE framing.
@@ -75,7 +77,7 @@ TEST(MainWindowSigns, ConnectionTestMarksEachSignAndSendsTheBrightnessFrame)
         EXPECT_EQ(answering.frames()[0].raw,
                   QByteArray("\x10\x02\x05\x00\x09\x44\xC8\xFA\xC8\x96\x06\x0A\x12\x16\x10\x03", 16));
         EXPECT_TRUE(m.isEnabled());
-        EXPECT_EQ(FormUserSet->waitNotice(), nullptr);
+        EXPECT_EQ(m.findChild<TFormUserSet *>()->waitNotice(), nullptr);
     }
     ModalSeam::reset();
     Clock::reset();
@@ -96,19 +98,19 @@ TEST(MainWindowSigns, ClockClosesAnIdleTcpConnection)
     ini.close();
     {
         TFormMain m(exeDir);
-        m.Protocol.setSliceMs(1);
+        m.session().protocol().setSliceMs(1);
         m.FormCreate(); // opens the configured TCP link
-        ASSERT_TRUE(m.Links.ClientSocket1.isConnected());
-        m.NowTimer->stop();
+        ASSERT_TRUE(m.session().links().ClientSocket1.isConnected());
+        ctl<QTimer>(m, "NowTimer")->stop();
 
         // A frame restarts the idle count; three idle ticks keep the link, the fourth closes it.
-        ASSERT_TRUE(m.Protocol.SendCommandWait(true, 0, 1, 'A'));
-        ASSERT_TRUE(m.Links.ClientSocket1.isConnected());
+        ASSERT_TRUE(m.session().protocol().SendCommandWait(true, 0, 1, 'A'));
+        ASSERT_TRUE(m.session().links().ClientSocket1.isConnected());
         for (int tick = 0; tick < 3; ++tick)
             m.NowTimerTimer();
-        EXPECT_TRUE(m.Links.ClientSocket1.isConnected());
+        EXPECT_TRUE(m.session().links().ClientSocket1.isConnected());
         m.NowTimerTimer();
-        EXPECT_FALSE(m.Links.ClientSocket1.isConnected());
+        EXPECT_FALSE(m.session().links().ClientSocket1.isConnected());
     }
     ModalSeam::reset();
     QDir::setCurrent(QDir::tempPath());

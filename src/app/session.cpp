@@ -1,0 +1,117 @@
+#include "app/session.h"
+
+#include "common/reporter.h"
+#include "platform/clock.h"
+#include "platform/version.h"
+#include "signlink/linksettings.h"
+#include "signlink/signlisthost.h"
+
+#include <QDir>
+
+Session::Session(const QString &exeDir, Reporter &reporter)
+    : m_folders(exeDir)
+    , m_reporter(reporter)
+    , m_fileVersion(QString::fromLatin1(LUMOR_FILE_VERSION).split(QLatin1Char('.'), Qt::SkipEmptyParts).mid(0, 4))
+    , m_links(m_protocol, reporter, m_language, m_setup)
+{
+    QDir::setCurrent(m_folders.ExeDir);
+    m_folders.make();
+    m_log.setLogFolder(m_folders.path(m_folders.LogDir) + QLatin1Char('/'));
+    m_log.bindLogAutoSave(&m_setup.LogAutoSave);
+    m_protocol.ComCloseCnt = 0;
+    m_protocol.setReporter(&reporter);
+    m_protocol.setLanguage(&m_language);
+}
+
+Session::~Session() = default;
+
+QString Session::settingsPath() const
+{
+    return m_folders.path(QStringLiteral("lumor.ini"));
+}
+
+void Session::LoadSetup()
+{
+    if (!::LoadSetup(m_setup, settingsPath(), m_folders.ExeDir))
+        AddLogLine(QString(), QStringLiteral("Unable to read %1").arg(settingsPath()));
+    syncProtocolOptions();
+}
+
+bool Session::SaveSetup(QString *error)
+{
+    return ::SaveSetup(m_setup, settingsPath(), error);
+}
+
+void Session::syncProtocolOptions()
+{
+    ProtocolOptions o;
+    o.ProtocolKind = m_setup.ProtocolKind;
+    o.PacketKind = m_setup.PacketKind;
+    o.Controler1 = m_setup.Controler1;
+    o.ComKind = m_setup.ComKind;
+    o.Multi = m_setup.Multi;
+    o.DelayRun = m_setup.DelayRun;
+    o.DelayTime = m_setup.DelayTime;
+    o.ModemNum = m_setup.ModemNum;
+    m_protocol.setOptions(o);
+}
+
+void Session::LoadLanguage(const QString &langCode)
+{
+    m_language.load(m_folders.ExeDir, langCode, m_fileVersion.join(QLatin1Char('.')));
+}
+
+void Session::refreshParamFile()
+{
+    const QString path = m_folders.path(m_folders.SDMemoryDir + QStringLiteral("/PARAM000.LMX"));
+    RefreshParamFile(path, m_setup, Clock::now().date(), &m_param);
+}
+
+void Session::PurgeLogFiles()
+{
+    LogWriter::purgeLogFiles(m_folders.path(m_folders.LogDir) + QLatin1Char('/'), m_setup.LogLife);
+}
+
+void Session::AddLogLine(const QString &prefix, const QString &text, const QColor &color)
+{
+    m_log.addLogLine(prefix, text, color);
+}
+
+void Session::connectConfiguredSign()
+{
+    // The outcome is reported by the link layer; start-up goes on without a link.
+    m_links.ConnectSign(m_setup.ComKind ? 1 : 0, m_setup.PortUse1, quint8(m_setup.BaudRate1), quint8(m_setup.DTR1),
+                        quint8(m_setup.RTS1), m_setup.IPAddress, m_setup.IPPort, m_setup.DDNS, true, QString());
+}
+
+bool Session::connectSignTarget(const SignLinkTarget &t)
+{
+    const QString address = t.linkKind == 0 ? t.portName : t.host;
+    return m_links.ConnectSign(t.linkKind, address, quint8(LinkSettings::BaudRateIndex(t.baudText)), quint8(t.dtr),
+                               quint8(t.rts), address, t.tcpPort, t.ddns, false, t.logPrefix);
+}
+
+bool Session::openDataServerPort()
+{
+    // Connections wait in the queue until the data services take records from them.
+    if (m_setup.ServerPort < 1 || m_setup.ServerPort > 65535)
+        return false;
+    return m_dataServer.listen(QHostAddress::Any, quint16(m_setup.ServerPort));
+}
+
+void Session::closeLinks()
+{
+    // The modem port stays open until the process ends.
+    m_links.ComPort1.close();
+    m_links.ClientSocket1.close();
+    m_dataServer.close();
+}
+
+void Session::idleCloseTick()
+{
+    ++m_protocol.ComCloseCnt;
+    if (m_protocol.ComCloseCnt > m_setup.ComCloseTotal) {
+        m_protocol.ComCloseCnt = 0;
+        m_links.ClientSocket1.close();
+    }
+}

@@ -1,0 +1,84 @@
+#pragma once
+
+#include "common/logwriter.h"
+#include "common/setup.h"
+#include "common/stparam.h"
+#include "common/workingfolders.h"
+#include "language/flanguage.h"
+#include "signlink/signlinks.h"
+#include "signlink/signlist.h"
+#include "signlink/signprotocol.h"
+
+#include <QStringList>
+#include <QTcpServer>
+
+class Reporter;
+struct SignLinkTarget;
+
+// The run's state, apart from any window: the settings, the caption record, the
+// parameter block, the log, the protocol layer and its links, the sign list,
+// the working folders and the data server's listening port. The main window
+// owns one session and shows it; dialogs get the parts they need.
+class Session
+{
+public:
+    // Makes exeDir the current folder and creates the working folders there.
+    // The reporter (the main window) shows what the model layer reports.
+    Session(const QString &exeDir, Reporter &reporter);
+    ~Session();
+    Session(const Session &) = delete;
+    Session &operator=(const Session &) = delete;
+
+    const WorkingFolders &folders() const { return m_folders; }
+    _STSetup &setup() { return m_setup; }
+    const _STSetup &setup() const { return m_setup; }
+    FLanguage &language() { return m_language; }
+    const FLanguage &language() const { return m_language; }
+    _STParam &param() { return m_param; }
+    LogWriter &log() { return m_log; }
+    SignProtocol &protocol() { return m_protocol; }
+    SignLinks &links() { return m_links; }
+    SignList &signList() { return m_signList; }
+    QTcpServer &dataServer() { return m_dataServer; }
+    Reporter &reporter() { return m_reporter; }
+
+    // The program's four-part version ("1.0.0.1"), as its parts.
+    const QStringList &FileVersion() const { return m_fileVersion; }
+
+    // Settings file: <ExeDir>lumor.ini.
+    QString settingsPath() const;
+    // Reads the settings (defaults for what is missing) and passes them on to the protocol layer.
+    void LoadSetup();
+    // Writes the settings; on failure the old file stays whole and *error says why.
+    bool SaveSetup(QString *error);
+    // Refreshes what the protocol layer reads from the settings.
+    void syncProtocolOptions();
+    // Fills the caption record for a language code.
+    void LoadLanguage(const QString &langCode);
+    // Rewrites SD_Memory/PARAM000.LMX from the settings (failures are passed over).
+    void refreshParamFile();
+    void PurgeLogFiles();
+    void AddLogLine(const QString &prefix, const QString &text, const QColor &color = Qt::black);
+
+    // Links: the configured sign's link (single-sign mode), one sign of the list,
+    // the listening port, and closing them all at exit.
+    void connectConfiguredSign();
+    bool connectSignTarget(const SignLinkTarget &target);
+    bool openDataServerPort();
+    void closeLinks();
+    // One second of the idle close: the TCP link closes once ComCloseTotal seconds pass without a frame.
+    void idleCloseTick();
+
+private:
+    WorkingFolders m_folders;
+    Reporter &m_reporter;
+    QStringList m_fileVersion;
+    _STSetup m_setup;
+    FLanguage m_language;
+    _STParam m_param;
+    LogWriter m_log;
+    SignProtocol m_protocol;
+    SignLinks m_links;
+    SignList m_signList;
+    QTcpServer m_dataServer;
+};
