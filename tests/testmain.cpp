@@ -2,10 +2,14 @@
 #include <gtest/gtest.h>
 
 // One entry for every test executable: model tests run on a QCoreApplication
-// (they must never need a window), form tests on a QApplication.
+// (they must never need a window), form tests on a QApplication, and model
+// tests that draw text on a QGuiApplication (fonts need one, windows do not).
 #ifdef LUMOR_TEST_WIDGETS
 #include <QApplication>
 using TestApplication = QApplication;
+#elif defined(LUMOR_TEST_GUI)
+#include <QGuiApplication>
+using TestApplication = QGuiApplication;
 #else
 #include <QCoreApplication>
 using TestApplication = QCoreApplication;
