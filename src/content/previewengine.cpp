@@ -78,14 +78,8 @@ void PreviewEngine::start(const PreviewEffectItem &item, const QImage &source,
 {
     m_item = item;
     m_content = std::move(content);
-    m_source = QImage(m_board.size(), QImage::Format_RGB32);
-    m_source.fill(LedRgb::Black);
     // An animation starts on black; its frames arrive with the steps.
-    if (!source.isNull() && item.Kind != PreviewKind::Movie) {
-        QPainter painter(&m_source);
-        painter.setCompositionMode(QPainter::CompositionMode_Source);
-        painter.drawImage(0, 0, source.convertToFormat(QImage::Format_RGB32));
-    }
+    adopt(item.Kind == PreviewKind::Movie ? QImage() : source);
 
     const int w = m_board.width();
     m_mainStep = m_leftStep = m_rightStep = 1;
@@ -115,6 +109,22 @@ void PreviewEngine::start(const PreviewEffectItem &item, const QImage &source,
     }
     setUpEqualizer();
     m_running = true;
+}
+
+void PreviewEngine::adopt(const QImage &picture)
+{
+    if (picture.size() == m_board.size() && picture.format() == QImage::Format_RGB32) {
+        m_source = picture;
+        return;
+    }
+    // A picture of another size sits at the top left of a black board.
+    m_source = QImage(m_board.size(), QImage::Format_RGB32);
+    m_source.fill(LedRgb::Black);
+    if (!picture.isNull()) {
+        QPainter painter(&m_source);
+        painter.setCompositionMode(QPainter::CompositionMode_Source);
+        painter.drawImage(0, 0, picture.convertToFormat(QImage::Format_RGB32));
+    }
 }
 
 void PreviewEngine::stop()
@@ -189,7 +199,7 @@ bool PreviewEngine::stepMain()
             m_contentMissing = true;
             return false;
         }
-        m_source = frame->convertToFormat(QImage::Format_RGB32);
+        adopt(*frame);
         return true;
     }
 
@@ -207,7 +217,7 @@ bool PreviewEngine::stepMain()
             m_contentMissing = true;
             return false;
         }
-        m_source = line->convertToFormat(QImage::Format_RGB32);
+        adopt(*line);
         ++m_pageNo;
         m_mainStep = 1;
         return true;
@@ -226,7 +236,7 @@ bool PreviewEngine::stepMain()
             m_contentMissing = true;
             return false;
         }
-        m_source = page->convertToFormat(QImage::Format_RGB32);
+        adopt(*page);
         return true;
     }
 

@@ -179,6 +179,7 @@ private:
     void clearZone();
     void xorZone();
 
+    void adopt(const QImage &picture);
     StepResult finish();
     bool stepMain();
     bool stepLeft();

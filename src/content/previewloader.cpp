@@ -1,0 +1,194 @@
+#include "content/previewloader.h"
+
+#include "common/filesearch.h"
+#include "content/ledpicture.h"
+#include "content/moviecontent.h"
+#include "content/textpages.h"
+#include "schedule/stschitem.h"
+#include "schedule/sttextform.h"
+
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+
+namespace {
+
+QString join(const QString &a, const QString &b)
+{
+    if (a.isEmpty())
+        return b;
+    return QDir(a).filePath(b);
+}
+
+QString folderPath(const PreviewFolders &folders, const QString &dir)
+{
+    return join(folders.exeDir, dir);
+}
+
+// The name with its extension replaced.
+QString withExtension(const QString &name, const QString &extension)
+{
+    const int dot = name.lastIndexOf(QLatin1Char('.'));
+    return (dot > 0 ? name.left(dot) : name) + extension;
+}
+
+PreviewLoad failed(PreviewLoad::Problem problem, const QString &file)
+{
+    PreviewLoad load;
+    load.problem = problem;
+    load.file = file;
+    return load;
+}
+
+// Initial state of an item of one zone.
+PreviewEffectItem oneZone(PreviewEffectItem item)
+{
+    item.PartCount = 1;
+    item.LineCount = 0;
+    return item;
+}
+
+constexpr quint8 InfoPageShowing = 0x20;
+
+} // namespace
+
+namespace PreviewLoader {
+
+int holdTime(quint8 kind, int time)
+{
+    if (time <= 0)
+        return 10;
+    const int unit = kind <= PreviewKind::SmallText ? 1500 : 500;
+    return time * unit;
+}
+
+PreviewLoad LoadText(const PreviewLoadRequest &request, const PreviewFolders &folders)
+{
+    const QString &name = request.fileName;
+    const QString textFolder = folderPath(folders, folders.textDir);
+    const QString bzp = join(textFolder, withExtension(name, QStringLiteral(".bzp")));
+    if (!isBareFileName(name) || !QFileInfo::exists(bzp))
+        return failed(PreviewLoad::Missing, name);
+
+    const QString rbcName = withExtension(name, QStringLiteral(".rbc"));
+    QFile rbc(join(textFolder, rbcName));
+    if (!rbc.exists())
+        return failed(PreviewLoad::Missing, rbcName);
+    if (!rbc.open(QIODevice::ReadOnly))
+        return failed(PreviewLoad::Unreadable, rbcName);
+    const QByteArray record = rbc.read(_STTextForm::Size);
+    if (record.size() < _STTextForm::Size)
+        return failed(PreviewLoad::Unreadable, rbcName);
+    const _STTextForm layout = _STTextForm::parse(record);
+
+    const QImage bitmap = readPicture(bzp);
+    if (bitmap.isNull())
+        return failed(PreviewLoad::Unreadable, name);
+
+    PreviewLoad load;
+    load.item = request.item;
+    // A scrolling small-board text is shown as its rendered bitmap.
+    load.item.LineCount = 0;
+    auto pages = std::make_shared<TextPages>(bitmap, bzp, layout.FormKind, layout.SideFormSize, request.board,
+                                             request.direct);
+    load.source = ledPicture(pages->pagePicture(0), request.board, request.direct);
+    load.content = std::move(pages);
+    load.holdMs = holdTime(request.item.Kind, request.item.Time);
+    return load;
+}
+
+PreviewLoad LoadImage(const PreviewLoadRequest &request, const PreviewFolders &folders)
+{
+    const QString &name = request.fileName;
+    const QString path = join(folderPath(folders, folders.imageDir), name);
+    if (!isBareFileName(name) || !QFileInfo::exists(path))
+        return failed(PreviewLoad::Missing, name);
+    const QImage picture = readPicture(path);
+    if (picture.isNull())
+        return failed(PreviewLoad::Unreadable, name);
+    PreviewLoad load;
+    load.item = oneZone(request.item);
+    load.source = ledPicture(picture, request.board, request.direct);
+    load.holdMs = holdTime(request.item.Kind, request.item.Time);
+    return load;
+}
+
+PreviewLoad LoadMovie(const PreviewLoadRequest &request, const PreviewFolders &folders)
+{
+    const QString &name = request.fileName;
+    QFile file(join(folderPath(folders, folders.movieDir), name));
+    if (!isBareFileName(name) || !file.exists())
+        return failed(PreviewLoad::Missing, name);
+    // Read only: the preview never changes an animation file.
+    if (!file.open(QIODevice::ReadOnly))
+        return failed(PreviewLoad::Missing, name);
+    auto movie = std::make_shared<MovieContent>(file.readAll(), request.direct);
+    // A damaged file is reported like a missing one.
+    if (!movie->valid())
+        return failed(PreviewLoad::Missing, name);
+    PreviewLoad load;
+    load.item = oneZone(request.item);
+    load.source = QImage(request.board.expandedTo(QSize(0, 0)), QImage::Format_RGB32);
+    load.source.fill(Qt::black);
+    load.content = std::move(movie);
+    load.holdMs = holdTime(request.item.Kind, request.item.Time);
+    return load;
+}
+
+PreviewLoad LoadInfoPage(const PreviewLoadRequest &request, const PreviewFolders &folders)
+{
+    const quint8 kind = request.item.Kind;
+    PreviewEffectItem item = oneZone(request.item);
+    int stepInterval = 0;
+    QString prefix;
+    if (kind < 15) {
+        prefix = QStringLiteral("message%1").arg(kind - 4);
+    } else if (request.boardView && (request.boardStatus[1] & InfoPageShowing)) {
+        const int number = request.boardStatus[6];
+        item.Time = request.boardStatus[9];
+        if (number > 17) {
+            item.Effect = EffectBlink;
+            item.Direct = DirNone;
+            stepInterval = 50;
+            item.Time = 8;
+        }
+        prefix = QStringLiteral("info%1").arg(number);
+    } else {
+        prefix = QStringLiteral("infofile%1").arg(kind - 14);
+    }
+
+    const QString sys = folderPath(folders, folders.sysDir);
+    QString path = FindFirstFileByPrefix(sys, prefix);
+    if (path.isEmpty() || path == QLatin1String("-1"))
+        path = join(sys, kind < 15 ? QStringLiteral("Message1.bmp") : QStringLiteral("InfoFile1.bmp"));
+    if (!QFileInfo(path).isFile()) {
+        PreviewLoad load = failed(PreviewLoad::Missing, request.fileName);
+        load.endBoardView = request.boardView;
+        return load;
+    }
+    const QImage picture = readPicture(path);
+    if (picture.isNull())
+        return failed(PreviewLoad::Unreadable, QFileInfo(path).fileName());
+    PreviewLoad load;
+    load.item = item;
+    load.source = ledPicture(picture, request.board, request.direct);
+    load.stepInterval = stepInterval;
+    load.holdMs = holdTime(kind, item.Time);
+    return load;
+}
+
+PreviewLoad load(const PreviewLoadRequest &request, const PreviewFolders &folders)
+{
+    const quint8 kind = request.item.Kind;
+    if (kind <= PreviewKind::SmallText)
+        return LoadText(request, folders);
+    if (kind == PreviewKind::Image)
+        return LoadImage(request, folders);
+    if (kind == PreviewKind::Movie)
+        return LoadMovie(request, folders);
+    if (kind >= PreviewKind::FirstPage && kind <= PreviewKind::LastPage)
+        return LoadInfoPage(request, folders);
+    return failed(PreviewLoad::NothingToShow, request.fileName);
+}
+
+} // namespace PreviewLoader
