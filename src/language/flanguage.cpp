@@ -48,18 +48,12 @@ bool FLanguage::usesKoreanTable(const QString &langCode)
     return langCode.toLower() == QLatin1String("kor");
 }
 
-const char *FLanguage::legacyCodePage(const QString &langCode)
+const char *FLanguage::legacyCodePage(const QString &)
 {
-    const QString code = langCode.toLower();
-    if (code == QLatin1String("kor"))
-        return CodePage::Korean;
-    if (code == QLatin1String("jap"))
-        return CodePage::Japanese;
-    if (code == QLatin1String("cha"))
-        return CodePage::ChineseSimplified;
-    if (code == QLatin1String("hong") || code == QLatin1String("tai"))
-        return CodePage::ChineseTraditional;
-    return CodePage::Western;
+    // The language files of old installations were written in the code page of
+    // the machines the program ran on, which for its users is Korean, whatever
+    // language the file holds.
+    return CodePage::Korean;
 }
 
 QString FLanguage::shortVersion(const QString &fileVersion)
@@ -116,7 +110,7 @@ void FLanguage::fill(const IniFile *ini, bool korean, const QString &fileVersion
 
 void FLanguage::loadBuiltIn(bool korean, const QString &fileVersion)
 {
-    fill(nullptr, korean, fileVersion, korean ? CodePage::Korean : CodePage::Western);
+    fill(nullptr, korean, fileVersion, CodePage::Korean);
 }
 
 void FLanguage::load(const QString &exeDir, const QString &langCode, const QString &fileVersion)

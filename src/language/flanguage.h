@@ -59,7 +59,8 @@ public:
     static QString languageFilePath(const QString &exeDir, const QString &langCode);
     // The Korean table for "kor" in any letter case, the English one otherwise.
     static bool usesKoreanTable(const QString &langCode);
-    // Code page of a language file that has no BOM and is not valid UTF-8.
+    // Code page of a language file that has no BOM and is not valid UTF-8:
+    // Korean for every language.
     static const char *legacyCodePage(const QString &langCode);
     // "1.2.3.4" -> "1.23": first part, a point, second and third parts joined.
     static QString shortVersion(const QString &fileVersion);

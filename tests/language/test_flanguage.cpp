@@ -130,26 +130,17 @@ TEST_F(LanguageFileTest, SameTextsFromEveryEncoding)
     }
 }
 
-TEST_F(LanguageFileTest, LegacyCodePageFollowsTheLanguageCode)
+// Old language files are in the Korean code page whatever their language: an
+// English file with a Korean caption must not turn into Latin-1 garbage.
+TEST_F(LanguageFileTest, LegacyCodePageIsKoreanForEveryLanguage)
 {
-    const struct {
-        const char *code;
-        QByteArray value;
-        const char *expected;
-    } cases[] = {
-        {"kor", QByteArray::fromHex("c5d7bdbac6ae"), "테스트"},
-        {"jap", QByteArray::fromHex("836583588367"), "テスト"},
-        {"eng", QByteArray("Caf\xE9"), "Café"},
-        {"spain", QByteArray("Se\xF1or"), "Señor"},
-    };
-    for (const auto &c : cases) {
-        const QString code = QString::fromLatin1(c.code);
-        writeFile(code, QByteArray("[MainMenu]\r\nMenuHelp=") + c.value + "\r\n");
-        EXPECT_EQ(load(code).text(Caption::MenuHelp), u(c.expected)) << c.code;
+    const QByteArray test = QByteArray::fromHex("c5d7bdbac6ae"); // "테스트" in CP949
+    for (const char *code : {"kor", "eng", "ENG", "spain", "jap", "cha", "tai"}) {
+        const QString lang = QString::fromLatin1(code);
+        writeFile(lang, QByteArray("[MainMenu]\r\nMenuHelp=Help ") + test + "\r\n");
+        EXPECT_EQ(load(lang).text(Caption::MenuHelp), u("Help 테스트")) << code;
+        EXPECT_STREQ(FLanguage::legacyCodePage(lang), "CP949") << code;
     }
-    EXPECT_STREQ(FLanguage::legacyCodePage(QStringLiteral("cha")), "GBK");
-    EXPECT_STREQ(FLanguage::legacyCodePage(QStringLiteral("hong")), "BIG5");
-    EXPECT_STREQ(FLanguage::legacyCodePage(QStringLiteral("TAI")), "BIG5");
 }
 
 TEST_F(LanguageFileTest, ReadingRules)
