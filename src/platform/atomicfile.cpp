@@ -1,23 +1,78 @@
 #include "platform/atomicfile.h"
 
-#include <QSaveFile>
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+#include <QTemporaryFile>
+
+#include <cerrno>
+#include <cstdio>
+#include <cstring>
+#include <sys/stat.h>
+#include <unistd.h>
+
+namespace {
+
+QFile::Permissions newFilePermissions()
+{
+    // What a plain create would give: 0666 less the umask.
+    const mode_t mask = ::umask(0);
+    ::umask(mask);
+    const mode_t mode = 0666 & ~mask;
+    QFile::Permissions p;
+    if (mode & S_IRUSR) p |= QFile::ReadOwner | QFile::ReadUser;
+    if (mode & S_IWUSR) p |= QFile::WriteOwner | QFile::WriteUser;
+    if (mode & S_IRGRP) p |= QFile::ReadGroup;
+    if (mode & S_IWGRP) p |= QFile::WriteGroup;
+    if (mode & S_IROTH) p |= QFile::ReadOther;
+    if (mode & S_IWOTH) p |= QFile::WriteOther;
+    return p;
+}
+
+} // namespace
 
 bool writeFileAtomically(const QString &path, const QByteArray &bytes, QString *error)
 {
-    QSaveFile file(path);
-    auto fail = [&] {
+    auto fail = [&](const QString &why) {
         if (error)
-            *error = file.errorString();
+            *error = why;
         return false;
     };
-    if (!file.open(QIODevice::WriteOnly))
-        return fail();
+    // A link is followed, so the file it points to is replaced, not the link.
+    QFileInfo target(path);
+    if (target.isSymLink() && target.exists())
+        target = QFileInfo(target.canonicalFilePath());
+    const QString finalPath = target.absoluteFilePath();
+
+    // A named temporary file with a marker of our own, so that one left behind
+    // by a killed save is recognised and removed at the next start.
+    QTemporaryFile temp(finalPath + QLatin1String(SaveFileMarker) + QStringLiteral("XXXXXX"));
+    if (!temp.open())
+        return fail(temp.errorString());
     // commit() alone does not notice a short write (disk full, size limit) and
     // would put a cut file in place, so the flush and the size are checked first.
-    if (file.write(bytes) != bytes.size() || !file.flush() || file.size() != bytes.size()) {
-        fail();
-        file.cancelWriting();
-        return false;
+    if (temp.write(bytes) != bytes.size() || !temp.flush() || temp.size() != bytes.size())
+        return fail(temp.errorString());
+    if (::fsync(temp.handle()) != 0)
+        return fail(QString::fromLocal8Bit(std::strerror(errno)));
+    temp.setPermissions(target.exists() ? QFile::permissions(finalPath) : newFilePermissions());
+    temp.close();
+    if (::rename(QFile::encodeName(temp.fileName()).constData(), QFile::encodeName(finalPath).constData()) != 0)
+        return fail(QString::fromLocal8Bit(std::strerror(errno)));
+    temp.setAutoRemove(false);
+    return true;
+}
+
+int removeStaleSaveFiles(const QString &folder)
+{
+    const QDir dir(folder);
+    const QString marker = QLatin1String(SaveFileMarker);
+    int removed = 0;
+    const QStringList names = dir.entryList({QLatin1Char('*') + marker + QStringLiteral("??????")},
+                                            QDir::Files | QDir::Hidden | QDir::System);
+    for (const QString &name : names) {
+        if (QFile::remove(dir.filePath(name)))
+            ++removed;
     }
-    return file.commit() || fail();
+    return removed;
 }

@@ -7,3 +7,11 @@
 // and renamed into place only when every byte reached the disk. On failure the
 // old file is left exactly as it was and *error (when given) says why.
 bool writeFileAtomically(const QString &path, const QByteArray &bytes, QString *error = nullptr);
+
+// Removes the temporary files that writeFileAtomically left in a folder when
+// the process was killed in the middle of a save. Only call it while no save
+// can be running (the program holds its instance lock). Returns how many went.
+int removeStaleSaveFiles(const QString &folder);
+
+// What a temporary file's name carries after the target's name.
+inline constexpr const char *SaveFileMarker = ".lumor-save-";

@@ -5,6 +5,30 @@
 
 #include <QFile>
 
+namespace {
+
+// Splits at CR LF, CR or LF in one pass; a trailing line end ends the last line
+// rather than starting an empty one.
+template <typename Text, typename Out>
+void splitLines(const Text &text, Out &&take)
+{
+    const qsizetype n = text.size();
+    qsizetype start = 0;
+    for (qsizetype i = 0; i < n; ++i) {
+        const auto c = text.at(i);
+        if (c != '\r' && c != '\n')
+            continue;
+        take(text.mid(start, i - start));
+        if (c == '\r' && i + 1 < n && text.at(i + 1) == '\n')
+            ++i;
+        start = i + 1;
+    }
+    if (start < n)
+        take(text.mid(start));
+}
+
+} // namespace
+
 bool IniFile::load(const char *legacyCodePage)
 {
     m_lines.clear();
@@ -14,20 +38,28 @@ bool IniFile::load(const char *legacyCodePage)
         return true;
     if (!file.open(QIODevice::ReadOnly))
         return false;
-    setText(CodePage::decodeText(file.readAll(), legacyCodePage));
+    QByteArray bytes = file.readAll();
+    if (bytes.startsWith("\xFF\xFE") || bytes.startsWith("\xFE\xFF")) {
+        setText(CodePage::decodeText(bytes, legacyCodePage));
+        return true;
+    }
+    if (bytes.startsWith("\xEF\xBB\xBF"))
+        bytes.remove(0, 3);
+    // One line pasted in from an old installation must not decide how the rest
+    // of the file is read: every line is UTF-8 when valid, else the legacy
+    // code page.
+    splitLines(bytes, [&](const QByteArray &line) {
+        m_lines.append(CodePage::isValidUtf8(line) ? QString::fromUtf8(line)
+                                                   : CodePage::decode(line, legacyCodePage));
+    });
     return true;
 }
 
 void IniFile::setText(const QString &text)
 {
-    QString normalized = text;
-    normalized.replace(QLatin1String("\r\n"), QLatin1String("\n"));
-    normalized.replace(QLatin1Char('\r'), QLatin1Char('\n'));
-    m_lines = normalized.split(QLatin1Char('\n'));
+    m_lines.clear();
     m_index.valid = false;
-    // A trailing line end leaves one empty piece that is not a line of its own.
-    if (!m_lines.isEmpty() && m_lines.last().isEmpty())
-        m_lines.removeLast();
+    splitLines(text, [&](const QString &line) { m_lines.append(line); });
 }
 
 QString IniFile::text() const
@@ -63,6 +95,7 @@ bool IniFile::splitKeyLine(const QString &line, QString *key, QString *value)
 void IniFile::buildIndex() const
 {
     m_index = Index();
+    m_index.keys.reserve(m_lines.size());
     QString current;
     bool inFirst = false; // inside the first section of its name: only its keys count
     for (int i = 0; i < m_lines.size(); ++i) {

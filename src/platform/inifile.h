@@ -15,8 +15,9 @@ public:
     IniFile() = default;
     explicit IniFile(const QString &path) : m_path(path) {}
 
-    // Reads the file; a missing file gives an empty profile. The text is
-    // decoded by BOM, else UTF-8 when valid, else the legacy code page.
+    // Reads the file; a missing file gives an empty profile. A UTF-16 BOM
+    // decides for the whole file; otherwise each line is UTF-8 when valid, else
+    // the legacy code page. Takes time in proportion to the file's size.
     // Returns false only when the file exists but cannot be read.
     bool load(const char *legacyCodePage = "CP949");
     void setText(const QString &text);

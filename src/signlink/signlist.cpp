@@ -1,10 +1,10 @@
 #include "signlink/signlist.h"
 
+#include "platform/atomicfile.h"
 #include "signlink/signlisthost.h"
 
 #include <QFile>
 #include <QFileInfo>
-#include <QSaveFile>
 
 namespace {
 
@@ -162,12 +162,8 @@ SignList::SaveResult SignList::save(const QString &fileName, QString *error)
     for (const _STSignBoard &r : records)
         bytes += r.serialize();
 
-    QSaveFile file(fileName);
-    if (!file.open(QIODevice::WriteOnly) || file.write(bytes) != bytes.size() || !file.commit()) {
-        if (error)
-            *error = file.errorString();
+    if (!writeFileAtomically(fileName, bytes, error))
         return SaveResult::WriteFailed;
-    }
 
     for (int i = 0; i < records.size(); ++i) {
         m_boards[i] = records[i];

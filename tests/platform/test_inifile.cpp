@@ -82,3 +82,51 @@ TEST(IniFile, LookupsStayRightAfterManyInsertsAndDuplicateSections)
     EXPECT_EQ(ini.lines().at(52), "");
     EXPECT_EQ(ini.lines().at(53), "[B]");
 }
+
+// A UTF-8 file with one line pasted in from an old installation: every line is
+// read in its own encoding, and a save writes all of them back as UTF-8.
+TEST(IniFile, EncodingIsDecidedLineByLine)
+{
+    QTemporaryDir dir;
+    const struct {
+        const char *name;
+        QByteArray head; // what comes before the lines
+    } files[] = {{"no BOM", {}}, {"UTF-8 BOM", "\xEF\xBB\xBF"}};
+    for (const auto &f : files) {
+        const QString path = dir.filePath(QString::fromLatin1(f.name) + ".ini");
+        QFile out(path);
+        ASSERT_TRUE(out.open(QIODevice::WriteOnly));
+        out.write(f.head + "[Main]\r\nA=\xED\x95\x9C\xEA\xB8\x80\r\n" // "한글" in UTF-8
+                           "B=\xC7\xD1\xB1\xDB\r\n"                 // "한글" in CP949
+                           "C=caf\xC3\xA9\rD=plain\n");
+        out.close();
+
+        IniFile ini(path);
+        ASSERT_TRUE(ini.load()) << f.name;
+        EXPECT_EQ(ini.readString("Main", "A"), QString::fromUtf8("한글")) << f.name;
+        EXPECT_EQ(ini.readString("Main", "B"), QString::fromUtf8("한글")) << f.name;
+        EXPECT_EQ(ini.readString("Main", "C"), QString::fromUtf8("café")) << f.name;
+        EXPECT_EQ(ini.readString("Main", "D"), QStringLiteral("plain")) << f.name;
+        ASSERT_TRUE(ini.save());
+
+        ASSERT_TRUE(out.open(QIODevice::ReadOnly));
+        EXPECT_EQ(out.readAll(), QByteArray("[Main]\r\nA=\xED\x95\x9C\xEA\xB8\x80\r\nB=\xED\x95\x9C\xEA\xB8\x80\r\n"
+                                            "C=caf\xC3\xA9\r\nD=plain\r\n"))
+            << f.name;
+        out.close();
+    }
+}
+
+TEST(IniFile, Utf16FileIsDecidedByItsBom)
+{
+    QTemporaryDir dir;
+    const QString path = dir.filePath("u16.ini");
+    QFile out(path);
+    ASSERT_TRUE(out.open(QIODevice::WriteOnly));
+    const QString text = QString::fromUtf8("[Main]\r\nName=한글\r\n");
+    out.write(QByteArray("\xFF\xFE") + QByteArray(reinterpret_cast<const char *>(text.utf16()), text.size() * 2));
+    out.close();
+    IniFile ini(path);
+    ASSERT_TRUE(ini.load());
+    EXPECT_EQ(ini.readString("Main", "Name"), QString::fromUtf8("한글"));
+}

@@ -1,0 +1,71 @@
+#include "platform/atomicfile.h"
+
+#include <QDir>
+#include <QFile>
+#include <QTemporaryDir>
+#include <gtest/gtest.h>
+
+namespace {
+
+void writeRaw(const QString &path, const QByteArray &bytes)
+{
+    QFile f(path);
+    ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+    f.write(bytes);
+}
+
+QByteArray readRaw(const QString &path)
+{
+    QFile f(path);
+    return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray("<missing>");
+}
+
+} // namespace
+
+TEST(AtomicFile, ReplacesContentsKeepsPermissionsAndLeavesNothingBeside)
+{
+    QTemporaryDir dir;
+    const QString path = dir.filePath("lumor.ini");
+    writeRaw(path, "old");
+    QFile::setPermissions(path, QFile::ReadOwner | QFile::WriteOwner);
+    QString error;
+    ASSERT_TRUE(writeFileAtomically(path, "new contents", &error)) << error.toStdString();
+    EXPECT_EQ(readRaw(path), QByteArray("new contents"));
+    const QFile::Permissions others = QFile::ReadGroup | QFile::WriteGroup | QFile::ReadOther | QFile::WriteOther;
+    EXPECT_TRUE(QFile::permissions(path).testFlags(QFile::ReadOwner | QFile::WriteOwner));
+    EXPECT_FALSE(QFile::permissions(path) & others);
+    EXPECT_EQ(QDir(dir.path()).entryList(QDir::Files | QDir::Hidden), QStringList{"lumor.ini"});
+
+    // A link is followed: the file it points to changes, the link stays.
+    const QString link = dir.filePath("link.ini");
+    ASSERT_TRUE(QFile::link(path, link));
+    ASSERT_TRUE(writeFileAtomically(link, "through the link"));
+    EXPECT_TRUE(QFileInfo(link).isSymLink());
+    EXPECT_EQ(readRaw(path), QByteArray("through the link"));
+}
+
+TEST(AtomicFile, FailureSaysWhy)
+{
+    QString error;
+    EXPECT_FALSE(writeFileAtomically(QStringLiteral("/nonexistent-folder/lumor.ini"), "new", &error));
+    EXPECT_FALSE(error.isEmpty());
+}
+
+// A save killed half-way leaves its temporary file; the next start removes it
+// and nothing else that merely looks alike.
+TEST(AtomicFile, StaleSaveFilesAreRemovedAndNothingElse)
+{
+    QTemporaryDir dir;
+    const QStringList stale = {QStringLiteral("lumor.ini") + SaveFileMarker + "Ab12Cd",
+                               QStringLiteral("Lumor.Ssf") + SaveFileMarker + "zz99ZZ"};
+    const QStringList kept = {"lumor.ini", "lumor.ini.backup", "lumor.ini.Ab12Cd",
+                              QStringLiteral("notes") + SaveFileMarker + "toolong7"};
+    for (const QString &name : stale + kept)
+        writeRaw(dir.filePath(name), "x");
+    EXPECT_EQ(removeStaleSaveFiles(dir.path()), 2);
+    QStringList left = QDir(dir.path()).entryList(QDir::Files | QDir::Hidden);
+    QStringList expected = kept;
+    left.sort();
+    expected.sort();
+    EXPECT_EQ(left, expected);
+}
