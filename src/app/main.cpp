@@ -1,5 +1,6 @@
 #include "app/formmain.h"
 #include "common/modalseam.h"
+#include "platform/atomicfile.h"
 #include "platform/instancelock.h"
 #include "platform/programfolder.h"
 
@@ -16,17 +17,26 @@ int main(int argc, char **argv)
     for (const char *designed : {"MS Sans Serif", "굴림", "굴림체", "돋움", "Gulim", "Dotum"})
         QFont::insertSubstitution(QString::fromUtf8(designed), QStringLiteral("NanumGothic"));
 
-    const QString exeDir = ProgramFolder::resolve(QCoreApplication::applicationDirPath());
+    const QString exeDir = ProgramFolder::resolve();
     InstanceLock lock(exeDir);
-    if (!lock.tryLock()) {
-        // Another copy runs on this program folder: say so and leave everything as it is.
+    const InstanceLock::Result locked = lock.tryLock();
+    if (locked != InstanceLock::Result::Acquired) {
+        // Another copy runs on this program folder, or it cannot be told: say
+        // which and leave everything as it is.
         MessageBoxRequest request;
-        request.text = QStringLiteral("프로그램이 이미 실행중입니다");
+        request.text = locked == InstanceLock::Result::AlreadyRunning
+                           ? QStringLiteral("프로그램이 이미 실행중입니다")
+                           : QStringLiteral("Lumor cannot check for a running copy: ") + lock.errorString();
         request.button1 = QStringLiteral("확인");
         if (!ModalSeam::answerMessage(request))
             QMessageBox::information(nullptr, QStringLiteral("확인"), request.text);
         return 0;
     }
+    // Relative paths (the CDMA editor's files) are the program folder's.
+    QDir::setCurrent(exeDir);
+    // Saves killed half-way leave their temporary files; no save runs now.
+    for (const char *folder : {"", "Sys", "SD_Memory", "Data/Sch"})
+        removeStaleSaveFiles(exeDir + QLatin1String(folder));
 
     {
         TFormMain main(exeDir);

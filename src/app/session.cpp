@@ -2,6 +2,7 @@
 
 #include "common/reporter.h"
 #include "platform/clock.h"
+#include "platform/programfolder.h"
 #include "platform/version.h"
 #include "signlink/linksettings.h"
 #include "signlink/signlisthost.h"
@@ -27,7 +28,7 @@ Session::~Session() = default;
 
 QString Session::settingsPath() const
 {
-    return m_folders.path(QStringLiteral("lumor.ini"));
+    return ProgramFolder::settingsFile(m_folders.ExeDir);
 }
 
 void Session::LoadSetup()

@@ -45,7 +45,7 @@ public:
     // The program's four-part version ("1.0.0.1"), as its parts.
     const QStringList &FileVersion() const { return m_fileVersion; }
 
-    // Settings file: <ExeDir>lumor.ini.
+    // Settings file: <ExeDir>lumor.ini, or that name in another letter case.
     QString settingsPath() const;
     // Reads the settings (defaults for what is missing) and passes them on to the protocol layer.
     void LoadSetup();

@@ -1,18 +1,86 @@
 #include "platform/instancelock.h"
 
-InstanceLock::InstanceLock(const QString &programFolder)
-    : m_lock(std::make_unique<QLockFile>(programFolder + QLatin1String(Name) + QStringLiteral(".lock")))
+#include <QCryptographicHash>
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+
+#include <cerrno>
+#include <cstring>
+#include <fcntl.h>
+#include <sys/file.h>
+#include <unistd.h>
+
+namespace {
+
+QString systemError(int code)
 {
-    // Never consider a live holder's lock stale by age, only by a dead process.
-    m_lock->setStaleLockTime(0);
+    return QString::fromLocal8Bit(std::strerror(code));
 }
 
-bool InstanceLock::tryLock()
+} // namespace
+
+QString InstanceLock::defaultLockFolder()
 {
-    return m_lock->tryLock(0);
+    const QString runtime = qEnvironmentVariable("XDG_RUNTIME_DIR");
+    if (!runtime.isEmpty() && QFileInfo(runtime).isDir())
+        return runtime;
+    return QDir::tempPath() + QStringLiteral("/lumor-") + QString::number(::getuid());
+}
+
+InstanceLock::InstanceLock(const QString &programFolder, const QString &lockFolder)
+{
+    // The same folder reached through a link or a different spelling is the
+    // same installation.
+    const QFileInfo info(programFolder);
+    m_programFolder = info.exists() ? info.canonicalFilePath() : QDir::cleanPath(info.absoluteFilePath());
+    const QByteArray key = QCryptographicHash::hash(m_programFolder.toUtf8(), QCryptographicHash::Sha256).toHex();
+    const QString folder = lockFolder.isEmpty() ? defaultLockFolder() : lockFolder;
+    m_path = folder + QStringLiteral("/lumor-") + QString::fromLatin1(key.left(32)) + QStringLiteral(".lock");
+}
+
+InstanceLock::~InstanceLock()
+{
+    unlock();
+}
+
+InstanceLock::Result InstanceLock::tryLock()
+{
+    if (m_fd >= 0)
+        return Result::Acquired;
+    m_error.clear();
+    const QString folder = QFileInfo(m_path).absolutePath();
+    if (!QFileInfo(folder).isDir() && !QDir().mkpath(folder)) {
+        m_error = QStringLiteral("cannot create the folder %1").arg(folder);
+        return Result::Failed;
+    }
+    const int fd = ::open(QFile::encodeName(m_path).constData(), O_RDWR | O_CREAT | O_CLOEXEC, 0600);
+    if (fd < 0) {
+        m_error = QStringLiteral("cannot open %1: %2").arg(m_path, systemError(errno));
+        return Result::Failed;
+    }
+    if (::flock(fd, LOCK_EX | LOCK_NB) != 0) {
+        const int code = errno;
+        ::close(fd);
+        if (code == EWOULDBLOCK)
+            return Result::AlreadyRunning;
+        m_error = QStringLiteral("cannot lock %1: %2").arg(m_path, systemError(code));
+        return Result::Failed;
+    }
+    m_fd = fd;
+    // For whoever looks at the file; the lock itself does not depend on it.
+    const QByteArray note = QByteArray::number(qint64(::getpid())) + '\n' + m_programFolder.toUtf8() + '\n';
+    if (::ftruncate(fd, 0) == 0 && ::write(fd, note.constData(), size_t(note.size())) < 0) {
+        // nothing to do: the note is only a courtesy
+    }
+    return Result::Acquired;
 }
 
 void InstanceLock::unlock()
 {
-    m_lock->unlock();
+    if (m_fd < 0)
+        return;
+    ::flock(m_fd, LOCK_UN);
+    ::close(m_fd);
+    m_fd = -1;
 }

@@ -1,26 +1,42 @@
 #pragma once
 
-#include <QLockFile>
 #include <QString>
-#include <memory>
 
 // Keeps a second copy of the program from running on the same program folder.
-// A lock file in the folder plays the part of a system-wide named lock, so two
-// installations in different folders never block each other. A lock left by a
-// crashed process is recognised as stale and taken over.
+// The lock is an flock() on a file outside the program folder (in the user's
+// runtime folder), named after the program folder's canonical path: two
+// installations in different folders never block each other, and the kernel
+// lets go of the lock when the process ends however it ends, so a lock file
+// left behind (empty, from another machine, with an old process number) never
+// keeps the program from starting.
 class InstanceLock
 {
 public:
-    // The lock's name, as the original program named its mutex.
-    static constexpr const char *Name = "Lumor 2006.03.07";
+    enum class Result {
+        Acquired,       // this process now holds the lock
+        AlreadyRunning, // another live process holds it
+        Failed,         // the lock could not be tried; errorString() says why
+    };
 
-    explicit InstanceLock(const QString &programFolder);
+    // lockFolder empty: defaultLockFolder().
+    explicit InstanceLock(const QString &programFolder, const QString &lockFolder = QString());
+    ~InstanceLock();
+    InstanceLock(const InstanceLock &) = delete;
+    InstanceLock &operator=(const InstanceLock &) = delete;
 
-    // True when this process now holds the lock; false when another live
-    // process holds it. Trying never changes an existing lock file.
-    bool tryLock();
+    Result tryLock();
     void unlock();
 
+    QString errorString() const { return m_error; }
+    QString lockFilePath() const { return m_path; }
+
+    // $XDG_RUNTIME_DIR when set, else a folder of this user's under the
+    // system's temporary folder.
+    static QString defaultLockFolder();
+
 private:
-    std::unique_ptr<QLockFile> m_lock;
+    QString m_path;
+    QString m_programFolder;
+    QString m_error;
+    int m_fd = -1;
 };

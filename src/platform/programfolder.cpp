@@ -2,7 +2,6 @@
 
 #include <QDir>
 #include <QFileInfo>
-#include <QStandardPaths>
 
 namespace ProgramFolder {
 
@@ -14,27 +13,25 @@ QString withSlash(QString path)
     return path;
 }
 
-// Asks the system rather than writing a probe file: a second copy of the
-// program that is about to be refused must leave the folder untouched.
-bool isWritableDir(const QString &dir)
-{
-    const QFileInfo info(dir);
-    return info.isDir() && info.isWritable();
-}
 } // namespace
 
-QString resolve(const QString &executableDir)
+QString resolve()
 {
-    const QString home = qEnvironmentVariable("LUMOR_HOME");
-    if (!home.isEmpty()) {
-        QDir().mkpath(home);
-        return withSlash(QFileInfo(home).absoluteFilePath());
+    QString folder = qEnvironmentVariable("LUMOR_HOME");
+    if (folder.isEmpty()) {
+        // A relative XDG_DATA_HOME is invalid and to be ignored.
+        QString data = qEnvironmentVariable("XDG_DATA_HOME");
+        if (data.isEmpty() || QDir::isRelativePath(data))
+            data = QDir::homePath() + QStringLiteral("/.local/share");
+        folder = data + QStringLiteral("/Lumor");
     }
-    if (!executableDir.isEmpty() && isWritableDir(executableDir))
-        return withSlash(QFileInfo(executableDir).absoluteFilePath());
-    const QString fallback = QDir::homePath() + QStringLiteral("/.local/share/Lumor");
-    QDir().mkpath(fallback);
-    return withSlash(fallback);
+    QDir().mkpath(folder);
+    return withSlash(QDir::cleanPath(QFileInfo(folder).absoluteFilePath()));
+}
+
+QString settingsFile(const QString &programFolder)
+{
+    return findCaseInsensitive(withSlash(programFolder) + QStringLiteral("lumor.ini"));
 }
 
 QString findCaseInsensitive(const QString &path)

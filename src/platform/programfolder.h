@@ -2,12 +2,20 @@
 
 #include <QString>
 
-// Where the program keeps its files ("ExeDir"): $LUMOR_HOME when set, else the
-// executable's folder when it is writable, else ~/.local/share/Lumor.
+// Where the program keeps its files ("ExeDir"): $LUMOR_HOME when set, else
+// $XDG_DATA_HOME/Lumor (~/.local/share/Lumor). Never the executable's folder:
+// a build or install folder may be wiped, and a site's settings, sign lists and
+// logs with it.
 namespace ProgramFolder {
 
-// Resolves the folder (creating it when needed) and returns it with a trailing '/'.
-QString resolve(const QString &executableDir);
+// Resolves the folder (creating it when needed) and returns it as an absolute
+// path with a trailing '/'.
+QString resolve();
+
+// The settings file of a program folder (with its trailing '/'): "lumor.ini",
+// or a file of that name in another letter case (LUMOR.INI, Lumor.ini) that a
+// site copied over from an old installation.
+QString settingsFile(const QString &programFolder);
 
 // Path of a file inside the program folder. When the exact name is missing, a
 // case-insensitive match in its folder is returned (files from the original
