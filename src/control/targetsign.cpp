@@ -30,6 +30,14 @@ TargetSign::TargetSign(const _STSetup &setup, const SignList &signs, SignLinks &
 {
 }
 
+QStringList TargetSign::signBoxNames(const SignList &signs)
+{
+    QStringList names;
+    for (int i = 0; i < signs.SignCount(); ++i)
+        names << signs.board(i).BoardName.left(_STSignBoard::BoardNameWidth);
+    return names;
+}
+
 TargetSign::Choice TargetSign::resolve(const _STSetup &setup, const SignList &signs, int index, SignTarget &t)
 {
     t = SignTarget{};

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <QString>
+#include <QStringList>
 #include <QtGlobal>
 
 class FLanguage;
@@ -38,6 +39,9 @@ public:
 
     TargetSign(const _STSetup &setup, const SignList &signs, SignLinks &links, Reporter &reporter,
                const FLanguage &language);
+
+    // Entries of a dialog's sign box: the first 20 characters of each sign's name.
+    static QStringList signBoxNames(const SignList &signs);
 
     // The sign for a record index of the sign list (ignored in single-sign mode).
     static Choice resolve(const _STSetup &setup, const SignList &signs, int index, SignTarget &target);

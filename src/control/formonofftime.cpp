@@ -1,0 +1,223 @@
+#include "control/formonofftime.h"
+
+#include "common/setup.h"
+#include "control/controlpayloads.h"
+#include "language/flanguage.h"
+#include "platform/clock.h"
+
+#include <QCheckBox>
+#include <QCloseEvent>
+#include <QComboBox>
+#include <QGridLayout>
+#include <QGroupBox>
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QLocale>
+#include <QPushButton>
+#include <QSpinBox>
+#include <QTimer>
+#include <QVBoxLayout>
+
+namespace {
+
+// A two-digit field with its up-down: shows "07", and keeps what is typed as
+// text so the command can check it.
+class TwoDigitBox : public QSpinBox
+{
+public:
+    using QSpinBox::QSpinBox;
+
+protected:
+    QString textFromValue(int value) const override { return QStringLiteral("%1").arg(value, 2, 10, QLatin1Char('0')); }
+};
+
+template <typename W>
+W *named(W *widget, const QString &name)
+{
+    widget->setObjectName(name);
+    return widget;
+}
+
+} // namespace
+
+TFormOnOffTime::TFormOnOffTime(QWidget *owner, const ControlContext &context)
+    : QDialog(owner)
+    , m_ctx(context)
+    , m_control(context)
+{
+    setObjectName(QStringLiteral("FormOnOffTime"));
+    buildControls();
+    m_control.setBusyHook([this](bool busy) { BitBtnOk->setEnabled(!busy); });
+    FormCreate();
+}
+
+void TFormOnOffTime::buildControls()
+{
+    const FLanguage &L = m_ctx.language;
+    setWindowTitle(L.text(Caption::FormOnOffTimeCaption));
+    auto *main = new QVBoxLayout(this);
+
+    auto *clock = named(new QGroupBox(this), QStringLiteral("GroupBox13"));
+    auto *clockRow = new QHBoxLayout(clock);
+    LabelDate = named(new QLabel(clock), QStringLiteral("LabelDate"));
+    LabelTime = named(new QLabel(clock), QStringLiteral("LabelTime"));
+    for (QLabel *value : {LabelDate, LabelTime}) {
+        QPalette p = value->palette();
+        p.setColor(QPalette::WindowText, Qt::red);
+        value->setPalette(p);
+    }
+    clockRow->addWidget(new QLabel(L.text(Caption::FormOnOffTimeLabel1), clock));
+    clockRow->addWidget(LabelDate, 1);
+    clockRow->addWidget(new QLabel(L.text(Caption::FormOnOffTimeLabel2), clock));
+    clockRow->addWidget(LabelTime, 1);
+    main->addWidget(clock);
+
+    GroupBoxPowerTime = named(new QGroupBox(this), QStringLiteral("GroupBoxPowerTime"));
+    auto *power = new QVBoxLayout(GroupBoxPowerTime);
+    GroupBox1 = named(new QGroupBox(L.text(Caption::FormOnOffTimegbDate), GroupBoxPowerTime), QStringLiteral("GroupBox1"));
+    auto *days = new QGridLayout(GroupBox1);
+    for (int d = 0; d < 7; ++d) {
+        CheckBox[d] = named(new QCheckBox(L.numbered(CaptionFamily::FormOnOffTimecbDateItem, d + 1), GroupBox1),
+                            QStringLiteral("CheckBox%1").arg(d + 1));
+        days->addWidget(CheckBox[d], d / 4, d % 4);
+    }
+    power->addWidget(GroupBox1);
+
+    auto row = [&](Caption caption, const QString &prefix, QComboBox *&amPm, QSpinBox *&hour, QSpinBox *&minute) {
+        auto *line = new QHBoxLayout;
+        line->addWidget(new QLabel(L.text(caption), GroupBoxPowerTime), 1);
+        amPm = named(new QComboBox(GroupBoxPowerTime), QStringLiteral("Combo%1AmPm").arg(prefix));
+        amPm->addItems({QStringLiteral("AM"), QStringLiteral("PM")});
+        hour = named(new TwoDigitBox(GroupBoxPowerTime), QStringLiteral("MaskEdit%1Hour").arg(prefix));
+        hour->setRange(1, 12);
+        hour->setWrapping(true);
+        minute = named(new TwoDigitBox(GroupBoxPowerTime), QStringLiteral("MaskEdit%1Minute").arg(prefix));
+        minute->setRange(0, 59);
+        minute->setWrapping(true);
+        line->addWidget(amPm);
+        line->addWidget(hour);
+        line->addWidget(new QLabel(QStringLiteral("H"), GroupBoxPowerTime));
+        line->addWidget(minute);
+        line->addWidget(new QLabel(QStringLiteral("M"), GroupBoxPowerTime));
+        power->addLayout(line);
+        QSpinBox *h = hour;
+        QComboBox *a = amPm;
+        connect(amPm, &QComboBox::activated, this, [this, a, h] { amPmChange(a, h); });
+    };
+    row(Caption::FormOnOffTimeLabel3, QStringLiteral("On"), ComboBoxOnAmPm, MaskEditOnHour, MaskEditOnMinute);
+    row(Caption::FormOnOffTimeLabel4, QStringLiteral("Off"), ComboBoxOffAmPm, MaskEditOffHour, MaskEditOffMinute);
+    ComboBoxOnAmPm->setObjectName(QStringLiteral("ComboBoxOnAmPm"));
+    ComboBoxOffAmPm->setObjectName(QStringLiteral("ComboBoxOffAmPm"));
+    main->addWidget(GroupBoxPowerTime);
+
+    CheckBoxPowerTime = named(new QCheckBox(L.text(Caption::FormOnOffTimecbPowerTime), this),
+                              QStringLiteral("CheckBoxPowerTime"));
+    CheckBoxPowerTime->hide();
+    connect(CheckBoxPowerTime, &QCheckBox::clicked, this, &TFormOnOffTime::CheckBoxPowerTimeClick);
+
+    auto *bottom = new QHBoxLayout;
+    Label14 = named(new QLabel(L.text(Caption::CBSignBoard), this), QStringLiteral("Label14"));
+    CBDisplay = named(new QComboBox(this), QStringLiteral("CBDisplay"));
+    CBDisplay->setMinimumWidth(150);
+    Label14->hide();
+    CBDisplay->hide();
+    BitBtnOk = named(new QPushButton(L.text(Caption::BtnApply), this), QStringLiteral("BitBtnOk"));
+    BitBtnCancel = named(new QPushButton(L.text(Caption::BtnCancel), this), QStringLiteral("BitBtnCancel"));
+    BitBtnOk->setAutoDefault(false);
+    bottom->addWidget(Label14);
+    bottom->addWidget(CBDisplay);
+    bottom->addStretch(1);
+    bottom->addWidget(BitBtnOk);
+    bottom->addWidget(BitBtnCancel);
+    main->addLayout(bottom);
+    connect(BitBtnOk, &QPushButton::clicked, this, &TFormOnOffTime::BitBtnOkClick);
+    connect(BitBtnCancel, &QPushButton::clicked, this, &QDialog::reject);
+
+    Timer = new QTimer(this);
+    Timer->setInterval(100);
+    connect(Timer, &QTimer::timeout, this, &TFormOnOffTime::TimerTimer);
+}
+
+void TFormOnOffTime::FormCreate()
+{
+    Timer->start();
+    LoadFromSetup(m_ctx.setup);
+    if (m_ctx.setup.Multi) {
+        Label14->show();
+        CBDisplay->show();
+        const QStringList names = TargetSign::signBoxNames(m_ctx.signs);
+        CBDisplay->clear();
+        CBDisplay->addItems(names);
+        CBDisplay->setCurrentIndex(names.isEmpty() ? -1 : 0);
+    }
+    TimerTimer();
+}
+
+void TFormOnOffTime::TimerTimer()
+{
+    Timer->setInterval(1000);
+    const QDateTime now = Clock::now();
+    LabelDate->setText(now.date().toString(QStringLiteral("MM/dd/yyyy ")));
+    LabelTime->setText(QLocale::c().toString(now.time(), QStringLiteral("hh:mm AP")));
+}
+
+void TFormOnOffTime::closeEvent(QCloseEvent *event)
+{
+    Timer->stop();
+    QDialog::closeEvent(event);
+}
+
+void TFormOnOffTime::CheckBoxPowerTimeClick()
+{
+    const bool on = CheckBoxPowerTime->isChecked();
+    GroupBoxPowerTime->setEnabled(on);
+    GroupBox1->setEnabled(on);
+    for (QCheckBox *day : CheckBox)
+        day->setEnabled(on);
+}
+
+void TFormOnOffTime::showHour(int hour24, QComboBox *amPm, QSpinBox *hour)
+{
+    const TwelveHour t = toTwelveHour(hour24);
+    amPm->setCurrentIndex(t.pm ? 1 : 0);
+    // The range follows the choice, so midnight ("00" AM) keeps its value.
+    if (t.pm)
+        hour->setRange(1, 12);
+    else
+        hour->setRange(0, 11);
+    hour->setValue(t.hour);
+}
+
+void TFormOnOffTime::LoadFromSetup(const _STSetup &s)
+{
+    CheckBoxPowerTime->setChecked(s.PowerBoot);
+    CheckBoxPowerTimeClick();
+    for (int d = 0; d < 7; ++d)
+        CheckBox[d]->setChecked(dayTicked(s.OnOffWeekMask, d));
+    showHour(s.StartTime.Hour, ComboBoxOnAmPm, MaskEditOnHour);
+    MaskEditOnMinute->setValue(s.StartTime.Minute);
+    showHour(s.EndTime.Hour, ComboBoxOffAmPm, MaskEditOffHour);
+    MaskEditOffMinute->setValue(s.EndTime.Minute);
+}
+
+void TFormOnOffTime::amPmChange(QComboBox *amPm, QSpinBox *hour)
+{
+    const int value = hour->value();
+    if (amPm->currentIndex() == 0)
+        hour->setRange(0, 11);
+    else
+        hour->setRange(1, 12);
+    hour->setValue(std::clamp(value, hour->minimum(), hour->maximum()));
+}
+
+void TFormOnOffTime::BitBtnOkClick()
+{
+    const OnOffRow on{MaskEditOnHour->text(), ComboBoxOnAmPm->currentIndex(), MaskEditOnMinute->text()};
+    const OnOffRow off{MaskEditOffHour->text(), ComboBoxOffAmPm->currentIndex(), MaskEditOffMinute->text()};
+    if (!m_control.StoreOnOffTimes(CheckBoxPowerTime->isChecked(), on, off))
+        return;
+    std::array<bool, 7> ticked{};
+    for (int d = 0; d < 7; ++d)
+        ticked[d] = CheckBox[d]->isChecked();
+    m_control.SendOnOffTime(CBDisplay->currentIndex(), weekMaskFromTicks(ticked));
+}
