@@ -12,14 +12,23 @@ namespace AboutLink {
 // Home page used when the settings file names none.
 inline const QString DefaultHomePage = QStringLiteral("https://example.org/lumor");
 
-// True for a well-formed http or https address with a host, or a mailto address.
+// The address the box shows for the HomePage setting: the setting itself,
+// or the default home page when it is empty.
+QString shownAddress(const QString &homePage);
+
+// What a click opens for an address: the address itself, or with http:// in
+// front when it names no scheme ("www.example.com").
+QUrl target(const QString &address);
+
+// True when target(address) is a well-formed http or https address with a
+// host, or a mailto address.
 bool isOpenableAddress(const QString &address);
 
 // What actually opens an address; tests replace it to see what would be opened.
 using Opener = std::function<bool(const QUrl &)>;
 void setOpener(Opener opener); // an empty function restores the desktop's opener
 
-// Opens the address when it is openable; returns whether it was handed on.
+// Opens target(address) when it is openable; returns whether it was handed on.
 bool open(const QString &address);
 
 } // namespace AboutLink

@@ -79,7 +79,8 @@ TFormAbout::TFormAbout(const QString &homePage, const FLanguage &language, QWidg
     else
         linkFont.setPointSizeF(mainFont.pointSizeF());
 
-    Label4 = centredLabel(this, AboutLink::DefaultHomePage, 154);
+    // The address shown is the one a click opens.
+    Label4 = centredLabel(this, AboutLink::shownAddress(homePage), 154);
     QFont underlined = linkFont;
     underlined.setUnderline(true);
     Label4->setFont(underlined);
@@ -125,7 +126,7 @@ bool TFormAbout::eventFilter(QObject *watched, QEvent *event)
 void TFormAbout::Label4Click()
 {
     // Nothing is reported when the address is not one we hand to the desktop.
-    AboutLink::open(m_homePage);
+    AboutLink::open(AboutLink::shownAddress(m_homePage));
 }
 
 void TFormAbout::showEvent(QShowEvent *event)

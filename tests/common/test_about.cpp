@@ -19,7 +19,8 @@ TEST(AboutLink, OnlyWebAndMailAddressesAreOpenable)
         {"  HTTP://example.org/a?b=c  ", true},
         {"mailto:someone@example.org", true},
         {"", false},
-        {"example.org", false},
+        {"example.org", true},
+        {"www.example.com:8080/a", true},
         {"/usr/bin/xterm", false},
         {"file:///etc/passwd", false},
         {"C:\\Windows\\notepad.exe", false},
@@ -65,6 +66,31 @@ TEST_F(AboutBox, LinkOpensTheHomePage)
     EXPECT_EQ(opened[0], QUrl(QStringLiteral("http://example.org/home")));
     EXPECT_TRUE(form.Label4->font().underline());
     EXPECT_FALSE(form.Label4->font().italic());
+}
+
+// The box shows the address a click opens; an address without a scheme is
+// opened as a web address, and an empty setting shows and opens the default.
+TEST_F(AboutBox, ShowsTheAddressItOpens)
+{
+    const struct {
+        const char *homePage;
+        QString shown;
+        QUrl opened;
+    } rows[] = {
+        {"http://example.org/home", "http://example.org/home", QUrl("http://example.org/home")},
+        {"www.example.com", "www.example.com", QUrl("http://www.example.com")},
+        {" https://example.net/x ", "https://example.net/x", QUrl("https://example.net/x")},
+        {"", AboutLink::DefaultHomePage, QUrl(AboutLink::DefaultHomePage)},
+    };
+    for (const auto &row : rows) {
+        SCOPED_TRACE(row.homePage);
+        opened.clear();
+        TFormAbout form(QString::fromUtf8(row.homePage), korean);
+        form.show();
+        EXPECT_EQ(form.Label4->text(), row.shown);
+        clickLink(form);
+        EXPECT_EQ(opened, QList<QUrl>{row.opened});
+    }
 }
 
 TEST_F(AboutBox, LocalPathIsNotOpened)
