@@ -9,7 +9,7 @@ packages=(
   libgl-dev libjpeg62-turbo-dev libcurl4-openssl-dev
   libgtest-dev libgmock-dev libbenchmark-dev
   fonts-nanum socat python3 python3-pyftpdlib
-  xvfb xauth
+  xvfb xauth desktop-file-utils
 )
 
 missing=()
