@@ -1,0 +1,510 @@
+#include "schedule/textimage.h"
+
+#include "common/reporter.h"
+#include "platform/atomicfile.h"
+#include "platform/programfolder.h"
+#include "schedule/bitmapfile.h"
+#include "schedule/jpegimage.h"
+#include "schedule/rtfreader.h"
+#include "schedule/stschitem.h"
+
+#include <QAbstractTextDocumentLayout>
+#include <QFile>
+#include <QFileInfo>
+#include <QFont>
+#include <QPainter>
+#include <QTextBlock>
+#include <QTextCursor>
+#include <QTextFragment>
+
+namespace {
+
+constexpr int DotsPerMeter96 = 3780; // 96 dots an inch
+
+const QString RbcMissingText = QStringLiteral("RBC 파일 검색 실패 - RTF 문안의 배경색을 흑색으로 처리합니다.");
+
+QString withExtension(const QString &path, const QString &extension)
+{
+    const int slash = int(path.lastIndexOf(u'/'));
+    const int dot = int(path.lastIndexOf(u'.'));
+    return (dot > slash ? path.left(dot) : path) + extension;
+}
+
+enum class RecordState { Read, Missing, Unreadable };
+
+RecordState readRecord(const QString &path, _STTextForm &out)
+{
+    if (!QFileInfo::exists(path))
+        return RecordState::Missing;
+    QFile file(path);
+    if (!file.open(QIODevice::ReadOnly))
+        return RecordState::Unreadable;
+    const QByteArray bytes = file.read(_STTextForm::Size);
+    if (file.error() != QFileDevice::NoError)
+        return RecordState::Unreadable;
+    out = _STTextForm::parse(bytes);
+    return RecordState::Read;
+}
+
+QImage blackImage(int width, int height)
+{
+    QImage img(qMax(width, 0), qMax(height, 0), QImage::Format_RGB32);
+    img.setDotsPerMeterX(DotsPerMeter96);
+    img.setDotsPerMeterY(DotsPerMeter96);
+    img.fill(Qt::black);
+    return img;
+}
+
+} // namespace
+
+TFormTextImage::TFormTextImage(int width, int height, const QString &exeDir, Reporter *reporter)
+    : m_width(qMax(width, 1)), m_height(qMax(height, 1)), m_exeDir(exeDir), m_reporter(reporter)
+{
+    installFontSubstitutions();
+    QFont base(QStringLiteral("굴림"));
+    base.setPixelSize(11);
+    for (QTextDocument *doc : {&RichEdit, &RichEdit2, &RichEdit3, &RichEdit4}) {
+        doc->setDefaultFont(base);
+        doc->setDocumentMargin(0);
+    }
+    for (Part &p : m_parts)
+        p.height = 16 * m_height;
+}
+
+TFormTextImage::~TFormTextImage() = default;
+
+void TFormTextImage::installFontSubstitutions()
+{
+    static const struct {
+        const char *face;
+        const char *nanum;
+    } map[] = {
+        {"굴림", "NanumGothic"},         {"돋움", "NanumGothic"},
+        {"Gulim", "NanumGothic"},        {"Dotum", "NanumGothic"},
+        {"굴림체", "NanumGothicCoding"}, {"돋움체", "NanumGothicCoding"},
+        {"바탕체", "NanumGothicCoding"}, {"궁서체", "NanumGothicCoding"},
+        {"GulimChe", "NanumGothicCoding"}, {"DotumChe", "NanumGothicCoding"},
+        {"BatangChe", "NanumGothicCoding"}, {"GungsuhChe", "NanumGothicCoding"},
+        {"바탕", "NanumMyeongjo"},       {"궁서", "NanumMyeongjo"},
+        {"Batang", "NanumMyeongjo"},     {"Gungsuh", "NanumMyeongjo"},
+    };
+    for (const auto &m : map) {
+        const QString face = QString::fromUtf8(m.face);
+        QFont::removeSubstitutions(face);
+        QFont::insertSubstitution(face, QString::fromUtf8(m.nanum));
+    }
+}
+
+int TFormTextImage::pixelSize(double points)
+{
+    return qMax(1, qRound(points * 96.0 / 72.0));
+}
+
+QTextDocument *TFormTextImage::part(int index)
+{
+    switch (index) {
+    case 0: return &RichEdit;
+    case 1: return &RichEdit2;
+    case 2: return &RichEdit3;
+    case 3: return &RichEdit4;
+    default: return nullptr;
+    }
+}
+
+bool TFormTextImage::loadPart(int index, const QString &path)
+{
+    QTextDocument *doc = part(index);
+    if (!doc)
+        return false;
+    QFile file(path);
+    if (!file.open(QIODevice::ReadOnly)) {
+        doc->clear();
+        return false;
+    }
+    return readRichText(file.readAll(), doc);
+}
+
+void TFormTextImage::setLayoutRecord(const _STTextForm &layout, bool dday)
+{
+    m_layout = layout;
+    m_dday = dday;
+    m_hasLayout = true;
+}
+
+namespace {
+
+int partCountOf(const _STTextForm &l)
+{
+    // 0 in a record would divide the board by nothing.
+    return qBound(1, int(l.PartCount), 3);
+}
+
+int sideSizeOf(const _STTextForm &l, int boardWidth)
+{
+    // 0 in a record means the whole board.
+    return l.SideFormSize == 0 ? boardWidth : qMin(int(l.SideFormSize), boardWidth);
+}
+
+} // namespace
+
+bool TFormTextImage::isSideLayout() const
+{
+    return m_dday || m_layout.FormKind == fkImgText || m_layout.FormKind == fkTextText;
+}
+
+int TFormTextImage::textWidth() const
+{
+    const int s = sideSizeOf(m_layout, m_width);
+    const int n = qMax(1, int(m_layout.FormCount));
+    if (!m_dday && (m_layout.FormKind == fkImgText || m_layout.FormKind == fkTextText))
+        return (m_width - s) * 16 * n + s * 16;
+    return s * 16 * n;
+}
+
+void TFormTextImage::status(const QString &text) const
+{
+    if (m_reporter)
+        m_reporter->showStatus(text, 1);
+}
+
+void TFormTextImage::loadSidePicture(const QString &path, const QString &shownName)
+{
+    const int boardPx = 16 * m_width;
+    const int heightPx = 16 * m_height;
+    const int defaultWidth = 16 * (m_width / partCountOf(m_layout));
+    QImage pic;
+    if (path.isEmpty() || !QFileInfo(path).isFile()) {
+        // A missing picture leaves a black side part of its usual width.
+        status(shownName + QStringLiteral(" 파일이 없습니다."));
+        pic = blackImage(defaultWidth, heightPx);
+    } else {
+        pic = path.endsWith(QLatin1String(".jpg"), Qt::CaseInsensitive)
+                      || path.endsWith(QLatin1String(".jpeg"), Qt::CaseInsensitive)
+                  ? JpegImage::load(path)
+                  : QImage(path);
+        if (pic.isNull()) {
+            status(shownName + QStringLiteral(" 파일을 읽을수 없습니다."));
+            pic = blackImage(defaultWidth, heightPx);
+        }
+    }
+    if (pic.isNull()) {
+        m_side = QImage();
+        m_sideWidth = defaultWidth;
+        return;
+    }
+    // Wider than all but one module: cut at the right. Lower than the board:
+    // black below.
+    const int w = qMin(pic.width(), qMax(boardPx - 16, 0));
+    QImage placed = blackImage(w, heightPx);
+    {
+        QPainter p(&placed);
+        p.drawImage(0, 0, pic.convertToFormat(QImage::Format_RGB32), 0, 0, w, qMin(pic.height(), heightPx));
+    }
+    m_side = placed;
+    m_sideWidth = w;
+}
+
+void TFormTextImage::SetTextLayout(int width, int height, int pages)
+{
+    const int boardPx = 16 * m_width;
+    m_pages = qMax(1, pages);
+    m_textWidth = qMax(0, width);
+    for (Part &p : m_parts) {
+        p.y = 0;
+        p.height = qMax(0, height);
+        p.shown = true;
+    }
+    Part &one = m_parts[0];
+    Part &two = m_parts[1];
+    Part &three = m_parts[2];
+    m_parts[3].shown = false;
+    one.width = m_textWidth;
+    three.width = m_textWidth;
+    two.width = boardPx - 2 * m_textWidth;
+    m_sideWidth = m_textWidth;
+    m_side = QImage();
+
+    if (m_hasLayout) {
+        const int s = sideSizeOf(m_layout, m_width);
+        const int p = partCountOf(m_layout);
+        if (m_dday || m_layout.FormKind == fkImgText) {
+            QString path;
+            QString shown;
+            if (m_dday) {
+                shown = m_exeDir + QStringLiteral("Sys/DDay.bmp");
+                path = ProgramFolder::findCaseInsensitive(shown);
+            } else {
+                QString name = m_layout.ImageName;
+                while (name.endsWith(u' '))
+                    name.chop(1);
+                shown = m_exeDir + QStringLiteral("Data/Image/") + name;
+                // The name is joined to the picture folder: nothing with a folder part.
+                if (isBareFileName(name))
+                    path = ProgramFolder::findCaseInsensitive(shown);
+            }
+            loadSidePicture(path, shown);
+            three.shown = false;
+            one.width = m_sideWidth;
+            two.width = m_dday ? boardPx - m_sideWidth + 2 : (boardPx - m_sideWidth) * m_pages + 2;
+        } else if (m_layout.FormKind == fkTextText) {
+            three.shown = false;
+            one.width = 16 * s;
+            two.width = (boardPx - 16 * s) * m_pages;
+        } else {
+            if (p >= 3) {
+                three.width = m_textWidth;
+                two.width = boardPx - 2 * m_textWidth;
+            } else {
+                three.shown = false;
+            }
+            if (p >= 2) {
+                if (p == 2)
+                    two.width = boardPx - m_textWidth;
+            } else {
+                two.shown = false;
+            }
+        }
+    }
+    for (Part &part : m_parts)
+        part.width = qMax(0, part.width);
+    two.x = one.width;
+    three.x = two.x + two.width;
+    m_parts[3].x = 0;
+
+    if (m_pages == 1)
+        m_outWidth = boardPx;
+    else if (m_hasLayout && (m_dday || m_layout.FormKind == fkImgText))
+        m_outWidth = m_sideWidth + two.width;
+    else if (m_hasLayout && m_layout.FormKind == fkTextText)
+        m_outWidth = one.width + two.width;
+    else
+        m_outWidth = one.width;
+    Image1 = blackImage(m_pages == 1 ? boardPx : m_textWidth, 16 * m_height);
+}
+
+QImage TFormTextImage::renderPart(int index) const
+{
+    const Part &p = m_parts[size_t(index)];
+    QImage img = blackImage(p.width, p.height);
+    if (img.isNull())
+        return img;
+    img.fill(p.background);
+    const QTextDocument *source = index == 0 ? &RichEdit : index == 1 ? &RichEdit2 : index == 2 ? &RichEdit3 : &RichEdit4;
+    std::unique_ptr<QTextDocument> doc(source->clone());
+    doc->documentLayout()->setPaintDevice(&img);
+    doc->setDocumentMargin(0);
+    QFont base = source->defaultFont();
+    base.setStyleStrategy(QFont::NoAntialias);
+    doc->setDefaultFont(base);
+
+    // Every run at its 96 dpi pixel size and without anti-aliasing.
+    struct Run {
+        int position;
+        int length;
+        QTextCharFormat format;
+    };
+    std::vector<Run> runs;
+    for (QTextBlock b = doc->begin(); b.isValid(); b = b.next()) {
+        for (auto it = b.begin(); !it.atEnd(); ++it) {
+            const QTextFragment f = it.fragment();
+            if (f.isValid())
+                runs.push_back({f.position(), f.length(), f.charFormat()});
+        }
+    }
+    QTextCursor cursor(doc.get());
+    for (const Run &r : runs) {
+        QTextCharFormat f = r.format;
+        const double points = f.fontPointSize();
+        if (points > 0) {
+            f.clearProperty(QTextFormat::FontPointSize);
+            f.setProperty(QTextFormat::FontPixelSize, pixelSize(points));
+        }
+        f.setFontStyleStrategy(QFont::NoAntialias);
+        cursor.setPosition(r.position);
+        cursor.setPosition(r.position + r.length, QTextCursor::KeepAnchor);
+        cursor.setCharFormat(f);
+    }
+    doc->setTextWidth(p.width);
+
+    QPainter painter(&img);
+    painter.setRenderHint(QPainter::Antialiasing, false);
+    painter.setRenderHint(QPainter::TextAntialiasing, false);
+    QAbstractTextDocumentLayout::PaintContext context;
+    context.palette.setColor(QPalette::Text, Qt::black);
+    context.clip = QRectF(0, 0, p.width, p.height);
+    doc->documentLayout()->draw(&painter, context);
+    return img;
+}
+
+void TFormTextImage::drawPart(QImage &canvas, int index) const
+{
+    const Part &p = m_parts[size_t(index)];
+    if (!p.shown || p.width <= 0 || p.height <= 0)
+        return;
+    QPainter painter(&canvas);
+    painter.drawImage(p.x, p.y, renderPart(index));
+}
+
+bool TFormTextImage::writeNewRecord(const QString &rbcPath) const
+{
+    // Black backgrounds and no shift; the layout it was rendered with, so the
+    // sign data build cuts the bitmap as it was made.
+    _STTextForm record;
+    if (m_hasLayout) {
+        record.FormKind = m_layout.FormKind;
+        record.FormCount = m_layout.FormCount;
+        record.PartCount = m_layout.PartCount;
+        record.SideFormSize = m_layout.SideFormSize;
+        record.ImageName = m_layout.ImageName;
+    }
+    return writeFileAtomically(rbcPath, record.serialize());
+}
+
+bool TFormTextImage::SaveTextBitmap(const QString &fileName, bool noShift)
+{
+    const QString rbcPath = withExtension(fileName, QStringLiteral(".rbc"));
+    _STTextForm record;
+    const RecordState state = readRecord(rbcPath, record);
+    if (state == RecordState::Read) {
+        // The record beside the bitmap is the layout the text was saved with.
+        setLayoutRecord(record, m_dday);
+        SetTextLayout(textWidth(), 16 * m_height, qMax(1, int(record.FormCount)));
+    } else if (!m_hasLayout) {
+        return false;
+    } else {
+        status(RbcMissingText);
+        // Only a missing record is replaced; one we cannot read may be fine later.
+        if (state == RecordState::Missing)
+            writeNewRecord(rbcPath);
+        record = _STTextForm{};
+    }
+    const bool read = state == RecordState::Read;
+    const int heightPx = 16 * m_height;
+    const int colPos = read && !noShift ? record.ColPos : 0;
+    const int rowPos = read && !noShift ? record.RowPos : 0;
+    QImage bitmap = blackImage(m_outWidth, heightPx);
+    for (Part &p : m_parts)
+        p.background = Qt::black;
+
+    if (isSideLayout()) {
+        QPainter painter(&bitmap);
+        const bool textText = !m_dday && m_layout.FormKind == fkTextText;
+        if (read) {
+            if (textText) {
+                m_parts[0].background = record.BackColor1;
+                painter.fillRect(0, 0, m_parts[0].width, m_parts[0].height, record.BackColor1);
+            }
+            m_parts[1].background = record.BackColor2;
+            if (m_sideWidth < m_outWidth)
+                painter.fillRect(m_sideWidth, 0, m_outWidth - m_sideWidth, heightPx, record.BackColor2);
+        }
+        int left = 0;
+        if (textText) {
+            left = m_parts[0].width;
+            painter.drawImage(0, 0, renderPart(0));
+        } else {
+            left = m_sideWidth;
+            if (!m_side.isNull())
+                painter.drawImage(0, 0, m_side, 0, 0, m_parts[0].width, m_parts[0].height);
+        }
+        const QImage two = renderPart(1);
+        painter.drawImage(left + colPos, rowPos, two, 0, 0, qMax(0, m_outWidth - left), heightPx);
+    } else {
+        if (read) {
+            m_parts[0].background = record.BackColor1;
+            m_parts[1].background = record.BackColor2;
+            m_parts[2].background = record.BackColor3;
+            const int side = 16 * sideSizeOf(record, m_width) + record.ColPos;
+            QPainter painter(&bitmap);
+            if (record.PartCount == 2) {
+                painter.fillRect(0, 0, side, heightPx, record.BackColor1);
+                painter.fillRect(side, 0, m_outWidth - side, heightPx, record.BackColor2);
+            } else if (record.PartCount == 3) {
+                const int right = m_outWidth - 16 * sideSizeOf(record, m_width) + record.ColPos;
+                painter.fillRect(0, 0, side, heightPx, record.BackColor1);
+                painter.fillRect(side, 0, right - side, heightPx, record.BackColor2);
+                painter.fillRect(right, 0, m_outWidth - right, heightPx, record.BackColor3);
+            } else {
+                painter.fillRect(0, 0, m_outWidth, heightPx, record.BackColor1);
+            }
+        }
+        QImage canvas = blackImage(m_outWidth, heightPx);
+        for (int i = 0; i < 3; ++i)
+            drawPart(canvas, i);
+        QPainter painter(&bitmap);
+        painter.drawImage(colPos, rowPos, canvas);
+    }
+    Image1 = bitmap;
+    return writeFileAtomically(fileName, encodeBmp24(bitmap));
+}
+
+QImage TFormTextImage::SaveLineBitmap(const QString &fileName)
+{
+    Part &one = m_parts[0];
+    Image1 = blackImage(one.width - 1, one.height);
+    const QString rbcPath = withExtension(fileName, QStringLiteral(".rbc"));
+    _STTextForm record;
+    const RecordState state = readRecord(rbcPath, record);
+    if (state == RecordState::Read) {
+        one.background = record.BackColor1;
+    } else {
+        status(RbcMissingText);
+        one.background = Qt::black;
+        if (state == RecordState::Missing)
+            writeNewRecord(rbcPath);
+    }
+    if (!Image1.isNull() && one.width > 3) {
+        QPainter painter(&Image1);
+        painter.drawImage(0, -1, renderPart(0), 0, 0, one.width - 3, one.height);
+    }
+    return Image1;
+}
+
+void TFormTextImage::SetStackedLayout(int width, int lineHeight)
+{
+    for (int i = 0; i < 4; ++i) {
+        Part &p = m_parts[size_t(i)];
+        p.x = 0;
+        p.y = i * lineHeight;
+        p.width = qMax(0, width + 2);
+        p.height = qMax(0, lineHeight);
+        p.background = Qt::black;
+        p.shown = true;
+    }
+    Image1 = blackImage(16 * m_width, 16 * m_height);
+}
+
+bool TFormTextImage::SaveBlackBitmap(const QString &fileName)
+{
+    QImage bitmap = blackImage(16 * m_width, 16 * m_height);
+    m_parts[0].background = Qt::black;
+    for (int i = 0; i < 4; ++i)
+        drawPart(bitmap, i);
+    Image1 = bitmap;
+    return writeFileAtomically(fileName, encodeBmp24(bitmap));
+}
+
+bool TFormTextImage::renderTextFile(const QString &textPath, int width, int height, const QString &exeDir,
+                                    Reporter *reporter)
+{
+    TFormTextImage renderer(width, height, exeDir, reporter);
+    _STTextForm layout;
+    if (readRecord(withExtension(textPath, QStringLiteral(".rbc")), layout) != RecordState::Read) {
+        // No record: one normal page over the whole board.
+        layout = _STTextForm{};
+        layout.FormKind = fkNormal;
+        layout.FormCount = 1;
+        layout.PartCount = 1;
+        layout.SideFormSize = quint8(qBound(1, width, 255));
+    }
+    renderer.setLayoutRecord(layout);
+    const int parts = partCountOf(layout);
+    if (layout.FormKind != fkImgText)
+        renderer.loadPart(0, textPath);
+    if (parts > 1)
+        renderer.loadPart(1, textPath + QLatin1Char('2'));
+    if (parts > 2)
+        renderer.loadPart(2, textPath + QLatin1Char('3'));
+    renderer.SetTextLayout(renderer.textWidth(), 16 * renderer.m_height, qMax(1, int(layout.FormCount)));
+    return renderer.SaveTextBitmap(withExtension(textPath, QStringLiteral(".bzp")), false);
+}

@@ -1,0 +1,294 @@
+#include "richtexttesthelpers.h"
+#include "scheduletesthelpers.h"
+
+#include "schedule/bitmapfile.h"
+#include "schedule/rtfwriter.h"
+#include "schedule/textimage.h"
+
+#include <QFontMetrics>
+#include <QSet>
+#include <QTextCursor>
+
+#include <gtest/gtest.h>
+
+namespace {
+
+const QRgb Red = qRgb(255, 0, 0);
+const QRgb Green = qRgb(0, 255, 0);
+const QRgb Yellow = qRgb(255, 255, 0);
+const QRgb Black = qRgb(0, 0, 0);
+
+class TextImageTest : public ::testing::Test
+{
+protected:
+    void SetUp() override
+    {
+        ASSERT_TRUE(home.isValid());
+        exeDir = home.path() + QLatin1Char('/');
+        for (const char *d : {"Data/Text", "Data/Image", "Sys"})
+            QDir().mkpath(exeDir + QLatin1String(d));
+    }
+
+    QString text(const QString &name) const { return exeDir + QStringLiteral("Data/Text/") + name; }
+
+    static void writeFile(const QString &path, const QByteArray &bytes)
+    {
+        QFile f(path);
+        ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+        f.write(bytes);
+    }
+
+    static QByteArray readFile(const QString &path)
+    {
+        QFile f(path);
+        return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();
+    }
+
+    // A one-run rich text in 굴림 of the given size and colour.
+    static QByteArray richText(const QString &content, double points, const QColor &colour)
+    {
+        QTextDocument doc;
+        QTextCharFormat f;
+        f.setFontFamilies({QStringLiteral("굴림")});
+        f.setProperty(RtfCharset::Property, RtfCharset::Hangul);
+        f.setFontPointSize(points);
+        f.setForeground(colour);
+        QTextCursor(&doc).insertText(content, f);
+        return writeRichText(doc);
+    }
+
+    static _STTextForm layout(quint8 kind, quint8 pages, quint8 parts, quint8 side)
+    {
+        _STTextForm t;
+        t.FormKind = kind;
+        t.FormCount = pages;
+        t.PartCount = parts;
+        t.SideFormSize = side;
+        return t;
+    }
+
+    static QSet<QRgb> coloursIn(const QImage &img, QRect area = QRect())
+    {
+        if (area.isNull())
+            area = img.rect();
+        QSet<QRgb> set;
+        for (int y = area.top(); y <= area.bottom(); ++y)
+            for (int x = area.left(); x <= area.right(); ++x)
+                set.insert(img.pixel(x, y) | 0xFF000000u);
+        return set;
+    }
+
+    QTemporaryDir home;
+    QString exeDir;
+    ScheduleReporter reporter;
+};
+
+} // namespace
+
+TEST_F(TextImageTest, BitmapWidthFollowsTheLayout)
+{
+    // Board 6 x 2. A 120-pixel side picture is cut to 80 (all but one module).
+    QImage side(120, 20, QImage::Format_RGB32);
+    side.fill(Green);
+    side.save(exeDir + QStringLiteral("Data/Image/side.bmp"));
+    struct Case {
+        const char *name;
+        _STTextForm record;
+        int width;
+        int sideWidth;
+        int partX[3];
+    };
+    _STTextForm imgText = layout(fkImgText, 2, 2, 5);
+    imgText.ImageName = QStringLiteral("side.bmp");
+    const Case cases[] = {
+        {"normal, 3 pages", layout(fkNormal, 3, 1, 6), 288, 288, {0, 288, 0}},
+        {"text|text, 2 pages", layout(fkTextText, 2, 2, 2), 160, 160, {0, 32, 0}},
+        {"text|text, 1 page", layout(fkTextText, 1, 2, 2), 96, 96, {0, 32, 0}},
+        {"img|text, 2 pages", imgText, 80 + 2 * 16 + 2, 80, {0, 80, 0}},
+        {"text|text|text", layout(fkTextTextText, 1, 3, 2), 96, 32, {0, 32, 64}},
+        {"pages and side size 0", layout(fkNormal, 0, 0, 0), 96, 96, {0, 96, 0}},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.name);
+        const QString bzp = text(QStringLiteral("w.bzp"));
+        writeFile(text(QStringLiteral("w.rbc")), c.record.serialize());
+        TFormTextImage r(6, 2, exeDir, &reporter);
+        r.setLayoutRecord(c.record);
+        r.SetTextLayout(r.textWidth(), 32, qMax(1, int(c.record.FormCount)));
+        ASSERT_TRUE(r.SaveTextBitmap(bzp, false));
+        const QImage out(bzp);
+        EXPECT_EQ(out.size(), QSize(c.width, 32));
+        EXPECT_EQ(r.sideWidth(), c.sideWidth);
+        for (int i = 0; i < 3; ++i) {
+            if (r.partShown(i))
+                EXPECT_EQ(r.partX(i), c.partX[i]) << "part " << i + 1;
+        }
+    }
+}
+
+TEST_F(TextImageTest, BackgroundsComeFromTheRecordAndUncoveredAreasAreBlack)
+{
+    struct Case {
+        const char *name;
+        _STTextForm record;
+        // colour expected at x for each band [from, to)
+        std::vector<std::tuple<int, int, QRgb>> bands;
+    };
+    auto coloured = [](_STTextForm t) {
+        t.BackColor1 = QColor(Red);
+        t.BackColor2 = QColor(Green);
+        t.BackColor3 = QColor(Yellow);
+        return t;
+    };
+    const Case cases[] = {
+        {"normal", coloured(layout(fkNormal, 2, 1, 6)), {{0, 192, Red}}},
+        {"text|text", coloured(layout(fkTextText, 2, 2, 2)), {{0, 32, Red}, {32, 160, Green}}},
+        {"text|text|text", coloured(layout(fkTextTextText, 1, 3, 2)), {{0, 32, Red}, {32, 64, Green}, {64, 96, Yellow}}},
+        // The picture is missing: a black side of 16 * (6 / 2) pixels.
+        {"img|text without its picture", coloured(layout(fkImgText, 1, 2, 3)), {{0, 48, Black}, {48, 96, Green}}},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.name);
+        const QString bzp = text(QStringLiteral("b.bzp"));
+        writeFile(text(QStringLiteral("b.rbc")), c.record.serialize());
+        TFormTextImage r(6, 2, exeDir, &reporter);
+        r.setLayoutRecord(c.record);
+        r.SetTextLayout(r.textWidth(), 32, c.record.FormCount);
+        ASSERT_TRUE(r.SaveTextBitmap(bzp, false));
+        const QImage out(bzp);
+        for (const auto &[from, to, colour] : c.bands)
+            EXPECT_EQ(coloursIn(out, QRect(from, 0, to - from, 32)), QSet<QRgb>{colour}) << from << ".." << to;
+    }
+    EXPECT_TRUE(reporter.statuses.contains(exeDir + QStringLiteral("Data/Image/ 파일이 없습니다.")));
+}
+
+TEST_F(TextImageTest, HangulIsDrawnInOnlyTheGivenColours)
+{
+    const QString lag = text(QStringLiteral("hangul.lag"));
+    writeFile(lag, richText(QStringLiteral("가나다라"), 12, QColor(Yellow)));
+    _STTextForm record = layout(fkNormal, 1, 1, 6);
+    record.BackColor1 = QColor(Red);
+    writeFile(text(QStringLiteral("hangul.rbc")), record.serialize());
+    ASSERT_TRUE(TFormTextImage::renderTextFile(lag, 6, 2, exeDir, &reporter));
+
+    const QImage out(text(QStringLiteral("hangul.bzp")));
+    ASSERT_EQ(out.size(), QSize(96, 32));
+    EXPECT_EQ(coloursIn(out), (QSet<QRgb>{Red, Yellow}));
+    // 12 points are 16 pixels on the sign: every glyph's box has lit pixels.
+    QFont font(QStringLiteral("굴림"));
+    font.setPixelSize(16);
+    const QFontMetrics metrics(font);
+    EXPECT_EQ(TFormTextImage::pixelSize(12), 16);
+    int x = 0;
+    for (const QChar c : QStringLiteral("가나다라")) {
+        const int advance = metrics.horizontalAdvance(c);
+        EXPECT_TRUE(coloursIn(out, QRect(x, 0, advance, metrics.height())).contains(Yellow)) << "glyph at " << x;
+        x += advance;
+    }
+    EXPECT_FALSE(coloursIn(out, QRect(x + 1, 0, 96 - x - 1, 32)).contains(Yellow));
+}
+
+TEST_F(TextImageTest, ShiftMovesTheTextUnlessNoShiftIsSet)
+{
+    const QString lag = text(QStringLiteral("shift.lag"));
+    writeFile(lag, richText(QStringLiteral("가"), 12, QColor(Green)));
+    auto leftmostLit = [](const QImage &img) {
+        for (int x = 0; x < img.width(); ++x)
+            for (int y = 0; y < img.height(); ++y)
+                if ((img.pixel(x, y) & 0xFFFFFF) != 0)
+                    return x;
+        return -1;
+    };
+    _STTextForm record = layout(fkNormal, 1, 1, 6);
+    writeFile(text(QStringLiteral("shift.rbc")), record.serialize());
+    ASSERT_TRUE(TFormTextImage::renderTextFile(lag, 6, 2, exeDir, &reporter));
+    const int plain = leftmostLit(QImage(text(QStringLiteral("shift.bzp"))));
+    ASSERT_GE(plain, 0);
+
+    record.ColPos = 5;
+    record.RowPos = 3;
+    writeFile(text(QStringLiteral("shift.rbc")), record.serialize());
+    ASSERT_TRUE(TFormTextImage::renderTextFile(lag, 6, 2, exeDir, &reporter));
+    EXPECT_EQ(leftmostLit(QImage(text(QStringLiteral("shift.bzp")))), plain + 5);
+
+    TFormTextImage r(6, 2, exeDir, &reporter);
+    r.setLayoutRecord(record);
+    r.loadPart(0, lag);
+    r.SetTextLayout(r.textWidth(), 32, 1);
+    ASSERT_TRUE(r.SaveTextBitmap(text(QStringLiteral("shift.bzp")), true));
+    EXPECT_EQ(leftmostLit(QImage(text(QStringLiteral("shift.bzp")))), plain);
+}
+
+TEST_F(TextImageTest, MissingRecordRendersOnBlackAndWritesANewOne)
+{
+    const QString lag = text(QStringLiteral("norbc.lag"));
+    writeFile(lag, richText(QStringLiteral("가"), 12, QColor(Green)));
+    ASSERT_TRUE(TFormTextImage::renderTextFile(lag, 6, 2, exeDir, &reporter));
+
+    EXPECT_EQ(reporter.lastStatus(), QStringLiteral("RBC 파일 검색 실패 - RTF 문안의 배경색을 흑색으로 처리합니다."));
+    const QImage out(text(QStringLiteral("norbc.bzp")));
+    EXPECT_EQ(coloursIn(out), (QSet<QRgb>{Black, Green}));
+    const QByteArray record = readFile(text(QStringLiteral("norbc.rbc")));
+    ASSERT_EQ(record.size(), 124);
+    // Black backgrounds, no shift, and the one normal page it was drawn as.
+    EXPECT_EQ(record.left(9), QByteArray(9, '\0'));
+    EXPECT_EQ(record.mid(9, 4), QByteArray::fromHex("00010106"));
+    EXPECT_EQ(record.mid(13), QByteArray(111, '\0'));
+}
+
+TEST_F(TextImageTest, NothingIsWrittenWithoutALayout)
+{
+    TFormTextImage r(6, 2, exeDir, &reporter);
+    r.SetTextLayout(96, 32, 1);
+    EXPECT_FALSE(r.SaveTextBitmap(text(QStringLiteral("none.bzp")), false));
+    EXPECT_FALSE(QFileInfo::exists(text(QStringLiteral("none.bzp"))));
+    EXPECT_FALSE(QFileInfo::exists(text(QStringLiteral("none.rbc"))));
+}
+
+TEST_F(TextImageTest, LineAndStackedBitmaps)
+{
+    const QString lag = text(QStringLiteral("line.lag"));
+    writeFile(lag, richText(QStringLiteral("가나"), 12, QColor(Yellow)));
+    _STTextForm record = layout(fkNormal, 1, 1, 6);
+    record.BackColor1 = QColor(Green);
+    writeFile(text(QStringLiteral("line.rbc")), record.serialize());
+
+    TFormTextImage r(6, 2, exeDir, &reporter);
+    r.setLayoutRecord(record);
+    r.loadPart(0, lag);
+    r.SetTextLayout(96, 32, 1);
+    const QImage line = r.SaveLineBitmap(lag);
+    ASSERT_EQ(line.size(), QSize(95, 32));
+    EXPECT_EQ(coloursIn(line, QRect(0, 0, 93, 31)), (QSet<QRgb>{Green, Yellow}));
+    EXPECT_EQ(coloursIn(line, QRect(93, 0, 2, 32)), QSet<QRgb>{Black});
+    EXPECT_EQ(coloursIn(line, QRect(0, 31, 95, 1)), QSet<QRgb>{Black});
+
+    TFormTextImage cdma(6, 2, exeDir, &reporter);
+    cdma.loadPart(0, lag);
+    cdma.loadPart(3, lag);
+    cdma.SetStackedLayout(94, 8);
+    const QString bmp = exeDir + QStringLiteral("Sys/cdma.bmp");
+    ASSERT_TRUE(cdma.SaveBlackBitmap(bmp));
+    const QImage stacked(bmp);
+    ASSERT_EQ(stacked.size(), QSize(96, 32));
+    EXPECT_TRUE(coloursIn(stacked, QRect(0, 0, 96, 8)).contains(Yellow));
+    EXPECT_EQ(coloursIn(stacked, QRect(0, 8, 96, 16)), QSet<QRgb>{Black});
+    EXPECT_TRUE(coloursIn(stacked, QRect(0, 24, 96, 8)).contains(Yellow));
+    EXPECT_FALSE(QFileInfo::exists(exeDir + QStringLiteral("Sys/cdma.rbc")));
+}
+
+TEST(BitmapFile, TwentyFourBitRowsBottomUpPaddedToFourBytes)
+{
+    QImage img(2, 2, QImage::Format_RGB32);
+    img.setPixel(0, 0, qRgb(1, 2, 3));
+    img.setPixel(1, 0, qRgb(4, 5, 6));
+    img.setPixel(0, 1, qRgb(7, 8, 9));
+    img.setPixel(1, 1, qRgb(10, 11, 12));
+    const QByteArray expected = QByteArray::fromHex("424d" "46000000" "00000000" "36000000"
+                                                    "28000000" "02000000" "02000000" "0100" "1800"
+                                                    "00000000" "10000000" "c40e0000" "c40e0000"
+                                                    "00000000" "00000000"
+                                                    "090807" "0c0b0a" "0000"
+                                                    "030201" "060504" "0000");
+    EXPECT_EQ(encodeBmp24(img).toHex(), expected.toHex());
+}
