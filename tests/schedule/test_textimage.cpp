@@ -120,8 +120,9 @@ TEST_F(TextImageTest, BitmapWidthFollowsTheLayout)
         EXPECT_EQ(out.size(), QSize(c.width, 32));
         EXPECT_EQ(r.sideWidth(), c.sideWidth);
         for (int i = 0; i < 3; ++i) {
-            if (r.partShown(i))
+            if (r.partShown(i)) {
                 EXPECT_EQ(r.partX(i), c.partX[i]) << "part " << i + 1;
+            }
         }
     }
 }
