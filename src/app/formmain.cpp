@@ -7,6 +7,11 @@
 #include "app/mainlayout.h"
 #include "app/menucommands.h"
 #include "common/stparam.h"
+#include "control/formcontrol.h"
+#include "control/formonofftime.h"
+#include "control/formplcset.h"
+#include "control/formsignseting.h"
+#include "control/signcontrol.h"
 #include "language/effectnames.h"
 #include "signlink/formcomport.h"
 #include "signlink/formuserset.h"
@@ -64,6 +69,9 @@ TFormMain::TFormMain(const QString &exeDir, QWidget *parent)
     connect(BNew, &QPushButton::clicked, this, &TFormMain::BNewClick);
     connect(BClose, &QPushButton::clicked, this, &TFormMain::BCloseClick);
     connect(BSave, &QPushButton::clicked, this, &TFormMain::BSaveClick);
+    m_control = std::make_unique<SignControl>(controlContext());
+    m_control->setBusyHook([this](bool busy) { BitBtnSound->setEnabled(!busy); });
+    connectControlButtons();
 }
 
 TFormMain::~TFormMain()
@@ -612,14 +620,139 @@ void TFormMain::NFormSetClick() {}
 
 void TFormMain::NProgramSetingClick()
 {
-    // The program settings dialog comes with the sign control; OK reloads the captions.
+    _STSetup &setup = m_session->setup();
+    const QString langCode = setup.LangCode;
+    const int result = openDialog(MenuCommand::ProgramSeting, SignSetingForm, [this] {
+        return new TFormSignSeting(this, controlContext(), [this] {
+            layOutBoardPanels();
+            FormResize();
+        });
+    });
+    if (result != QDialog::Accepted)
+        return;
+    // Loading the captions again redraws the schedule: unsaved rows are asked about first.
+    if (!askSaveBeforeReload()) {
+        setup.LangCode = langCode;
+        return;
+    }
+    LoadLanguage(setup.LangCode);
 }
 
 void TFormMain::NWeatherSetClick() {}
-void TFormMain::NControlClick() {}
-void TFormMain::NPowerOnOffClick() {}
+
+void TFormMain::NControlClick()
+{
+    openDialog(MenuCommand::Control, ControlForm, [this] { return new TFormControl(this, controlContext()); });
+    m_session->syncProtocolOptions(); // the address change may have moved Controler1
+}
+
+void TFormMain::NPowerOnOffClick()
+{
+    openDialog(MenuCommand::PowerOnOff, OnOffTimeForm, [this] { return new TFormOnOffTime(this, controlContext()); });
+}
+
 void TFormMain::NEntClick() {}
-void TFormMain::NPLCSetClick() {}
+
+void TFormMain::NPLCSetClick()
+{
+    openDialog(MenuCommand::PLCSet, PLCSetForm, [this] { return new TFormPLCSet(this, controlContext()); });
+}
+
+ControlContext TFormMain::controlContext()
+{
+    Session &s = *m_session;
+    return ControlContext{s.setup(), s.signList(), s.links(), s.protocol(), *this, s.language(), s.param(),
+                          s.folders().path(s.folders().SDMemoryDir + QStringLiteral("/PARAM000.LMX"))};
+}
+
+bool TFormMain::askSaveBeforeReload()
+{
+    const QString first = gridCell(1, 1);
+    const bool present = StringGrid->rowCount() > 0 && !first.isEmpty() && first != QStringLiteral(" ");
+    if (!present || SchSaved)
+        return true;
+    const FLanguage &L = m_session->language();
+    const QString crlf = QStringLiteral("\r\n");
+    const QString text = L.text(Caption::Message01);
+    const int answer = ShowMessageBox(crlf + text + crlf, L.text(Caption::MessageButton01),
+                                      L.text(Caption::MessageButton02), L.text(Caption::MessageButton03),
+                                      int(text.size()) + 4, 3, 3);
+    if (answer == MbFirst) {
+        BSaveClick();
+        return SchSaved;
+    }
+    return answer == MbSecond;
+}
+
+// ---------------------------------------------------------------------------
+// Sign panel buttons
+
+void TFormMain::connectControlButtons()
+{
+    connect(BitBtnPowerLEDOn, &QPushButton::clicked, this, &TFormMain::BitBtnPowerLEDOnClick);
+    connect(BitBtnPowerLEDOff, &QPushButton::clicked, this, &TFormMain::BitBtnPowerLEDOffClick);
+    connect(BitBtnSyncLED, &QPushButton::clicked, this, &TFormMain::BitBtnSyncLEDClick);
+    connect(BReset, &QPushButton::clicked, this, &TFormMain::BResetClick);
+    connect(BitBtnSound, &QPushButton::clicked, this, &TFormMain::BitBtnSoundClick);
+}
+
+void TFormMain::BitBtnPowerLEDOnClick()
+{
+    m_control->PowerLEDOn(cbSign->currentIndex());
+}
+
+void TFormMain::BitBtnPowerLEDOffClick()
+{
+    m_control->PowerLEDOff(cbSign->currentIndex());
+}
+
+void TFormMain::BitBtnSyncLEDClick()
+{
+    m_control->SyncLED(cbSign->currentIndex());
+}
+
+void TFormMain::BResetClick()
+{
+    // The preview and board view start over once the sign is reset.
+    struct Hooks : ResetPreviewHooks {
+        TFormMain &w;
+        explicit Hooks(TFormMain &window)
+            : w(window)
+        {
+        }
+        static void release(QAbstractButton *button)
+        {
+            if (button->isChecked())
+                button->click(); // released, and its click handler runs
+        }
+        void endBoardView() override { release(w.SpeedButtonLEDScreen); }
+        void stopPreview() override { release(w.SpeedButtonPreview); }
+        void enableEditPanels() override
+        {
+            w.PanelEdit->setEnabled(true);
+            w.PanelView->setEnabled(true);
+        }
+    } hooks(*this);
+    m_control->Reset(cbSign->currentIndex(), hooks);
+}
+
+void TFormMain::BitBtnSoundClick()
+{
+    m_control->Sound(cbSound->currentIndex(), cbSoundSec->currentIndex(), [this] {
+        if (!m_signListWindow)
+            return false;
+        for (QPushButton *b : {m_signListWindow->btnOpen, m_signListWindow->btnSave, m_signListWindow->btnAdd,
+                               m_signListWindow->btnModify, m_signListWindow->btnDelete})
+            b->hide();
+        if (m_signListWindow->exec() != QDialog::Accepted)
+            return false;
+        // The ticks made in the window choose the signs.
+        SignList &list = m_session->signList();
+        for (int i = 0; i < list.SignCount() && i < list.rowCount(); ++i)
+            list.board(i).Send = list.rowSend(i);
+        return true;
+    });
+}
 
 void TFormMain::NLogFileClick()
 {

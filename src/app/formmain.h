@@ -23,7 +23,13 @@ class QToolButton;
 class QWidget;
 
 class TFormComPort;
+class TFormControl;
 class TFormLog;
+class TFormOnOffTime;
+class TFormPLCSet;
+class TFormSignSeting;
+class SignControl;
+struct ControlContext;
 class TFormAbout;
 class TFormUserSet;
 class FormMainSignListHost;
@@ -91,6 +97,14 @@ public:
     void NSignMultiClick();
     void NAboutClick();
 
+    // Sign panel buttons: power, clock, reset and bell for the configured sign
+    // or the one chosen in the sign selector.
+    void BitBtnPowerLEDOnClick();
+    void BitBtnPowerLEDOffClick();
+    void BitBtnSyncLEDClick();
+    void BResetClick();
+    void BitBtnSoundClick();
+
     // Settings store (reports a write error in the status bar and the log).
     bool SaveSetup();
 
@@ -130,6 +144,10 @@ private:
 
     // Dialogs while they are open.
     TFormComPort *ComPortForm = nullptr;
+    TFormControl *ControlForm = nullptr;
+    TFormOnOffTime *OnOffTimeForm = nullptr;
+    TFormSignSeting *SignSetingForm = nullptr;
+    TFormPLCSet *PLCSetForm = nullptr;
     TFormLog *LogForm = nullptr;
     TFormAbout *AboutForm = nullptr;
 
@@ -262,12 +280,19 @@ private:
     template <typename Form, typename Make>
     int openDialog(MenuCommand command, Form *&slot, Make make);
     void saveSignListAtExit();
+    // What the control commands and dialogs work on.
+    ControlContext controlContext();
+    void connectControlButtons();
+    // The save question before the captions are loaded again; false on Cancel
+    // or when the save failed.
+    bool askSaveBeforeReload();
     void nameControls();
     QSize boardModules() const;         // sign size in modules
     int formWidth() const;              // zones shown in the schedule grid
     void showCdmaControls(bool show);
 
     std::unique_ptr<FormMainSignListHost> m_signListHost;
+    std::unique_ptr<SignControl> m_control; // the sign panel's commands
     QPointer<TFormUserSet> m_signListWindow;
     const QEvent *m_shortcutEvent = nullptr; // the key press the service keys last acted on
     int m_shortcutKey = 0;

@@ -151,10 +151,14 @@ void TFormMain::buildDesign()
         Label1 = new QLabel(QStringLiteral("시간(초) :"), PanelControl);
         Label1->hide();
         cbSoundSec = new QComboBox(PanelControl);
-        cbSoundSec->addItem(QStringLiteral("1"));
+        for (int sec = 0; sec <= 9; ++sec)
+            cbSoundSec->addItem(QString::number(sec));
+        cbSoundSec->setCurrentIndex(1);
         cbSoundSec->hide();
         cbSound = new QComboBox(PanelControl);
-        cbSound->addItem(QStringLiteral("소리없음"));
+        cbSound->addItems({QStringLiteral("소리없음"), QStringLiteral("뻐꾸기"), QStringLiteral("싸이렌2"),
+                           QStringLiteral("알   람"), QStringLiteral("초인종"), QStringLiteral("물방울"),
+                           QStringLiteral("구급차"), QStringLiteral("싸이렌"), QStringLiteral("천둥소리")});
         cbSound->hide();
         BitBtnSound = button(QStringLiteral("벨켜기"), 96, 59, PanelControl);
         BitBtnSound->hide();

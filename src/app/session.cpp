@@ -66,6 +66,8 @@ void Session::refreshParamFile()
 {
     const QString path = m_folders.path(m_folders.SDMemoryDir + QStringLiteral("/PARAM000.LMX"));
     RefreshParamFile(path, m_setup, Clock::now().date(), &m_param);
+    // The week mask has no settings key: the block is where it survives a restart.
+    m_setup.OnOffWeekMask = m_param.WeekMask & 0x7F;
 }
 
 void Session::PurgeLogFiles()

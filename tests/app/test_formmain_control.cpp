@@ -1,0 +1,193 @@
+// The sign panel's buttons and the control menu items of the main window,
+// against simulated signs.
+#include "app/formmain.h"
+#include "common/modalseam.h"
+#include "peers/simsign.h"
+#include "signlink/stsignboard.h"
+
+#include <QApplication>
+#include <QComboBox>
+#include <QDialog>
+#include <QDir>
+#include <QFile>
+#include <QPushButton>
+#include <QTableWidget>
+#include <QTemporaryDir>
+#include <QTimer>
+#include <QToolButton>
+#include <gtest/gtest.h>
+
+#include <functional>
+
+#include "childcontrol.h"
+
+namespace {
+
+class MainWindowControl : public ::testing::Test
+{
+protected:
+    void SetUp() override
+    {
+        ASSERT_TRUE(dir.isValid());
+        exeDir = dir.path() + QLatin1Char('/');
+        port = sign.listenTcp();
+        ASSERT_NE(port, 0);
+        ModalSeam::setMessageAnswerer([this](const MessageBoxRequest &r) {
+            boxes << r.text;
+            return answer;
+        });
+    }
+    void TearDown() override { ModalSeam::setMessageAnswerer({}); }
+
+    void writeIni(const QByteArray &extra)
+    {
+        QFile ini(exeDir + QStringLiteral("lumor.ini"));
+        ASSERT_TRUE(ini.open(QIODevice::WriteOnly));
+        ini.write("[Main]\r\nComKind=1\r\nIPAddress=127.0.0.1\r\nControler1=5\r\nIPPort=" +
+                  QByteArray::number(port) + "\r\n" + extra);
+    }
+    QByteArray commands() const
+    {
+        QByteArray out;
+        for (const SimSign::Frame &f : sign.frames())
+            out.append(char(f.command));
+        return out;
+    }
+    // Runs a menu command whose dialog is modal: act gets the open dialog.
+    static void whileModal(const std::function<void()> &open, const std::function<void(QDialog &)> &act)
+    {
+        bool acted = false;
+        QTimer::singleShot(0, [&] {
+            auto *dialog = qobject_cast<QDialog *>(QApplication::activeModalWidget());
+            ASSERT_NE(dialog, nullptr);
+            acted = true;
+            act(*dialog);
+        });
+        open();
+        EXPECT_TRUE(acted);
+    }
+
+    QTemporaryDir dir;
+    QString exeDir;
+    SimSign sign;
+    quint16 port = 0;
+    QStringList boxes;
+    int answer = MbFirst;
+};
+
+} // namespace
+
+TEST_F(MainWindowControl, SignPanelButtonsSendToTheConfiguredSign)
+{
+    writeIni({});
+    TFormMain m(exeDir);
+    m.session().protocol().setSliceMs(1);
+    m.FormCreate();
+    sign.clearLog();
+    ctl<QPushButton>(m, "BitBtnPowerLEDOn")->click();
+    EXPECT_EQ(commands(), QByteArray("AE"));
+    ctl<QPushButton>(m, "BitBtnPowerLEDOff")->click();
+    ctl<QPushButton>(m, "BitBtnSyncLED")->click();
+    EXPECT_EQ(commands(), QByteArray("AEEBAG"));
+    for (const SimSign::Frame &f : sign.frames())
+        EXPECT_EQ(f.address, 5);
+
+    // The reset releases a pressed preview button.
+    auto *preview = ctl<QToolButton>(m, "SpeedButtonPreview");
+    preview->setEnabled(true);
+    preview->setChecked(true);
+    ctl<QPushButton>(m, "BReset")->click();
+    EXPECT_EQ(sign.frames().last().command, 'K');
+    EXPECT_FALSE(preview->isChecked());
+    EXPECT_TRUE(ctl<QWidget>(m, "PanelEdit")->isEnabled());
+    EXPECT_TRUE(boxes.isEmpty());
+}
+
+TEST_F(MainWindowControl, MultiSignButtonsGoToTheSelectedSign)
+{
+    SimSign other;
+    const quint16 otherPort = other.listenTcp();
+    QDir().mkpath(exeDir + QStringLiteral("Sys"));
+    QFile list(exeDir + QStringLiteral("Sys/two.Ssf"));
+    ASSERT_TRUE(list.open(QIODevice::WriteOnly));
+    for (auto [name, p] : {std::pair{"Lobby", port}, std::pair{"Gate", otherPort}}) {
+        _STSignBoard b;
+        b.BoardName = QLatin1String(name);
+        b.LinkKind = lkLan;
+        b.ComIP = QStringLiteral("127.0.0.1");
+        b.BaudPort = QString::number(p);
+        b.BoardSize = QStringLiteral("0206");
+        b.BoardNo = QStringLiteral("SignBoard01");
+        list.write(b.serialize());
+    }
+    list.close();
+    writeIni("Multi=1\r\nLastMultiFile=" + list.fileName().toUtf8() + "\r\n");
+    TFormMain m(exeDir);
+    m.session().protocol().setSliceMs(1);
+    m.FormCreate();
+    m.createSignListWindow();
+    ctl<QComboBox>(m, "cbSign")->setCurrentIndex(1);
+    sign.clearLog();
+    ctl<QPushButton>(m, "BitBtnPowerLEDOff")->click();
+    EXPECT_TRUE(sign.frames().isEmpty());
+    ASSERT_EQ(other.frames().size(), 3);
+    EXPECT_EQ(other.frames()[0].address, 0);
+}
+
+TEST_F(MainWindowControl, WeekMaskComesBackFromTheParameterBlock)
+{
+    writeIni({});
+    QDir().mkpath(exeDir + QStringLiteral("SD_Memory"));
+    QFile param(exeDir + QStringLiteral("SD_Memory/PARAM000.LMX"));
+    ASSERT_TRUE(param.open(QIODevice::WriteOnly));
+    QByteArray block(31, '\0');
+    block[2] = char(0x60);
+    param.write(block);
+    param.close();
+    TFormMain m(exeDir);
+    m.FormCreate();
+    EXPECT_EQ(m.session().setup().OnOffWeekMask, 0x60);
+}
+
+TEST_F(MainWindowControl, ControlDialogFromTheMenuSavesTheSettings)
+{
+    writeIni({});
+    TFormMain m(exeDir);
+    m.session().protocol().setSliceMs(1);
+    m.FormCreate();
+    sign.clearLog();
+    whileModal([&] { m.NControlClick(); }, [](QDialog &d) { ctl<QPushButton>(d, "BSave")->click(); });
+    EXPECT_EQ(commands(), QByteArray("E"));
+    QFile ini(exeDir + QStringLiteral("lumor.ini"));
+    ASSERT_TRUE(ini.open(QIODevice::ReadOnly));
+    EXPECT_TRUE(ini.readAll().contains("BrightR1="));
+}
+
+TEST_F(MainWindowControl, ProgramSettingsOkAsksBeforeTheCaptionsReload)
+{
+    writeIni({});
+    TFormMain m(exeDir);
+    m.FormCreate();
+    auto *grid = ctl<QTableWidget>(m, "StringGrid");
+    grid->setRowCount(1);
+    grid->setItem(0, 1, new QTableWidgetItem(QStringLiteral("Notice.lag")));
+    m.setScheduleSaved(false);
+    const QString before = m.session().setup().LangCode;
+    const QString other = before == QLatin1String("kor") ? QStringLiteral("ENG") : QStringLiteral("KOR");
+
+    answer = MbThird; // Cancel: the captions stay as they are
+    whileModal([&] { m.NProgramSetingClick(); }, [&](QDialog &d) {
+        ctl<QComboBox>(d, "cbLanguage")->setCurrentText(other);
+        ctl<QPushButton>(d, "BitBtnOk")->click();
+    });
+    ASSERT_EQ(boxes.size(), 1);
+    EXPECT_EQ(m.session().setup().LangCode, before);
+
+    answer = MbSecond; // No: the new language is taken
+    whileModal([&] { m.NProgramSetingClick(); }, [&](QDialog &d) {
+        ctl<QComboBox>(d, "cbLanguage")->setCurrentText(other);
+        ctl<QPushButton>(d, "BitBtnOk")->click();
+    });
+    EXPECT_EQ(boxes.size(), 2);
+    EXPECT_EQ(m.session().setup().LangCode, other.toLower());
+}
