@@ -15,7 +15,6 @@
 #include "language/effectnames.h"
 #include "signlink/formcomport.h"
 #include "signlink/formuserset.h"
-#include "signlink/linksettings.h"
 #include "signlink/signlink.h"
 #include "common/modalseam.h"
 #include "platform/clock.h"
@@ -610,7 +609,7 @@ int TFormMain::openDialog(MenuCommand command, Form *&slot, Make make)
 void TFormMain::NPortClick()
 {
     openDialog(MenuCommand::Port, ComPortForm,
-               [this] { return new TFormComPort(this, m_session->setup(), m_session->links(), m_session->protocol(), m_session->language(), *this); });
+               [this] { return new TFormComPort(this, m_session->setup(), m_session->links(), m_session->language(), *this); });
     cbSign->setVisible(m_session->setup().Multi);
     m_session->syncProtocolOptions(); // the dialog may have changed the link kind, the mode or the modem number
 }

@@ -83,15 +83,12 @@ void Session::AddLogLine(const QString &prefix, const QString &text, const QColo
 void Session::connectConfiguredSign()
 {
     // The outcome is reported by the link layer; start-up goes on without a link.
-    m_links.ConnectSign(m_setup.ComKind ? 1 : 0, m_setup.PortUse1, quint8(m_setup.BaudRate1), quint8(m_setup.DTR1),
-                        quint8(m_setup.RTS1), m_setup.IPAddress, m_setup.IPPort, m_setup.DDNS, true, QString());
+    m_links.ConnectSign(SignLinkTarget::configuredSign(m_setup), true);
 }
 
 bool Session::connectSignTarget(const SignLinkTarget &t)
 {
-    const QString address = t.linkKind == 0 ? t.portName : t.host;
-    return m_links.ConnectSign(t.linkKind, address, quint8(LinkSettings::BaudRateIndex(t.baudText)), quint8(t.dtr),
-                               quint8(t.rts), address, t.tcpPort, t.ddns, false, t.logPrefix);
+    return m_links.ConnectSign(t, false) == LinkOutcome::Connected;
 }
 
 bool Session::openDataServerPort()
@@ -105,8 +102,7 @@ bool Session::openDataServerPort()
 void Session::closeLinks()
 {
     // The modem port stays open until the process ends.
-    m_links.ComPort1.close();
-    m_links.ClientSocket1.close();
+    m_links.closeSignLinks();
     m_dataServer.close();
 }
 
@@ -115,6 +111,6 @@ void Session::idleCloseTick()
     ++m_protocol.ComCloseCnt;
     if (m_protocol.ComCloseCnt > m_setup.ComCloseTotal) {
         m_protocol.ComCloseCnt = 0;
-        m_links.ClientSocket1.close();
+        m_links.closeTcp();
     }
 }

@@ -16,6 +16,26 @@ struct MessageBoxRequest {
     QColor color = Qt::black;
 };
 
+// A box with one button: the text, the button's caption, and the character and
+// line counts that size it.
+inline MessageBoxRequest oneButtonBox(const QString &text, const QString &button, int chars, int lines)
+{
+    MessageBoxRequest r;
+    r.text = text;
+    r.button1 = button;
+    r.chars = chars;
+    r.lines = lines;
+    r.buttons = 1;
+    return r;
+}
+
+// The usual one-button box of an operation: the message between CR LF pairs,
+// sized for its length less two characters on three lines.
+inline MessageBoxRequest oneButtonBox(const QString &message, const QString &button)
+{
+    return oneButtonBox(QStringLiteral("\r\n") + message + QStringLiteral("\r\n"), button, int(message.size()) - 2, 3);
+}
+
 // Results of the message box: the first, second and third button, or 0 when
 // the box was closed by its title bar.
 enum MessageBoxResult : int {

@@ -4,6 +4,7 @@
 #include "platform/atomicfile.h"
 #include "platform/recordreader.h"
 #include "platform/recordwriter.h"
+#include "platform/trim.h"
 
 #include <QFile>
 #include <QFileInfo>
@@ -83,9 +84,7 @@ namespace {
 // is not a number gives the band's usual hour.
 quint8 bandHour(const QString &text, quint8 fallback)
 {
-    QString t = text;
-    while (!t.isEmpty() && t.back() == u' ')
-        t.chop(1);
+    const QString t = trimRight(text);
     if (t.isEmpty() || t.size() > 8)
         return fallback;
     for (QChar c : t) {

@@ -8,6 +8,7 @@
 #include "control/paramblock.h"
 #include "language/flanguage.h"
 #include "platform/clock.h"
+#include "platform/trim.h"
 #include "signlink/frames.h"
 #include "signlink/signlinks.h"
 #include "signlink/signlist.h"

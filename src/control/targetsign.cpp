@@ -4,7 +4,7 @@
 #include "common/setup.h"
 #include "control/controltexts.h"
 #include "language/flanguage.h"
-#include "signlink/linksettings.h"
+#include "platform/trim.h"
 #include "signlink/signlinks.h"
 #include "signlink/signlist.h"
 
@@ -96,12 +96,9 @@ bool TargetSign::connect(const SignTarget &t, bool verbose)
 {
     if (!t.multi)
         return true;
-    const _STSignBoard &b = m_signs.board(t.index);
-    int port = 0;
-    tcpPortOf(b.BaudPort, port);
-    return m_links.ConnectSign(b.LinkKind, b.ComIP, quint8(LinkSettings::BaudRateIndex(b.BaudPort)),
-                               quint8(m_setup.DTR1), quint8(m_setup.RTS1), b.ComIP, port, b.DDNS != 0, verbose,
-                               t.logPrefix);
+    SignLinkTarget link = SignLinkTarget::fromSignBoard(m_signs.board(t.index), m_setup.DTR1, m_setup.RTS1);
+    link.logPrefix = t.logPrefix;
+    return m_links.ConnectSign(link, verbose) == LinkOutcome::Connected;
 }
 
 void TargetSign::log(const SignTarget &t, int logMessage, const QString &multiText)

@@ -12,14 +12,6 @@ bool isEmptyCell(const QString &text)
     return text.isEmpty() || text == QLatin1String(" ");
 }
 
-QString trimRight(const QString &text)
-{
-    qsizetype n = text.size();
-    while (n > 0 && text.at(n - 1) == QLatin1Char(' '))
-        --n;
-    return text.left(n);
-}
-
 namespace {
 
 QString zoneText(int value, const QStringList &names, int count, const QString &noEffect)

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "platform/trim.h"
 #include "schedule/stschitem.h"
 
 #include <QString>
@@ -19,7 +20,7 @@ inline const QString EmptyDate = QStringLiteral("00/00-00 ~ 00/00-00_000");
 // An empty cell reads "" or a single blank.
 bool isEmptyCell(const QString &text);
 // Trailing blanks removed, leading ones kept.
-QString trimRight(const QString &text);
+using ::trimRight;
 
 // Effect and direction cells: the name for a known value, the no-effect text
 // for 128..255 (255: zone not used), "XXXX" otherwise. The stored number is

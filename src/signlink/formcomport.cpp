@@ -4,9 +4,9 @@
 #include "common/reporter.h"
 #include "common/setup.h"
 #include "language/flanguage.h"
+#include "platform/trim.h"
 #include "signlink/linksettings.h"
 #include "signlink/signlinks.h"
-#include "signlink/signprotocol.h"
 
 #include <QButtonGroup>
 #include <QCheckBox>
@@ -23,17 +23,6 @@
 
 namespace {
 
-// Slices the connect event gets before the try-out counts as failed.
-constexpr int ConnectSlices = 100;
-
-QString trimEnd(const QString &text)
-{
-    qsizetype n = text.size();
-    while (n > 0 && text.at(n - 1).isSpace())
-        --n;
-    return text.left(n);
-}
-
 // Position of the shown text among the items; a typed text that is no item gives -1.
 int comboIndex(const QComboBox *box)
 {
@@ -49,18 +38,13 @@ QComboBox *makeCombo(QWidget *parent, const QStringList &items)
     return box;
 }
 
-const QStringList BaudItems{QStringLiteral("2400"),  QStringLiteral("4800"),  QStringLiteral("9600"),
-                            QStringLiteral("19200"), QStringLiteral("38400"), QStringLiteral("57600"),
-                            QStringLiteral("115200")};
-
 } // namespace
 
-TFormComPort::TFormComPort(QWidget *owner, _STSetup &setup, SignLinks &links, SignProtocol &protocol,
-                           const FLanguage &language, Reporter &reporter)
+TFormComPort::TFormComPort(QWidget *owner, _STSetup &setup, SignLinks &links, const FLanguage &language,
+                           Reporter &reporter)
     : QDialog(owner)
     , m_setup(setup)
     , m_links(links)
-    , m_protocol(protocol)
     , m_language(language)
     , m_reporter(reporter)
 {
@@ -80,7 +64,7 @@ void TFormComPort::buildControls()
     Label1 = new QLabel(m_language.text(Caption::FormComportLabel1), gbSerial);
     ComBox1 = makeCombo(gbSerial, {});
     Label2 = new QLabel(m_language.text(Caption::FormComportLabel2), gbSerial);
-    BaudBox1 = makeCombo(gbSerial, BaudItems);
+    BaudBox1 = makeCombo(gbSerial, LinkSettings::baudRateTexts());
     Label3 = new QLabel(m_language.text(Caption::FormComportLabel3), gbSerial);
     cbDTR = makeCombo(gbSerial, {QStringLiteral("Disable"), QStringLiteral("Enable"), QStringLiteral("Handshake")});
     Label4 = new QLabel(m_language.text(Caption::FormComportLabel4), gbSerial);
@@ -145,7 +129,7 @@ void TFormComPort::buildControls()
     Label7 = new QLabel(QStringLiteral("CDMA포트 설정 :"), GroupBox1);
     CDMAComBox = makeCombo(GroupBox1, {});
     Label8 = new QLabel(QStringLiteral("CDMA속도 설정 :"), GroupBox1);
-    CDMABaudBox = makeCombo(GroupBox1, BaudItems);
+    CDMABaudBox = makeCombo(GroupBox1, LinkSettings::baudRateTexts());
     Label9 = new QLabel(QStringLiteral("모뎀번호 :"), GroupBox1);
     eModemNum = new QLineEdit(GroupBox1);
     Label10 = new QLabel(QStringLiteral("전송번호 :"), GroupBox1);
@@ -266,124 +250,103 @@ void TFormComPort::showStatus(const QString &text)
 
 void TFormComPort::showBox(const QString &message)
 {
-    MessageBoxRequest r;
-    r.text = QStringLiteral("\r\n") + message + QStringLiteral("\r\n");
-    r.button1 = m_language.messageButton(4);
-    r.chars = int(message.size()) - 2;
-    r.lines = 3;
-    r.buttons = 1;
-    ShowMessageBox(this, r, m_language.text(Caption::MessageCaption));
+    ShowMessageBox(this, oneButtonBox(message, m_language.messageButton(4)), m_language.text(Caption::MessageCaption));
 }
 
-void TFormComPort::ApplySerialSettings()
+SignLinkTarget TFormComPort::ApplySerialSettings()
 {
     const int baud = comboIndex(BaudBox1);
     const int dtr = comboIndex(cbDTR);
     const int rts = comboIndex(cbRTS);
     // an index outside a table (a typed text) keeps the byte the settings store: 255
-    m_links.setupSignPort(ComBox1->currentText(), quint8(baud), quint8(dtr), quint8(rts));
-    BaudText = LinkSettings::baudRateText(quint8(baud));
-    m_setup.PortUse1 = ComBox1->currentText();
+    SignLinkTarget target;
+    target.linkKind = lkSerial;
+    target.portName = ComBox1->currentText();
+    target.baudIndex = quint8(baud);
+    target.dtrMode = quint8(dtr);
+    target.rtsMode = quint8(rts);
+    BaudText = LinkSettings::baudRateText(target.baudIndex);
+    m_setup.PortUse1 = target.portName;
     m_setup.BaudRate1 = qint8(baud);
     m_setup.DTR1 = qint8(dtr);
     m_setup.RTS1 = qint8(rts);
     m_setup.ComKind = rbLAN->isChecked();
+    return target;
 }
 
 void TFormComPort::BPortConClick()
 {
-    ApplySerialSettings();
-    m_links.ComPort2.close();
-    m_links.ClientSocket1.close();
-    const QString name = m_links.ComPort1.portName();
-    if (m_links.openSerial(m_links.ComPort1, true, QString()))
-        showStatus(name + BaudText + QLatin1Char(' ') + m_language.message(45));
-    else
-        showStatus(name + BaudText + QLatin1Char(' ') + m_language.message(46));
+    const SignLinkTarget target = ApplySerialSettings();
+    m_links.closeModem();
+    m_links.closeTcp();
+    const bool open = m_links.openSerial(target, true) == LinkOutcome::Connected;
+    showStatus(target.portName + BaudText + QLatin1Char(' ') + m_language.message(open ? 45 : 46));
 }
 
 void TFormComPort::BPortCloseClick()
 {
-    m_links.ComPort1.close();
+    m_links.closeSerial();
 }
 
 void TFormComPort::BtnApplyClick()
 {
     BtnApply->setEnabled(false);
-    m_links.ClientSocket1.close();
-    m_links.ComPort1.close();
+    m_links.closeTcp();
+    m_links.closeSerial();
 
-    const QString addressText = trimEnd(Edit3->text());
-    bool lookupFailed = false;
-    bool noAddress = false;
-    QString address = addressText;
-    if (cbDDNS->isChecked()) {
-        m_protocol.SocketConnected = false;
-        m_protocol.setCancelFlag(false);
-        m_protocol.setReplyReceived(false);
-        const DnsAnswer answer = m_links.resolver().lookup(addressText);
-        if (answer.status == DnsAnswer::Failed) {
-            lookupFailed = true;
-        } else if (answer.firstA().isEmpty()) {
-            // An address of an earlier look-up belongs to another moment, maybe
-            // another name: never send this sign's data there.
-            noAddress = true;
-        } else {
-            m_links.ResolvedIP = answer.firstA();
-        }
-        address = m_links.ResolvedIP;
-    }
+    SignLinkTarget target;
+    target.linkKind = lkLan;
+    target.host = trimRight(Edit3->text());
+    target.ddns = cbDDNS->isChecked();
     bool portOk = false;
-    const int port = trimEnd(Edit4->text()).toInt(&portOk, 10);
-    portOk = portOk && port >= 1 && port <= 65535;
+    const int port = trimRight(Edit4->text()).toInt(&portOk, 10);
+    target.tcpPort = portOk ? port : 0;
+    portOk = target.hasTcpPort();
 
-    if (lookupFailed || !portOk) {
+    switch (m_links.openTcp(target)) {
+    case LinkOutcome::Connected:
+        showStatus(m_links.ClientSocket1().host() + QStringLiteral(" / ") + QString::number(target.tcpPort)
+                   + m_language.message(45));
+        break;
+    case LinkOutcome::NotResolved:
+    case LinkOutcome::BadAddress:
         showBox(m_language.message(47));
-    } else if (noAddress) {
+        break;
+    case LinkOutcome::NoAddress:
+    case LinkOutcome::PortNotOpen:
+    case LinkOutcome::Refused:
+    case LinkOutcome::TimedOut:
         showBox(m_language.message(48));
-    } else {
-        m_protocol.SocketConnected = false;
-        m_protocol.setCancelFlag(false);
-        m_protocol.setReplyReceived(false);
-        m_links.ClientSocket1.setEndpoint(address, quint16(port));
-        if (m_links.ClientSocket1.open())
-            m_protocol.WaitReply(ConnectSlices);
-        if (!m_protocol.SocketConnected) {
-            showBox(m_language.message(48));
-        } else {
-            m_protocol.SocketConnected = false;
-            showStatus(address + QStringLiteral(" / ") + QString::number(port) + m_language.message(45));
-        }
+        break;
     }
 
     BtnApply->setEnabled(true);
     m_setup.ComKind = rbLAN->isChecked();
-    m_setup.IPAddress = addressText;
+    m_setup.IPAddress = target.host;
     // a port that is no port leaves the stored port (and the look-up flag) as they were
     if (portOk) {
-        m_setup.IPPort = port;
-        m_setup.DDNS = cbDDNS->isChecked();
+        m_setup.IPPort = target.tcpPort;
+        m_setup.DDNS = target.ddns;
     }
 }
 
 void TFormComPort::BCDMAApplyClick()
 {
     const int baud = comboIndex(CDMABaudBox);
-    m_links.setupModemPort(CDMAComBox->currentText(), quint8(baud));
-    m_setup.PortUse2 = CDMAComBox->currentText();
+    SignLinkTarget target;
+    target.linkKind = lkCdma;
+    target.portName = CDMAComBox->currentText();
+    target.baudIndex = quint8(baud);
+    m_setup.PortUse2 = target.portName;
     m_setup.BaudRate2 = qint8(baud);
-    m_links.ClientSocket1.close();
-    m_links.ComPort1.close();
-    const QString name = m_links.ComPort2.portName();
-    if (m_links.openSerial(m_links.ComPort2, true, QString()))
-        showStatus(name + QLatin1Char(' ') + m_language.message(45));
-    else
-        showStatus(name + QLatin1Char(' ') + m_language.message(46));
+    m_links.closeTcp();
+    const bool open = m_links.openModem(target, true) == LinkOutcome::Connected;
+    showStatus(target.portName + QLatin1Char(' ') + m_language.message(open ? 45 : 46));
 }
 
 void TFormComPort::BCDMACloseClick()
 {
-    m_links.ComPort2.close();
+    m_links.closeModem();
 }
 
 void TFormComPort::BSaveClick()
@@ -397,7 +360,7 @@ void TFormComPort::BSaveClick()
     m_setup.CDMAMode = rbCDMA->isChecked();
     m_setup.PortUse2 = CDMAComBox->currentText();
     m_setup.BaudRate2 = qint8(comboIndex(CDMABaudBox));
-    m_setup.ModemNum = trimEnd(eModemNum->text());
-    m_setup.SendNum = trimEnd(eSendNum->text());
+    m_setup.ModemNum = trimRight(eModemNum->text());
+    m_setup.SendNum = trimRight(eSendNum->text());
     accept();
 }

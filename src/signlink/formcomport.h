@@ -1,5 +1,7 @@
 #pragma once
 
+#include "signlink/signlinktarget.h"
+
 #include <QDialog>
 #include <QString>
 #include <QStringList>
@@ -15,7 +17,6 @@ class QPushButton;
 class QRadioButton;
 class Reporter;
 class SignLinks;
-class SignProtocol;
 struct _STSetup;
 
 // The link settings dialog: the serial port of the configured sign, its TCP
@@ -26,8 +27,8 @@ class TFormComPort : public QDialog
 {
     Q_OBJECT
 public:
-    TFormComPort(QWidget *owner, _STSetup &setup, SignLinks &links, SignProtocol &protocol,
-                 const FLanguage &language, Reporter &reporter);
+    TFormComPort(QWidget *owner, _STSetup &setup, SignLinks &links, const FLanguage &language,
+                 Reporter &reporter);
 
     // The service keys: F1 shows the CDMA group and its radio button, F2 hides them.
     void showCdmaControls(bool show);
@@ -94,13 +95,13 @@ public:
 private:
     void buildControls();
     void FormCreate();
-    void ApplySerialSettings();
+    // Stores the serial group in the settings and gives the link it describes.
+    SignLinkTarget ApplySerialSettings();
     void showBox(const QString &message);
     void showStatus(const QString &text);
 
     _STSetup &m_setup;
     SignLinks &m_links;
-    SignProtocol &m_protocol;
     const FLanguage &m_language;
     Reporter &m_reporter;
     QButtonGroup *m_linkKinds = nullptr;

@@ -1,7 +1,9 @@
 #include "language/flanguage.h"
 #include "signlink/formsigninput.h"
 
+#include "signlink/linksettings.h"
 #include "signlink/signlist.h"
+#include "platform/trim.h"
 #include "signlink/signlisthost.h"
 
 #include <QButtonGroup>
@@ -20,9 +22,6 @@
 
 namespace {
 
-const QStringList BaudRates{QStringLiteral("2400"), QStringLiteral("4800"), QStringLiteral("9600"),
-                            QStringLiteral("19200"), QStringLiteral("38400"), QStringLiteral("57600"),
-                            QStringLiteral("115200")};
 constexpr int DefaultBaudIndex = 6;
 
 // Accepts no more text than its record field takes in bytes, so a Hangul
@@ -108,7 +107,7 @@ TFormSignInput::TFormSignInput(SignList &list, SignListHost &host, QWidget *pare
     BaudBox1 = new QComboBox(gbSerial);
     BaudBox1->setEditable(true);
     BaudBox1->setInsertPolicy(QComboBox::NoInsert);
-    BaudBox1->addItems(BaudRates);
+    BaudBox1->addItems(LinkSettings::baudRateTexts());
     BaudBox1->lineEdit()->setValidator(new FieldWidthValidator(_STSignBoard::BaudPortWidth, BaudBox1));
     auto *serialGrid = new QGridLayout(gbSerial);
     serialGrid->addWidget(Label10, 0, 0);
@@ -319,9 +318,7 @@ void TFormSignInput::BApplyClick()
         e.linkKind = lkCdma;
         e.name = Edit8->text();
         e.comIP = settings.PortUse2;
-        e.baudPort = (settings.BaudRate2 >= 0 && settings.BaudRate2 < BaudRates.size())
-                         ? BaudRates.at(settings.BaudRate2)
-                         : QStringLiteral("9600");
+        e.baudPort = QString::number(LinkSettings::modemBaudRate(settings.BaudRate2));
         e.boardNo = Edit9->text();
     } else {
         e.linkKind = lkLan;

@@ -89,17 +89,6 @@ private:
     QPointer<QWidget> &m_notice;
 };
 
-MessageBoxRequest oneButtonBox(const QString &text, const QString &button, int charBase, int lines)
-{
-    MessageBoxRequest r;
-    r.text = text;
-    r.button1 = button;
-    r.chars = charBase - 2;
-    r.lines = lines;
-    r.buttons = 1;
-    return r;
-}
-
 } // namespace
 
 TFormUserSet::TFormUserSet(SignList &list, SignListHost &host, QWidget *parent)
@@ -285,8 +274,7 @@ bool TFormUserSet::SaveSignFile(const QString &fileName, QString *reason)
     switch (m_list.save(fileName, &error)) {
     case SignList::SaveResult::EmptyCell: {
         const QString text = language().text(Caption::Message55);
-        m_host.showMessageBox(oneButtonBox(QStringLiteral("\r\n") + text + QStringLiteral("\r\n"),
-                                           language().text(Caption::MessageButton04), int(text.size()), 3));
+        m_host.showMessageBox(oneButtonBox(text, language().text(Caption::MessageButton04)));
         if (reason)
             *reason = text + QStringLiteral(" (") + error + QLatin1Char(')');
         return false;
@@ -399,7 +387,7 @@ void TFormUserSet::btnSaveClick()
         const QString second = language().text(Caption::Message53);
         m_host.showMessageBox(oneButtonBox(QStringLiteral("\r\n") + first + QStringLiteral("\r\n\r\n") + second
                                                + QStringLiteral("\r\n"),
-                                           language().text(Caption::MessageButton04), int(second.size()), 5));
+                                           language().text(Caption::MessageButton04), int(second.size()) - 2, 5));
         return;
     }
     // A failed save has told the user why; the list in use and the setting stay.

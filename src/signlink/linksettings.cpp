@@ -7,29 +7,35 @@
 namespace LinkSettings {
 
 namespace {
-constexpr std::array<qint32, 7> Rates{2400, 4800, 9600, 19200, 38400, 57600, 115200};
-
 bool inTable(int index)
 {
-    return index >= 0 && index < int(Rates.size());
+    return index >= 0 && index < int(BaudRates.size());
 }
 } // namespace
 
+QStringList baudRateTexts()
+{
+    QStringList texts;
+    for (qint32 rate : BaudRates)
+        texts << QString::number(rate);
+    return texts;
+}
+
 qint32 signBaudRate(int baudIndex)
 {
-    return inTable(baudIndex) ? Rates[std::size_t(baudIndex)] : 115200;
+    return inTable(baudIndex) ? BaudRates[std::size_t(baudIndex)] : 115200;
 }
 
 QString baudRateText(int baudIndex)
 {
     if (!inTable(baudIndex))
         return QStringLiteral(" / br115200");
-    return QStringLiteral(" / %1bps").arg(Rates[std::size_t(baudIndex)]);
+    return QStringLiteral(" / %1bps").arg(BaudRates[std::size_t(baudIndex)]);
 }
 
 qint32 modemBaudRate(int baudIndex)
 {
-    return inTable(baudIndex) ? Rates[std::size_t(baudIndex)] : 9600;
+    return inTable(baudIndex) ? BaudRates[std::size_t(baudIndex)] : 9600;
 }
 
 DtrControl dtrControl(int dtrMode)
@@ -60,9 +66,9 @@ RtsControl rtsControl(int rtsMode)
 
 int BaudRateIndex(const QString &text)
 {
-    static const std::array<const char *, 6> Texts{"2400", "4800", "9600", "19200", "38400", "57600"};
-    for (std::size_t i = 0; i < Texts.size(); ++i) {
-        if (text == QLatin1String(Texts[i]))
+    // 115200 is not looked for: it is where every other text ends up anyway.
+    for (std::size_t i = 0; i + 1 < BaudRates.size(); ++i) {
+        if (text == QString::number(BaudRates[i]))
             return int(i);
     }
     return 6;

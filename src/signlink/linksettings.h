@@ -1,12 +1,21 @@
 #pragma once
 
 #include <QString>
+#include <QStringList>
 #include <QtGlobal>
+
+#include <array>
 
 // The index schemes shared by the settings, the sign records and the link
 // settings dialog: baud index 0 to 6, DTR mode 0 to 2, RTS mode 0 to 3. Every
 // index is one byte; anything outside a table takes the table's fallback.
 namespace LinkSettings {
+
+// The rates of the baud indexes 0 to 6.
+inline constexpr std::array<qint32, 7> BaudRates{2400, 4800, 9600, 19200, 38400, 57600, 115200};
+
+// The rate texts a user picks from, in index order ("2400" .. "115200").
+QStringList baudRateTexts();
 
 enum class DtrControl { Disable, Enable, Handshake };
 enum class RtsControl { Disable, Enable, Handshake, Toggle };

@@ -43,6 +43,7 @@ public:
 
     QString errorString() const { return m_port.errorString(); }
     QSerialPort *port() { return &m_port; }
+    const QSerialPort *port() const { return &m_port; }
 
 private:
     void applyLineControl();

@@ -1,5 +1,6 @@
 #include "signlink/signlinks.h"
 
+#include "common/messageboxrequest.h"
 #include "common/reporter.h"
 #include "common/setup.h"
 #include "language/flanguage.h"
@@ -20,36 +21,25 @@ SignLinks::SignLinks(SignProtocol &protocol, Reporter &reporter, const FLanguage
     , m_setup(setup)
 {
     // the modem's lines are always up
-    ComPort2.setLineControl(LinkSettings::DtrControl::Enable, LinkSettings::RtsControl::Enable);
-    m_protocol.setSerialLink(&ComPort1);
-    m_protocol.setTcpLink(&ClientSocket1);
-    m_protocol.setModemLink(&ComPort2);
+    m_comPort2.setLineControl(LinkSettings::DtrControl::Enable, LinkSettings::RtsControl::Enable);
+    m_protocol.setSerialLink(&m_comPort1);
+    m_protocol.setTcpLink(&m_clientSocket1);
+    m_protocol.setModemLink(&m_comPort2);
 }
 
 SignLinks::~SignLinks()
 {
-    if (m_protocol.serialLink() == &ComPort1)
+    if (m_protocol.serialLink() == &m_comPort1)
         m_protocol.setSerialLink(nullptr);
-    if (m_protocol.tcpLink() == &ClientSocket1)
+    if (m_protocol.tcpLink() == &m_clientSocket1)
         m_protocol.setTcpLink(nullptr);
-    if (m_protocol.modemLink() == &ComPort2)
+    if (m_protocol.modemLink() == &m_comPort2)
         m_protocol.setModemLink(nullptr);
 }
 
 bool SignLinks::multi() const
 {
     return m_setup.Multi;
-}
-
-void SignLinks::showBox(const QString &message)
-{
-    MessageBoxRequest r;
-    r.text = QStringLiteral("\r\n") + message + QStringLiteral("\r\n");
-    r.button1 = m_language.messageButton(4);
-    r.chars = int(message.size()) - 2;
-    r.lines = 3;
-    r.buttons = 1;
-    m_reporter.showMessageBox(r);
 }
 
 void SignLinks::report(bool verbose, Report how, const QString &logPrefix, const QString &text)
@@ -64,33 +54,26 @@ void SignLinks::report(bool verbose, Report how, const QString &logPrefix, const
         m_reporter.addLogLine(logPrefix, text);
         break;
     case Report::Box:
-        showBox(text);
+        m_reporter.showMessageBox(oneButtonBox(text, m_language.messageButton(4)));
         break;
     }
 }
 
-void SignLinks::setupSignPort(const QString &portName, int baudIndex, int dtrMode, int rtsMode)
+void SignLinks::clearWaitFlags()
 {
-    ComPort1.close();
-    ComPort1.setPortName(portName);
-    ComPort1.setBaudRate(LinkSettings::signBaudRate(baudIndex));
-    ComPort1.setLineControl(LinkSettings::dtrControl(dtrMode), LinkSettings::rtsControl(rtsMode));
+    m_protocol.SocketConnected = false;
+    m_protocol.setReplyReceived(false);
+    m_protocol.setCancelFlag(false);
 }
 
-void SignLinks::setupModemPort(const QString &portName, int baudIndex)
-{
-    ComPort2.close();
-    ComPort2.setPortName(portName);
-    ComPort2.setBaudRate(LinkSettings::modemBaudRate(baudIndex));
-    ComPort2.setLineControl(LinkSettings::DtrControl::Enable, LinkSettings::RtsControl::Enable);
-}
+// ---------------------------------------------------------------- opening
 
-bool SignLinks::openSerial(SerialLink &link, bool report, const QString &logPrefix)
+LinkOutcome SignLinks::openSerialLink(SerialLink &link, bool noteFallbacks, const QString &logPrefix)
 {
     if (!link.open())
-        return false;
+        return LinkOutcome::PortNotOpen;
     const int fresh = link.fallbacks() & ~m_fallbacksLogged;
-    if (report && fresh) {
+    if (noteFallbacks && fresh) {
         if (fresh & SerialLink::DtrHandshakeFallback)
             m_reporter.addLogLine(logPrefix, link.portName()
                                                  + QStringLiteral(": DTR handshake is not available here; DTR is held on"));
@@ -99,94 +82,152 @@ bool SignLinks::openSerial(SerialLink &link, bool report, const QString &logPref
                                                  + QStringLiteral(": RTS toggle is not available on this port; RTS is held off"));
         m_fallbacksLogged |= fresh;
     }
-    return true;
+    return LinkOutcome::Connected;
 }
 
-bool SignLinks::ConnectSign(quint8 linkKind, const QString &portName, quint8 baudIndex, quint8 dtrMode,
-                            quint8 rtsMode, const QString &host, qint32 tcpPort, bool ddns, bool verbose,
-                            const QString &logPrefix)
+LinkOutcome SignLinks::openSerial(const SignLinkTarget &target, bool noteFallbacks)
 {
-    const QString msg45 = m_language.message(45);
-    if (linkKind == 0) {
-        setupSignPort(portName, baudIndex, dtrMode, rtsMode);
-        const QString rateText = LinkSettings::baudRateText(baudIndex);
-        if (openSerial(ComPort1, verbose, logPrefix)) {
-            report(verbose, Report::Status, logPrefix, portName + rateText + QLatin1Char(' ') + msg45);
-            return true;
-        }
-        const QString msg46 = m_language.message(46);
-        if (multi())
-            report(verbose, Report::Log, logPrefix, portName + QLatin1Char(' ') + msg46);
-        else
-            report(verbose, Report::Status, logPrefix, portName + rateText + QLatin1Char(' ') + msg46);
-        return false;
-    }
+    m_comPort1.close();
+    m_comPort1.setPortName(target.portName);
+    m_comPort1.setBaudRate(LinkSettings::signBaudRate(target.baudIndex));
+    m_comPort1.setLineControl(LinkSettings::dtrControl(target.dtrMode), LinkSettings::rtsControl(target.rtsMode));
+    return openSerialLink(m_comPort1, noteFallbacks, target.logPrefix);
+}
 
-    const Report failure = multi() ? Report::Log : Report::Box;
-    const QString lookupFailed = m_language.logMessage(11);
-    ClientSocket1.close();
+LinkOutcome SignLinks::openModem(const SignLinkTarget &target, bool noteFallbacks)
+{
+    m_comPort1.close();
+    m_comPort2.close();
+    m_comPort2.setPortName(target.portName);
+    m_comPort2.setBaudRate(LinkSettings::modemBaudRate(target.baudIndex));
+    m_comPort2.setLineControl(LinkSettings::DtrControl::Enable, LinkSettings::RtsControl::Enable);
+    return openSerialLink(m_comPort2, noteFallbacks, target.logPrefix);
+}
 
-    QString address = host;
-    if (ddns) {
-        m_protocol.SocketConnected = false;
-        m_protocol.setReplyReceived(false);
-        m_protocol.setCancelFlag(false);
-        const DnsAnswer answer = m_resolver.lookup(host);
-        if (answer.status == DnsAnswer::Failed) {
-            ResolvedIP.clear();
-            report(verbose, failure, logPrefix, lookupFailed);
-            return false;
-        }
+LinkOutcome SignLinks::openTcp(const SignLinkTarget &target)
+{
+    m_clientSocket1.close();
+
+    QString address = target.host;
+    bool noAddress = false;
+    if (target.ddns) {
+        // the look-up borrows the connect flag to mark an address found
+        clearWaitFlags();
+        const DnsAnswer answer = m_resolver.lookup(target.host);
+        if (answer.status == DnsAnswer::Failed)
+            return LinkOutcome::NotResolved;
+        // An answer without an address connects nowhere: the sign's data must
+        // not go to whatever listens on this computer, nor to the address of
+        // an earlier look-up.
         const QString found = answer.firstA();
-        if (found.isEmpty()) {
-            // No address for the name: the sign's data must not go to whatever
-            // listens on this computer, so nothing is connected.
-            report(verbose, failure, logPrefix, lookupFailed);
-            return false;
-        }
-        ResolvedIP = found;
+        if (found.isEmpty())
+            noAddress = true;
+        else
+            m_resolvedIP = found;
         address = found;
     }
-    if (tcpPort < 1 || tcpPort > 65535) {
-        report(verbose, failure, logPrefix, lookupFailed);
-        return false;
-    }
-    ClientSocket1.setEndpoint(address, quint16(tcpPort));
+    if (!target.hasTcpPort())
+        return LinkOutcome::BadAddress;
+    if (noAddress)
+        return LinkOutcome::NoAddress;
+    m_clientSocket1.setEndpoint(address, quint16(target.tcpPort));
 
+    clearWaitFlags();
+    if (!m_clientSocket1.open())
+        return LinkOutcome::Refused;
+    bool failed = false;
+    const QMetaObject::Connection watch =
+        connect(&m_clientSocket1, &SignLink::errorOccurred, this, [&failed] { failed = true; });
+    m_protocol.WaitReply(ConnectSlices);
+    disconnect(watch);
+    if (!m_protocol.SocketConnected)
+        return failed ? LinkOutcome::Refused : LinkOutcome::TimedOut;
     m_protocol.SocketConnected = false;
-    m_protocol.setReplyReceived(false);
-    m_protocol.setCancelFlag(false);
-    if (ClientSocket1.open())
-        m_protocol.WaitReply(ConnectSlices);
-    if (!m_protocol.SocketConnected) {
-        report(verbose, failure, logPrefix, multi() ? m_language.logMessage(12) : m_language.message(48));
-        return false;
-    }
-    m_protocol.SocketConnected = false;
-    if (multi())
-        report(verbose, Report::Log, logPrefix, msg45);
-    else
-        report(verbose, Report::Status, logPrefix,
-               ClientSocket1.host() + QStringLiteral(" / ") + QString::number(ClientSocket1.port()) + msg45);
-    return true;
+    return LinkOutcome::Connected;
 }
 
-void SignLinks::OpenCDMAPort(const QString &portName, quint8 baudIndex, quint8, quint8, bool verbose,
-                             const QString &logPrefix)
+void SignLinks::closeSerial()
 {
-    ComPort1.close();
-    setupModemPort(portName, baudIndex);
-    if (openSerial(ComPort2, verbose, logPrefix)) {
-        report(verbose, Report::Status, logPrefix, portName + QLatin1Char(' ') + m_language.message(45));
-        return;
-    }
-    const QString text = portName + QLatin1Char(' ') + m_language.message(46);
-    report(verbose, multi() ? Report::Log : Report::Status, logPrefix, text);
+    m_comPort1.close();
+}
+
+void SignLinks::closeTcp()
+{
+    m_clientSocket1.close();
+}
+
+void SignLinks::closeModem()
+{
+    m_comPort2.close();
+}
+
+void SignLinks::closeSignLinks()
+{
+    m_comPort1.close();
+    m_clientSocket1.close();
 }
 
 void SignLinks::closeAll()
 {
-    ClientSocket1.close();
-    ComPort1.close();
-    ComPort2.close();
+    m_clientSocket1.close();
+    m_comPort1.close();
+    m_comPort2.close();
+}
+
+// ---------------------------------------------------------------- reporting
+
+LinkOutcome SignLinks::ConnectSign(const SignLinkTarget &target, bool verbose)
+{
+    const QString &prefix = target.logPrefix;
+    const QString msg45 = m_language.message(45);
+    if (target.isSerial()) {
+        const LinkOutcome outcome = openSerial(target, verbose);
+        const QString rateText = LinkSettings::baudRateText(target.baudIndex);
+        if (outcome == LinkOutcome::Connected)
+            report(verbose, Report::Status, prefix, target.portName + rateText + QLatin1Char(' ') + msg45);
+        else if (multi())
+            report(verbose, Report::Log, prefix, target.portName + QLatin1Char(' ') + m_language.message(46));
+        else
+            report(verbose, Report::Status, prefix,
+                   target.portName + rateText + QLatin1Char(' ') + m_language.message(46));
+        return outcome;
+    }
+
+    const LinkOutcome outcome = openTcp(target);
+    const Report failure = multi() ? Report::Log : Report::Box;
+    switch (outcome) {
+    case LinkOutcome::Connected:
+        if (multi())
+            report(verbose, Report::Log, prefix, msg45);
+        else
+            report(verbose, Report::Status, prefix,
+                   m_clientSocket1.host() + QStringLiteral(" / ") + QString::number(m_clientSocket1.port()) + msg45);
+        break;
+    case LinkOutcome::NotResolved:
+        m_resolvedIP.clear();
+        report(verbose, failure, prefix, m_language.logMessage(11));
+        break;
+    case LinkOutcome::NoAddress:
+    case LinkOutcome::BadAddress:
+        report(verbose, failure, prefix, m_language.logMessage(11));
+        break;
+    case LinkOutcome::PortNotOpen:
+    case LinkOutcome::Refused:
+    case LinkOutcome::TimedOut:
+        report(verbose, failure, prefix, multi() ? m_language.logMessage(12) : m_language.message(48));
+        break;
+    }
+    return outcome;
+}
+
+LinkOutcome SignLinks::OpenCDMAPort(const SignLinkTarget &target, bool verbose)
+{
+    const LinkOutcome outcome = openModem(target, verbose);
+    if (outcome == LinkOutcome::Connected) {
+        report(verbose, Report::Status, target.logPrefix, target.portName + QLatin1Char(' ') + m_language.message(45));
+    } else {
+        report(verbose, multi() ? Report::Log : Report::Status, target.logPrefix,
+               target.portName + QLatin1Char(' ') + m_language.message(46));
+    }
+    return outcome;
 }

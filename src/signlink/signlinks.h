@@ -2,6 +2,7 @@
 
 #include "signlink/ddnsresolver.h"
 #include "signlink/seriallink.h"
+#include "signlink/signlinktarget.h"
 #include "signlink/tcplink.h"
 
 #include <QObject>
@@ -12,10 +13,11 @@ class Reporter;
 class SignProtocol;
 struct _STSetup;
 
-// The three links to a sign, owned by the main window for the whole run: the
-// sign's serial port, its TCP connection and the CDMA modem's serial port.
-// They are registered with the protocol layer, which writes frames to them and
-// parses what comes back.
+// The three links to a sign, owned for the whole run: the sign's serial port,
+// its TCP connection and the CDMA modem's serial port. This is the one place
+// that opens and closes them; each open says how it ended. The links are
+// registered with the protocol layer, which writes frames to them and parses
+// what comes back.
 class SignLinks : public QObject
 {
     Q_OBJECT
@@ -25,50 +27,68 @@ public:
               QObject *parent = nullptr);
     ~SignLinks() override;
 
-    SerialLink ComPort1;  // the sign's serial link
-    TcpLink ClientSocket1; // the sign's TCP link
-    SerialLink ComPort2;  // the CDMA modem
+    // The links, to look at.
+    const SerialLink &ComPort1() const { return m_comPort1; }     // the sign's serial link
+    const TcpLink &ClientSocket1() const { return m_clientSocket1; } // the sign's TCP link
+    const SerialLink &ComPort2() const { return m_comPort2; }     // the CDMA modem
 
     // Address text of the A record of the last successful dynamic-DNS look-up.
-    QString ResolvedIP;
+    const QString &ResolvedIP() const { return m_resolvedIP; }
 
-    // (Re)opens the sign's link: link kind 0 the serial port, any other kind a
-    // fresh TCP connection (host looked up by dynamic DNS when ddns). True when
-    // the link is up. Reports only with verbose: in multi-sign mode as log lines
-    // beginning with logPrefix, otherwise in the status bar or a message box.
-    bool ConnectSign(quint8 linkKind, const QString &portName, quint8 baudIndex, quint8 dtrMode,
-                     quint8 rtsMode, const QString &host, qint32 tcpPort, bool ddns, bool verbose,
-                     const QString &logPrefix);
-    // Closes both serial ports and opens the modem port (DTR and RTS always on;
-    // dtrMode and rtsMode are not read). The outcome shows in ComPort2.isOpen().
-    void OpenCDMAPort(const QString &portName, quint8 baudIndex, quint8 dtrMode, quint8 rtsMode, bool verbose,
-                      const QString &logPrefix);
+    // --- opening, without a word to the user ---
+    // Closes the sign's serial port, sets it up from the target and opens it.
+    // With noteFallbacks, a DTR or RTS mode this system cannot give is noted
+    // once per run as a log line with the target's prefix.
+    LinkOutcome openSerial(const SignLinkTarget &target, bool noteFallbacks);
+    // Closes the TCP connection and makes a fresh one: the host is looked up
+    // first when ddns, then the connection gets the whole wait of 100 slices
+    // (cut short only by a reply or a cancel). The serial ports stay as they are.
+    LinkOutcome openTcp(const SignLinkTarget &target);
+    // Closes both serial ports and opens the modem port (DTR and RTS always
+    // on; the modem's rate table falls back on 9600). The TCP link stays.
+    LinkOutcome openModem(const SignLinkTarget &target, bool noteFallbacks);
+
+    // Where the frame builders connect the TCP link on demand, without
+    // connecting now (openTcp sets it too).
+    void setTcpEndpoint(const QString &address, quint16 port) { m_clientSocket1.setEndpoint(address, port); }
+
+    void closeSerial();
+    void closeTcp();
+    void closeModem();
+    // The sign's serial port and TCP connection; the modem port stays open.
+    void closeSignLinks();
+    // Every link.
+    void closeAll();
+
+    // --- the operations that also report ---
+    // (Re)opens the sign's link: the serial port for a serial target, a fresh
+    // TCP connection for any other kind. With verbose the outcome is reported:
+    // in multi-sign mode as log lines beginning with the target's prefix,
+    // otherwise in the status bar or a message box. A failed look-up also
+    // forgets the last resolved address.
+    LinkOutcome ConnectSign(const SignLinkTarget &target, bool verbose);
+    // openModem, reported like ConnectSign's serial path but without the rate.
+    LinkOutcome OpenCDMAPort(const SignLinkTarget &target, bool verbose);
 
     // The look-up of a dynamic-DNS name with the system's first name server.
     DdnsResolver &resolver() { return m_resolver; }
     QString GetDnsServer() const { return m_resolver.GetDnsServer(); }
 
-    // Sets the sign's serial port up from the settings indexes (not opened).
-    void setupSignPort(const QString &portName, int baudIndex, int dtrMode, int rtsMode);
-    // Sets the modem port up (not opened).
-    void setupModemPort(const QString &portName, int baudIndex);
-    // Opens a serial link; with report, notes once per run in the log that a
-    // DTR or RTS mode had to fall back on this system.
-    bool openSerial(SerialLink &link, bool report, const QString &logPrefix);
-
-    // Closes every link (shut-down).
-    void closeAll();
-
 private:
     enum class Report { Status, Log, Box };
     void report(bool verbose, Report how, const QString &logPrefix, const QString &text);
-    void showBox(const QString &message);
     bool multi() const;
+    LinkOutcome openSerialLink(SerialLink &link, bool noteFallbacks, const QString &logPrefix);
+    void clearWaitFlags();
 
     SignProtocol &m_protocol;
     Reporter &m_reporter;
     const FLanguage &m_language;
     const _STSetup &m_setup;
+    SerialLink m_comPort1;
+    TcpLink m_clientSocket1;
+    SerialLink m_comPort2;
+    QString m_resolvedIP;
     DdnsResolver m_resolver;
     int m_fallbacksLogged = 0;
 };

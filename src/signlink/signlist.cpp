@@ -1,6 +1,7 @@
 #include "signlink/signlist.h"
 
 #include "platform/atomicfile.h"
+#include "platform/trim.h"
 #include "signlink/signlisthost.h"
 
 #include <QFile>
@@ -311,22 +312,11 @@ void SignList::runConnectionTest(SignListHost &host)
             setConnected(k, false);
             continue;
         }
-        const std::optional<int> port = decimal(r.BaudPort);
-        if (!serial && (!port || *port < 1 || *port > 65535)) {
+        const SignLinkTarget target = SignLinkTarget::fromSignBoard(r, settings.DTR1, settings.RTS1);
+        if (!serial && !target.hasTcpPort()) {
             setConnected(k, false);
             continue;
         }
-
-        SignLinkTarget target;
-        target.linkKind = r.LinkKind;
-        target.portName = r.ComIP;
-        target.baudText = r.BaudPort;
-        target.dtr = settings.DTR1;
-        target.rts = settings.RTS1;
-        target.host = r.ComIP;
-        target.tcpPort = port.value_or(0);
-        target.ddns = r.DDNS != 0;
-        target.logPrefix = trimRight(r.BoardName) + QStringLiteral(" : ");
         if (!host.connectSign(target)) {
             setConnected(k, false);
             continue;

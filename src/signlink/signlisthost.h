@@ -2,6 +2,7 @@
 
 #include "common/reporter.h"
 #include "language/flanguage.h"
+#include "signlink/signlinktarget.h"
 
 #include <QByteArray>
 #include <QSerialPortInfo>
@@ -21,19 +22,6 @@ struct SignListSettings {
     std::array<QString, 4> btTime{QStringLiteral("6"), QStringLiteral("12"), QStringLiteral("18"), QStringLiteral("24")};
     QString PortUse2;              // the CDMA modem's port
     int BaudRate2 = 2;             // the CDMA modem's baud index
-};
-
-// What a connection to one sign needs; the host turns the baud text into its index.
-struct SignLinkTarget {
-    quint8 linkKind = 0;
-    QString portName;   // serial: port; other kinds: host
-    QString baudText;   // serial: baud rate text (for the baud index)
-    int dtr = 0;
-    int rts = 0;
-    QString host;
-    int tcpPort = 0;
-    bool ddns = false;
-    QString logPrefix;  // the sign's name followed by " : "
 };
 
 // What the sign list needs from the main window: settings, the sign selector,

@@ -264,13 +264,7 @@ void SignProtocol::reportTimeout(Timeout report)
     }
     if (!m_reporter)
         return;
-    MessageBoxRequest request;
-    request.text = QStringLiteral("\r\n") + text + QStringLiteral("\r\n");
-    request.button1 = caption(Caption::MessageButton04);
-    request.chars = int(text.size()) - 2;
-    request.lines = 3;
-    request.buttons = 1;
-    m_reporter->showMessageBox(request);
+    m_reporter->showMessageBox(oneButtonBox(text, caption(Caption::MessageButton04)));
 }
 
 bool SignProtocol::waitForAnswer(Timeout report)

@@ -72,14 +72,6 @@ bool _STSignBoard::serialAddress(int &address) const
     return true;
 }
 
-QString trimRight(const QString &text)
-{
-    qsizetype end = text.size();
-    while (end > 0 && text.at(end - 1) == QLatin1Char(' '))
-        --end;
-    return text.left(end);
-}
-
 QString sizeCellFromBoardSize(const QString &boardSize)
 {
     return boardSize.mid(0, 2) + QStringLiteral(" X ") + boardSize.mid(2, 2);

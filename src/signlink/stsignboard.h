@@ -79,9 +79,6 @@ struct _STSignBoard {
     bool operator==(const _STSignBoard &other) const = default;
 };
 
-// Trailing blanks removed (leading ones kept), as the grid compares its cells.
-QString trimRight(const QString &text);
-
 // "HH X WW" shown in the grid from the record's "HHWW", and back.
 QString sizeCellFromBoardSize(const QString &boardSize);
 QString boardSizeFromSizeCell(const QString &cell);

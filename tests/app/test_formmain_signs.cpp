@@ -100,17 +100,17 @@ TEST(MainWindowSigns, ClockClosesAnIdleTcpConnection)
         TFormMain m(exeDir);
         m.session().protocol().setSliceMs(1);
         m.FormCreate(); // opens the configured TCP link
-        ASSERT_TRUE(m.session().links().ClientSocket1.isConnected());
+        ASSERT_TRUE(m.session().links().ClientSocket1().isConnected());
         ctl<QTimer>(m, "NowTimer")->stop();
 
         // A frame restarts the idle count; three idle ticks keep the link, the fourth closes it.
         ASSERT_TRUE(m.session().protocol().SendCommandWait(true, 0, 1, 'A'));
-        ASSERT_TRUE(m.session().links().ClientSocket1.isConnected());
+        ASSERT_TRUE(m.session().links().ClientSocket1().isConnected());
         for (int tick = 0; tick < 3; ++tick)
             m.NowTimerTimer();
-        EXPECT_TRUE(m.session().links().ClientSocket1.isConnected());
+        EXPECT_TRUE(m.session().links().ClientSocket1().isConnected());
         m.NowTimerTimer();
-        EXPECT_FALSE(m.session().links().ClientSocket1.isConnected());
+        EXPECT_FALSE(m.session().links().ClientSocket1().isConnected());
     }
     ModalSeam::reset();
     QDir::setCurrent(QDir::tempPath());

@@ -70,7 +70,7 @@ public:
         protocol.setSliceMs(1);
         protocol.setReporter(&reporter);
         links = std::make_unique<SignLinks>(protocol, reporter, language, setup);
-        links->ClientSocket1.setEndpoint(QStringLiteral("127.0.0.1"), port);
+        links->setTcpEndpoint(QStringLiteral("127.0.0.1"), port);
         paramPath = dir.filePath(QStringLiteral("PARAM000.LMX"));
         syncOptions();
         control = std::make_unique<SignControl>(

@@ -75,7 +75,7 @@ protected:
     TFormComPort &dialog()
     {
         if (!form)
-            form = std::make_unique<TFormComPort>(nullptr, setup, *links, p, language, reporter);
+            form = std::make_unique<TFormComPort>(nullptr, setup, *links, language, reporter);
         return *form;
     }
 
@@ -169,8 +169,8 @@ TEST_F(ComPortDialog, SerialApplyOverPtyAndTypedRate)
     d.cbDTR->setCurrentIndex(2);
     d.cbRTS->setCurrentIndex(0);
     d.BPortCon->click();
-    EXPECT_TRUE(links->ComPort1.isOpen());
-    EXPECT_EQ(links->ComPort1.baudRate(), 115200);
+    EXPECT_TRUE(links->ComPort1().isOpen());
+    EXPECT_EQ(links->ComPort1().baudRate(), 115200);
     EXPECT_EQ(d.BaudText, QStringLiteral(" / br115200"));
     EXPECT_EQ(reporter.statuses.value(0), QStringLiteral("1:") + pty + QStringLiteral(" / br115200 ") + Connected);
     EXPECT_EQ(setup.PortUse1, pty);
@@ -181,7 +181,7 @@ TEST_F(ComPortDialog, SerialApplyOverPtyAndTypedRate)
     EXPECT_TRUE(p.SendCommandWait(false, 0, 0, 'K'));
 
     d.BPortClose->click();
-    EXPECT_FALSE(links->ComPort1.isOpen());
+    EXPECT_FALSE(links->ComPort1().isOpen());
 
     reporter.clear();
     d.ComBox1->setEditText(QStringLiteral("/dev/lumor-no-port"));
@@ -205,7 +205,7 @@ TEST_F(ComPortDialog, TcpApplyConnectsRefusesAndStores)
     d.BtnApply->click();
     EXPECT_TRUE(boxes.isEmpty());
     EXPECT_EQ(reporter.statuses, QStringList{QStringLiteral("1:127.0.0.1 / %1%2").arg(port).arg(Connected)});
-    EXPECT_TRUE(links->ClientSocket1.isConnected());
+    EXPECT_TRUE(links->ClientSocket1().isConnected());
     EXPECT_FALSE(p.SocketConnected);
     EXPECT_TRUE(d.BtnApply->isEnabled());
     EXPECT_TRUE(setup.ComKind);
@@ -281,7 +281,7 @@ TEST_F(ComPortDialog, TcpApplyWithDynamicDns)
     d.BtnApply->click();
     EXPECT_EQ(queries, QStringList{QStringLiteral("sign.example")});
     EXPECT_TRUE(boxes.isEmpty());
-    EXPECT_EQ(links->ResolvedIP, QStringLiteral("127.0.0.1"));
+    EXPECT_EQ(links->ResolvedIP(), QStringLiteral("127.0.0.1"));
     EXPECT_EQ(reporter.statuses, QStringList{QStringLiteral("1:127.0.0.1 / %1%2").arg(port).arg(Connected)});
     EXPECT_EQ(setup.IPAddress, QStringLiteral("sign.example"));
     EXPECT_TRUE(setup.DDNS);
@@ -290,8 +290,8 @@ TEST_F(ComPortDialog, TcpApplyWithDynamicDns)
     dnsAnswer.records.clear();
     d.BtnApply->click();
     EXPECT_EQ(boxes, QStringList{LanError});
-    EXPECT_EQ(links->ResolvedIP, QStringLiteral("127.0.0.1"));
-    EXPECT_FALSE(links->ClientSocket1.isOpen());
+    EXPECT_EQ(links->ResolvedIP(), QStringLiteral("127.0.0.1"));
+    EXPECT_FALSE(links->ClientSocket1().isOpen());
 
     // the look-up fails: the earlier address stays, the settings are stored
     boxes.clear();
@@ -299,9 +299,9 @@ TEST_F(ComPortDialog, TcpApplyWithDynamicDns)
     d.Edit4->setText(QStringLiteral("2000"));
     d.BtnApply->click();
     EXPECT_EQ(boxes, QStringList{CantConnected});
-    EXPECT_EQ(links->ResolvedIP, QStringLiteral("127.0.0.1"));
+    EXPECT_EQ(links->ResolvedIP(), QStringLiteral("127.0.0.1"));
     EXPECT_EQ(setup.IPPort, 2000);
-    EXPECT_FALSE(links->ClientSocket1.isOpen());
+    EXPECT_FALSE(links->ClientSocket1().isOpen());
     EXPECT_EQ(sign.connectionCount(), 1);
 }
 
@@ -317,13 +317,13 @@ TEST_F(ComPortDialog, ModemApplyAndOk)
     d.CDMAComBox->setEditText(pty);
     d.CDMABaudBox->setEditText(QStringLiteral("fast"));
     d.BCDMAApply->click();
-    EXPECT_TRUE(links->ComPort2.isOpen());
-    EXPECT_EQ(links->ComPort2.baudRate(), 9600);
+    EXPECT_TRUE(links->ComPort2().isOpen());
+    EXPECT_EQ(links->ComPort2().baudRate(), 9600);
     EXPECT_EQ(reporter.statuses, QStringList{QStringLiteral("1:") + pty + QLatin1Char(' ') + Connected});
     EXPECT_EQ(setup.PortUse2, pty);
     EXPECT_EQ(quint8(setup.BaudRate2), 255);
     d.BCDMAClose->click();
-    EXPECT_FALSE(links->ComPort2.isOpen());
+    EXPECT_FALSE(links->ComPort2().isOpen());
 
     reporter.clear();
     d.CDMAComBox->setEditText(QStringLiteral("/dev/lumor-no-modem"));

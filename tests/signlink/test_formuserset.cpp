@@ -304,9 +304,9 @@ TEST_F(FormUserSetTest, ConnectionTestMarksAnsweringAndSilentSigns)
     ASSERT_EQ(host.connects.size(), 3);
     EXPECT_EQ(host.connects[0].linkKind, lkSerial);
     EXPECT_EQ(host.connects[0].portName, QStringLiteral("COM1"));
-    EXPECT_EQ(host.connects[0].baudText, QStringLiteral("115200"));
-    EXPECT_EQ(host.connects[0].dtr, 1);
-    EXPECT_EQ(host.connects[0].rts, 2);
+    EXPECT_EQ(host.connects[0].baudIndex, 6);
+    EXPECT_EQ(host.connects[0].dtrMode, 1);
+    EXPECT_EQ(host.connects[0].rtsMode, 2);
     EXPECT_EQ(host.connects[0].logPrefix, QStringLiteral("정문 전광판 : "));
     EXPECT_EQ(host.connects[1].linkKind, lkLan);
     EXPECT_EQ(host.connects[1].host, QStringLiteral("10.0.0.7"));

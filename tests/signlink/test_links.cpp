@@ -59,10 +59,39 @@ protected:
         f.write(text);
     }
 
-    bool connectTcp(const QString &host, int port, bool ddns = false, bool verbose = true,
-                    const QString &prefix = QString())
+    LinkOutcome connectTcp(const QString &host, int port, bool ddns = false, bool verbose = true,
+                           const QString &prefix = QString())
     {
-        return links->ConnectSign(1, QStringLiteral("COM1"), 2, 0, 0, host, port, ddns, verbose, prefix);
+        SignLinkTarget t;
+        t.linkKind = lkLan;
+        t.portName = QStringLiteral("COM1");
+        t.host = host;
+        t.tcpPort = port;
+        t.ddns = ddns;
+        t.logPrefix = prefix;
+        return links->ConnectSign(t, verbose);
+    }
+
+    LinkOutcome connectSerial(const QString &port, int baudIndex, int dtrMode, int rtsMode, bool verbose = true,
+                              const QString &prefix = QString())
+    {
+        SignLinkTarget t;
+        t.portName = port;
+        t.baudIndex = quint8(baudIndex);
+        t.dtrMode = quint8(dtrMode);
+        t.rtsMode = quint8(rtsMode);
+        t.logPrefix = prefix;
+        return links->ConnectSign(t, verbose);
+    }
+
+    LinkOutcome openModem(const QString &port, int baudIndex, bool verbose, const QString &prefix)
+    {
+        SignLinkTarget t;
+        t.linkKind = lkCdma;
+        t.portName = port;
+        t.baudIndex = quint8(baudIndex);
+        t.logPrefix = prefix;
+        return links->OpenCDMAPort(t, verbose);
     }
 
     void expectBox(const QString &message)
@@ -144,14 +173,76 @@ TEST(LinkSettingsTables, BaudDtrRtsAndNames)
     }
 }
 
+TEST(SignLinkTargets, FromSettingsAndSignRecords)
+{
+    _STSetup s;
+    s.ComKind = true;
+    s.PortUse1 = QStringLiteral("COM4");
+    s.BaudRate1 = -1; // a typed rate stored as 255
+    s.DTR1 = 2;
+    s.RTS1 = 3;
+    s.IPAddress = QStringLiteral("sign.example");
+    s.IPPort = 5000;
+    s.DDNS = true;
+    s.PortUse2 = QStringLiteral("ttyUSB1");
+    s.BaudRate2 = 4;
+    const SignLinkTarget sign = SignLinkTarget::configuredSign(s);
+    EXPECT_FALSE(sign.isSerial());
+    EXPECT_EQ(sign.portName, QStringLiteral("COM4"));
+    EXPECT_EQ(sign.baudIndex, 255);
+    EXPECT_EQ(sign.dtrMode, 2);
+    EXPECT_EQ(sign.rtsMode, 3);
+    EXPECT_EQ(sign.host, QStringLiteral("sign.example"));
+    EXPECT_EQ(sign.tcpPort, 5000);
+    EXPECT_TRUE(sign.ddns);
+    EXPECT_TRUE(sign.logPrefix.isEmpty());
+    const SignLinkTarget modem = SignLinkTarget::configuredModem(s);
+    EXPECT_EQ(modem.portName, QStringLiteral("ttyUSB1"));
+    EXPECT_EQ(modem.baudIndex, 4);
+
+    // A record's rate-or-port text gives both the baud index and the TCP port.
+    struct Row {
+        quint8 kind;
+        const char *baudPort;
+        int baudIndex;
+        int tcpPort;
+        bool hasPort;
+    };
+    const Row rows[] = {
+        {lkSerial, "9600", 2, 9600, true},  {lkSerial, "115200", 6, 115200, false}, {lkLan, "5000", 6, 5000, true},
+        {lkLan, " 5000 ", 6, 5000, true},   {lkLan, "50a0", 6, 0, false},      {lkCdma, "", 6, 0, false},
+        {lkLan, "70000", 6, 70000, false},
+    };
+    for (const Row &r : rows) {
+        SCOPED_TRACE(r.baudPort);
+        _STSignBoard b;
+        b.LinkKind = r.kind;
+        b.BoardName = QStringLiteral("  Gate 2  ");
+        b.ComIP = QStringLiteral("10.0.0.7");
+        b.BaudPort = QString::fromLatin1(r.baudPort);
+        b.DDNS = 1;
+        const SignLinkTarget t = SignLinkTarget::fromSignBoard(b, 1, 2);
+        EXPECT_EQ(t.isSerial(), r.kind == lkSerial);
+        EXPECT_EQ(t.portName, QStringLiteral("10.0.0.7"));
+        EXPECT_EQ(t.host, QStringLiteral("10.0.0.7"));
+        EXPECT_EQ(t.baudIndex, r.baudIndex);
+        EXPECT_EQ(t.tcpPort, r.tcpPort);
+        EXPECT_EQ(t.hasTcpPort(), r.hasPort);
+        EXPECT_EQ(t.dtrMode, 1);
+        EXPECT_EQ(t.rtsMode, 2);
+        EXPECT_TRUE(t.ddns);
+        EXPECT_EQ(t.logPrefix, QStringLiteral("  Gate 2 : "));
+    }
+}
+
 TEST_F(Links, TcpConnectThenCommandAnswered)
 {
     SimSign sign;
     const quint16 port = sign.listenTcp();
     ASSERT_NE(port, 0);
-    EXPECT_TRUE(connectTcp(QStringLiteral("127.0.0.1"), port));
+    EXPECT_EQ(connectTcp(QStringLiteral("127.0.0.1"), port), LinkOutcome::Connected);
     EXPECT_FALSE(p.SocketConnected); // one-shot: cleared once tested
-    EXPECT_TRUE(links->ClientSocket1.isConnected());
+    EXPECT_TRUE(links->ClientSocket1().isConnected());
     EXPECT_EQ(reporter.statuses, QStringList{QStringLiteral("1:127.0.0.1 / %1%2").arg(port).arg(Connected)});
     EXPECT_TRUE(reporter.boxes.isEmpty());
     EXPECT_TRUE(queries.isEmpty());
@@ -162,7 +253,7 @@ TEST_F(Links, TcpConnectThenCommandAnswered)
     // multi-sign mode: one log line with the prefix, the status bar untouched
     reporter.clear();
     setup.Multi = true;
-    EXPECT_TRUE(connectTcp(QStringLiteral("127.0.0.1"), port, false, true, QStringLiteral("Hall : ")));
+    EXPECT_EQ(connectTcp(QStringLiteral("127.0.0.1"), port, false, true, QStringLiteral("Hall : ")), LinkOutcome::Connected);
     EXPECT_EQ(reporter.logs, QStringList{QStringLiteral("Hall : ") + Connected});
     EXPECT_TRUE(reporter.statuses.isEmpty());
 }
@@ -170,13 +261,13 @@ TEST_F(Links, TcpConnectThenCommandAnswered)
 TEST_F(Links, TcpRefusedAndBadPort)
 {
     const quint16 port = closedPort();
-    EXPECT_FALSE(connectTcp(QStringLiteral("127.0.0.1"), port));
+    EXPECT_EQ(connectTcp(QStringLiteral("127.0.0.1"), port), LinkOutcome::Refused);
     expectBox(LanError);
     EXPECT_TRUE(reporter.statuses.isEmpty());
 
     reporter.clear();
     setup.Multi = true;
-    EXPECT_FALSE(connectTcp(QStringLiteral("127.0.0.1"), port, false, true, QStringLiteral("Hall : ")));
+    EXPECT_EQ(connectTcp(QStringLiteral("127.0.0.1"), port, false, true, QStringLiteral("Hall : ")), LinkOutcome::Refused);
     EXPECT_EQ(reporter.logs, QStringList{QStringLiteral("Hall : ") + FailedConnect});
     EXPECT_TRUE(reporter.boxes.isEmpty());
 
@@ -184,9 +275,9 @@ TEST_F(Links, TcpRefusedAndBadPort)
     for (int bad : {0, -5, 65536, 70000}) {
         SCOPED_TRACE(bad);
         reporter.clear();
-        EXPECT_FALSE(connectTcp(QStringLiteral("127.0.0.1"), bad, false, true, QStringLiteral("Hall : ")));
+        EXPECT_EQ(connectTcp(QStringLiteral("127.0.0.1"), bad, false, true, QStringLiteral("Hall : ")), LinkOutcome::BadAddress);
         EXPECT_EQ(reporter.logs, QStringList{QStringLiteral("Hall : ") + CantConnect});
-        EXPECT_FALSE(links->ClientSocket1.isOpen());
+        EXPECT_FALSE(links->ClientSocket1().isOpen());
     }
 }
 
@@ -197,9 +288,9 @@ TEST_F(Links, SerialOverPtyReopensAndAnswers)
     ASSERT_FALSE(pty.isEmpty());
     // index 9 from a hand-edited file: 115200 and the odd rate text; the
     // handshake and toggle modes a pty cannot do must not fail the open
-    EXPECT_TRUE(links->ConnectSign(0, pty, 9, 2, 3, QString(), 0, false, true, QString()));
-    EXPECT_TRUE(links->ComPort1.isOpen());
-    EXPECT_EQ(links->ComPort1.baudRate(), 115200);
+    EXPECT_EQ(connectSerial(pty, 9, 2, 3), LinkOutcome::Connected);
+    EXPECT_TRUE(links->ComPort1().isOpen());
+    EXPECT_EQ(links->ComPort1().baudRate(), 115200);
     EXPECT_EQ(reporter.statuses, QStringList{QStringLiteral("1:") + pty + QStringLiteral(" / br115200 ") + Connected});
     // each fall-back is noted once
     ASSERT_EQ(reporter.logs.size(), 2);
@@ -211,30 +302,30 @@ TEST_F(Links, SerialOverPtyReopensAndAnswers)
     // the second call closes the open port and opens it again
     reporter.clear();
     int closes = 0;
-    QObject::connect(&links->ComPort1, &SignLink::disconnected, [&closes] { ++closes; });
+    QObject::connect(&links->ComPort1(), &SignLink::disconnected, [&closes] { ++closes; });
     // RTS handshake becomes hardware flow control
-    EXPECT_TRUE(links->ConnectSign(0, pty, 5, 2, 2, QString(), 0, false, true, QString()));
+    EXPECT_EQ(connectSerial(pty, 5, 2, 2), LinkOutcome::Connected);
     EXPECT_EQ(closes, 1);
-    EXPECT_EQ(links->ComPort1.port()->flowControl(), QSerialPort::HardwareControl);
-    EXPECT_EQ(links->ComPort1.baudRate(), 57600);
+    EXPECT_EQ(links->ComPort1().port()->flowControl(), QSerialPort::HardwareControl);
+    EXPECT_EQ(links->ComPort1().baudRate(), 57600);
     EXPECT_EQ(reporter.statuses, QStringList{QStringLiteral("1:") + pty + QStringLiteral(" / 57600bps ") + Connected});
     EXPECT_TRUE(reporter.logs.isEmpty());
     EXPECT_TRUE(p.SendCommandWait(false, 0, 0, 'K'));
     EXPECT_EQ(sign.frames().size(), 2);
     // the serial path leaves the TCP link alone
-    EXPECT_FALSE(links->ClientSocket1.isOpen());
+    EXPECT_FALSE(links->ClientSocket1().isOpen());
 }
 
 TEST_F(Links, SerialPortMissing)
 {
     const QString name = QStringLiteral("/dev/lumor-no-such-port");
-    EXPECT_FALSE(links->ConnectSign(0, name, 3, 1, 1, QString(), 0, false, true, QString()));
+    EXPECT_EQ(connectSerial(name, 3, 1, 1), LinkOutcome::PortNotOpen);
     EXPECT_EQ(reporter.statuses, QStringList{QStringLiteral("1:") + name + QStringLiteral(" / 19200bps ") + PortNotOpen});
-    EXPECT_FALSE(links->ComPort1.isOpen());
+    EXPECT_FALSE(links->ComPort1().isOpen());
 
     reporter.clear();
     setup.Multi = true;
-    EXPECT_FALSE(links->ConnectSign(0, name, 3, 1, 1, QString(), 0, false, true, QStringLiteral("Gate : ")));
+    EXPECT_EQ(connectSerial(name, 3, 1, 1, true, QStringLiteral("Gate : ")), LinkOutcome::PortNotOpen);
     EXPECT_EQ(reporter.logs, QStringList{QStringLiteral("Gate : ") + name + QLatin1Char(' ') + PortNotOpen});
     EXPECT_TRUE(reporter.statuses.isEmpty());
 }
@@ -246,15 +337,15 @@ TEST_F(Links, ModemPortOpensAndSmsAnswered)
     ASSERT_FALSE(pty.isEmpty());
     SimSign sign;
     const QString signPty = sign.openPty();
-    ASSERT_TRUE(links->ConnectSign(0, signPty, 2, 0, 0, QString(), 0, false, false, QString()));
+    ASSERT_EQ(connectSerial(signPty, 2, 0, 0, false), LinkOutcome::Connected);
     reporter.clear();
 
-    links->OpenCDMAPort(pty, 9, 0, 0, true, QString());
-    EXPECT_TRUE(links->ComPort2.isOpen());
-    EXPECT_FALSE(links->ComPort1.isOpen()); // the sign's serial port is closed
-    EXPECT_EQ(links->ComPort2.baudRate(), 9600);
-    EXPECT_EQ(links->ComPort2.dtrControl(), LinkSettings::DtrControl::Enable);
-    EXPECT_EQ(links->ComPort2.rtsControl(), LinkSettings::RtsControl::Enable);
+    EXPECT_EQ(openModem(pty, 9, true, QString()), LinkOutcome::Connected);
+    EXPECT_TRUE(links->ComPort2().isOpen());
+    EXPECT_FALSE(links->ComPort1().isOpen()); // the sign's serial port is closed
+    EXPECT_EQ(links->ComPort2().baudRate(), 9600);
+    EXPECT_EQ(links->ComPort2().dtrControl(), LinkSettings::DtrControl::Enable);
+    EXPECT_EQ(links->ComPort2().rtsControl(), LinkSettings::RtsControl::Enable);
     EXPECT_EQ(reporter.statuses, QStringList{QStringLiteral("1:") + pty + QLatin1Char(' ') + Connected});
 
     ProtocolOptions o;
@@ -270,12 +361,12 @@ TEST_F(Links, ModemPortOpensAndSmsAnswered)
 
     reporter.clear();
     const QString missing = QStringLiteral("/dev/lumor-no-modem");
-    links->OpenCDMAPort(missing, 2, 0, 0, true, QStringLiteral("M : "));
-    EXPECT_FALSE(links->ComPort2.isOpen());
+    EXPECT_EQ(openModem(missing, 2, true, QStringLiteral("M : ")), LinkOutcome::PortNotOpen);
+    EXPECT_FALSE(links->ComPort2().isOpen());
     EXPECT_EQ(reporter.statuses, QStringList{QStringLiteral("1:") + missing + QLatin1Char(' ') + PortNotOpen});
     reporter.clear();
     setup.Multi = true;
-    links->OpenCDMAPort(missing, 2, 0, 0, true, QStringLiteral("M : "));
+    EXPECT_EQ(openModem(missing, 2, true, QStringLiteral("M : ")), LinkOutcome::PortNotOpen);
     EXPECT_EQ(reporter.logs, QStringList{QStringLiteral("M : ") + missing + QLatin1Char(' ') + PortNotOpen});
 }
 
@@ -287,16 +378,16 @@ TEST_F(Links, NothingReportedWithoutVerbose)
     for (bool multi : {false, true}) {
         SCOPED_TRACE(multi);
         setup.Multi = multi;
-        EXPECT_TRUE(connectTcp(QStringLiteral("127.0.0.1"), port, false, false));
-        EXPECT_FALSE(connectTcp(QStringLiteral("127.0.0.1"), closedPort(), false, false));
-        EXPECT_FALSE(connectTcp(QStringLiteral("127.0.0.1"), 0, false, false));
-        EXPECT_TRUE(links->ConnectSign(0, pty, 9, 2, 3, QString(), 0, false, false, QString()));
-        EXPECT_FALSE(links->ConnectSign(0, QStringLiteral("/dev/lumor-none"), 2, 0, 0, QString(), 0, false, false, QString()));
-        links->OpenCDMAPort(QStringLiteral("/dev/lumor-none"), 2, 0, 0, false, QString());
+        EXPECT_EQ(connectTcp(QStringLiteral("127.0.0.1"), port, false, false), LinkOutcome::Connected);
+        EXPECT_EQ(connectTcp(QStringLiteral("127.0.0.1"), closedPort(), false, false), LinkOutcome::Refused);
+        EXPECT_EQ(connectTcp(QStringLiteral("127.0.0.1"), 0, false, false), LinkOutcome::BadAddress);
+        EXPECT_EQ(connectSerial(pty, 9, 2, 3, false), LinkOutcome::Connected);
+        EXPECT_EQ(connectSerial(QStringLiteral("/dev/lumor-none"), 2, 0, 0, false), LinkOutcome::PortNotOpen);
+        EXPECT_EQ(openModem(QStringLiteral("/dev/lumor-none"), 2, false, QString()), LinkOutcome::PortNotOpen);
         dnsAnswer = DnsAnswer{};
-        EXPECT_FALSE(connectTcp(QStringLiteral("sign.example"), port, true, false));
+        EXPECT_EQ(connectTcp(QStringLiteral("sign.example"), port, true, false), LinkOutcome::NotResolved);
         dnsAnswer.status = DnsAnswer::Answered;
-        EXPECT_FALSE(connectTcp(QStringLiteral("sign.example"), port, true, false));
+        EXPECT_EQ(connectTcp(QStringLiteral("sign.example"), port, true, false), LinkOutcome::NoAddress);
     }
     EXPECT_TRUE(reporter.statuses.isEmpty());
     EXPECT_TRUE(reporter.logs.isEmpty());
@@ -314,9 +405,9 @@ TEST_F(Links, DynamicDnsFoundNotFoundAndNoServer)
     dnsAnswer.records = {{DnsRecord::CNAME, QString()},
                          {DnsRecord::A, QStringLiteral("127.0.0.1")},
                          {DnsRecord::A, QStringLiteral("127.0.0.2")}};
-    EXPECT_TRUE(connectTcp(QStringLiteral("sign.example"), port, true));
+    EXPECT_EQ(connectTcp(QStringLiteral("sign.example"), port, true), LinkOutcome::Connected);
     EXPECT_EQ(queries, QStringList{QStringLiteral("sign.example@10.9.8.7/4000")});
-    EXPECT_EQ(links->ResolvedIP, QStringLiteral("127.0.0.1"));
+    EXPECT_EQ(links->ResolvedIP(), QStringLiteral("127.0.0.1"));
     EXPECT_FALSE(p.SocketConnected);
     EXPECT_EQ(reporter.statuses, QStringList{QStringLiteral("1:127.0.0.1 / %1%2").arg(port).arg(Connected)});
     EXPECT_EQ(sign.connectionCount(), 1);
@@ -325,19 +416,19 @@ TEST_F(Links, DynamicDnsFoundNotFoundAndNoServer)
     // the earlier address is kept
     reporter.clear();
     dnsAnswer.records = {{DnsRecord::AAAA, QStringLiteral("::1")}};
-    EXPECT_FALSE(connectTcp(QStringLiteral("gone.example"), port, true));
+    EXPECT_EQ(connectTcp(QStringLiteral("gone.example"), port, true), LinkOutcome::NoAddress);
     expectBox(CantConnect);
-    EXPECT_EQ(links->ResolvedIP, QStringLiteral("127.0.0.1"));
-    EXPECT_FALSE(links->ClientSocket1.isOpen());
+    EXPECT_EQ(links->ResolvedIP(), QStringLiteral("127.0.0.1"));
+    EXPECT_FALSE(links->ClientSocket1().isOpen());
 
     // the look-up fails: address forgotten, nothing connected; multi-sign mode logs
     reporter.clear();
     setup.Multi = true;
     p.SocketConnected = true;
     dnsAnswer = DnsAnswer{};
-    EXPECT_FALSE(connectTcp(QStringLiteral("sign.example"), port, true, true, QStringLiteral("Park : ")));
+    EXPECT_EQ(connectTcp(QStringLiteral("sign.example"), port, true, true, QStringLiteral("Park : ")), LinkOutcome::NotResolved);
     EXPECT_EQ(reporter.logs, QStringList{QStringLiteral("Park : ") + CantConnect});
-    EXPECT_TRUE(links->ResolvedIP.isEmpty());
+    EXPECT_TRUE(links->ResolvedIP().isEmpty());
     EXPECT_FALSE(p.SocketConnected);
 
     // no name server configured: nobody is asked
@@ -346,13 +437,13 @@ TEST_F(Links, DynamicDnsFoundNotFoundAndNoServer)
     writeResolvConf("# nothing here\nsearch example\n");
     dnsAnswer.status = DnsAnswer::Answered;
     dnsAnswer.records = {{DnsRecord::A, QStringLiteral("127.0.0.1")}};
-    EXPECT_FALSE(connectTcp(QStringLiteral("sign.example"), port, true, true, QStringLiteral("Park : ")));
+    EXPECT_EQ(connectTcp(QStringLiteral("sign.example"), port, true, true, QStringLiteral("Park : ")), LinkOutcome::NotResolved);
     EXPECT_TRUE(queries.isEmpty());
     EXPECT_EQ(reporter.logs, QStringList{QStringLiteral("Park : ") + CantConnect});
 
     // without the flag the host is used as it is, whatever the setting says
     setup.DDNS = true;
-    EXPECT_TRUE(connectTcp(QStringLiteral("127.0.0.1"), port, false));
+    EXPECT_EQ(connectTcp(QStringLiteral("127.0.0.1"), port, false), LinkOutcome::Connected);
     EXPECT_TRUE(queries.isEmpty());
 
     // two connections in all: none for a name that gave no address

@@ -1,5 +1,7 @@
 #include "signlink/stsignboard.h"
 
+#include "platform/trim.h"
+
 #include <gtest/gtest.h>
 
 namespace {
@@ -127,4 +129,5 @@ TEST(SignBoard, TrimRightKeepsLeadingBlanks)
 {
     EXPECT_EQ(trimRight(QStringLiteral("  ab  ")), QStringLiteral("  ab"));
     EXPECT_EQ(trimRight(QStringLiteral(" ")), QString());
+    EXPECT_EQ(trimRight(QStringLiteral("ab\t\r\n")), QStringLiteral("ab"));
 }
