@@ -1,6 +1,7 @@
 #pragma once
 
 #include "platform/recordfield.h"
+#include "platform/trim.h"
 
 #include <QByteArray>
 #include <QByteArrayView>
