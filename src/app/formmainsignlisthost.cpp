@@ -50,9 +50,9 @@ void FormMainSignListHost::clearCancelFlag()
     m_session.protocol().setCancelFlag(false);
 }
 
-bool FormMainSignListHost::sendDataWait(bool isLan, quint8 address, const QByteArray &data, char command)
+bool FormMainSignListHost::sendDataWait(bool isLan, quint8 address, const QByteArray &data, Frames::Command command)
 {
-    return m_session.protocol().SendDataWait(isLan, address, data, int(data.size()), quint8(command), false);
+    return m_session.protocol().SendDataWait(isLan, address, data, int(data.size()), command, false);
 }
 
 const FLanguage &FormMainSignListHost::language() const

@@ -21,7 +21,7 @@ public:
     QString selectedSignName() const override;
     bool connectSign(const SignLinkTarget &target) override;
     void clearCancelFlag() override;
-    bool sendDataWait(bool isLan, quint8 address, const QByteArray &data, char command) override;
+    bool sendDataWait(bool isLan, quint8 address, const QByteArray &data, Frames::Command command) override;
     const FLanguage &language() const override;
 
     void showStatus(const QString &text, int panel = 1) override;

@@ -321,7 +321,7 @@ void SignList::runConnectionTest(SignListHost &host)
             setConnected(k, false);
             continue;
         }
-        const bool answered = host.sendDataWait(!serial, quint8(address), data, 'D');
+        const bool answered = host.sendDataWait(!serial, quint8(address), data, Frames::CMD_BRIGHT);
         setConnected(k, answered);
     }
 }

@@ -161,12 +161,12 @@ void SignProtocol::writeFrame(bool isLan, const QByteArray &frame, bool closeTcp
     }
 }
 
-void SignProtocol::SendCommand(bool isLan, quint8 address, quint8 parameter, quint8 command)
+void SignProtocol::SendCommand(bool isLan, quint8 address, quint8 parameter, Frames::Command command)
 {
     writeFrame(isLan, Frames::commandFrame(m_options.ProtocolKind, address, parameter, command), true);
 }
 
-void SignProtocol::SendData(bool isLan, quint8 address, const QByteArray &data, int count, quint8 command)
+void SignProtocol::SendData(bool isLan, quint8 address, const QByteArray &data, int count, Frames::Command command)
 {
     const int n = std::max(count, 0);
     QByteArray bytes = data.left(n);
@@ -175,14 +175,14 @@ void SignProtocol::SendData(bool isLan, quint8 address, const QByteArray &data, 
     writeFrame(isLan, Frames::frame(m_options.ProtocolKind, address, command, bytes), true);
 }
 
-void SignProtocol::SendScheduleBlock(bool isLan, quint8 address, quint8 command, const QByteArray &data,
+void SignProtocol::SendScheduleBlock(bool isLan, quint8 address, Frames::Command command, const QByteArray &data,
                                      int count, quint8 blockIndex)
 {
     writeFrame(isLan, Frames::scheduleBlockFrame(m_options.ProtocolKind, address, command, data, count, blockIndex),
                false);
 }
 
-void SignProtocol::SendBlock(bool isLan, quint8 address, quint8 command, const QByteArray &block, quint16,
+void SignProtocol::SendBlock(bool isLan, quint8 address, Frames::Command command, const QByteArray &block, quint16,
                              quint16 word2, quint16, quint8)
 {
     writeFrame(isLan,
@@ -190,7 +190,7 @@ void SignProtocol::SendBlock(bool isLan, quint8 address, quint8 command, const Q
                false);
 }
 
-void SignProtocol::SendMovieBlock(bool isLan, quint8 address, quint8 command, const QByteArray &block,
+void SignProtocol::SendMovieBlock(bool isLan, quint8 address, Frames::Command command, const QByteArray &block,
                                   quint16 word1, quint16 word2, quint16 word3, quint8 byte4)
 {
     writeFrame(isLan,
@@ -218,7 +218,7 @@ void SignProtocol::SendNormalMessage(bool isLan, quint8 address, int planeLength
     writeFrame(isLan, Frames::textFrame(m_options.ProtocolKind, address, NormMsgHeader, planeLength), false);
 }
 
-void SignProtocol::SendRecord(bool isLan, quint8 address, quint8 command, quint16 value)
+void SignProtocol::SendRecord(bool isLan, quint8 address, Frames::Command command, quint16 value)
 {
     Frames::completeColorFrame(ColorFrame, address, command, value);
     writeFrame(isLan, QByteArray(reinterpret_cast<const char *>(ColorFrame.data()), int(ColorFrame.size())),
@@ -283,14 +283,14 @@ bool SignProtocol::waitForAnswer(Timeout report)
     return false;
 }
 
-bool SignProtocol::SendCommandWait(bool isLan, quint8 address, quint8 parameter, quint8 command)
+bool SignProtocol::SendCommandWait(bool isLan, quint8 address, quint8 parameter, Frames::Command command)
 {
     SendCommand(isLan, address, parameter, command);
     setReplyReceived(false);
     return waitForAnswer(Timeout::MessageBox);
 }
 
-bool SignProtocol::SendDataWait(bool isLan, quint8 address, const QByteArray &data, int count, quint8 command,
+bool SignProtocol::SendDataWait(bool isLan, quint8 address, const QByteArray &data, int count, Frames::Command command,
                                 bool showError)
 {
     SendData(isLan, address, data, count, command);
@@ -298,7 +298,7 @@ bool SignProtocol::SendDataWait(bool isLan, quint8 address, const QByteArray &da
     return waitForAnswer(showError ? Timeout::MessageBox : Timeout::Silent);
 }
 
-bool SignProtocol::SendBlockWait(bool isLan, quint8 address, quint8 command, const QByteArray &block,
+bool SignProtocol::SendBlockWait(bool isLan, quint8 address, Frames::Command command, const QByteArray &block,
                                  quint16 word1, quint16 word2, quint16 word3, quint8 byte4)
 {
     setReplyReceived(false);
@@ -309,7 +309,7 @@ bool SignProtocol::SendBlockWait(bool isLan, quint8 address, quint8 command, con
     return waitForAnswer(Timeout::Status);
 }
 
-bool SignProtocol::SendScheduleBlockWait(bool isLan, quint8 address, quint8 command, const QByteArray &data,
+bool SignProtocol::SendScheduleBlockWait(bool isLan, quint8 address, Frames::Command command, const QByteArray &data,
                                          int count, quint8 blockIndex)
 {
     setReplyReceived(false);
@@ -339,7 +339,7 @@ bool SignProtocol::SendEmergencyMessageWait()
     return SendTextMessageWait(m_options.ComKind, m_options.Controler1, 1, DataFileLen, false);
 }
 
-bool SignProtocol::SendRecordWait(bool isLan, quint8 address, quint8 command, quint16 value, int, int mode)
+bool SignProtocol::SendRecordWait(bool isLan, quint8 address, Frames::Command command, quint16 value, int, int mode)
 {
     if (mode == 1) {
         setReplyReceived(false);

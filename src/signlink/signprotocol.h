@@ -93,18 +93,18 @@ public:
     void parseModemBytes(const QByteArray &bytes);
 
     // --- builders: write a frame at once, never wait for the answer ---
-    void SendCommand(bool isLan, quint8 address, quint8 parameter, quint8 command);
-    void SendData(bool isLan, quint8 address, const QByteArray &data, int count, quint8 command);
-    void SendScheduleBlock(bool isLan, quint8 address, quint8 command, const QByteArray &data, int count,
+    void SendCommand(bool isLan, quint8 address, quint8 parameter, Frames::Command command);
+    void SendData(bool isLan, quint8 address, const QByteArray &data, int count, Frames::Command command);
+    void SendScheduleBlock(bool isLan, quint8 address, Frames::Command command, const QByteArray &data, int count,
                            quint8 blockIndex);
-    void SendBlock(bool isLan, quint8 address, quint8 command, const QByteArray &block, quint16 word1,
+    void SendBlock(bool isLan, quint8 address, Frames::Command command, const QByteArray &block, quint16 word1,
                    quint16 word2, quint16 word3, quint8 byte4);
-    void SendMovieBlock(bool isLan, quint8 address, quint8 command, const QByteArray &block, quint16 word1,
+    void SendMovieBlock(bool isLan, quint8 address, Frames::Command command, const QByteArray &block, quint16 word1,
                         quint16 word2, quint16 word3, quint8 byte4);
     void SendInfoData(bool isLan, quint8 address, const QByteArray &data, int count);
     void SendEmergencyMessage(bool isLan, quint8 address, int planeLength);
     void SendNormalMessage(bool isLan, quint8 address, int planeLength);
-    void SendRecord(bool isLan, quint8 address, quint8 command, quint16 value);
+    void SendRecord(bool isLan, quint8 address, Frames::Command command, quint16 value);
     void SendTimeSync(bool isLan, quint8 address, const std::array<quint8, 7> &time);
     void SendOnOffTime(bool isLan, quint8 address, const std::array<quint8, 5> &onOff);
     // Writes the SMS command to the modem port. False, with a status text, when
@@ -117,16 +117,16 @@ public:
     void WaitReply(int slices);
 
     // --- send-and-wait: true when the frame counts as answered ---
-    bool SendCommandWait(bool isLan, quint8 address, quint8 parameter, quint8 command);
-    bool SendDataWait(bool isLan, quint8 address, const QByteArray &data, int count, quint8 command,
+    bool SendCommandWait(bool isLan, quint8 address, quint8 parameter, Frames::Command command);
+    bool SendDataWait(bool isLan, quint8 address, const QByteArray &data, int count, Frames::Command command,
                       bool showError);
-    bool SendBlockWait(bool isLan, quint8 address, quint8 command, const QByteArray &block, quint16 word1,
+    bool SendBlockWait(bool isLan, quint8 address, Frames::Command command, const QByteArray &block, quint16 word1,
                        quint16 word2, quint16 word3, quint8 byte4);
-    bool SendScheduleBlockWait(bool isLan, quint8 address, quint8 command, const QByteArray &data, int count,
+    bool SendScheduleBlockWait(bool isLan, quint8 address, Frames::Command command, const QByteArray &data, int count,
                                quint8 blockIndex);
     bool SendTextMessageWait(bool isLan, quint8 address, int kind, int planeLength, bool showError);
     bool SendInfoDataWait(bool isLan, quint8 address, const QByteArray &data, int count);
-    bool SendRecordWait(bool isLan, quint8 address, quint8 command, quint16 value, int unused, int mode);
+    bool SendRecordWait(bool isLan, quint8 address, Frames::Command command, quint16 value, int unused, int mode);
     // The emergency text frame to the configured sign (ComKind, Controler1,
     // DataFileLen), with no message box; its arguments are not used.
     bool SendEmergencyMessageWait();

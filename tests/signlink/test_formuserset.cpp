@@ -40,7 +40,7 @@ public:
         bool isLan;
         quint8 address;
         QByteArray data;
-        char command;
+        Frames::Command command;
     };
     QList<SignLinkTarget> connects;
     QList<Sent> sends;
@@ -66,7 +66,7 @@ public:
         return onConnect(target);
     }
     void clearCancelFlag() override { ++cancelClears; }
-    bool sendDataWait(bool isLan, quint8 address, const QByteArray &data, char command) override
+    bool sendDataWait(bool isLan, quint8 address, const QByteArray &data, Frames::Command command) override
     {
         sends << Sent{isLan, address, data, command};
         return onSend(sends.last());
@@ -318,7 +318,7 @@ TEST_F(FormUserSetTest, ConnectionTestMarksAnsweringAndSilentSigns)
     const QByteArray expectedData = QByteArray::fromHex("C80A64FF060C1218");
     EXPECT_FALSE(host.sends[0].isLan);
     EXPECT_EQ(host.sends[0].address, 0);             // SignBoard01
-    EXPECT_EQ(host.sends[0].command, 'D');
+    EXPECT_EQ(host.sends[0].command, Frames::CMD_BRIGHT);
     EXPECT_EQ(host.sends[0].data.toHex(), expectedData.toHex());
     EXPECT_TRUE(host.sends[1].isLan);
     EXPECT_EQ(host.sends[1].address, 7);             // LAN signs use Controler1

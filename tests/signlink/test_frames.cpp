@@ -42,22 +42,22 @@ std::vector<BuilderRow> builderRows()
     const QByteArray k512 = pattern(512);
     const QByteArray sched = hex("02 03 10 ff 00");
     std::vector<BuilderRow> rows = {
-        {"command DLE", 0, 1, [](SignProtocol &p) { p.SendCommand(false, 3, 1, 'A'); },
+        {"command DLE", 0, 1, [](SignProtocol &p) { p.SendCommand(false, 3, 1, Frames::CMD_POWER); },
          hex("10 02 03 00 03 41 01 00 10 03")},
-        {"command STX", 1, 1, [](SignProtocol &p) { p.SendCommand(false, 3, 1, 'A'); },
+        {"command STX", 1, 1, [](SignProtocol &p) { p.SendCommand(false, 3, 1, Frames::CMD_POWER); },
          hex("02 03 00 41 00 03 01 00 03")},
-        {"data empty DLE", 0, 1, [](SignProtocol &p) { p.SendData(false, 5, {}, 0, 'D'); },
+        {"data empty DLE", 0, 1, [](SignProtocol &p) { p.SendData(false, 5, {}, 0, Frames::CMD_BRIGHT); },
          hex("10 02 05 00 01 44 10 03")},
-        {"data empty STX", 1, 1, [](SignProtocol &p) { p.SendData(false, 5, {}, 0, 'D'); },
+        {"data empty STX", 1, 1, [](SignProtocol &p) { p.SendData(false, 5, {}, 0, Frames::CMD_BRIGHT); },
          hex("02 05 00 44 00 01 03")},
         {"data framing bytes inside DLE", 0, 1,
-         [](SignProtocol &p) { p.SendData(false, 1, hex("02 03 10"), 3, 'O'); },
+         [](SignProtocol &p) { p.SendData(false, 1, hex("02 03 10"), 3, Frames::CMD_WARNING); },
          hex("10 02 01 00 04 4f 02 03 10 10 03")},
         {"data framing bytes inside STX", 2, 1,
-         [](SignProtocol &p) { p.SendData(false, 1, hex("02 03 10"), 3, 'O'); },
+         [](SignProtocol &p) { p.SendData(false, 1, hex("02 03 10"), 3, Frames::CMD_WARNING); },
          hex("02 01 00 4f 00 04 02 03 10 03")},
         {"data count beyond buffer is zero-padded", 0, 1,
-         [](SignProtocol &p) { p.SendData(false, 1, hex("0a"), 3, 'J'); },
+         [](SignProtocol &p) { p.SendData(false, 1, hex("0a"), 3, Frames::CMD_BOARD_SIZE); },
          hex("10 02 01 00 04 4a 0a 00 00 10 03")},
         {"time sync DLE", 0, 1,
          [](SignProtocol &p) { p.SendTimeSync(false, 2, {0x24, 0x05, 0x17, 0x05, 0x13, 0x45, 0x30}); },
@@ -75,34 +75,34 @@ std::vector<BuilderRow> builderRows()
          hex("10 02 04 00 03 55 41 42 10 03")},
         {"info data STX", 1, 1, [](SignProtocol &p) { p.SendInfoData(false, 4, "AB", 2); },
          hex("02 04 00 55 00 03 41 42 03")},
-        {"block 1024 DLE", 0, 1, [k1024](SignProtocol &p) { p.SendBlock(false, 9, 'R', k1024, 7, 0x0102, 8, 9); },
+        {"block 1024 DLE", 0, 1, [k1024](SignProtocol &p) { p.SendBlock(false, 9, Frames::CMD_DATA, k1024, 7, 0x0102, 8, 9); },
          hex("10 02 09 04 03 52 01 02") + k1024 + hex("10 03")},
-        {"block 1024 STX", 1, 1, [k1024](SignProtocol &p) { p.SendBlock(false, 9, 'R', k1024, 7, 0x0102, 8, 9); },
+        {"block 1024 STX", 1, 1, [k1024](SignProtocol &p) { p.SendBlock(false, 9, Frames::CMD_DATA, k1024, 7, 0x0102, 8, 9); },
          hex("02 09 00 52 04 03 01 02") + k1024 + hex("03")},
-        {"block 512 DLE", 0, 0, [k1024](SignProtocol &p) { p.SendBlock(false, 9, 'X', k1024, 0, 0x0300, 0, 0); },
+        {"block 512 DLE", 0, 0, [k1024](SignProtocol &p) { p.SendBlock(false, 9, Frames::CMD_EMERGENCY_MSG_DATA, k1024, 0, 0x0300, 0, 0); },
          hex("10 02 09 02 03 58 03 00") + k512 + hex("10 03")},
-        {"block 512 STX", 1, 0, [k1024](SignProtocol &p) { p.SendBlock(false, 9, 'X', k1024, 0, 0x0300, 0, 0); },
+        {"block 512 STX", 1, 0, [k1024](SignProtocol &p) { p.SendBlock(false, 9, Frames::CMD_EMERGENCY_MSG_DATA, k1024, 0, 0x0300, 0, 0); },
          hex("02 09 00 58 02 03 03 00") + k512 + hex("03")},
         {"short block buffer is zero-padded", 0, 0,
-         [](SignProtocol &p) { p.SendBlock(false, 0, 'R', hex("aa bb"), 0, 1, 0, 0); },
+         [](SignProtocol &p) { p.SendBlock(false, 0, Frames::CMD_DATA, hex("aa bb"), 0, 1, 0, 0); },
          hex("10 02 00 02 03 52 00 01 aa bb") + QByteArray(510, '\0') + hex("10 03")},
         {"movie block 1024 DLE", 0, 1,
-         [k1024](SignProtocol &p) { p.SendMovieBlock(false, 1, 'W', k1024, 0x0010, 0x0003, 0x0002, 0x01); },
+         [k1024](SignProtocol &p) { p.SendMovieBlock(false, 1, Frames::CMD_NORMAL_MSG_DATA, k1024, 0x0010, 0x0003, 0x0002, 0x01); },
          hex("10 02 01 04 08 57 00 10 00 03 00 02 01") + k1024 + hex("10 03")},
         {"movie block 1024 STX", 1, 1,
-         [k1024](SignProtocol &p) { p.SendMovieBlock(false, 1, 'W', k1024, 0x0010, 0x0003, 0x0002, 0x01); },
+         [k1024](SignProtocol &p) { p.SendMovieBlock(false, 1, Frames::CMD_NORMAL_MSG_DATA, k1024, 0x0010, 0x0003, 0x0002, 0x01); },
          hex("02 01 00 57 04 08 00 10 00 03 00 02 01") + k1024 + hex("03")},
         {"movie block 512 DLE", 0, 0,
-         [k1024](SignProtocol &p) { p.SendMovieBlock(false, 1, 'W', k1024, 0x1234, 0x0005, 0x0004, 0x02); },
+         [k1024](SignProtocol &p) { p.SendMovieBlock(false, 1, Frames::CMD_NORMAL_MSG_DATA, k1024, 0x1234, 0x0005, 0x0004, 0x02); },
          hex("10 02 01 02 08 57 12 34 00 05 00 04 02") + k512 + hex("10 03")},
         {"movie block 512 STX", 1, 0,
-         [k1024](SignProtocol &p) { p.SendMovieBlock(false, 1, 'W', k1024, 0x1234, 0x0005, 0x0004, 0x02); },
+         [k1024](SignProtocol &p) { p.SendMovieBlock(false, 1, Frames::CMD_NORMAL_MSG_DATA, k1024, 0x1234, 0x0005, 0x0004, 0x02); },
          hex("02 01 00 57 02 08 12 34 00 05 00 04 02") + k512 + hex("03")},
         {"schedule block DLE", 0, 1,
-         [sched](SignProtocol &p) { p.SendScheduleBlock(false, 6, 'Q', sched, 5, 2); },
+         [sched](SignProtocol &p) { p.SendScheduleBlock(false, 6, Frames::CMD_SCHEDULE, sched, 5, 2); },
          hex("10 02 06 00 07 51 02 02 03 10 ff 00 10 03 00 00 00")},
         {"schedule block STX", 1, 0,
-         [sched](SignProtocol &p) { p.SendScheduleBlock(false, 6, 'Q', sched, 5, 2); },
+         [sched](SignProtocol &p) { p.SendScheduleBlock(false, 6, Frames::CMD_SCHEDULE, sched, 5, 2); },
          hex("02 06 00 51 00 07 02 02 03 10 ff 00 03 00 00 00")},
         {"emergency text DLE", 0, 1,
          [](SignProtocol &p) {
@@ -128,7 +128,7 @@ std::vector<BuilderRow> builderRows()
         rows.push_back({kind ? "colour table stays DLE under STX" : "colour table DLE", kind, 1,
                         [colorTable](SignProtocol &p) {
                             std::copy(colorTable.begin(), colorTable.end(), p.ColorFrame.begin() + 8);
-                            p.SendRecord(false, 7, 'V', 0x0102);
+                            p.SendRecord(false, 7, Frames::CMD_INFO_SETUP, 0x0102);
                         },
                         hex("10 02 07 00 63 56 01 02") + colorTable + hex("10 03")});
     }
@@ -178,8 +178,8 @@ TEST(Frames, TooLongForTheLengthFieldIsNotSent)
     SignProtocol p;
     CaptureLink serial;
     p.setSerialLink(&serial);
-    p.SendData(false, 0, QByteArray(65534, 'x'), 65534, 'O'); // length 65535 still fits
-    p.SendData(false, 0, QByteArray(65535, 'x'), 65535, 'O');
+    p.SendData(false, 0, QByteArray(65534, 'x'), 65534, Frames::CMD_WARNING); // length 65535 still fits
+    p.SendData(false, 0, QByteArray(65535, 'x'), 65535, Frames::CMD_WARNING);
     fillMessageHeader(p.EmgMsgHeader, 'T');
     p.SendEmergencyMessage(false, 0, 40000);
     ASSERT_EQ(serial.writes.size(), 1);
@@ -192,7 +192,7 @@ TEST(Frames, SerialLinkDownDropsTheFrame)
     CaptureLink serial;
     serial.up = false;
     p.setSerialLink(&serial);
-    p.SendCommand(false, 0, 1, 'A');
+    p.SendCommand(false, 0, 1, Frames::CMD_POWER);
     EXPECT_TRUE(serial.writes.isEmpty());
 }
 
@@ -204,17 +204,17 @@ TEST(Frames, SingleCommandsCloseTheTcpLinkFirstBlocksDoNot)
         int closes;
     };
     const std::vector<Row> rows = {
-        {"command", [](SignProtocol &p) { p.SendCommand(false, 0, 1, 'A'); }, 1},
-        {"data", [](SignProtocol &p) { p.SendData(false, 0, "x", 1, 'N'); }, 1},
+        {"command", [](SignProtocol &p) { p.SendCommand(false, 0, 1, Frames::CMD_POWER); }, 1},
+        {"data", [](SignProtocol &p) { p.SendData(false, 0, "x", 1, Frames::CMD_SOUND); }, 1},
         {"info", [](SignProtocol &p) { p.SendInfoData(false, 0, "x", 1); }, 1},
         {"time", [](SignProtocol &p) { p.SendTimeSync(false, 0, {}); }, 1},
         {"onoff", [](SignProtocol &p) { p.SendOnOffTime(false, 0, {}); }, 1},
         {"emergency", [](SignProtocol &p) { p.SendEmergencyMessage(false, 0, 1); }, 1},
         {"normal", [](SignProtocol &p) { p.SendNormalMessage(false, 0, 1); }, 1},
-        {"block", [](SignProtocol &p) { p.SendBlock(false, 0, 'R', {}, 0, 0, 0, 0); }, 0},
-        {"movie", [](SignProtocol &p) { p.SendMovieBlock(false, 0, 'W', {}, 0, 0, 0, 0); }, 0},
-        {"schedule", [](SignProtocol &p) { p.SendScheduleBlock(false, 0, 'Q', {}, 0, 0); }, 0},
-        {"record", [](SignProtocol &p) { p.SendRecord(false, 0, 'V', 0); }, 0},
+        {"block", [](SignProtocol &p) { p.SendBlock(false, 0, Frames::CMD_DATA, {}, 0, 0, 0, 0); }, 0},
+        {"movie", [](SignProtocol &p) { p.SendMovieBlock(false, 0, Frames::CMD_NORMAL_MSG_DATA, {}, 0, 0, 0, 0); }, 0},
+        {"schedule", [](SignProtocol &p) { p.SendScheduleBlock(false, 0, Frames::CMD_SCHEDULE, {}, 0, 0); }, 0},
+        {"record", [](SignProtocol &p) { p.SendRecord(false, 0, Frames::CMD_INFO_SETUP, 0); }, 0},
     };
     for (const Row &row : rows) {
         SCOPED_TRACE(row.name);
@@ -236,10 +236,10 @@ TEST(Frames, SingleCommandsCloseTheTcpLinkFirstBlocksDoNot)
 TEST(Frames, TcpFrameOnConnectedLinkGoesOutAtOnceAndResetsTheIdleCount)
 {
     const std::vector<std::pair<const char *, std::function<void(SignProtocol &)>>> rows = {
-        {"block", [](SignProtocol &p) { p.SendBlock(true, 0, 'R', {}, 0, 0, 0, 0); }},
-        {"movie", [](SignProtocol &p) { p.SendMovieBlock(true, 0, 'W', {}, 0, 0, 0, 0); }},
-        {"schedule", [](SignProtocol &p) { p.SendScheduleBlock(true, 0, 'Q', "x", 1, 0); }},
-        {"colour table", [](SignProtocol &p) { p.SendRecord(true, 0, 'V', 0); }},
+        {"block", [](SignProtocol &p) { p.SendBlock(true, 0, Frames::CMD_DATA, {}, 0, 0, 0, 0); }},
+        {"movie", [](SignProtocol &p) { p.SendMovieBlock(true, 0, Frames::CMD_NORMAL_MSG_DATA, {}, 0, 0, 0, 0); }},
+        {"schedule", [](SignProtocol &p) { p.SendScheduleBlock(true, 0, Frames::CMD_SCHEDULE, "x", 1, 0); }},
+        {"colour table", [](SignProtocol &p) { p.SendRecord(true, 0, Frames::CMD_INFO_SETUP, 0); }},
     };
     for (const auto &[name, call] : rows) {
         SCOPED_TRACE(name);

@@ -82,7 +82,7 @@ TEST_P(SendWait, AnsweredOverTcpAndPty)
         SCOPED_TRACE(lan ? "tcp" : "pty");
         sign.clearLog();
         reporter.clear();
-        EXPECT_TRUE(p.SendCommandWait(lan, 3, 1, 'A'));
+        EXPECT_TRUE(p.SendCommandWait(lan, 3, 1, Frames::CMD_POWER));
         ASSERT_EQ(sign.frames().size(), 1);
         EXPECT_EQ(sign.frames().first().overPty, !lan);
         EXPECT_EQ(sign.frames().first().command, 'A');
@@ -102,14 +102,14 @@ TEST_P(SendWait, EveryOperationIsAnsweredOverBothLinks)
     for (bool lan : {true, false}) {
         SCOPED_TRACE(lan ? "tcp" : "pty");
         sign.clearLog();
-        EXPECT_TRUE(p.SendDataWait(lan, 1, "\x02\x03", 2, 'N', true));
-        EXPECT_TRUE(p.SendBlockWait(lan, 1, 'R', block, 0, 1, 0, 0));
-        EXPECT_TRUE(p.SendBlockWait(lan, 1, 'W', block, 3, 2, 1, 0));
-        EXPECT_TRUE(p.SendScheduleBlockWait(lan, 1, 'Q', "\x10\x03\x02", 3, 0));
+        EXPECT_TRUE(p.SendDataWait(lan, 1, "\x02\x03", 2, Frames::CMD_SOUND, true));
+        EXPECT_TRUE(p.SendBlockWait(lan, 1, Frames::CMD_DATA, block, 0, 1, 0, 0));
+        EXPECT_TRUE(p.SendBlockWait(lan, 1, Frames::CMD_NORMAL_MSG_DATA, block, 3, 2, 1, 0));
+        EXPECT_TRUE(p.SendScheduleBlockWait(lan, 1, Frames::CMD_SCHEDULE, "\x10\x03\x02", 3, 0));
         EXPECT_TRUE(p.SendTextMessageWait(lan, 1, 1, 5, true));
         EXPECT_TRUE(p.SendTextMessageWait(lan, 1, 2, 5, true));
         EXPECT_TRUE(p.SendInfoDataWait(lan, 1, "weather", 7));
-        EXPECT_TRUE(p.SendRecordWait(lan, 1, 'V', 0, 0, 1));
+        EXPECT_TRUE(p.SendRecordWait(lan, 1, Frames::CMD_INFO_SETUP, 0, 0, 1));
         QByteArray commands;
         for (const SimSign::Frame &f : sign.frames()) {
             commands.append(char(f.command));
@@ -132,19 +132,19 @@ TEST_P(SendWait, BlocksShareOneConnectionSingleCommandsOpenANewOne)
 {
     const QByteArray block(1024, 'b');
     for (int i = 0; i < 5; ++i)
-        ASSERT_TRUE(p.SendBlockWait(true, 0, 'R', block, 0, quint16(i), 0, 0));
+        ASSERT_TRUE(p.SendBlockWait(true, 0, Frames::CMD_DATA, block, 0, quint16(i), 0, 0));
     EXPECT_EQ(sign.connectionCount(), 1);
-    EXPECT_TRUE(p.SendCommandWait(true, 0, 1, 'E'));
-    EXPECT_TRUE(p.SendCommandWait(true, 0, 1, 'E'));
+    EXPECT_TRUE(p.SendCommandWait(true, 0, 1, Frames::CMD_DISPLAY));
+    EXPECT_TRUE(p.SendCommandWait(true, 0, 1, Frames::CMD_DISPLAY));
     EXPECT_EQ(sign.connectionCount(), 3);
     EXPECT_EQ(sign.frames().size(), 7);
 }
 
 TEST_P(SendWait, SerialCommandDropsAnOpenTcpConnection)
 {
-    ASSERT_TRUE(p.SendBlockWait(true, 0, 'R', {}, 0, 0, 0, 0));
+    ASSERT_TRUE(p.SendBlockWait(true, 0, Frames::CMD_DATA, {}, 0, 0, 0, 0));
     ASSERT_TRUE(tcp.isConnected());
-    EXPECT_TRUE(p.SendCommandWait(false, 0, 0, 'K'));
+    EXPECT_TRUE(p.SendCommandWait(false, 0, 0, Frames::CMD_RESET));
     EXPECT_FALSE(tcp.isOpen());
 }
 
@@ -157,15 +157,15 @@ TEST_P(SendWait, TimeoutReports)
         bool status;
     };
     const std::vector<Row> rows = {
-        {"command", [](SignProtocol &q) { return q.SendCommandWait(true, 0, 1, 'A'); }, true, false},
-        {"data shown", [](SignProtocol &q) { return q.SendDataWait(true, 0, "x", 1, 'N', true); }, true, false},
-        {"data quiet", [](SignProtocol &q) { return q.SendDataWait(true, 0, "x", 1, 'N', false); }, false, false},
-        {"block", [](SignProtocol &q) { return q.SendBlockWait(true, 0, 'R', {}, 0, 0, 0, 0); }, false, true},
-        {"schedule", [](SignProtocol &q) { return q.SendScheduleBlockWait(true, 0, 'Q', "x", 1, 0); }, false, true},
+        {"command", [](SignProtocol &q) { return q.SendCommandWait(true, 0, 1, Frames::CMD_POWER); }, true, false},
+        {"data shown", [](SignProtocol &q) { return q.SendDataWait(true, 0, "x", 1, Frames::CMD_SOUND, true); }, true, false},
+        {"data quiet", [](SignProtocol &q) { return q.SendDataWait(true, 0, "x", 1, Frames::CMD_SOUND, false); }, false, false},
+        {"block", [](SignProtocol &q) { return q.SendBlockWait(true, 0, Frames::CMD_DATA, {}, 0, 0, 0, 0); }, false, true},
+        {"schedule", [](SignProtocol &q) { return q.SendScheduleBlockWait(true, 0, Frames::CMD_SCHEDULE, "x", 1, 0); }, false, true},
         {"text shown", [](SignProtocol &q) { return q.SendTextMessageWait(true, 0, 1, 2, true); }, true, false},
         {"text quiet", [](SignProtocol &q) { return q.SendTextMessageWait(false, 0, 2, 2, false); }, false, false},
         {"info", [](SignProtocol &q) { return q.SendInfoDataWait(false, 0, "x", 1); }, true, false},
-        {"record", [](SignProtocol &q) { return q.SendRecordWait(false, 0, 'V', 0, 0, 1); }, false, false},
+        {"record", [](SignProtocol &q) { return q.SendRecordWait(false, 0, Frames::CMD_INFO_SETUP, 0, 0, 1); }, false, false},
     };
     for (const Row &row : rows) {
         SCOPED_TRACE(row.name);
@@ -193,8 +193,8 @@ TEST_P(SendWait, MultiSignModeReportsNothing)
 {
     setOptions([](ProtocolOptions &o) { o.Multi = true; });
     sign.addFault({SimSign::Fault::NoReply, 2, -1, 0, 0, {}});
-    EXPECT_FALSE(p.SendCommandWait(true, 0, 1, 'A'));
-    EXPECT_FALSE(p.SendBlockWait(true, 0, 'R', {}, 0, 0, 0, 0));
+    EXPECT_FALSE(p.SendCommandWait(true, 0, 1, Frames::CMD_POWER));
+    EXPECT_FALSE(p.SendBlockWait(true, 0, Frames::CMD_DATA, {}, 0, 0, 0, 0));
     EXPECT_TRUE(reporter.boxes.isEmpty());
     EXPECT_TRUE(reporter.statuses.isEmpty());
 }
@@ -203,8 +203,8 @@ TEST_P(SendWait, NakAndOtherCodesCountAsAnswered)
 {
     sign.addFault({SimSign::Fault::ReplyCode, 1, -1, 0x15, 0, {}});
     sign.addFault({SimSign::Fault::ReplyCode, 1, -1, 0x09, 0, {}});
-    EXPECT_TRUE(p.SendCommandWait(false, 0, 1, 'A'));
-    EXPECT_TRUE(p.SendCommandWait(false, 0, 1, 'A'));
+    EXPECT_TRUE(p.SendCommandWait(false, 0, 1, Frames::CMD_POWER));
+    EXPECT_TRUE(p.SendCommandWait(false, 0, 1, Frames::CMD_POWER));
     EXPECT_EQ(reporter.statuses, (QStringList{"1:[NAK][65] Power : Action", "1:[ACK?][65] Power : Action"}));
 }
 
@@ -213,16 +213,16 @@ TEST_P(SendWait, LateDribbledMalformedAndDroppedReplies)
     sign.setDribbleIntervalMs(2);
     sign.addFault({SimSign::Fault::Late, 1, -1, 0, 100, {}});
     sign.addFault({SimSign::Fault::Dribble, 1, -1, 0, 0, {}});
-    EXPECT_TRUE(p.SendBlockWait(true, 0, 'R', {}, 0, 0, 0, 0));
-    EXPECT_TRUE(p.SendBlockWait(false, 0, 'R', {}, 0, 1, 0, 0));
+    EXPECT_TRUE(p.SendBlockWait(true, 0, Frames::CMD_DATA, {}, 0, 0, 0, 0));
+    EXPECT_TRUE(p.SendBlockWait(false, 0, Frames::CMD_DATA, {}, 0, 1, 0, 0));
 
     sign.addFault({SimSign::Fault::Malformed, 1, -1, 0, 0, {}});
-    EXPECT_FALSE(p.SendBlockWait(true, 0, 'R', {}, 0, 2, 0, 0));
-    EXPECT_TRUE(p.SendBlockWait(true, 0, 'R', {}, 0, 2, 0, 0)); // resend after garbage
+    EXPECT_FALSE(p.SendBlockWait(true, 0, Frames::CMD_DATA, {}, 0, 2, 0, 0));
+    EXPECT_TRUE(p.SendBlockWait(true, 0, Frames::CMD_DATA, {}, 0, 2, 0, 0)); // resend after garbage
 
     sign.addFault({SimSign::Fault::Drop, 1, -1, 0, 0, {}});
-    EXPECT_FALSE(p.SendBlockWait(true, 0, 'R', {}, 0, 3, 0, 0));
-    EXPECT_TRUE(p.SendBlockWait(true, 0, 'R', {}, 0, 3, 0, 0)); // connects again on demand
+    EXPECT_FALSE(p.SendBlockWait(true, 0, Frames::CMD_DATA, {}, 0, 3, 0, 0));
+    EXPECT_TRUE(p.SendBlockWait(true, 0, Frames::CMD_DATA, {}, 0, 3, 0, 0)); // connects again on demand
     EXPECT_EQ(sign.connectionCount(), 2);
 }
 
@@ -233,7 +233,7 @@ TEST_P(SendWait, NoReplyKTimesThenAnswered)
     bool ok = false;
     while (!ok && attempts < 4) {
         ++attempts;
-        ok = p.SendBlockWait(false, 0, 'R', {}, 0, 9, 0, 0);
+        ok = p.SendBlockWait(false, 0, Frames::CMD_DATA, {}, 0, 9, 0, 0);
     }
     EXPECT_TRUE(ok);
     EXPECT_EQ(attempts, 4);
@@ -245,18 +245,18 @@ TEST_P(SendWait, CancelEndsTheWaitWithoutMessage)
     sign.addFault({SimSign::Fault::NoReply, -1, -1, 0, 0, {}});
     QTimer::singleShot(20, &p, [this] { p.setCancelFlag(true); });
     bool result = true;
-    const qint64 ms = timed([&] { result = p.SendCommandWait(false, 0, 1, 'A'); });
+    const qint64 ms = timed([&] { result = p.SendCommandWait(false, 0, 1, Frames::CMD_POWER); });
     EXPECT_FALSE(result);
     EXPECT_LT(ms, 400);
     EXPECT_TRUE(reporter.boxes.isEmpty());
 
     // A cancel left set ends the next wait at once, after its frame went out...
     const int before = int(sign.frames().size());
-    EXPECT_LT(timed([&] { result = p.SendBlockWait(false, 0, 'R', {}, 0, 0, 0, 0); }), 100);
+    EXPECT_LT(timed([&] { result = p.SendBlockWait(false, 0, Frames::CMD_DATA, {}, 0, 0, 0, 0); }), 100);
     EXPECT_FALSE(result);
     // ...unless the builder had to open the TCP connection, which clears it.
     sign.clearFaults();
-    EXPECT_TRUE(p.SendCommandWait(true, 0, 1, 'A'));
+    EXPECT_TRUE(p.SendCommandWait(true, 0, 1, Frames::CMD_POWER));
     settle(before + 2);
     EXPECT_EQ(int(sign.frames().size()), before + 2);
 }
@@ -269,17 +269,17 @@ TEST_P(SendWait, DelayRunPausesInsteadOfWaiting)
         o.DelayTime = 60;
     });
     bool result = false;
-    const qint64 ms = timed([&] { result = p.SendBlockWait(false, 0, 'R', {}, 0, 0, 0, 0); });
+    const qint64 ms = timed([&] { result = p.SendBlockWait(false, 0, Frames::CMD_DATA, {}, 0, 0, 0, 0); });
     EXPECT_TRUE(result);
     EXPECT_GE(ms, 55);
 
     setOptions([](ProtocolOptions &o) { o.DelayTime = 0; });
-    EXPECT_LT(timed([&] { result = p.SendCommandWait(false, 0, 1, 'A'); }), 50);
+    EXPECT_LT(timed([&] { result = p.SendCommandWait(false, 0, 1, Frames::CMD_POWER); }), 50);
     EXPECT_TRUE(result);
 
     setOptions([](ProtocolOptions &o) { o.DelayTime = 100000; });
     QTimer::singleShot(20, &p, [this] { p.setCancelFlag(true); });
-    EXPECT_LT(timed([&] { result = p.SendCommandWait(false, 0, 1, 'A'); }), 1000);
+    EXPECT_LT(timed([&] { result = p.SendCommandWait(false, 0, 1, Frames::CMD_POWER); }), 1000);
     EXPECT_TRUE(result); // a cancelled pause still counts as answered
     EXPECT_TRUE(reporter.boxes.isEmpty());
 }
@@ -303,7 +303,7 @@ TEST_P(SendWait, RecordModeZeroSendsTheEmergencyTextToTheConfiguredSign)
     p.EmgMsgHeader.Command = 'T';
     p.EmgMsgHeader.TextPlane = "HELLO";
     p.DataFileLen = 5;
-    EXPECT_TRUE(p.SendRecordWait(true, 9, 'V', 7, 0, 0));
+    EXPECT_TRUE(p.SendRecordWait(true, 9, Frames::CMD_INFO_SETUP, 7, 0, 0));
     ASSERT_EQ(sign.frames().size(), 1);
     const SimSign::Frame &f = sign.frames().first();
     EXPECT_TRUE(f.overPty);
@@ -321,7 +321,7 @@ TEST_P(SendWait, OnDemandConnectToNobodyDropsTheFrame)
     other.close(); // nobody listens there now
     tcp.setEndpoint(QStringLiteral("127.0.0.1"), freePort);
     bool result = true;
-    const qint64 ms = timed([&] { result = p.SendCommandWait(true, 0, 1, 'A'); });
+    const qint64 ms = timed([&] { result = p.SendCommandWait(true, 0, 1, Frames::CMD_POWER); });
     EXPECT_FALSE(result);
     EXPECT_LT(ms, 2000);
     EXPECT_EQ(reporter.boxes.size(), 1);
