@@ -1,0 +1,217 @@
+#include "content/formpreview.h"
+
+#include "common/setup.h"
+#include "language/flanguage.h"
+
+#include <QPaintEvent>
+#include <QPainter>
+
+struct TFormPreview::Busy {
+    explicit Busy(TFormPreview &form) : form(form) { ++form.m_busy; }
+    ~Busy()
+    {
+        if (--form.m_busy == 0 && form.m_released)
+            form.deleteLater();
+    }
+    TFormPreview &form;
+};
+
+TFormPreview::TFormPreview(PreviewHost &host, PreviewTimeSource &time, QWidget *parent)
+    : QWidget(parent),
+      m_host(host),
+      m_imageTimer(time.createTimer()),
+      m_displayTimer(time.createTimer()),
+      m_replayTimer(time.createTimer())
+{
+    setObjectName(QStringLiteral("FormPreview"));
+    setAutoFillBackground(true);
+    QPalette palette = this->palette();
+    palette.setColor(QPalette::Window, Qt::black);
+    setPalette(palette);
+    setAttribute(Qt::WA_OpaquePaintEvent);
+    // The hold runs once per item; the replay timer once per repetition.
+    m_displayTimer->setSingleShot(true);
+    m_replayTimer->setSingleShot(true);
+    m_imageTimer->onTimeout = [this] { ImageTimerTimer(); };
+    m_displayTimer->onTimeout = [this] { DisplayTimerTimer(); };
+    m_replayTimer->onTimeout = [this] { RePlayTimerTimer(); };
+}
+
+TFormPreview::~TFormPreview() = default;
+
+void TFormPreview::SetItem(const _STSchItem &item)
+{
+    m_item = item;
+    m_itemReady = true;
+    const auto &status = m_host.boardStatus();
+    if ((status[1] & 0x20) && status[6] > 17)
+        m_item.FileType = 24;
+}
+
+void TFormPreview::StartItem(bool start, bool smallBoard, int mode)
+{
+    if (!m_itemReady || m_released)
+        return;
+    Busy busy(*this);
+    m_previewMode = mode;
+    const _STSetup &setup = m_host.previewSetup();
+
+    QSize modules(setup.ModuleWidth, setup.ModuleHeight);
+    PreviewEffectItem active;
+    active.Kind = m_item.FileType;
+    active.Effect = m_item.MainEffect;
+    active.Direct = m_item.MainDirect;
+    active.Speed = m_item.Speed;
+    active.Time = m_item.Time;
+    m_curFileName = m_item.FileName;
+    if (m_item.FileType == ftMiddleText && !smallBoard) {
+        modules = QSize(setup.MidModuleWidth, setup.MidModuleHeight);
+    } else if (m_item.SideFileType == ftSmallText && smallBoard) {
+        modules = QSize(setup.SmlModuleWidth, setup.SmlModuleHeight);
+        active.Kind = m_item.SideFileType;
+        active.Effect = m_item.LeftEffect;
+        active.Direct = m_item.LeftDirect;
+        active.Speed = m_item.SideSpeed;
+        active.Time = m_item.SideTime;
+        m_curFileName = m_item.SideFileName;
+    }
+    // An empty grid row neither starts nor stops.
+    if (m_curFileName.compare(QLatin1String("dummy"), Qt::CaseInsensitive) == 0)
+        return;
+
+    if (!start) {
+        stopItem();
+        return;
+    }
+    // An item that runs already begins again.
+    stopItem();
+
+    active.PartCount = m_item.PartCount;
+    active.SideFormSize = m_item.SideFormSize;
+    active.PageCount = m_item.PageCount;
+    active.LineCount = m_item.LineCount;
+    active.LeftEffect = m_item.LeftEffect;
+    active.LeftDirect = m_item.LeftDirect;
+    active.RightEffect = m_item.RightEffect;
+    active.RightDirect = m_item.RightDirect;
+
+    const QSize board(std::max(modules.width(), 0) * 16, std::max(modules.height(), 0) * 16);
+    if (m_engine.boardSize() != board) {
+        m_engine.setBoardSize(board);
+        update();
+    }
+    PreviewLoadRequest request;
+    request.item = active;
+    request.fileName = m_curFileName;
+    request.board = board;
+    request.direct = setup.Direct;
+    request.boardView = m_host.boardViewDown();
+    request.boardStatus = m_host.boardStatus();
+    const PreviewLoad load = PreviewLoader::load(request, m_host.previewFolders());
+    const FLanguage &language = m_host.previewLanguage();
+    switch (load.problem) {
+    case PreviewLoad::None:
+        break;
+    case PreviewLoad::NothingToShow:
+        return;
+    case PreviewLoad::Missing:
+        if (load.endBoardView)
+            m_host.endBoardView();
+        m_host.previewStatus(load.file + QLatin1Char(' ') + language.text(Caption::Message06));
+        return;
+    case PreviewLoad::Unreadable:
+        m_host.previewStatus(load.file + QLatin1Char(' ') + language.text(Caption::Message31));
+        return;
+    }
+    if (m_released)
+        return;
+
+    m_engine.setEffectSpeed(setup.EffectSpeed);
+    m_engine.start(load.item, load.source, load.content);
+    m_stepInterval = load.stepInterval > 0 ? load.stepInterval : m_engine.stepInterval();
+    m_holdMs = load.holdMs;
+    step();
+    if (!m_engine.itemDone())
+        m_imageTimer->start(m_stepInterval);
+}
+
+void TFormPreview::stopItem()
+{
+    m_imageTimer->stop();
+    m_displayTimer->stop();
+    m_replayTimer->stop();
+    m_engine.stop();
+}
+
+void TFormPreview::step()
+{
+    const PreviewEngine::StepResult result = m_engine.step();
+    update();
+    if (result == PreviewEngine::StepResult::Finished) {
+        m_imageTimer->stop();
+        if (m_engine.contentMissing())
+            m_host.previewStatus(m_curFileName + QLatin1Char(' ')
+                                 + m_host.previewLanguage().text(Caption::Message06));
+        m_displayTimer->start(m_holdMs);
+        return;
+    }
+    // An animation sets its own pace after its first frame.
+    if (m_item.FileType == ftFrame && m_engine.stepInterval() != m_stepInterval) {
+        m_stepInterval = m_engine.stepInterval();
+        if (m_imageTimer->isActive())
+            m_imageTimer->start(m_stepInterval);
+    }
+}
+
+void TFormPreview::ImageTimerTimer()
+{
+    if (m_busy > 0 || m_released)
+        return;
+    Busy busy(*this);
+    step();
+}
+
+void TFormPreview::DisplayTimerTimer()
+{
+    if (m_busy > 0 || m_released)
+        return;
+    Busy busy(*this);
+    int &showing = m_host.PreviewRepeatNo();
+    if (showing < m_host.PreviewRepeat()) {
+        ++showing;
+        m_replayTimer->start(10);
+        return;
+    }
+    showing = 1;
+    m_host.WMPreviewNext(messageMode());
+}
+
+void TFormPreview::RePlayTimerTimer()
+{
+    if (m_busy > 0 || m_released)
+        return;
+    Busy busy(*this);
+    m_replayTimer->stop();
+    const int mode = messageMode();
+    m_host.WMPreview(0, mode);
+    if (!m_released)
+        m_host.WMPreview(1, mode);
+}
+
+void TFormPreview::release()
+{
+    if (m_released)
+        return;
+    m_released = true;
+    stopItem();
+    hide();
+    if (m_busy == 0)
+        deleteLater();
+}
+
+void TFormPreview::paintEvent(QPaintEvent *event)
+{
+    QPainter painter(this);
+    painter.fillRect(event->rect(), Qt::black);
+    painter.drawImage(0, 0, m_engine.board());
+}

@@ -1,0 +1,74 @@
+#pragma once
+
+#include "content/previewengine.h"
+#include "content/previewhost.h"
+#include "content/previewloader.h"
+#include "content/previewtime.h"
+#include "schedule/stschitem.h"
+
+#include <QWidget>
+
+#include <memory>
+
+// The simulated LED board: one pixel of the window is one LED, on black. It
+// plays one schedule item at a time with its effects: a step timer draws the
+// steps, a single-shot hold timer keeps the finished picture for the display
+// time and then reports the item done; a replay timer shows it again when it
+// is to be repeated.
+class TFormPreview : public QWidget, public PreviewWindow
+{
+    Q_OBJECT
+public:
+    TFormPreview(PreviewHost &host, PreviewTimeSource &time, QWidget *parent = nullptr);
+    ~TFormPreview() override;
+
+    void SetItem(const _STSchItem &item) override;
+    void StartItem(bool start, bool smallBoard, int mode) override;
+
+    // Timer events.
+    void ImageTimerTimer();
+    void DisplayTimerTimer();
+    void RePlayTimerTimer();
+
+    // Frees the window once no handler of its own is running any more (at
+    // once when none is).
+    void release();
+
+    // State, for the driver and for tests.
+    const _STSchItem &Item() const { return m_item; }
+    bool ItemReady() const { return m_itemReady; }
+    bool ItemDone() const { return m_engine.itemDone(); }
+    int PreviewMode() const { return m_previewMode; }
+    int StepInterval() const { return m_stepInterval; }
+    int holdInterval() const { return m_holdMs; }
+    bool stepping() const { return m_imageTimer->isActive(); }
+    bool holding() const { return m_displayTimer->isActive(); }
+    QSize boardSize() const { return m_engine.boardSize(); }
+    const QImage &board() const { return m_engine.board(); }
+    const PreviewEngine &engine() const { return m_engine; }
+
+protected:
+    void paintEvent(QPaintEvent *event) override;
+
+private:
+    // Counts the handlers running, so the window is freed only after them.
+    struct Busy;
+    void stopItem();
+    void step();
+    int messageMode() const { return m_previewMode == 2 ? 2 : 0; }
+
+    PreviewHost &m_host;
+    PreviewEngine m_engine;
+    std::unique_ptr<PreviewTimer> m_imageTimer;
+    std::unique_ptr<PreviewTimer> m_displayTimer;
+    std::unique_ptr<PreviewTimer> m_replayTimer;
+
+    _STSchItem m_item;
+    bool m_itemReady = false;
+    int m_previewMode = 0;
+    int m_stepInterval = 5;
+    int m_holdMs = 10;
+    QString m_curFileName;
+    int m_busy = 0;
+    bool m_released = false;
+};

@@ -1,0 +1,248 @@
+#include "common/setup.h"
+#include "content/formpreview.h"
+#include "language/flanguage.h"
+
+#include <QCoreApplication>
+#include <QDir>
+#include <QPointer>
+#include <QTemporaryDir>
+#include <gtest/gtest.h>
+
+#include <functional>
+
+namespace {
+
+// The driver's side, recording the messages and status texts.
+class FakeHost : public PreviewHost
+{
+public:
+    FakeHost()
+    {
+        language.loadBuiltIn(false, QStringLiteral("1.0.0.1"));
+        setup.ModuleWidth = 6;
+        setup.ModuleHeight = 2;
+        setup.EffectSpeed = 3;
+        setup.Direct = true;
+        folders.exeDir = dir.path();
+        for (const QString &sub : {folders.textDir, folders.imageDir, folders.movieDir, folders.sysDir})
+            QDir(dir.path()).mkpath(sub);
+    }
+    const _STSetup &previewSetup() const override { return setup; }
+    const FLanguage &previewLanguage() const override { return language; }
+    PreviewFolders previewFolders() const override { return folders; }
+    const std::array<quint8, 10> &boardStatus() const override { return status; }
+    bool boardViewDown() const override { return boardView; }
+    void previewStatus(const QString &text) override { statuses << text; }
+    void WMPreview(int wParam, int lParam) override
+    {
+        log << QStringLiteral("preview %1 %2").arg(wParam).arg(lParam);
+        if (onPreview)
+            onPreview(wParam, lParam);
+    }
+    void WMPreviewNext(int lParam) override
+    {
+        log << QStringLiteral("next %1").arg(lParam);
+        if (onNext)
+            onNext();
+    }
+    void endBoardView() override { log << QStringLiteral("end board view"); }
+    int PreviewRepeat() const override { return repeat; }
+    int &PreviewRepeatNo() override { return repeatNo; }
+
+    void picture(const QString &name, QColor colour)
+    {
+        QImage image(96, 32, QImage::Format_RGB32);
+        image.fill(colour);
+        ASSERT_TRUE(image.save(QDir(dir.path()).filePath(folders.imageDir + "/" + name), "BMP"));
+    }
+
+    QTemporaryDir dir;
+    _STSetup setup;
+    FLanguage language;
+    PreviewFolders folders;
+    std::array<quint8, 10> status{};
+    bool boardView = false;
+    int repeat = 1;
+    int repeatNo = 1;
+    QStringList statuses;
+    QStringList log;
+    std::function<void(int, int)> onPreview;
+    std::function<void()> onNext;
+};
+
+_STSchItem imageItem(const QString &name, int effect = 0, int speed = 5, int time = 4)
+{
+    _STSchItem item;
+    item.FileType = ftImage;
+    item.FileName = name;
+    item.MainEffect = quint8(effect);
+    item.Speed = speed;
+    item.Time = time;
+    return item;
+}
+
+} // namespace
+
+TEST(FormPreview, PlaysStepsHoldsOnceAndReportsTheItemDone)
+{
+    FakeHost host;
+    host.picture("red.bmp", Qt::red);
+    VirtualPreviewTime time;
+    TFormPreview form(host, time);
+    form.SetItem(imageItem("red.bmp"));
+    form.StartItem(true, false, 1);
+    EXPECT_EQ(form.boardSize(), QSize(96, 32));
+    EXPECT_EQ(form.StepInterval(), 15); // speed 5, EffectSpeed 3
+    EXPECT_TRUE(form.stepping());
+    EXPECT_EQ(form.board().pixel(0, 0), LedRgb::Red); // step 1 drawn at once
+    time.advance(15);                                  // step 2 ends NoEffect
+    EXPECT_FALSE(form.stepping());
+    EXPECT_TRUE(form.holding());
+    EXPECT_EQ(form.holdInterval(), 2000); // time 4 of a picture
+    time.advance(1999);
+    EXPECT_TRUE(host.log.isEmpty());
+    time.advance(1);
+    EXPECT_EQ(host.log, QStringList{"next 0"});
+    // The hold runs once: no more reports however long nothing happens.
+    time.advance(60000);
+    EXPECT_EQ(host.log, QStringList{"next 0"});
+    EXPECT_EQ(time.activeTimers(), 0);
+}
+
+TEST(FormPreview, BoardViewItemsReportWithLParamTwo)
+{
+    FakeHost host;
+    host.picture("a.bmp", Qt::green);
+    VirtualPreviewTime time;
+    TFormPreview form(host, time);
+    form.SetItem(imageItem("a.bmp", EffectBlink, 0, 0));
+    form.StartItem(true, false, 2);
+    EXPECT_EQ(form.StepInterval(), 15); // speed 0
+    time.advance(80 * 15 + 10);
+    EXPECT_EQ(host.log, QStringList{"next 2"});
+}
+
+TEST(FormPreview, RepeatedItemShowsAgainThenMovesOn)
+{
+    FakeHost host;
+    host.picture("a.bmp", Qt::green);
+    host.repeat = 2;
+    VirtualPreviewTime time;
+    TFormPreview form(host, time);
+    host.onPreview = [&](int wParam, int lParam) { form.StartItem(wParam != 0, false, lParam); };
+    form.SetItem(imageItem("a.bmp", 0, 5, 0));
+    form.StartItem(true, false, 0);
+    time.advance(15 + 10 + 10); // two steps, the hold, the replay timer
+    EXPECT_EQ(host.log, (QStringList{"preview 0 0", "preview 1 0"}));
+    EXPECT_EQ(host.repeatNo, 2);
+    time.advance(15 + 10);
+    EXPECT_EQ(host.log.last(), "next 0");
+    EXPECT_EQ(host.repeatNo, 1);
+}
+
+TEST(FormPreview, NothingStartsForDummyMissingOrUnknownItems)
+{
+    FakeHost host;
+    VirtualPreviewTime time;
+    TFormPreview form(host, time);
+    form.StartItem(true, false, 0); // no item yet
+    EXPECT_EQ(time.activeTimers(), 0);
+
+    form.SetItem(imageItem("DUMMY"));
+    form.StartItem(true, false, 0);
+    EXPECT_EQ(time.activeTimers(), 0);
+
+    form.SetItem(imageItem("none.bmp"));
+    form.StartItem(true, false, 0);
+    EXPECT_EQ(time.activeTimers(), 0);
+    EXPECT_EQ(host.statuses, QStringList{"none.bmp " + host.language.text(Caption::Message06)});
+
+    _STSchItem unknown = imageItem("x");
+    unknown.FileType = 200;
+    form.SetItem(unknown);
+    form.StartItem(true, false, 0);
+    EXPECT_EQ(time.activeTimers(), 0);
+    EXPECT_EQ(host.statuses.size(), 1);
+
+    // A missing information page in board view ends board view.
+    _STSchItem page = imageItem("Info 1");
+    page.FileType = 15;
+    host.boardView = true;
+    form.SetItem(page);
+    form.StartItem(true, false, 2);
+    EXPECT_EQ(host.log, QStringList{"end board view"});
+}
+
+TEST(FormPreview, BoardStatusReportingAHighInformationPageMakesTheItemKind24)
+{
+    FakeHost host;
+    VirtualPreviewTime time;
+    TFormPreview form(host, time);
+    host.status[1] = 0x20;
+    host.status[6] = 18;
+    form.SetItem(imageItem("a.bmp"));
+    EXPECT_EQ(form.Item().FileType, 24);
+    host.status[6] = 17;
+    form.SetItem(imageItem("a.bmp"));
+    EXPECT_EQ(form.Item().FileType, ftImage);
+}
+
+TEST(FormPreview, ReleasedDuringItsOwnHandlerGoesAfterIt)
+{
+    FakeHost host;
+    host.picture("a.bmp", Qt::red);
+    VirtualPreviewTime time;
+    QPointer<TFormPreview> form = new TFormPreview(host, time);
+    bool aliveInHandler = false;
+    host.onNext = [&] {
+        form->release(); // the reset command frees the window while its hold handler runs
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+        aliveInHandler = !form.isNull();
+    };
+    form->SetItem(imageItem("a.bmp", 0, 5, 0));
+    form->StartItem(true, false, 0);
+    time.advance(100);
+    EXPECT_TRUE(aliveInHandler);
+    EXPECT_EQ(time.activeTimers(), 0);
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    EXPECT_TRUE(form.isNull());
+}
+
+TEST(FormPreview, StartingARunningItemBeginsItAgain)
+{
+    FakeHost host;
+    host.picture("a.bmp", Qt::red);
+    VirtualPreviewTime time;
+    TFormPreview form(host, time);
+    form.SetItem(imageItem("a.bmp", EffectShift, 5, 0));
+    form.StartItem(true, false, 0);
+    time.advance(15 * 10);
+    EXPECT_EQ(form.engine().mainStep(), 12);
+    form.StartItem(true, false, 0);
+    EXPECT_EQ(form.engine().mainStep(), 2);
+    EXPECT_EQ(time.activeTimers(), 1);
+    form.StartItem(false, false, 0);
+    EXPECT_EQ(time.activeTimers(), 0);
+}
+
+TEST(FormPreview, DISABLED_Screenshot)
+{
+    FakeHost host;
+    QImage picture(96, 32, QImage::Format_RGB32);
+    picture.fill(Qt::black);
+    for (int y = 0; y < 32; ++y)
+        for (int x = 0; x < 96; ++x)
+            if ((x / 8 + y / 8) % 3 == 0)
+                picture.setPixel(x, y, (x < 48) ? qRgb(255, 0, 0) : qRgb(0, 255, 0));
+            else if (y > 12 && y < 20)
+                picture.setPixel(x, y, qRgb(255, 255, 0));
+    ASSERT_TRUE(picture.save(QDir(host.dir.path()).filePath("Data/Image/s.bmp"), "BMP"));
+    VirtualPreviewTime time;
+    TFormPreview form(host, time);
+    form.resize(120, 48);
+    form.SetItem(imageItem("s.bmp", EffectCurtain, 5, 4));
+    form.StartItem(true, false, 0);
+    form.show();
+    time.advance(15 * 30);
+    form.grab().save(QStringLiteral("/tmp/formpreview.png"));
+}
