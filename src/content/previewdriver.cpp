@@ -6,6 +6,7 @@
 #include "schedule/schedule.h"
 #include "schedule/sttextform.h"
 #include "signlink/signlinks.h"
+#include "signlink/signlinktarget.h"
 #include "signlink/signlist.h"
 #include "signlink/signprotocol.h"
 
@@ -327,17 +328,9 @@ bool PreviewDriver::askSign(quint8 address)
         answered = m_protocol.SendCommandWait(m_setup.ComKind, address, 0, Frames::CMD_UPLOAD);
     } else {
         const _STSignBoard &sign = m_signs.board(m_panels.selectedSign());
-        bool portOk = true;
-        const int port = trimRight(sign.BaudPort).toInt(&portOk, 10);
-        if (sign.LinkKind != lkSerial && !portOk) {
-            m_reporter.showStatus(QStringLiteral("'%1' is not a valid integer value.").arg(sign.BaudPort), 1);
-        } else {
-            const QString prefix = trimRight(sign.BoardName) + QStringLiteral(" : ");
-            if (m_links.ConnectSign(sign.LinkKind, sign.ComIP, quint8(LinkSettings::BaudRateIndex(sign.BaudPort)),
-                                    quint8(m_setup.DTR1), quint8(m_setup.RTS1), sign.ComIP, port, sign.DDNS != 0,
-                                    true, prefix))
-                answered = m_protocol.SendCommandWait(sign.LinkKind != lkSerial, address, 0, Frames::CMD_UPLOAD);
-        }
+        const SignLinkTarget target = SignLinkTarget::fromSignBoard(sign, m_setup.DTR1, m_setup.RTS1);
+        if (m_links.ConnectSign(target, true) == LinkOutcome::Connected)
+            answered = m_protocol.SendCommandWait(!target.isSerial(), address, 0, Frames::CMD_UPLOAD);
     }
     m_asking = false;
     if (answered)

@@ -209,6 +209,15 @@ TEST_F(PreviewDriverTest, StoredIndexPastTheLoadedRecordsIsAnEmptyItem)
 
 namespace {
 
+SignLinkTarget tcpTarget(quint16 port)
+{
+    SignLinkTarget target;
+    target.linkKind = lkLan;
+    target.host = QStringLiteral("127.0.0.1");
+    target.tcpPort = port;
+    return target;
+}
+
 // A schedule file of four image rows, 0.bmp .. 3.bmp, as the sign's schedule.
 void writeSignSchedule(ScheduleTest &test, Schedule &schedule, _STSetup &setup)
 {
@@ -237,7 +246,7 @@ TEST_F(PreviewDriverTest, BoardViewShowsTheItemTheSignReports)
     sign.setBoardStatusReply(status);
     setup.ComKind = true;
     setup.Controler1 = 5;
-    ASSERT_TRUE(links->ConnectSign(1, QString(), 2, 0, 0, QStringLiteral("127.0.0.1"), port, false, false, QString()));
+    ASSERT_EQ(links->openTcp(tcpTarget(port)), LinkOutcome::Connected);
 
     driver->SpeedButtonLEDScreenClick(true);
     EXPECT_TRUE(panels.boardViewName);
@@ -280,7 +289,7 @@ TEST_F(PreviewDriverTest, ResetDuringBoardViewsWaitStartsNothingAfterIt)
     SimSign sign;
     const quint16 port = sign.listenTcp();
     setup.ComKind = true;
-    ASSERT_TRUE(links->ConnectSign(1, QString(), 2, 0, 0, QStringLiteral("127.0.0.1"), port, false, false, QString()));
+    ASSERT_EQ(links->openTcp(tcpTarget(port)), LinkOutcome::Connected);
     driver->SpeedButtonLEDScreenClick(true);
     take();
 
