@@ -441,6 +441,8 @@ bool SignControl::SendBoardSize(int index, int width, int height, bool programOn
 
 void SignControl::SendDisplayType(int index, int entry)
 {
+    // As for the board size: a cancel left from an earlier wait must not fail this at once.
+    m_ctx.protocol.setCancelFlag(false);
     SignTarget t;
     if (!m_target.choose(index, t))
         return;

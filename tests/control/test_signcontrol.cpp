@@ -364,6 +364,10 @@ TEST_P(Control, CancelFlagLeftSetDoesNotFailTheNextCommand)
     h.protocol.setCancelFlag(true);
     EXPECT_TRUE(h.control->SendBoardSize(-1, 6, 2, false));
     EXPECT_EQ(h.reporter.logs, QStringList{"Success Board Size"});
+    clear();
+    h.protocol.setCancelFlag(true);
+    h.control->SendDisplayType(-1, 2);
+    EXPECT_EQ(h.reporter.logs, QStringList{"Success setup Display Type"});
 }
 
 TEST_P(Control, AddressChangesOnlyOnAnAnswer)
