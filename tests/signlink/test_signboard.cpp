@@ -1,7 +1,9 @@
 #include "signlink/stsignboard.h"
 
 #include "platform/trim.h"
+#include "signlink/signlist.h"
 
+#include <QRandomGenerator>
 #include <gtest/gtest.h>
 
 namespace {
@@ -130,4 +132,29 @@ TEST(SignBoard, TrimRightKeepsLeadingBlanks)
     EXPECT_EQ(trimRight(QStringLiteral("  ab  ")), QStringLiteral("  ab"));
     EXPECT_EQ(trimRight(QStringLiteral(" ")), QString());
     EXPECT_EQ(trimRight(QStringLiteral("ab\t\r\n")), QStringLiteral("ab"));
+}
+
+// Random damage to a sign-list file: every record read is whole, and what a
+// record makes of it is written and read back to the same bytes.
+TEST(SignBoard, MutatedSignListFilesReadSafely)
+{
+    QByteArray base;
+    for (int i = 0; i < 3; ++i)
+        base += sampleBoard().serialize();
+    QRandomGenerator rng(4711);
+    for (int round = 0; round < 400; ++round) {
+        QByteArray bytes = base;
+        const int edits = 1 + int(rng.bounded(40));
+        for (int e = 0; e < edits; ++e)
+            bytes[int(rng.bounded(int(bytes.size())))] = char(rng.bounded(256));
+        if (round % 5 == 0)
+            bytes.truncate(int(rng.bounded(int(bytes.size()) + 1)));
+        const QVector<_STSignBoard> records = SignList::parseFile(bytes);
+        ASSERT_EQ(records.size(), bytes.size() / _STSignBoard::Size);
+        for (const _STSignBoard &r : records) {
+            const QByteArray once = r.serialize();
+            ASSERT_EQ(once.size(), _STSignBoard::Size);
+            ASSERT_EQ(_STSignBoard::parse(once).serialize(), once);
+        }
+    }
 }
