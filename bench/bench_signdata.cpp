@@ -1,0 +1,115 @@
+// Building the sign data after a save: the largest schedule the page limit
+// allows (60 text pages) on a 12 x 4 board, from rendered text bitmaps.
+#include "common/reporter.h"
+#include "common/setup.h"
+#include "language/flanguage.h"
+#include "schedule/schedule.h"
+#include "schedule/signdatabuilder.h"
+#include "schedule/sttextform.h"
+#include "schedule/textimage.h"
+
+#include <QDir>
+#include <QFile>
+#include <QGuiApplication>
+#include <QTemporaryDir>
+#include <QTextCursor>
+
+#include <benchmark/benchmark.h>
+
+namespace {
+
+class QuietReporter : public Reporter
+{
+public:
+    void showStatus(const QString &, int) override {}
+    void addLogLine(const QString &, const QString &) override {}
+    int showMessageBox(const MessageBoxRequest &) override { return MbFirst; }
+};
+
+constexpr int Width = 12;
+constexpr int Height = 4;
+constexpr int Texts = 20;
+constexpr int PagesPerText = 3; // 60 pages in all
+
+void BM_BuildSignData(benchmark::State &state)
+{
+    QTemporaryDir home;
+    const QString exeDir = home.path() + QLatin1Char('/');
+    for (const char *d : {"Data/Text", "Data/Image", "Data/Movie", "Data/Sch", "SD_Memory", "Sys"})
+        QDir().mkpath(exeDir + QLatin1String(d));
+
+    QuietReporter reporter;
+    FLanguage language;
+    language.loadBuiltIn(false, QStringLiteral("1.0.0.1"));
+    _STSetup setup;
+    setup.ModuleWidth = Width;
+    setup.ModuleHeight = Height;
+    setup.Direct = true;
+    setup.ScheduleTime = true;
+    Schedule schedule(setup, language, reporter);
+    schedule.Folders.ExeDir = exeDir;
+
+    // Each text: three normal pages of Hangul, rendered once as the editor would.
+    QByteArray records;
+    for (int t = 0; t < Texts; ++t) {
+        const QString name = QStringLiteral("text%1.lag").arg(t);
+        const QString path = exeDir + QStringLiteral("Data/Text/") + name;
+        QFile lag(path);
+        lag.open(QIODevice::WriteOnly);
+        lag.write("{\\rtf1\\ansi\\ansicpg949\\deff0{\\fonttbl{\\f0\\fcharset129 \\'b1\\'bc\\'b8\\'b2;}}"
+                  "{\\colortbl ;\\red255\\green255\\blue0;}\\f0\\fs48\\cf1 \\'b0\\'a1\\'b3\\'aa\\'b4\\'d9 "
+                  "\\'b6\\'f3\\'b8\\'b6\\'b9\\'d9 \\'bb\\'e7\\'be\\'c6\\'c0\\'da \\'c2\\'f7\\'c4\\'ab\\par}");
+        lag.close();
+        _STTextForm layout;
+        layout.FormKind = fkNormal;
+        layout.FormCount = PagesPerText;
+        layout.PartCount = 1;
+        layout.SideFormSize = Width;
+        QFile rbc(exeDir + QStringLiteral("Data/Text/text%1.rbc").arg(t));
+        rbc.open(QIODevice::WriteOnly);
+        rbc.write(layout.serialize());
+        rbc.close();
+        TFormTextImage::renderTextFile(path, Width, Height, exeDir, &reporter);
+
+        _STSchItem item;
+        item.No = quint8(t + 1);
+        item.Send = 1;
+        item.FileType = ftText;
+        item.FileName = name;
+        item.StartPage = t * PagesPerText;
+        item.PageCount = PagesPerText;
+        item.PartCount = 1;
+        item.SideFormSize = Width;
+        item.MainEffect = 1;
+        item.MainDirect = 3;
+        item.Speed = 20;
+        item.Time = 2;
+        records += item.serialize();
+    }
+    const QString schPath = exeDir + QStringLiteral("Data/Sch/big.Sch");
+    QFile sch(schPath);
+    sch.open(QIODevice::WriteOnly);
+    sch.write(records);
+    sch.close();
+
+    SignDataBuilder builder(schedule);
+    for (auto _ : state) {
+        if (!builder.BuildSignData(schPath))
+            state.SkipWithError("build failed");
+    }
+    state.counters["pages"] = Texts * PagesPerText;
+}
+BENCHMARK(BM_BuildSignData)->Unit(benchmark::kMillisecond);
+
+} // namespace
+
+int main(int argc, char **argv)
+{
+    if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
+        qputenv("QT_QPA_PLATFORM", "offscreen");
+    QGuiApplication app(argc, argv);
+    benchmark::Initialize(&argc, argv);
+    benchmark::RunSpecifiedBenchmarks();
+    benchmark::Shutdown();
+    return 0;
+}

@@ -1,0 +1,390 @@
+#include "schedule/signdatabuilder.h"
+
+#include "common/setup.h"
+#include "platform/clock.h"
+#include "platform/programfolder.h"
+#include "schedule/effectcode.h"
+#include "schedule/jpegimage.h"
+#include "schedule/schedule.h"
+#include "schedule/stschitem.h"
+#include "schedule/textimage.h"
+
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+#include <QPainter>
+#include <QTemporaryDir>
+
+#include <algorithm>
+#include <cstdio>
+
+namespace {
+
+const QString FrameName = QStringLiteral("FRAME000.LMX");
+const QString SchedName = QStringLiteral("SCHED000.LMX");
+const QString ParamName = QStringLiteral("PARAM000.LMX");
+
+QString trimRight(QString s)
+{
+    while (!s.isEmpty() && (s.back() == u' ' || s.back() == u'\0'))
+        s.chop(1);
+    return s;
+}
+
+QString withExtension(const QString &path, const QString &extension)
+{
+    const int slash = int(path.lastIndexOf(u'/'));
+    const int dot = int(path.lastIndexOf(u'.'));
+    return (dot > slash ? path.left(dot) : path) + extension;
+}
+
+QString movieName(int number)
+{
+    return QStringLiteral("MOVIE%1.lmx").arg(number, 3, 10, QLatin1Char('0'));
+}
+
+bool writeWhole(const QString &path, const QByteArray &bytes)
+{
+    QFile f(path);
+    return f.open(QIODevice::WriteOnly | QIODevice::Truncate) && f.write(bytes) == bytes.size() && f.flush();
+}
+
+// Side size of a layout record: 0 means the whole board.
+int sideSize(const _STTextForm &layout, int width)
+{
+    return layout.SideFormSize == 0 ? width : qMin(int(layout.SideFormSize), width);
+}
+
+bool isSideKind(const _STTextForm &layout)
+{
+    return layout.FormKind == fkImgText || layout.FormKind == fkTextText;
+}
+
+} // namespace
+
+SignDataBuilder::SignDataBuilder(Schedule &schedule) : m_schedule(schedule) {}
+
+QString SignDataBuilder::sdMemoryDir() const
+{
+    return m_schedule.Folders.ExeDir + QStringLiteral("SD_Memory");
+}
+
+bool SignDataBuilder::fail(const QString &missingName)
+{
+    m_schedule.showBox(missingName + QLatin1Char(' ') + m_schedule.caption(6), true);
+    return false;
+}
+
+bool SignDataBuilder::failStatus(const QString &name, int message)
+{
+    m_schedule.showStatus(name + QLatin1Char(' ') + m_schedule.caption(message));
+    return false;
+}
+
+bool SignDataBuilder::bitmapFits(const QImage &bitmap, const _STTextForm &layout, int width, int height)
+{
+    if (bitmap.height() != 16 * height)
+        return false;
+    const int pages = qMax(1, int(layout.FormCount));
+    const int s = sideSize(layout, width);
+    const int w = bitmap.width();
+    if (pages == 1)
+        return w == 16 * width;
+    if (layout.FormKind == fkImgText) {
+        // The side picture is 0 to all but one module wide.
+        for (int p = 0; p <= 16 * (width - 1); ++p)
+            if (p + (16 * width - p) * pages + 2 == w)
+                return true;
+        return false;
+    }
+    if (layout.FormKind == fkTextText)
+        return w == 16 * s + 16 * (width - s) * pages;
+    return w == 16 * s * pages;
+}
+
+QImage SignDataBuilder::textPage(const QImage &bitmap, const _STTextForm &layout, int page, int width, int height)
+{
+    const int boardPx = 16 * width;
+    const int heightPx = 16 * height;
+    QImage frame(boardPx, heightPx, QImage::Format_RGB32);
+    frame.fill(Qt::black);
+    QPainter painter(&frame);
+    if (isSideKind(layout)) {
+        const int side = 16 * sideSize(layout, width);
+        const int stride = boardPx - side;
+        painter.drawImage(0, 0, bitmap, 0, 0, side, heightPx);
+        painter.drawImage(side, 0, bitmap, side + page * stride, 0, stride, heightPx);
+    } else {
+        painter.drawImage(0, 0, bitmap, page * boardPx, 0, boardPx, heightPx);
+    }
+    return frame;
+}
+
+bool SignDataBuilder::buildText(const _STSchItem &item, QByteArray &frames)
+{
+    const _STSetup &setup = m_schedule.setup();
+    const int w = setup.ModuleWidth;
+    const int h = setup.ModuleHeight;
+    const QString name = trimRight(item.FileName);
+    if (!isBareFileName(name))
+        return fail(name);
+    const QString textPath = m_schedule.Folders.path(m_schedule.Folders.TextDir, name);
+    const QString bzpPath = ProgramFolder::findCaseInsensitive(withExtension(textPath, QStringLiteral(".bzp")));
+    if (!QFileInfo(bzpPath).isFile())
+        return fail(name);
+
+    auto readLayout = [&](_STTextForm &layout) {
+        const QString rbcPath = ProgramFolder::findCaseInsensitive(withExtension(bzpPath, QStringLiteral(".rbc")));
+        QFile rbc(rbcPath);
+        if (!rbc.open(QIODevice::ReadOnly))
+            return fail(QFileInfo(rbcPath).fileName());
+        layout = _STTextForm::parse(rbc.read(_STTextForm::Size));
+        return true;
+    };
+    _STTextForm layout;
+    if (!readLayout(layout))
+        return false;
+    QImage bitmap(bzpPath);
+    if (!bitmap.isNull() && !bitmapFits(bitmap, layout, w, h)) {
+        // Made for another board size: render it again from its parts.
+        if (QFileInfo(textPath).isFile()
+            && TFormTextImage::renderTextFile(textPath, w, h, m_schedule.Folders.ExeDir, &m_schedule.reporter())) {
+            if (!readLayout(layout))
+                return false;
+            bitmap = QImage(bzpPath);
+        }
+        if (!bitmap.isNull() && !bitmapFits(bitmap, layout, w, h))
+            return failStatus(QFileInfo(bzpPath).fileName(), 31);
+    }
+    if (bitmap.isNull())
+        return fail(QFileInfo(bzpPath).fileName());
+
+    const int pages = qBound(1, int(item.PageCount), MaxTextPages);
+    for (int page = 0; page < pages; ++page) {
+        ImageToBitPlanes(textPage(bitmap, layout, page, w, h), w, h, setup.Reverse, setup.Direct, Planes);
+        frames += Planes.frame(w, h);
+    }
+    return true;
+}
+
+bool SignDataBuilder::buildImage(const _STSchItem &item, QByteArray &frames)
+{
+    const _STSetup &setup = m_schedule.setup();
+    const QString name = trimRight(item.FileName);
+    if (!isBareFileName(name))
+        return fail(name);
+    const QString path = m_schedule.Folders.path(m_schedule.Folders.ImageDir, name);
+    if (!QFileInfo(path).isFile())
+        return fail(name);
+    const QString ext = QFileInfo(path).suffix().toLower();
+    const QImage picture = ext == QLatin1String("jpg") || ext == QLatin1String("jpeg") ? JpegImage::load(path)
+                                                                                     : QImage(path);
+    if (picture.isNull())
+        return fail(path);
+    ImageToBitPlanes(picture, setup.ModuleWidth, setup.ModuleHeight, setup.Reverse, setup.Direct, Planes);
+    frames += Planes.frame(setup.ModuleWidth, setup.ModuleHeight);
+    return true;
+}
+
+_STParam SignDataBuilder::paramBlock(const _STParam &existing) const
+{
+    const _STSetup &s = m_schedule.setup();
+    const QDate today = Clock::now().date();
+    _STParam p = defaultParam(s, today);
+    p.Reserved1 = existing.Reserved1;
+    // The D-Day year: the 3rd and 4th digits of the year read as hexadecimal
+    // ("2007" gives 0x07); today's year when there are none.
+    const QString year = QString::number(s.DDayYear).mid(2, 2);
+    bool ok = !year.isEmpty() && std::all_of(year.begin(), year.end(), [](QChar c) { return c.isDigit(); });
+    const uint yearByte = ok ? year.toUInt(&ok, 16) : 0;
+    p.DDayYear = ok ? quint8(yearByte) : toBcd(today.year() % 100);
+    p.DDayMonth = toBcd(s.DDayMonth);
+    p.DDayDay = toBcd(s.DDayDay);
+    p.Reserved12 = 0;
+    p.Reserved26 = {0, 0};
+    p.Reserved29 = {0, 0};
+    return p;
+}
+
+_STSchData SignDataBuilder::entryOf(const _STSchItem &item, int moduleHeight)
+{
+    _STSchData e;
+    const int kind = item.FileType;
+    e.Speed = quint8(item.Speed);
+    e.Time = quint8(item.Time);
+    e.ModuleHeight = quint8(moduleHeight);
+    if (kind == ftFrame) {
+        const quint32 movie = quint32(item.StartPage);
+        e.Flags = quint8(_STSchData::FlagAnimation | (movie & 0x0F));
+        e.SubIndex = quint8((movie >> 8) & 0xFF);
+        e.LeftEffectCode = 240;
+        e.MainEffectCode = 0;
+        e.ItemMark = _STSchData::MarkAnimation;
+        return e;
+    }
+    e.MainEffectCode = EffectCode(item.MainEffect, item.MainDirect, EffectZone::Main);
+    e.LeftEffectCode = EffectCode(item.LeftEffect, item.LeftDirect, EffectZone::Left);
+    if (isMessageKind(kind)) {
+        e.Flags = _STSchData::FlagMessage;
+        e.SubIndex = quint8(kind - ftMessage1);
+    } else if (isInfoKind(kind)) {
+        e.Flags = _STSchData::FlagInfo;
+        e.SubIndex = quint8(kind - ftInfo1);
+    }
+    if (item.PartCount == 2)
+        e.Layout = quint8(0x40 + ((item.SideFormSize * 2) & 0x3F));
+    else if (item.PartCount == 3)
+        e.Layout = quint8(0xC0 + ((item.SideFormSize * 2) & 0x3F));
+    e.StartPage = isInfoKind(kind) ? quint16(kind - ftInfo1) : quint16(item.StartPage);
+    e.PageCount = quint8(item.PageCount);
+    e.ItemMark = _STSchData::MarkItem;
+    return e;
+}
+
+void SignDataBuilder::BuildSchData()
+{
+    const _STSetup &setup = m_schedule.setup();
+    SchData.clear();
+    SchWindows.clear();
+    for (int i = 0; i < m_schedule.SchItemCount && i < Schedule::MaxItems; ++i) {
+        const _STSchItem &item = m_schedule.SchItems[size_t(i)];
+        if (item.FileType == ftNone)
+            continue;
+        SchData.append(entryOf(item, setup.ModuleHeight));
+        _STSchWindow window;
+        if (setup.ScheduleTime) {
+            window.WeekMask = item.WeekMask;
+            window.OnMonth = item.OnMonth;
+            window.OnDay = item.OnDay;
+            window.OnHour = item.OnHour;
+            window.OffMonth = item.OffMonth;
+            window.OffDay = item.OffDay;
+            window.OffHour = item.OffHour;
+        }
+        SchWindows.append(window);
+    }
+    SchDataCount = int(SchData.size());
+}
+
+bool SignDataBuilder::WriteSchedFile(int count)
+{
+    QDir().mkpath(sdMemoryDir());
+    return writeWhole(sdMemoryDir() + QLatin1Char('/') + SchedName, QByteArray(qMax(0, count) * 16 + 2, '\0'));
+}
+
+bool SignDataBuilder::BuildSignData(const QString &scheduleFileName)
+{
+    if (!QFileInfo::exists(scheduleFileName)) {
+        m_schedule.LoadScheduleRecords(scheduleFileName); // reports the missing file
+        return false;
+    }
+    m_schedule.LoadScheduleRecords(scheduleFileName);
+
+    const _STSetup &setup = m_schedule.setup();
+    const int w = setup.ModuleWidth;
+    const int h = setup.ModuleHeight;
+    if (!fitsPlanes(w, h))
+        return failStatus(FrameName, 32);
+
+    const QString sd = sdMemoryDir();
+    QDir().mkpath(sd);
+    // Beside SD_Memory, so that the finished files are renamed into place.
+    QTemporaryDir work(m_schedule.Folders.ExeDir + QStringLiteral("SD_Memory-build-XXXXXX"));
+    if (!work.isValid())
+        return failStatus(FrameName, 32);
+
+    QByteArray frames;
+    int movies = 0;
+    for (int i = 0; i < m_schedule.SchItemCount && i < Schedule::MaxItems; ++i) {
+        const _STSchItem &item = m_schedule.SchItems[size_t(i)];
+        const int kind = item.FileType;
+        if (kind == ftText) {
+            if (!buildText(item, frames))
+                return false;
+        } else if (kind == ftImage) {
+            if (!buildImage(item, frames))
+                return false;
+        } else if (isMessageKind(kind)) {
+            Planes.clear();
+            frames += Planes.frame(w, h);
+        } else if (kind == ftFrame) {
+            const QString name = trimRight(item.FileName);
+            if (!isBareFileName(name))
+                return fail(name);
+            const QString path = m_schedule.Folders.path(m_schedule.Folders.MovieDir, name);
+            if (!QFileInfo(path).isFile())
+                return fail(name);
+            // The entry carries movie numbers 0..15 only.
+            if (movies >= MaxMovies || item.StartPage < 0 || item.StartPage >= MaxMovies) {
+                m_schedule.showBox(name + QLatin1Char(' ') + m_schedule.caption(34), true);
+                return false;
+            }
+            QFile source(path);
+            if (!source.open(QIODevice::ReadOnly))
+                return failStatus(name, 31);
+            const QByteArray bytes = source.readAll();
+            if (source.error() != QFileDevice::NoError)
+                return failStatus(name, 31);
+            if (!writeWhole(work.filePath(movieName(movies)), bytes))
+                return failStatus(movieName(movies), 32);
+            ++movies;
+        }
+        // Middle-board texts and information pages add no frames: the page
+        // numbers of the schedule count the main board's frames only.
+    }
+    if (!writeWhole(work.filePath(FrameName), frames))
+        return failStatus(FrameName, 32);
+
+    const QVector<_STSchData> oldData = SchData;
+    const QVector<_STSchWindow> oldWindows = SchWindows;
+    const int oldCount = SchDataCount;
+    auto restore = [&] {
+        SchData = oldData;
+        SchWindows = oldWindows;
+        SchDataCount = oldCount;
+    };
+    BuildSchData();
+    if (!writeWhole(work.filePath(SchedName), QByteArray(SchDataCount * 16 + 2, '\0'))) {
+        restore();
+        return failStatus(SchedName, 32);
+    }
+
+    // The block keeps its unnamed byte 1 as the file there has it.
+    const QString paramPath = sd + QLatin1Char('/') + ParamName;
+    _STParam existing;
+    if (QFileInfo::exists(paramPath)) {
+        QFile in(paramPath);
+        if (!in.open(QIODevice::ReadOnly)) {
+            restore();
+            return failStatus(ParamName, 31);
+        }
+        existing = _STParam::parse(in.read(_STParam::Size));
+        if (in.error() != QFileDevice::NoError) {
+            restore();
+            return failStatus(ParamName, 31);
+        }
+    }
+    const _STParam param = paramBlock(existing);
+    if (!writeWhole(work.filePath(ParamName), param.serialize())) {
+        restore();
+        return failStatus(ParamName, 32);
+    }
+
+    // Everything is built: the files take their places one by one (each
+    // rename replaces the old file in one step).
+    QStringList names;
+    for (int m = 0; m < movies; ++m)
+        names << movieName(m);
+    names << FrameName << SchedName << ParamName;
+    for (const QString &n : names) {
+        const QByteArray from = QFile::encodeName(work.filePath(n));
+        const QByteArray to = QFile::encodeName(sd + QLatin1Char('/') + n);
+        if (std::rename(from.constData(), to.constData()) != 0) {
+            restore();
+            return failStatus(n, 32);
+        }
+    }
+    Param = param;
+    MovieCount = movies;
+    return true;
+}

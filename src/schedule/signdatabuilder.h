@@ -1,0 +1,83 @@
+#pragma once
+
+#include "common/stparam.h"
+#include "schedule/colourplanes.h"
+#include "schedule/stschdata.h"
+#include "schedule/stschwindow.h"
+#include "schedule/sttextform.h"
+
+#include <QImage>
+#include <QString>
+#include <QVector>
+
+class Schedule;
+struct _STSchItem;
+
+// Builds the sign's data files in SD_Memory from a saved schedule: FRAME000.LMX
+// (two colour planes per frame, items in order: the pages of a text, a
+// picture, an empty frame for a message page), one MOVIEnnn.lmx copy per
+// animation, SCHED000.LMX and PARAM000.LMX; and, in memory, the schedule
+// entries and date windows the transfer sends.
+//
+// Everything is built in a temporary folder first; SD_Memory's files are
+// replaced only when the whole build worked, so a failed build leaves the
+// previous one complete.
+class SignDataBuilder
+{
+public:
+    // Animations the sign can address (movie numbers 0..15).
+    static constexpr int MaxMovies = 16;
+    // Frames one text item may bring (its entry carries the count in a byte).
+    static constexpr int MaxTextPages = 255;
+
+    explicit SignDataBuilder(Schedule &schedule);
+
+    // The folder the sign data goes to: SD_Memory in the program folder.
+    QString sdMemoryDir() const;
+
+    // Builds everything from the named schedule file. False after a failure,
+    // which is reported (message box for content files that are missing or
+    // cannot be read, status text otherwise); SD_Memory and the entries are
+    // then as the last successful build left them.
+    bool BuildSignData(const QString &scheduleFileName);
+
+    // Rebuilds SchData, SchWindows and SchDataCount from the schedule's loaded
+    // records (every record whose kind is not 255).
+    void BuildSchData();
+
+    // Writes SD_Memory's SCHED000.LMX: count * 16 + 2 zero bytes.
+    bool WriteSchedFile(int count);
+
+    int SchDataCount = 0;
+    QVector<_STSchData> SchData;
+    QVector<_STSchWindow> SchWindows;
+    // The parameter block as last written to PARAM000.LMX (byte 1 comes from
+    // the file already there, 0 for a new one).
+    _STParam Param;
+    // The scratch planes every frame passes through.
+    ColourPlanes Planes;
+    // Animation copies (MOVIE000.lmx ...) of the last successful build.
+    int MovieCount = 0;
+
+    // The entry of one record (the kind must not be 255).
+    static _STSchData entryOf(const _STSchItem &item, int moduleHeight);
+
+    // True when a rendered text bitmap has the size its layout record gives
+    // for a board of width x height modules.
+    static bool bitmapFits(const QImage &bitmap, const _STTextForm &layout, int width, int height);
+
+    // The pixel picture of page `page` of a rendered text: for the two-part
+    // kinds the side part stays at the left and the page's main part follows
+    // it; otherwise the page's board-wide slice. What lies beyond the bitmap
+    // is black.
+    static QImage textPage(const QImage &bitmap, const _STTextForm &layout, int page, int width, int height);
+
+private:
+    bool fail(const QString &missingName);
+    bool failStatus(const QString &name, int message);
+    bool buildText(const _STSchItem &item, QByteArray &frames);
+    bool buildImage(const _STSchItem &item, QByteArray &frames);
+    _STParam paramBlock(const _STParam &existing) const;
+
+    Schedule &m_schedule;
+};

@@ -1,0 +1,397 @@
+#include "scheduletesthelpers.h"
+
+#include "platform/clock.h"
+#include "schedule/bitmapfile.h"
+#include "schedule/deletefolder.h"
+#include "schedule/effectcode.h"
+#include "schedule/signdatabuilder.h"
+
+#include <QImage>
+
+namespace {
+
+QByteArray hex(const char *text)
+{
+    return QByteArray::fromHex(QByteArray(text).replace(' ', ""));
+}
+
+// A frame of a 2 x 1 board (64 bytes a plane) with the given bytes set.
+QByteArray frame(std::initializer_list<std::pair<int, uchar>> red, std::initializer_list<std::pair<int, uchar>> green)
+{
+    QByteArray f(128, '\0');
+    for (auto [i, v] : red)
+        f[i] = char(v);
+    for (auto [i, v] : green)
+        f[64 + i] = char(v);
+    return f;
+}
+
+class SignDataTest : public ScheduleTest
+{
+protected:
+    void SetUp() override
+    {
+        ScheduleTest::SetUp();
+        QDir().mkpath(path(QStringLiteral("SD_Memory")));
+        setup.ModuleWidth = 2;
+        setup.ModuleHeight = 1;
+        setup.Direct = true;
+        setup.Reverse = false;
+        setup.ScheduleTime = true;
+        setup.Controler1 = 3;
+        setup.OnOffWeekMask = 0x41;
+        setup.StartTime.Hour = 6;
+        setup.StartTime.Minute = 30;
+        setup.EndTime.Hour = 23;
+        setup.EndTime.Minute = 5;
+        setup.DDayYear = 2007;
+        setup.DDayMonth = 12;
+        setup.DDayDay = 25;
+        setup.BrightR1 = 10;
+        setup.BrightR2 = 20;
+        setup.BrightR3 = 30;
+        setup.BrightR4 = 40;
+        setup.btTime1 = QStringLiteral("7");
+        setup.btTime2 = QStringLiteral("zz");
+        setup.btTime3 = QStringLiteral("18");
+        setup.btTime4 = QString();
+        setup.BrightnessAuto = true;
+        setup.CDSMin = 5;
+        setup.CDSMax = 200;
+        setup.BrightLow = 1;
+        setup.BrightHigh = 15;
+        Clock::setOverride([] { return QDateTime(QDate(2026, 12, 14), QTime(10, 0)); });
+    }
+    void TearDown() override { Clock::reset(); }
+
+    static _STSchItem item(quint8 kind, const QString &name, qint32 startPage, qint32 pages)
+    {
+        _STSchItem it;
+        it.FileType = kind;
+        it.FileName = name;
+        it.StartPage = startPage;
+        it.PageCount = pages;
+        it.Speed = 20;
+        it.Time = 2;
+        return it;
+    }
+
+    QString writeSchedule(const QVector<_STSchItem> &items)
+    {
+        QByteArray bytes;
+        for (const _STSchItem &it : items)
+            bytes += it.serialize();
+        writeFile(QStringLiteral("Data/Sch/test.Sch"), bytes);
+        return path(QStringLiteral("Data/Sch/test.Sch"));
+    }
+
+    void writeImage(const QString &relative, const QImage &img) const
+    {
+        writeFile(relative, encodeBmp24(img));
+    }
+
+    // The golden content: a picture with three lit pixels, a message page, a
+    // two-part text of two pages, an animation and an empty row.
+    QVector<_STSchItem> goldenContent()
+    {
+        QImage pic(32, 16, QImage::Format_RGB32);
+        pic.fill(Qt::black);
+        pic.setPixel(0, 0, qRgb(255, 0, 0));
+        pic.setPixel(9, 0, qRgb(0, 200, 0));
+        pic.setPixel(31, 15, qRgb(255, 255, 0));
+        writeImage(QStringLiteral("Data/Image/pic.bmp"), pic);
+
+        // Text|Text, side 1 module, 2 pages: 16 + 2 * 16 pixels wide.
+        QImage bzp(48, 16, QImage::Format_RGB32);
+        bzp.fill(Qt::black);
+        bzp.setPixel(0, 0, qRgb(255, 0, 0));     // side part
+        bzp.setPixel(20, 5, qRgb(0, 255, 0));    // page 0
+        bzp.setPixel(40, 10, qRgb(255, 255, 0)); // page 1
+        writeImage(QStringLiteral("Data/Text/two.bzp"), bzp);
+        writeFile(QStringLiteral("Data/Text/two.rbc"), hex("000000 000000 000000 02 02 02 01") + QByteArray(111, '\0'));
+
+        writeFile(QStringLiteral("Data/Movie/anim.lmx"), QByteArray("animation\0\x01\x02", 12));
+
+        _STSchItem picture = item(ftImage, QStringLiteral("pic.bmp"), 0, 1);
+        picture.MainEffect = 1; // Shift
+        picture.MainDirect = 1; // Up
+        picture.LeftEffect = NoZone;
+        picture.LeftDirect = NoZone;
+        picture.WeekMask = 0x02;
+        picture.OnMonth = 3;
+        picture.OnDay = 4;
+        picture.OnHour = 5;
+        picture.OffMonth = 6;
+        picture.OffDay = 7;
+        picture.OffHour = 8;
+        _STSchItem message = item(7, QStringLiteral("Message3"), 1, 1);
+        _STSchItem text = item(ftText, QStringLiteral("two.lag"), 2, 2);
+        text.PartCount = 2;
+        text.SideFormSize = 1;
+        text.MainEffect = 7;  // Scroll
+        text.MainDirect = 22; // 5Line
+        text.LeftEffect = 2;  // Wipe
+        text.LeftDirect = 7;  // ClearLeft
+        _STSchItem anim = item(ftFrame, QStringLiteral("anim.lmx"), 0, 1);
+        _STSchItem empty = item(ftNone, QString(), 0, 0);
+        return {picture, message, text, anim, empty};
+    }
+
+    QStringList sdFiles() const { return QDir(path(QStringLiteral("SD_Memory"))).entryList(QDir::Files, QDir::Name); }
+
+    SignDataBuilder builder{schedule};
+};
+
+} // namespace
+
+TEST_F(SignDataTest, GoldenBuildOfASmallBoard)
+{
+    // The parameter block keeps only its unnamed byte 1 from the file there.
+    writeFile(QStringLiteral("SD_Memory/PARAM000.LMX"), QByteArray(31, '\x5A'));
+    ASSERT_TRUE(builder.BuildSignData(writeSchedule(goldenContent())));
+
+    const QByteArray frames = frame({{0, 0x01}, {63, 0x80}}, {{1, 0x02}, {63, 0x80}}) // picture
+                              + frame({}, {})                                          // message page
+                              + frame({{0, 0x01}}, {{22, 0x10}})                       // text page 0
+                              + frame({{0, 0x01}, {43, 0x01}}, {{43, 0x01}});          // text page 1
+    EXPECT_EQ(readFile(QStringLiteral("SD_Memory/FRAME000.LMX")).toHex(), frames.toHex());
+    EXPECT_EQ(readFile(QStringLiteral("SD_Memory/MOVIE000.lmx")), QByteArray("animation\0\x01\x02", 12));
+    EXPECT_EQ(readFile(QStringLiteral("SD_Memory/SCHED000.LMX")), QByteArray(4 * 16 + 2, '\0'));
+    EXPECT_EQ(readFile(QStringLiteral("SD_Memory/PARAM000.LMX")).toHex(),
+              hex("03 5a 41 06 30 23 05 07 12 25 02 01 00 0a 14 1e 28 07 10 18 22 01 05 c8 01 0f 00 00 01 00 00").toHex());
+
+    ASSERT_EQ(builder.SchDataCount, 4);
+    const char *entries[] = {
+        "0000 01 00 00 00 f0 83 14 02 00 01 ff 000000",
+        "0001 01 40 02 00 00 80 14 02 00 01 ff 000000",
+        "0002 02 00 00 42 05 23 14 02 00 01 ff 000000",
+        "0000 00 80 00 00 f0 00 14 02 00 01 f0 000000",
+    };
+    for (int e = 0; e < 4; ++e)
+        EXPECT_EQ(builder.SchData[e].serialize().toHex(), hex(entries[e]).toHex()) << "entry " << e;
+    EXPECT_EQ(builder.SchWindows[0].serialize().toHex(), hex("02 03 04 05 06 07 08").toHex());
+    EXPECT_EQ(builder.SchWindows[1].serialize(), QByteArray(7, '\0'));
+    EXPECT_EQ(builder.MovieCount, 1);
+    EXPECT_EQ(sdFiles(), (QStringList{"FRAME000.LMX", "MOVIE000.lmx", "PARAM000.LMX", "SCHED000.LMX"}));
+    EXPECT_TRUE(reporter.boxes.isEmpty());
+}
+
+TEST_F(SignDataTest, EntriesOfEveryKind)
+{
+    struct Case {
+        const char *name;
+        _STSchItem item;
+        const char *entry;
+    };
+    auto with = [](_STSchItem it, auto change) {
+        change(it);
+        return it;
+    };
+    const Case cases[] = {
+        {"information page 17", with(item(17, "x", 9, 1), [](_STSchItem &) {}), "0002 01 20 02 00 00 80 14 02 00 02 ff 000000"},
+        {"message page 14", with(item(14, "x", 300, 1), [](_STSchItem &) {}), "012c 01 40 09 00 00 80 14 02 00 02 ff 000000"},
+        {"movie 1", item(ftFrame, "m", 1, 5), "0000 00 81 00 00 f0 00 14 02 00 02 f0 000000"},
+        {"movie 0x123", item(ftFrame, "m", 0x123, 5), "0000 00 83 01 00 f0 00 14 02 00 02 f0 000000"},
+        {"two parts, side 3", with(item(ftText, "t", 4, 3), [](_STSchItem &i) { i.PartCount = 2; i.SideFormSize = 3; }),
+         "0004 03 00 00 46 00 80 14 02 00 02 ff 000000"},
+        {"three parts, side 40", with(item(ftText, "t", 0, 1), [](_STSchItem &i) { i.PartCount = 3; i.SideFormSize = 40; }),
+         "0000 01 00 00 d0 00 80 14 02 00 02 ff 000000"},
+        {"speed and time low bytes", with(item(ftImage, "p", 0x12345, 1), [](_STSchItem &i) { i.Speed = 0x1FF; i.Time = 0x102; }),
+         "2345 01 00 00 00 00 80 ff 02 00 02 ff 000000"},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.name);
+        EXPECT_EQ(SignDataBuilder::entryOf(c.item, 2).serialize().toHex(), hex(c.entry).toHex());
+    }
+}
+
+TEST(EffectCodeTable, CodesForMainAndLeftParts)
+{
+    struct Case {
+        int effect, direction;
+        int main, left;
+    };
+    // Directions: 0 NoDir, 1 Up, 2 Down, 3 Left, 4 Right, 5..8 Clear up/down/left/right,
+    // 9 Down&Up, 10 Up&Down, 11 Right&Left, 12 Left&Right, 15 Reverse, 16 Red, 17 Green, 18..22 1..5Line.
+    const Case cases[] = {
+        {0, 0, 128, 0},    {0, 3, 128, 0},
+        {1, 1, 131, 1},    {1, 2, 132, 1},   {1, 3, 129, 1},   {1, 4, 130, 1},
+        {1, 5, 3, 3},      {1, 6, 4, 4},     {1, 7, 1, 1},     {1, 8, 2, 2},     {1, 0, 1, 1},
+        {2, 1, 135, 7},    {2, 2, 136, 7},   {2, 3, 133, 7},   {2, 4, 134, 7},
+        {2, 5, 7, 7},      {2, 6, 8, 8},     {2, 7, 5, 5},     {2, 8, 6, 6},
+        {3, 1, 143, 15},   {3, 4, 142, 15},  {3, 6, 16, 16},   {3, 7, 13, 13},   {3, 8, 14, 14},   {3, 0, 15, 15},
+        {4, 9, 18, 18},    {4, 10, 17, 17},  {4, 11, 20, 20},  {4, 12, 19, 19},  {4, 0, 19, 19},
+        {5, 15, 24, 24},   {5, 16, 21, 21},  {5, 17, 22, 22},  {5, 1, 23, 23},
+        {6, 0, 30, 30},    {6, 4, 30, 30},
+        {7, 18, 31, 31},   {7, 19, 32, 32},  {7, 20, 33, 33},  {7, 21, 34, 34},  {7, 22, 35, 35},  {7, 0, 35, 35},
+        {8, 1, 53, 53},    {8, 2, 54, 54},   {8, 3, 51, 51},   {8, 4, 52, 52},   {8, 0, 51, 53},
+        {9, 1, 139, 11},   {9, 2, 140, 11},  {9, 3, 137, 11},  {9, 4, 138, 11},
+        {9, 6, 12, 12},    {9, 7, 9, 9},     {9, 8, 10, 10},   {9, 5, 11, 11},
+        {10, 3, 25, 25},
+        {11, 0, 240, 240}, {255, 255, 240, 240},
+    };
+    for (const Case &c : cases) {
+        EXPECT_EQ(EffectCode(c.effect, c.direction, EffectZone::Main), c.main) << c.effect << "/" << c.direction;
+        EXPECT_EQ(EffectCode(c.effect, c.direction, EffectZone::Left), c.left) << c.effect << "/" << c.direction;
+    }
+}
+
+TEST_F(SignDataTest, FailuresReportTheFileAndLeaveTheLastBuildAsItWas)
+{
+    ASSERT_TRUE(builder.BuildSignData(writeSchedule(goldenContent())));
+    const QStringList names = sdFiles();
+    QMap<QString, QByteArray> before;
+    for (const QString &n : names)
+        before[n] = readFile(QStringLiteral("SD_Memory/") + n);
+    const QVector<_STSchData> entries = builder.SchData;
+
+    struct Case {
+        const char *name;
+        std::function<void()> spoil;
+        QString boxText; // empty: no box, a status text instead
+    };
+    const QVector<_STSchItem> golden = goldenContent();
+    const Case cases[] = {
+        {"animation missing", [&] { QFile::remove(path("Data/Movie/anim.lmx")); }, "anim.lmx No file found."},
+        {"picture missing", [&] { QFile::remove(path("Data/Image/pic.bmp")); }, "pic.bmp No file found."},
+        {"picture unreadable", [&] { writeFile("Data/Image/pic.bmp", "not a picture"); },
+         path("Data/Image/pic.bmp") + " No file found."},
+        {"text bitmap missing", [&] { QFile::remove(path("Data/Text/two.bzp")); }, "two.lag No file found."},
+        {"layout record missing", [&] { QFile::remove(path("Data/Text/two.rbc")); }, "two.rbc No file found."},
+        {"text bitmap unreadable", [&] { writeFile("Data/Text/two.bzp", "BM"); }, "two.bzp No file found."},
+        {"text bitmap of another board without its parts",
+         [&] { writeFile("Data/Text/two.bzp", encodeBmp24(QImage(64, 16, QImage::Format_RGB32))); }, QString()},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.name);
+        goldenContent();
+        c.spoil();
+        reporter.boxes.clear();
+        reporter.statuses.clear();
+        EXPECT_FALSE(builder.BuildSignData(writeSchedule(golden)));
+        if (c.boxText.isEmpty()) {
+            EXPECT_TRUE(reporter.boxes.isEmpty());
+            EXPECT_EQ(reporter.lastStatus(), QStringLiteral("two.bzp Can't read file."));
+        } else {
+            ASSERT_EQ(reporter.boxes.size(), 1);
+            EXPECT_EQ(reporter.boxes[0].text, "\r\n" + c.boxText + "\r\n");
+            EXPECT_EQ(reporter.boxes[0].button1, QStringLiteral("Confirm"));
+            EXPECT_EQ(reporter.boxes[0].chars, c.boxText.toUtf8().size() - 2);
+            EXPECT_EQ(reporter.boxes[0].lines, 3);
+        }
+        EXPECT_EQ(sdFiles(), names);
+        for (const QString &n : names)
+            EXPECT_EQ(readFile(QStringLiteral("SD_Memory/") + n), before[n]) << n.toStdString();
+        EXPECT_EQ(builder.SchData, entries);
+    }
+    EXPECT_EQ(QDir(exeDir).entryList(QStringList{"SD_Memory-build-*"}, QDir::Dirs), QStringList());
+}
+
+TEST_F(SignDataTest, AllRowsEmpty)
+{
+    writeFile(QStringLiteral("SD_Memory/FRAME000.LMX"), "old");
+    ASSERT_TRUE(builder.BuildSignData(writeSchedule({item(ftNone, {}, 0, 0), item(ftNone, {}, 0, 0)})));
+    EXPECT_EQ(readFile(QStringLiteral("SD_Memory/FRAME000.LMX")), QByteArray());
+    EXPECT_EQ(readFile(QStringLiteral("SD_Memory/SCHED000.LMX")), QByteArray(2, '\0'));
+    EXPECT_EQ(readFile(QStringLiteral("SD_Memory/PARAM000.LMX")).size(), 31);
+    EXPECT_EQ(builder.SchDataCount, 0);
+    EXPECT_TRUE(builder.SchData.isEmpty());
+    EXPECT_TRUE(builder.SchWindows.isEmpty());
+}
+
+TEST_F(SignDataTest, WindowsOnlyWithScheduleTimeAndPageSizes)
+{
+    setup.ScheduleTime = false;
+    setup.ModuleWidth = 6;
+    setup.ModuleHeight = 2;
+    QVector<_STSchItem> items = goldenContent();
+    // Board 6 x 2: the text's bitmap is drawn for it again from its part files.
+    writeFile(QStringLiteral("Data/Text/two.rbc"), hex("000000 000000 000000 00 03 01 06") + QByteArray(111, '\0'));
+    writeFile(QStringLiteral("Data/Text/two.lag"), "{\\rtf1 A}");
+    items[2].PageCount = 3;
+    items[2].PartCount = 1;
+    ASSERT_TRUE(builder.BuildSignData(writeSchedule(items)));
+    // picture 768 + message page 768 + three text pages
+    EXPECT_EQ(readFile(QStringLiteral("SD_Memory/FRAME000.LMX")).size(), 768 + 768 + 3 * 768);
+    EXPECT_EQ(QImage(path(QStringLiteral("Data/Text/two.bzp"))).size(), QSize(288, 32));
+    for (const _STSchWindow &w : builder.SchWindows)
+        EXPECT_EQ(w.serialize(), QByteArray(7, '\0'));
+}
+
+TEST_F(SignDataTest, TextPagesAreCutAtTheirStride)
+{
+    // Text|Text on 6 x 2 with side 2: page 1 shows the side part and the
+    // bitmap's columns 96..159 at columns 32..95.
+    QImage bzp(32 + 2 * 64, 32, QImage::Format_RGB32);
+    for (int x = 0; x < bzp.width(); ++x)
+        for (int y = 0; y < 32; ++y)
+            bzp.setPixel(x, y, qRgb(x, y, 0));
+    _STTextForm layout;
+    layout.FormKind = fkTextText;
+    layout.FormCount = 2;
+    layout.PartCount = 2;
+    layout.SideFormSize = 2;
+    ASSERT_TRUE(SignDataBuilder::bitmapFits(bzp, layout, 6, 2));
+    const QImage page = SignDataBuilder::textPage(bzp, layout, 1, 6, 2);
+    EXPECT_EQ(page.pixel(0, 3), qRgb(0, 3, 0));
+    EXPECT_EQ(page.pixel(31, 0), qRgb(31, 0, 0));
+    EXPECT_EQ(page.pixel(32, 7), qRgb(96, 7, 0));
+    EXPECT_EQ(page.pixel(95, 0), qRgb(159, 0, 0));
+    // A third page beyond the bitmap is black, the side part stays.
+    const QImage beyond = SignDataBuilder::textPage(bzp, layout, 2, 6, 2);
+    EXPECT_EQ(beyond.pixel(31, 0), qRgb(31, 0, 0));
+    EXPECT_EQ(beyond.pixel(32, 0), qRgb(0, 0, 0));
+    layout.SideFormSize = 3;
+    EXPECT_FALSE(SignDataBuilder::bitmapFits(bzp, layout, 6, 2));
+}
+
+TEST_F(SignDataTest, AnimationsBeyondWhatTheSignAddressesAreRefused)
+{
+    QVector<_STSchItem> items;
+    writeFile(QStringLiteral("Data/Movie/a.lmx"), "a");
+    for (int i = 0; i < 17; ++i)
+        items.append(item(ftFrame, QStringLiteral("a.lmx"), i, 1));
+    EXPECT_FALSE(builder.BuildSignData(writeSchedule(items)));
+    ASSERT_EQ(reporter.boxes.size(), 1);
+    EXPECT_EQ(reporter.boxes[0].text, QStringLiteral("\r\na.lmx No more add contents.\r\n"));
+    EXPECT_FALSE(QFileInfo::exists(path(QStringLiteral("SD_Memory/MOVIE000.lmx"))));
+
+    items.resize(16);
+    EXPECT_TRUE(builder.BuildSignData(writeSchedule(items)));
+    EXPECT_TRUE(QFileInfo::exists(path(QStringLiteral("SD_Memory/MOVIE015.lmx"))));
+}
+
+TEST_F(SignDataTest, NamesWithFolderPartsAreNeverJoined)
+{
+    QImage lit(32, 16, QImage::Format_RGB32);
+    lit.fill(Qt::yellow);
+    writeFile(QStringLiteral("outside.bmp"), encodeBmp24(lit));
+    // The record counts as an empty row: no frame is made from the file outside.
+    EXPECT_TRUE(builder.BuildSignData(writeSchedule({item(ftImage, QStringLiteral("../../outside.bmp"), 0, 1)})));
+    EXPECT_EQ(readFile(QStringLiteral("SD_Memory/FRAME000.LMX")), QByteArray());
+    EXPECT_EQ(builder.SchDataCount, 0);
+}
+
+TEST(DeleteFolder, RemovesProtectedFilesAndSubFoldersButNotLinkTargets)
+{
+    QTemporaryDir root;
+    const QString dir = root.filePath(QStringLiteral("Temp"));
+    QDir().mkpath(dir + QStringLiteral("/sub/deeper"));
+    QFile f(dir + QStringLiteral("/sub/ro.bmp"));
+    ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+    f.close();
+    QFile::setPermissions(f.fileName(), QFile::ReadOwner);
+    QFile::setPermissions(dir + QStringLiteral("/sub"), QFile::ReadOwner | QFile::ExeOwner);
+    const QString kept = root.filePath(QStringLiteral("kept"));
+    QDir().mkpath(kept);
+    QFile(kept + QStringLiteral("/file")).open(QIODevice::WriteOnly);
+    QFile::link(kept, dir + QStringLiteral("/link"));
+
+    DeleteFolder(dir);
+    EXPECT_FALSE(QFileInfo::exists(dir));
+    EXPECT_TRUE(QFileInfo::exists(kept + QStringLiteral("/file")));
+
+    DeleteFolder(QString());
+    DeleteFolder(QStringLiteral(" "));
+    EXPECT_TRUE(QFileInfo::exists(kept));
+}
