@@ -62,12 +62,8 @@ void TFormCalendar::SetDateTime(const _STDateTime &record, bool timeMode)
         value = QDateTime(QDate(year, record.Month, record.Day), QTime(record.Hour, record.Minute));
     } else {
         value = invalidFallback();
-        MessageBoxRequest request;
-        request.text = InvalidDateText;
-        request.button1 = QStringLiteral("OK");
-        request.chars = int(InvalidDateText.size());
-        request.lines = 1;
-        request.buttons = 1;
+        const MessageBoxRequest request =
+            oneButtonBox(InvalidDateText, QStringLiteral("OK"), int(InvalidDateText.size()), 1);
         if (!ModalSeam::answerMessage(request)) {
             QMessageBox box(QMessageBox::Critical, QApplication::applicationName(), InvalidDateText, QMessageBox::Ok,
                             parentWidget());

@@ -126,13 +126,8 @@ void TFormLog::CheckBoxAutoSaveClick()
         m_logLife = value;
         return;
     }
-    MessageBoxRequest request;
-    request.text = QLatin1String("\r\n") + m_language.message(51) + QLatin1String("\r\n");
-    request.button1 = m_language.messageButton(4);
-    request.chars = int(m_language.message(51).size()) - 2;
-    request.lines = 3;
-    request.buttons = 1;
-    ShowMessageBox(this, request, m_language.text(Caption::MessageCaption));
+    ShowMessageBox(this, oneButtonBox(m_language.message(51), m_language.messageButton(4)),
+                   m_language.text(Caption::MessageCaption));
     EditLogLife->setFocus();
     EditLogLife->selectAll();
 }
@@ -188,13 +183,10 @@ void TFormLog::btnLogOpenClick()
 
 void TFormLog::reportFileError(const QString &path, const QString &error)
 {
-    MessageBoxRequest request;
-    request.text = QLatin1String("\r\n") + path + QLatin1String("\r\n") + error + QLatin1String("\r\n");
-    request.button1 = m_language.messageButton(4);
-    request.chars = int(std::max(path.size(), error.size()));
-    request.lines = 4;
-    request.buttons = 1;
-    ShowMessageBox(this, request, m_language.text(Caption::MessageCaption));
+    const QString text = QLatin1String("\r\n") + path + QLatin1String("\r\n") + error + QLatin1String("\r\n");
+    ShowMessageBox(this,
+                   oneButtonBox(text, m_language.messageButton(4), int(std::max(path.size(), error.size())), 4),
+                   m_language.text(Caption::MessageCaption));
 }
 
 void TFormLog::keyPressEvent(QKeyEvent *event)

@@ -3,6 +3,7 @@
 #include "common/reporter.h"
 #include "common/setup.h"
 #include "language/flanguage.h"
+#include "platform/trim.h"
 #include "schedule/schedule.h"
 #include "schedule/sttextform.h"
 #include "signlink/signlinks.h"
@@ -15,13 +16,6 @@
 namespace {
 
 constexpr quint8 InfoPageShowing = 0x20;
-
-QString trimmedRight(QString text)
-{
-    while (!text.isEmpty() && text.back() == QLatin1Char(' '))
-        text.chop(1);
-    return text;
-}
 
 QString lowerExtension(const QString &name)
 {
@@ -76,7 +70,7 @@ bool PreviewDriver::itemFromRow(int row, _STSchItem &item)
 {
     const ScheduleGrid &grid = m_schedule.Grid;
     item = _STSchItem{};
-    const QString cell = trimmedRight(grid.text(1, row));
+    const QString cell = trimRight(grid.text(1, row));
     const int k = m_schedule.FindNameIndex(cell, 1);
     QString name = cell;
     if (k != -1)
@@ -465,7 +459,7 @@ void PreviewDriver::SpeedButtonPreviewClick(bool down)
     enableNavigation();
     const ScheduleGrid &grid = m_schedule.Grid;
     const int row = grid.currentRow();
-    const QString ext = lowerExtension(trimmedRight(grid.text(1, row)));
+    const QString ext = lowerExtension(trimRight(grid.text(1, row)));
     if (ext == QLatin1String(".sml") || ext == QLatin1String(".mid")) {
         if (!blankCell(grid.text(1, row)))
             m_panels.createPreview(PreviewPanels::MidBoard);

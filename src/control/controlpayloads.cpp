@@ -2,21 +2,14 @@
 
 #include "common/setup.h"
 #include "common/stparam.h"
+#include "platform/trim.h"
 
 namespace {
-
-QString cutTrailingBlanks(const QString &text)
-{
-    qsizetype end = text.size();
-    while (end > 0 && text.at(end - 1) == QLatin1Char(' '))
-        --end;
-    return text.left(end);
-}
 
 // A whole decimal number of one or two digits and nothing else.
 std::optional<int> readTwoDigits(const QString &text)
 {
-    const QString t = cutTrailingBlanks(text);
+    const QString t = trimRight(text);
     if (t.isEmpty() || t.size() > 2)
         return std::nullopt;
     int value = 0;
@@ -217,7 +210,7 @@ int languageEntryForCode(const QString &code)
 
 std::optional<quint32> readHexText(const QString &text)
 {
-    const QString t = cutTrailingBlanks(text);
+    const QString t = trimRight(text);
     if (t.isEmpty() || t.size() > 8)
         return std::nullopt;
     quint32 value = 0;

@@ -28,11 +28,6 @@ constexpr int ClockReplySlices = 300;
 // The modem's report that an SMS went out.
 constexpr int SmsSlices = 1000;
 
-QString cutTrailingBlanks(const QString &text)
-{
-    return trimRight(text);
-}
-
 } // namespace
 
 class SignControl::BusyScope
@@ -320,13 +315,13 @@ bool SignControl::ApplyBright(int index, const BrightInput &in)
     s.BrightG3 = in.green[2];
     s.BrightG4 = in.green[3];
     bool speedOk = false;
-    const int speed = cutTrailingBlanks(in.effectSpeed).toInt(&speedOk);
+    const int speed = trimRight(in.effectSpeed).toInt(&speedOk);
     if (speedOk)
         s.EffectSpeed = speed;
-    s.btTime1 = cutTrailingBlanks(in.times[0]);
-    s.btTime2 = cutTrailingBlanks(in.times[1]);
-    s.btTime3 = cutTrailingBlanks(in.times[2]);
-    s.btTime4 = cutTrailingBlanks(in.times[3]);
+    s.btTime1 = trimRight(in.times[0]);
+    s.btTime2 = trimRight(in.times[1]);
+    s.btTime3 = trimRight(in.times[2]);
+    s.btTime4 = trimRight(in.times[3]);
     s.BrightnessAuto = in.autoMode;
     s.CDSMin = in.cdsMin;
     s.CDSMax = in.cdsMax;

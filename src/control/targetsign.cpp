@@ -113,11 +113,5 @@ void TargetSign::logText(const SignTarget &t, const QString &text)
 
 void TargetSign::notice(const QString &text)
 {
-    MessageBoxRequest r;
-    r.text = QStringLiteral("\r\n") + text + QStringLiteral("\r\n");
-    r.button1 = m_language.messageButton(4);
-    r.chars = int(text.size()) - 2;
-    r.lines = 3;
-    r.buttons = 1;
-    m_reporter.showMessageBox(r);
+    m_reporter.showMessageBox(oneButtonBox(text, m_language.messageButton(4)));
 }
