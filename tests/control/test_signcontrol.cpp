@@ -298,6 +298,30 @@ TEST_P(Control, OnOffTimesKeepTheWeekMaskOnlyWhenAnswered)
     EXPECT_EQ(h.fileBytes(h.paramPath), expected);
 }
 
+// The 'F' frame for a few week masks and times as the dialog's rows give them.
+TEST_P(Control, OnOffTimeFrames)
+{
+    const struct {
+        quint8 mask;
+        OnOffRow on, off;
+        const char *dle, *stx;
+    } rows[] = {
+        {0x00, {"12", 0, "00"}, {"12", 1, "59"}, "10 02 05 00 06 46 00 00 00 12 59 10 03",
+         "02 05 00 46 00 06 00 00 00 12 59 03"},
+        {0x7f, {"05", 1, "07"}, {"11", 1, "45"}, "10 02 05 00 06 46 7f 17 07 23 45 10 03",
+         "02 05 00 46 00 06 7f 17 07 23 45 03"},
+        {0x41, {"00", 0, "30"}, {"09", 0, "5"}, "10 02 05 00 06 46 41 00 30 09 05 10 03",
+         "02 05 00 46 00 06 41 00 30 09 05 03"},
+    };
+    for (const auto &r : rows) {
+        clear();
+        ASSERT_TRUE(h.control->StoreOnOffTimes(true, r.on, r.off));
+        EXPECT_TRUE(h.control->SendOnOffTime(-1, r.mask));
+        EXPECT_EQ(h.framesHex(), QStringList{QString::fromLatin1(GetParam() == 0 ? r.dle : r.stx)});
+        EXPECT_EQ(h.setup.OnOffWeekMask, r.mask);
+    }
+}
+
 TEST_P(Control, BadOnOffTimesAreRefusedAndNothingIsStored)
 {
     h.setup.StartTime.Hour = 6;
