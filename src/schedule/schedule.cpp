@@ -6,6 +6,7 @@
 #include "platform/codepage.h"
 #include "platform/programfolder.h"
 #include "schedule/schedulecells.h"
+#include "schedule/textimage.h"
 
 #include <QDir>
 #include <QFile>
@@ -25,6 +26,14 @@ QString ScheduleFolders::path(const QString &folder, const QString &name) const
 Schedule::Schedule(_STSetup &setup, const FLanguage &language, Reporter &reporter, QObject *parent)
     : QObject(parent), m_setup(setup), m_language(language), m_reporter(reporter)
 {
+    renderTextBitmap = [this](const QString &textPath) {
+        // A middle-board text is drawn for the middle board when it has a size.
+        const bool middle = textPath.endsWith(QLatin1String(".mid"), Qt::CaseInsensitive) && m_setup.MidModuleWidth > 0
+                            && m_setup.MidModuleHeight > 0;
+        TFormTextImage::renderTextFile(textPath, middle ? m_setup.MidModuleWidth : m_setup.ModuleWidth,
+                                       middle ? m_setup.MidModuleHeight : m_setup.ModuleHeight, Folders.ExeDir,
+                                       &m_reporter);
+    };
 }
 
 // ---------------------------------------------------------------------------

@@ -3,6 +3,7 @@
 #include "schedule/schedulecontrols.h"
 #include "schedule/schedulegrid.h"
 #include "schedule/schedulenames.h"
+#include "schedule/signdatabuilder.h"
 #include "schedule/stschitem.h"
 
 #include <QObject>
@@ -64,8 +65,12 @@ public:
     QString CurSchName;         // path of the schedule in the grid
 
     // Renders the missing bitmap (.bzp) beside a text file (full path of the
-    // .lag or .mid); the text renderer installs it. Errors are its own.
+    // .lag or .mid); the text renderer by default. Errors are its own.
     std::function<void(const QString &textPath)> renderTextBitmap;
+
+    // The sign data of the last build (SD_Memory and the entries the
+    // transfer sends).
+    SignDataBuilder SignData{*this};
 
     // ---- names ----
     int FindNameIndex(const QString &name, int list) const { return Names.FindNameIndex(name, list); }

@@ -41,6 +41,7 @@ private:
 ScheduleCommands::ScheduleCommands(Schedule &schedule, QObject *parent)
     : QObject(parent), m_schedule(schedule)
 {
+    seams.buildSignData = [this](const QString &schedulePath) { m_schedule.SignData.BuildSignData(schedulePath); };
 }
 
 QString ScheduleCommands::scheduleFolder() const

@@ -12,6 +12,7 @@
 #include <QFile>
 #include <QFileInfo>
 #include <QFont>
+#include <QGuiApplication>
 #include <QPainter>
 #include <QTextBlock>
 #include <QTextCursor>
@@ -487,6 +488,9 @@ bool TFormTextImage::SaveBlackBitmap(const QString &fileName)
 bool TFormTextImage::renderTextFile(const QString &textPath, int width, int height, const QString &exeDir,
                                     Reporter *reporter)
 {
+    // Fonts exist only in a GUI application; without one there is nothing to draw with.
+    if (!qobject_cast<QGuiApplication *>(QCoreApplication::instance()))
+        return false;
     TFormTextImage renderer(width, height, exeDir, reporter);
     _STTextForm layout;
     if (readRecord(withExtension(textPath, QStringLiteral(".rbc")), layout) != RecordState::Read) {

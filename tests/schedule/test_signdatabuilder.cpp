@@ -4,6 +4,7 @@
 #include "schedule/bitmapfile.h"
 #include "schedule/deletefolder.h"
 #include "schedule/effectcode.h"
+#include "schedule/schedulecommands.h"
 #include "schedule/signdatabuilder.h"
 
 #include <QImage>
@@ -394,4 +395,20 @@ TEST(DeleteFolder, RemovesProtectedFilesAndSubFoldersButNotLinkTargets)
     DeleteFolder(QString());
     DeleteFolder(QStringLiteral(" "));
     EXPECT_TRUE(QFileInfo::exists(kept));
+}
+
+TEST_F(SignDataTest, SavingTheScheduleBuildsTheSignData)
+{
+    goldenContent();
+    ScheduleCommands commands(schedule);
+    setItems({QStringLiteral("pic.bmp"), QStringLiteral("anim.lmx")});
+    setup.LastSchName = path(QStringLiteral("Data/Sch/saved.Sch"));
+    schedule.CurSchName = setup.LastSchName;
+    commands.BSaveClick();
+
+    EXPECT_EQ(readFile(QStringLiteral("SD_Memory/FRAME000.LMX")),
+              frame({{0, 0x01}, {63, 0x80}}, {{1, 0x02}, {63, 0x80}}));
+    EXPECT_EQ(readFile(QStringLiteral("SD_Memory/MOVIE000.lmx")), QByteArray("animation\0\x01\x02", 12));
+    EXPECT_EQ(schedule.SignData.SchDataCount, 2);
+    EXPECT_EQ(schedule.SignData.SchData[1].Flags, 0x80);
 }
