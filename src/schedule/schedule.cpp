@@ -504,7 +504,7 @@ bool Schedule::ReadScheduleFile(const QString &fileName)
     }
     QVector<_STSchItem> records(n);
     for (qsizetype i = 0; i < n; ++i)
-        _STSchItem::parse(bytes.constData() + i * _STSchItem::Size, _STSchItem::Size, records[i]);
+        records[i] = _STSchItem::parse(QByteArrayView(bytes).sliced(i * _STSchItem::Size, _STSchItem::Size));
 
     Grid.setRowCount(2);
     Grid.setCurrentRow(1);
@@ -551,7 +551,7 @@ void Schedule::LoadScheduleRecords(const QString &fileName)
     const qsizetype whole = bytes.size() / _STSchItem::Size;
     for (qsizetype i = 0; i < whole; ++i) {
         _STSchItem &item = SchItems[size_t(i)];
-        _STSchItem::parse(bytes.constData() + i * _STSchItem::Size, _STSchItem::Size, item);
+        item = _STSchItem::parse(QByteArrayView(bytes).sliced(i * _STSchItem::Size, _STSchItem::Size));
         if (isFileKind(item.FileType) && !isBareFileName(item.FileName)) {
             // Never joined to a folder: the record counts as an empty row.
             showStatus(item.FileName + QLatin1Char(' ') + caption(31));

@@ -1,100 +1,79 @@
 #include "schedule/stschitem.h"
 
-#include "platform/codepage.h"
-
-#include <QtEndian>
-
-namespace {
-
-void putInt32(QByteArray &record, int offset, qint32 value)
-{
-    qToLittleEndian<qint32>(value, record.data() + offset);
-}
-
-qint32 getInt32(const char *data, int offset)
-{
-    return qFromLittleEndian<qint32>(data + offset);
-}
-
-void putText(QByteArray &record, int offset, int width, const QString &text)
-{
-    record.replace(offset, width, CodePage::fixedField(text, width));
-}
-
-} // namespace
+#include "platform/recordreader.h"
+#include "platform/recordwriter.h"
 
 QByteArray _STSchItem::serialize() const
 {
-    QByteArray record(Size, '\0');
-    record[NoOffset] = char(No);
-    putInt32(record, StartPageOffset, StartPage);
-    record[SendOffset] = char(Send);
-    record[FileTypeOffset] = char(FileType);
-    record[SideFileTypeOffset] = char(SideFileType);
-    putText(record, FileNameOffset, FileNameWidth, FileName);
-    putText(record, SideFileNameOffset, FileNameWidth, SideFileName);
-    putInt32(record, PartCountOffset, PartCount);
-    putInt32(record, SideFormSizeOffset, SideFormSize);
-    record[MainEffectOffset] = char(MainEffect);
-    record[MainDirectOffset] = char(MainDirect);
-    putInt32(record, PageCountOffset, PageCount);
-    putInt32(record, SpeedOffset, Speed);
-    putInt32(record, TimeOffset, Time);
-    record[LeftEffectOffset] = char(LeftEffect);
-    record[LeftDirectOffset] = char(LeftDirect);
-    putInt32(record, LineCountOffset, LineCount);
-    putInt32(record, SideSpeedOffset, SideSpeed);
-    putInt32(record, SideTimeOffset, SideTime);
-    record[RightEffectOffset] = char(RightEffect);
-    record[RightDirectOffset] = char(RightDirect);
-    putInt32(record, ExtraOffset, Extra);
-    record[WeekMaskOffset] = char(WeekMask);
-    record[OnMonthOffset] = char(OnMonth);
-    record[OnDayOffset] = char(OnDay);
-    record[OnHourOffset] = char(OnHour);
-    record[OffMonthOffset] = char(OffMonth);
-    record[OffDayOffset] = char(OffDay);
-    record[OffHourOffset] = char(OffHour);
-    Q_ASSERT(record.size() == Size);
-    return record;
+    using L = Layout;
+    RecordWriter w(Size);
+    w.put(L::No, No)
+        .put(L::StartPage, StartPage)
+        .put(L::Send, Send)
+        .put(L::FileType, FileType)
+        .put(L::SideFileType, SideFileType)
+        .put(L::FileName, FileName)
+        .put(L::SideFileName, SideFileName)
+        .put(L::PartCount, PartCount)
+        .put(L::SideFormSize, SideFormSize)
+        .put(L::MainEffect, MainEffect)
+        .put(L::MainDirect, MainDirect)
+        .put(L::PageCount, PageCount)
+        .put(L::Speed, Speed)
+        .put(L::Time, Time)
+        .put(L::LeftEffect, LeftEffect)
+        .put(L::LeftDirect, LeftDirect)
+        .put(L::LineCount, LineCount)
+        .put(L::SideSpeed, SideSpeed)
+        .put(L::SideTime, SideTime)
+        .put(L::RightEffect, RightEffect)
+        .put(L::RightDirect, RightDirect)
+        .put(L::Extra, Extra)
+        .put(L::WeekMask, WeekMask)
+        .put(L::OnMonth, OnMonth)
+        .put(L::OnDay, OnDay)
+        .put(L::OnHour, OnHour)
+        .put(L::OffMonth, OffMonth)
+        .put(L::OffDay, OffDay)
+        .put(L::OffHour, OffHour);
+    return w.bytes();
 }
 
-bool _STSchItem::parse(const char *data, qsizetype size, _STSchItem &out)
+_STSchItem _STSchItem::parse(QByteArrayView bytes)
 {
-    if (!data || size < Size)
-        return false;
-    _STSchItem r;
-    r.No = quint8(data[NoOffset]);
-    r.StartPage = getInt32(data, StartPageOffset);
-    r.Send = quint8(data[SendOffset]);
-    r.FileType = quint8(data[FileTypeOffset]);
-    r.SideFileType = quint8(data[SideFileTypeOffset]);
-    r.FileName = CodePage::readField(data + FileNameOffset, FileNameWidth);
-    r.SideFileName = CodePage::readField(data + SideFileNameOffset, FileNameWidth);
-    r.PartCount = getInt32(data, PartCountOffset);
-    r.SideFormSize = getInt32(data, SideFormSizeOffset);
-    r.MainEffect = quint8(data[MainEffectOffset]);
-    r.MainDirect = quint8(data[MainDirectOffset]);
-    r.PageCount = getInt32(data, PageCountOffset);
-    r.Speed = getInt32(data, SpeedOffset);
-    r.Time = getInt32(data, TimeOffset);
-    r.LeftEffect = quint8(data[LeftEffectOffset]);
-    r.LeftDirect = quint8(data[LeftDirectOffset]);
-    r.LineCount = getInt32(data, LineCountOffset);
-    r.SideSpeed = getInt32(data, SideSpeedOffset);
-    r.SideTime = getInt32(data, SideTimeOffset);
-    r.RightEffect = quint8(data[RightEffectOffset]);
-    r.RightDirect = quint8(data[RightDirectOffset]);
-    r.Extra = getInt32(data, ExtraOffset);
-    r.WeekMask = quint8(data[WeekMaskOffset]);
-    r.OnMonth = quint8(data[OnMonthOffset]);
-    r.OnDay = quint8(data[OnDayOffset]);
-    r.OnHour = quint8(data[OnHourOffset]);
-    r.OffMonth = quint8(data[OffMonthOffset]);
-    r.OffDay = quint8(data[OffDayOffset]);
-    r.OffHour = quint8(data[OffHourOffset]);
-    out = r;
-    return true;
+    using L = Layout;
+    const RecordReader r(bytes);
+    _STSchItem it;
+    it.No = r.get(L::No);
+    it.StartPage = r.get(L::StartPage);
+    it.Send = r.get(L::Send);
+    it.FileType = r.get(L::FileType);
+    it.SideFileType = r.get(L::SideFileType);
+    it.FileName = r.get(L::FileName);
+    it.SideFileName = r.get(L::SideFileName);
+    it.PartCount = r.get(L::PartCount);
+    it.SideFormSize = r.get(L::SideFormSize);
+    it.MainEffect = r.get(L::MainEffect);
+    it.MainDirect = r.get(L::MainDirect);
+    it.PageCount = r.get(L::PageCount);
+    it.Speed = r.get(L::Speed);
+    it.Time = r.get(L::Time);
+    it.LeftEffect = r.get(L::LeftEffect);
+    it.LeftDirect = r.get(L::LeftDirect);
+    it.LineCount = r.get(L::LineCount);
+    it.SideSpeed = r.get(L::SideSpeed);
+    it.SideTime = r.get(L::SideTime);
+    it.RightEffect = r.get(L::RightEffect);
+    it.RightDirect = r.get(L::RightDirect);
+    it.Extra = r.get(L::Extra);
+    it.WeekMask = r.get(L::WeekMask);
+    it.OnMonth = r.get(L::OnMonth);
+    it.OnDay = r.get(L::OnDay);
+    it.OnHour = r.get(L::OnHour);
+    it.OffMonth = r.get(L::OffMonth);
+    it.OffDay = r.get(L::OffDay);
+    it.OffHour = r.get(L::OffHour);
+    return it;
 }
 
 bool isBareFileName(const QString &name)

@@ -1,6 +1,9 @@
 #pragma once
 
+#include "platform/recordfield.h"
+
 #include <QByteArray>
+#include <QByteArrayView>
 #include <QString>
 #include <QtGlobal>
 
@@ -31,38 +34,47 @@ inline constexpr quint8 NoZone = 255;
 // zero-padded (no terminator when the text fills the field).
 struct _STSchItem {
     static constexpr int Size = 273;
-    static constexpr int FileNameWidth = 100;
 
-    // Offsets of the fields in the record.
-    static constexpr int NoOffset = 0;
-    static constexpr int StartPageOffset = 1;
-    static constexpr int SendOffset = 9;
-    static constexpr int FileTypeOffset = 10;
-    static constexpr int SideFileTypeOffset = 11;
-    static constexpr int FileNameOffset = 12;
-    static constexpr int SideFileNameOffset = 112;
-    static constexpr int PartCountOffset = 212;
-    static constexpr int SideFormSizeOffset = 216;
-    static constexpr int MainEffectOffset = 220;
-    static constexpr int MainDirectOffset = 221;
-    static constexpr int PageCountOffset = 222;
-    static constexpr int SpeedOffset = 226;
-    static constexpr int TimeOffset = 230;
-    static constexpr int LeftEffectOffset = 234;
-    static constexpr int LeftDirectOffset = 235;
-    static constexpr int LineCountOffset = 236;
-    static constexpr int SideSpeedOffset = 240;
-    static constexpr int SideTimeOffset = 244;
-    static constexpr int RightEffectOffset = 248;
-    static constexpr int RightDirectOffset = 249;
-    static constexpr int ExtraOffset = 262;
-    static constexpr int WeekMaskOffset = 266;
-    static constexpr int OnMonthOffset = 267;
-    static constexpr int OnDayOffset = 268;
-    static constexpr int OnHourOffset = 269;
-    static constexpr int OffMonthOffset = 270;
-    static constexpr int OffDayOffset = 271;
-    static constexpr int OffHourOffset = 272;
+    // Where each field sits in the record; the two reserved runs stay zero.
+    struct Layout {
+        static constexpr Field::U8 No{0};
+        static constexpr Field::I32LE StartPage{1};
+        static constexpr Field::Bytes Reserved5{5, 4};
+        static constexpr Field::U8 Send{9};
+        static constexpr Field::U8 FileType{10};
+        static constexpr Field::U8 SideFileType{11};
+        static constexpr Field::Text FileName{12, 100};
+        static constexpr Field::Text SideFileName{112, 100};
+        static constexpr Field::I32LE PartCount{212};
+        static constexpr Field::I32LE SideFormSize{216};
+        static constexpr Field::U8 MainEffect{220};
+        static constexpr Field::U8 MainDirect{221};
+        static constexpr Field::I32LE PageCount{222};
+        static constexpr Field::I32LE Speed{226};
+        static constexpr Field::I32LE Time{230};
+        static constexpr Field::U8 LeftEffect{234};
+        static constexpr Field::U8 LeftDirect{235};
+        static constexpr Field::I32LE LineCount{236};
+        static constexpr Field::I32LE SideSpeed{240};
+        static constexpr Field::I32LE SideTime{244};
+        static constexpr Field::U8 RightEffect{248};
+        static constexpr Field::U8 RightDirect{249};
+        static constexpr Field::Bytes Reserved250{250, 12};
+        static constexpr Field::I32LE Extra{262};
+        static constexpr Field::U8 WeekMask{266};
+        static constexpr Field::U8 OnMonth{267};
+        static constexpr Field::U8 OnDay{268};
+        static constexpr Field::U8 OnHour{269};
+        static constexpr Field::U8 OffMonth{270};
+        static constexpr Field::U8 OffDay{271};
+        static constexpr Field::U8 OffHour{272};
+        static_assert(Field::tiles(Size, No, StartPage, Reserved5, Send, FileType, SideFileType, FileName,
+                                   SideFileName, PartCount, SideFormSize, MainEffect, MainDirect, PageCount, Speed,
+                                   Time, LeftEffect, LeftDirect, LineCount, SideSpeed, SideTime, RightEffect,
+                                   RightDirect, Reserved250, Extra, WeekMask, OnMonth, OnDay, OnHour, OffMonth,
+                                   OffDay, OffHour));
+    };
+    static constexpr int FileNameWidth = Layout::FileName.width;
 
     quint8 No = 0;             // row number
     qint32 StartPage = 0;      // first page in the frame file, or number in its own series
@@ -96,8 +108,8 @@ struct _STSchItem {
 
     // The 273 bytes of the record (reserved bytes zero).
     QByteArray serialize() const;
-    // Reads one record; false when fewer than Size bytes are given.
-    static bool parse(const char *data, qsizetype size, _STSchItem &out);
+    // Reads one record from the first Size bytes; a shorter input reads as zero-filled.
+    static _STSchItem parse(QByteArrayView bytes);
 
     bool operator==(const _STSchItem &other) const = default;
 };

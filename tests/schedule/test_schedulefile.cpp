@@ -40,9 +40,7 @@ QByteArray fileOf(const QList<_STSchItem> &items)
 
 _STSchItem recordAt(const QByteArray &file, int index)
 {
-    _STSchItem it;
-    _STSchItem::parse(file.constData() + index * 273, file.size() - index * 273, it);
-    return it;
+    return _STSchItem::parse(file.mid(index * 273));
 }
 
 } // namespace

@@ -74,10 +74,11 @@ TEST(SchItem, SerializesEveryFieldAtItsOffset)
     ASSERT_EQ(bytes.size(), 273);
     EXPECT_EQ(bytes.toHex(' '), expected.toHex(' '));
 
-    _STSchItem back;
-    ASSERT_TRUE(_STSchItem::parse(expected.constData(), expected.size(), back));
-    EXPECT_EQ(back, everyField());
-    EXPECT_FALSE(_STSchItem::parse(expected.constData(), 272, back));
+    EXPECT_EQ(_STSchItem::parse(expected), everyField());
+    // A short record reads as zero-filled: the last field is missing.
+    const _STSchItem shortOne = _STSchItem::parse(expected.left(272));
+    EXPECT_EQ(shortOne.OffHour, 0);
+    EXPECT_EQ(shortOne.OffDay, everyField().OffDay);
 }
 
 TEST(SchItem, NameFillingItsFieldHasNoTerminatorAndHangulIsNeverSplit)
@@ -85,8 +86,7 @@ TEST(SchItem, NameFillingItsFieldHasNoTerminatorAndHangulIsNeverSplit)
     QByteArray bytes(273, '\0');
     bytes.replace(12, 100, QByteArray(100, 'A'));
     bytes[112] = 'Z'; // SideFileName starts right behind, with no terminator between
-    _STSchItem it;
-    ASSERT_TRUE(_STSchItem::parse(bytes.constData(), bytes.size(), it));
+    const _STSchItem it = _STSchItem::parse(bytes);
     EXPECT_EQ(it.FileName, QString(100, QLatin1Char('A')));
     EXPECT_EQ(it.SideFileName, QStringLiteral("Z"));
 
