@@ -8,6 +8,9 @@
 #include "app/menucommands.h"
 #include "common/stparam.h"
 #include "control/formcontrol.h"
+#include "control/formentset.h"
+#include "control/formenv.h"
+#include "control/formmessageinfo.h"
 #include "control/formonofftime.h"
 #include "control/formplcset.h"
 #include "control/formsignseting.h"
@@ -615,7 +618,10 @@ void TFormMain::NPortClick()
 }
 
 void TFormMain::NDDayClick() {}
-void TFormMain::NFormSetClick() {}
+void TFormMain::NFormSetClick()
+{
+    NGolfDataClick(); // the same information page dialog
+}
 
 void TFormMain::NProgramSetingClick()
 {
@@ -650,7 +656,12 @@ void TFormMain::NPowerOnOffClick()
     openDialog(MenuCommand::PowerOnOff, OnOffTimeForm, [this] { return new TFormOnOffTime(this, controlContext()); });
 }
 
-void TFormMain::NEntClick() {}
+void TFormMain::NEntClick()
+{
+    const WorkingFolders &f = m_session->folders();
+    openDialog(MenuCommand::Ent, EntSetForm,
+               [&] { return new TFormEntSet(this, controlContext(), f.path(f.SysDir)); });
+}
 
 void TFormMain::NPLCSetClick()
 {
@@ -760,8 +771,18 @@ void TFormMain::NLogFileClick()
 }
 
 void TFormMain::NReceiveTimeClick() {}
-void TFormMain::NGolfDataClick() {}
-void TFormMain::NEnvClick() {}
+void TFormMain::NGolfDataClick()
+{
+    const WorkingFolders &f = m_session->folders();
+    openDialog(MenuCommand::GolfData, MessageInfoForm, [&] {
+        return new TFormMessageInfo(this, controlContext(), m_session->InfoBlocks(),
+                                    f.path(f.SDMemoryDir + QStringLiteral("/INFOR000.LMX")));
+    });
+}
+void TFormMain::NEnvClick()
+{
+    openDialog(MenuCommand::Env, EnvForm, [this] { return new TFormEnv(this, controlContext()); });
+}
 void TFormMain::NGolfColorClick() {}
 
 void TFormMain::NSchShowClick()

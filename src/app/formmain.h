@@ -24,6 +24,9 @@ class QWidget;
 
 class TFormComPort;
 class TFormControl;
+class TFormEntSet;
+class TFormEnv;
+class TFormMessageInfo;
 class TFormLog;
 class TFormOnOffTime;
 class TFormPLCSet;
@@ -145,6 +148,9 @@ private:
     // Dialogs while they are open.
     TFormComPort *ComPortForm = nullptr;
     TFormControl *ControlForm = nullptr;
+    TFormEntSet *EntSetForm = nullptr;
+    TFormEnv *EnvForm = nullptr;
+    TFormMessageInfo *MessageInfoForm = nullptr;
     TFormOnOffTime *OnOffTimeForm = nullptr;
     TFormSignSeting *SignSetingForm = nullptr;
     TFormPLCSet *PLCSetForm = nullptr;

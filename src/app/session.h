@@ -4,6 +4,7 @@
 #include "common/setup.h"
 #include "common/stparam.h"
 #include "common/workingfolders.h"
+#include "control/infoblock.h"
 #include "language/flanguage.h"
 #include "signlink/signlinks.h"
 #include "signlink/signlist.h"
@@ -41,6 +42,8 @@ public:
     SignList &signList() { return m_signList; }
     QTcpServer &dataServer() { return m_dataServer; }
     Reporter &reporter() { return m_reporter; }
+    // The information blocks last applied (six places, the ticked ones first).
+    std::array<_STInfoBlock, 6> &InfoBlocks() { return m_infoBlocks; }
 
     // The program's four-part version ("1.0.0.1"), as its parts.
     const QStringList &FileVersion() const { return m_fileVersion; }
@@ -81,4 +84,5 @@ private:
     SignLinks m_links;
     SignList m_signList;
     QTcpServer m_dataServer;
+    std::array<_STInfoBlock, 6> m_infoBlocks{};
 };

@@ -47,4 +47,34 @@ QString badPlcField(bool korean, int field, const QString &text)
         .arg(text);
 }
 
+QString noBoardWidth(bool korean)
+{
+    return korean ? QStringLiteral("전광판의 가로 모듈 수가 0입니다. 전광판 크기를 설정하세요.")
+                  : QStringLiteral("The board is 0 modules wide. Set the board size first.");
+}
+
+QString textTooLong(bool korean, int maxBytes)
+{
+    return korean ? QStringLiteral("문구가 너무 깁니다. %1바이트까지 보낼 수 있습니다.").arg(maxBytes)
+                  : QStringLiteral("The text is too long: at most %1 bytes can be sent.").arg(maxBytes);
+}
+
+QString badNumber(bool korean, const QString &text)
+{
+    return korean ? QStringLiteral("\"%1\"은(는) 0에서 255 사이의 숫자가 아닙니다.").arg(text)
+                  : QStringLiteral("\"%1\" is not a number from 0 to 255.").arg(text);
+}
+
+QString unreadableFile(bool korean, const QString &path)
+{
+    return korean ? QStringLiteral("파일을 읽을 수 없습니다: %1").arg(path)
+                  : QStringLiteral("Unable to read %1").arg(path);
+}
+
+QString unwritableFile(bool korean, const QString &path, const QString &reason)
+{
+    return korean ? QStringLiteral("파일을 저장할 수 없습니다: %1 (%2)").arg(path, reason)
+                  : QStringLiteral("Unable to write %1 (%2)").arg(path, reason);
+}
+
 } // namespace ControlTexts

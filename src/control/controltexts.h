@@ -17,4 +17,15 @@ QString boardTooLarge(bool korean, int width, int height, int maxModules);
 // A PLC field that is not hexadecimal; field 0..4 addresses, 5..9 lengths.
 QString badPlcField(bool korean, int field, const QString &text);
 
+// The board has no width in modules, so no line of text fits on it.
+QString noBoardWidth(bool korean);
+// A text longer than one frame can carry (maxBytes per plane).
+QString textTooLong(bool korean, int maxBytes);
+// A typed value that is no number from 0 to 255.
+QString badNumber(bool korean, const QString &text);
+// A file that could not be read.
+QString unreadableFile(bool korean, const QString &path);
+// A file that could not be written, with the reason.
+QString unwritableFile(bool korean, const QString &path, const QString &reason);
+
 } // namespace ControlTexts

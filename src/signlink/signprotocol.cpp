@@ -327,6 +327,13 @@ bool SignProtocol::SendTextMessageWait(bool isLan, quint8 address, int kind, int
     return waitForAnswer(showError ? Timeout::MessageBox : Timeout::Silent);
 }
 
+bool SignProtocol::SendFrameWait(bool isLan, const QByteArray &frame, bool closeTcpFirst)
+{
+    writeFrame(isLan, frame, closeTcpFirst);
+    setReplyReceived(false);
+    return waitForAnswer(Timeout::MessageBox);
+}
+
 bool SignProtocol::SendInfoDataWait(bool isLan, quint8 address, const QByteArray &data, int count)
 {
     SendInfoData(isLan, address, data, count);

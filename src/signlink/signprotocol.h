@@ -127,6 +127,10 @@ public:
     bool SendTextMessageWait(bool isLan, quint8 address, int kind, int planeLength, bool showError);
     bool SendInfoDataWait(bool isLan, quint8 address, const QByteArray &data, int count);
     bool SendRecordWait(bool isLan, quint8 address, Frames::Command command, quint16 value, int unused, int mode);
+    // A frame built elsewhere (the check-byte frames of the information pages and
+    // the weather): written as the builders write theirs, closing the TCP link
+    // first when asked, then waited for like SendDataWait with its failure box.
+    bool SendFrameWait(bool isLan, const QByteArray &frame, bool closeTcpFirst);
     // The emergency text frame to the configured sign (ComKind, Controler1,
     // DataFileLen), with no message box; its arguments are not used.
     bool SendEmergencyMessageWait();

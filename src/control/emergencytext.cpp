@@ -1,0 +1,207 @@
+#include "control/emergencytext.h"
+
+#include "common/reporter.h"
+#include "common/setup.h"
+#include "control/controltexts.h"
+#include "control/signcontrol.h"
+#include "language/flanguage.h"
+#include "platform/codepage.h"
+#include "signlink/frames.h"
+#include "signlink/stsignboard.h"
+#include "signlink/signprotocol.h"
+
+#include <QDir>
+#include <QFile>
+
+#include <algorithm>
+
+namespace EmergencyText {
+
+quint8 effectCode(int index)
+{
+    static constexpr quint8 codes[] = {0, 1, 2, 3, 4, 129, 130, 131, 132, 240};
+    return index >= 0 && index < int(std::size(codes)) ? codes[index] : 255;
+}
+
+quint8 typedByte(const QString &text, int fallback)
+{
+    bool ok = false;
+    const int value = trimRight(text).trimmed().toInt(&ok, 10);
+    return quint8((ok ? value : fallback) & 0xFF);
+}
+
+int planeLength(int textBytes, int moduleWidth, bool blockAdd)
+{
+    if (moduleWidth <= 0)
+        return -1;
+    const int line = 2 * moduleWidth;
+    const int lines = (textBytes + line - 1) / line + (blockAdd ? 1 : 0);
+    return lines * line;
+}
+
+QByteArray colorPlane(const QString &colors, int length)
+{
+    const auto digit = [](QChar c) { return c >= QLatin1Char('0') && c <= QLatin1Char('9') ? char(c.unicode()) : '3'; };
+    const QString trimmed = trimRight(colors);
+    QByteArray plane(length, trimmed.isEmpty() ? '3' : digit(trimmed.back()));
+    for (int k = 0; k < length && k < trimmed.size(); ++k)
+        plane[k] = digit(trimmed.at(k));
+    return plane;
+}
+
+QByteArray textPlane(QByteArrayView text, int length)
+{
+    QByteArray plane(length, ' ');
+    for (int k = 0; k < length && k < text.size(); ++k)
+        plane[k] = text[k] != '\0' ? text[k] : ' ';
+    return plane;
+}
+
+std::array<quint8, 11> params(const EntSetInput &in)
+{
+    std::array<quint8, 11> p{};
+    const quint8 screen = typedByte(in.screenText, 0);
+    p[0] = in.emergency ? quint8(screen & 0x0F) : screen;
+    p[1] = in.emergency ? (in.dispEffect < 0 ? 255 : 1) : 0;
+    p[2] = in.emergency ? typedByte(in.repeatText, 5) : 0;
+    p[3] = quint8((in.fontSize == 0 ? 1 : 0) | ((in.dispKind & 0x03) << 4));
+    p[4] = quint8((in.lModuleCnt & 0x0F) | ((in.rModuleCnt & 0x0F) << 4));
+    p[5] = quint8((in.lImageData & 0x0F) | ((in.rImageData & 0x0F) << 4));
+    p[6] = in.emergency ? effectCode(in.lrEffect) : 240;
+    p[7] = effectCode(in.mainEffect);
+    p[8] = typedByte(in.speedText, 20);
+    p[9] = typedByte(in.delayText, 2);
+    p[10] = typedByte(in.modulePosText, 0);
+    return p;
+}
+
+bool fillHeader(_STMsgHeader &header, const EntSetInput &in, int moduleWidth, bool korean, QString *reason)
+{
+    const QByteArray text = CodePage::toCp949(trimRight(in.text));
+    const int length = planeLength(int(text.size()), moduleWidth, in.blockAdd);
+    if (length < 0) {
+        *reason = ControlTexts::noBoardWidth(korean);
+        return false;
+    }
+    if (length > MaxPlaneLength) {
+        *reason = ControlTexts::textTooLong(korean, MaxPlaneLength);
+        return false;
+    }
+    header.Command = in.emergency ? Frames::CMD_EMERGENCY_MSG : Frames::CMD_NORMAL_MSG;
+    header.Param = params(in);
+    header.ColorPlane = colorPlane(in.colors, length);
+    header.TextPlane = textPlane(text, length);
+    return true;
+}
+
+bool userFontGlyphs(const QString &sysFolder, QByteArray &glyphs, QString *reason)
+{
+    // One rule for the names, and the files are only read.
+    QDir dir(sysFolder);
+    const QStringList names = dir.entryList({QStringLiteral("UserFont*")}, QDir::Files, QDir::Name | QDir::IgnoreCase);
+    glyphs = QByteArray(int(names.size()) * 32, '\0');
+    for (int k = 0; k < names.size(); ++k) {
+        QFile f(dir.filePath(names.at(k)));
+        if (!f.open(QIODevice::ReadOnly)) {
+            *reason = f.fileName();
+            return false;
+        }
+        const QByteArray glyph = f.read(32);
+        std::copy(glyph.begin(), glyph.end(), glyphs.begin() + 32 * k);
+    }
+    return true;
+}
+
+} // namespace EmergencyText
+
+EmergencyTextSender::EmergencyTextSender(const ControlContext &context) : m_context(context) {}
+
+void EmergencyTextSender::store(const EntSetInput &in, _STSetup &s)
+{
+    s.YScreen = in.screen;
+    s.DisEffect = in.dispEffect;
+    s.DisplayCnt = in.repeat;
+    s.FontSize = in.fontSize;
+    s.DispKind = in.dispKind;
+    s.LModuleCnt = in.lModuleCnt;
+    s.RModuleCnt = in.rModuleCnt;
+    s.LImageData = in.lImageData;
+    s.RImageData = in.rImageData;
+    s.FrameLREffect = in.lrEffect;
+    s.FrameMEffect = in.mainEffect;
+    s.FrameSpeed = in.speed;
+    s.FrameDelay = in.delay;
+    s.YStartNum = in.modulePos;
+    s.EntData = trimRight(in.text);
+    s.EntColor = trimRight(in.colors);
+}
+
+void EmergencyTextSender::refuse(const QString &text)
+{
+    MessageBoxRequest r;
+    r.text = QStringLiteral("\r\n") + text + QStringLiteral("\r\n");
+    r.button1 = m_context.language.messageButton(4);
+    r.chars = int(text.size());
+    r.lines = 3;
+    r.buttons = 1;
+    m_context.reporter.showMessageBox(r);
+}
+
+bool EmergencyTextSender::sendText(const EntSetInput &in)
+{
+    SignProtocol &protocol = m_context.protocol;
+    protocol.setCancelFlag(false);
+    store(in, m_context.setup);
+    _STMsgHeader &header = in.emergency ? protocol.EmgMsgHeader : protocol.NormMsgHeader;
+    QString reason;
+    if (!EmergencyText::fillHeader(header, in, m_context.setup.ModuleWidth, m_context.language.isKorean(), &reason)) {
+        refuse(reason);
+        return false;
+    }
+    // The sign's reply shows in the status bar, a missing one in the failure box.
+    return protocol.SendTextMessageWait(m_context.setup.ComKind, m_context.setup.Controler1, in.emergency ? 1 : 0,
+                                        int(header.TextPlane.size()), true);
+}
+
+bool EmergencyTextSender::sendCheckTime(const QString &text)
+{
+    bool ok = false;
+    const int seconds = trimRight(text).toInt(&ok, 10);
+    if (!ok || seconds < 0 || seconds > 255) {
+        refuse(ControlTexts::badNumber(m_context.language.isKorean(), text));
+        return false;
+    }
+    return m_context.protocol.SendCommandWait(m_context.setup.ComKind, m_context.setup.Controler1, quint8(seconds),
+                                              Frames::CMD_CHECK_TIME);
+}
+
+bool EmergencyTextSender::sendDisplayDigits(const QString &text)
+{
+    const QByteArray chars = trimRight(text).left(4).toLatin1();
+    QByteArray data(4, '\0');
+    std::copy(chars.begin(), chars.end(), data.begin());
+    return m_context.protocol.SendDataWait(m_context.setup.ComKind, m_context.setup.Controler1, data, 4,
+                                           Frames::CMD_NORMAL_MSG_DATA, true);
+}
+
+bool EmergencyTextSender::sendUserFonts(const QString &sysFolder)
+{
+    SignProtocol &protocol = m_context.protocol;
+    protocol.setCancelFlag(false);
+    QByteArray glyphs;
+    QString failed;
+    if (!EmergencyText::userFontGlyphs(sysFolder, glyphs, &failed)) {
+        refuse(ControlTexts::unreadableFile(m_context.language.isKorean(), failed));
+        return false;
+    }
+    // Whole blocks of what one frame carries, so no glyph is cut off.
+    const int size = Frames::blockSize(m_context.setup.PacketKind);
+    bool allAnswered = true;
+    for (int offset = 0, number = 0; offset < glyphs.size(); offset += size, ++number) {
+        QByteArray block = glyphs.mid(offset, size);
+        block.resize(size, '\0');
+        allAnswered &= protocol.SendBlockWait(m_context.setup.ComKind, m_context.setup.Controler1,
+                                              Frames::CMD_EMERGENCY_MSG_DATA, block, 0, quint16(number), 0, 0);
+    }
+    return allAnswered;
+}
