@@ -1,0 +1,230 @@
+#include "schedule/celleditrules.h"
+
+#include "common/setup.h"
+#include "language/effectnames.h"
+#include "platform/codepage.h"
+#include "schedule/schedulecells.h"
+#include "schedule/schedulenames.h"
+#include "schedule/stschitem.h"
+
+using namespace ScheduleCells;
+
+namespace CellEditRules {
+
+namespace {
+
+constexpr int Scroll = 7;
+
+QList<ListItem> fromNames(const QStringList &names, std::initializer_list<int> indices)
+{
+    QList<ListItem> items;
+    for (int i : indices)
+        items.append({names.value(i), i});
+    return items;
+}
+
+QList<ListItem> fromNames(const QStringList &names, int first, int last)
+{
+    QList<ListItem> items;
+    for (int i = first; i <= last; ++i)
+        items.append({names.value(i), i});
+    return items;
+}
+
+bool isNotUsed(const ScheduleGrid::Cell &cell, const ScheduleNames &names)
+{
+    return trimRight(cell.text) == names.NoEffect;
+}
+
+bool isScroll(const ScheduleGrid::Cell &cell, const ScheduleNames &names)
+{
+    if (cell.number)
+        return *cell.number == Scroll;
+    return cell.text == names.EffectNames.value(Scroll);
+}
+
+// The extension as written (with the dot), letter case kept.
+QString exactExtension(const QString &name)
+{
+    const qsizetype dot = name.lastIndexOf(QLatin1Char('.'));
+    return dot >= 0 ? name.mid(dot) : QString();
+}
+
+} // namespace
+
+ItemListSettings ItemListSettings::from(const _STSetup &setup)
+{
+    ItemListSettings s;
+    s.AniFile = setup.AniFile;
+    s.FileTypeCount = setup.FileTypeCount;
+    s.MessageCount = setup.MessageCount;
+    s.InfoFileCount = setup.InfoFileCount;
+    return s;
+}
+
+QList<ListItem> itemList(const ScheduleNames &names, const ItemListSettings &s)
+{
+    QList<ListItem> items;
+    for (int i = 0; i < EffectNaming::FileTypeCount; ++i) {
+        if (i == ftMiddleText || i == ftSmallText || (i == ftFrame && !s.AniFile))
+            continue;
+        const bool offered = (s.FileTypeCount > 0 && i < s.FileTypeCount)
+                             || (s.MessageCount > 0 && i >= ftMessage1 && i < s.MessageCount + ftMessage1)
+                             || (s.InfoFileCount > 0 && i >= ftInfo1 && i < s.InfoFileCount + ftInfo1);
+        if (offered)
+            items.append({names.FileTypeNames.value(i), i});
+    }
+    return items;
+}
+
+QList<ListItem> mainEffectList(const ScheduleNames &names)
+{
+    // Equalizer and Scroll are the sign's own; the user cannot pick them.
+    return fromNames(names.EffectNames, {0, 1, 2, 3, 4, 5, 8});
+}
+
+QList<ListItem> sideEffectList(const ScheduleNames &names)
+{
+    return fromNames(names.EffectNames, 0, 5);
+}
+
+std::optional<int> effectOf(const ScheduleGrid::Cell &cell, const ScheduleNames &names)
+{
+    int e = -1;
+    if (cell.number)
+        e = *cell.number;
+    else
+        e = names.FindNameIndex(cell.text, ScheduleNames::EffectList);
+    if (e < 0 || e >= EffectNaming::EffectCount)
+        return std::nullopt;
+    return e;
+}
+
+QList<ListItem> directionList(const ScheduleGrid::Cell &effectCell, bool mainZone, const ScheduleNames &names)
+{
+    const QStringList &d = names.DirNames;
+    const std::optional<int> e = effectOf(effectCell, names);
+    if (effectCell.text == QLatin1String("Fade") || e == 0 || e == 6)
+        return fromNames(d, {0});
+    if (e == 5)
+        return fromNames(d, {0, 15, 16, 17});
+    if (e == 4)
+        return fromNames(d, 9, 12);
+    if (e == 8 && mainZone)
+        return fromNames(d, 1, 4);
+    return mainZone ? fromNames(d, 1, 8) : fromNames(d, 5, 8);
+}
+
+QList<ListItem> countList()
+{
+    static const int values[] = {0, 1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 12, 14, 16, 18, 20, 30, 40, 50, 75, 100, 150, 200, 250};
+    QList<ListItem> items;
+    for (int v : values)
+        items.append({QString::number(v), v});
+    return items;
+}
+
+int defaultDirection(int effect)
+{
+    static const int defaults[EffectNaming::EffectCount] = {0, 7, 5, 8, 10, 0, 0, 22, 3};
+    return effect >= 0 && effect < EffectNaming::EffectCount ? defaults[effect] : -1;
+}
+
+QList<int> allowedDirections(int effect)
+{
+    switch (effect) {
+    case 0: return {0};
+    case 1:
+    case 2:
+    case 3: return {1, 2, 3, 4, 5, 6, 7, 8};
+    case 4: return {9, 10, 11, 12};
+    case 5: return {0, 15, 16, 17};
+    case 6: return {0};
+    case 7: return {18, 19, 20, 21, 22};
+    case 8: return {1, 2, 3, 4};
+    default: return {};
+    }
+}
+
+Opening openEditor(const ScheduleLayout &layout, const ScheduleGrid::Row &cells, int column, int row,
+                   const ScheduleNames &names, const ItemListSettings &settings, int maxRecords)
+{
+    Opening refused;
+    if (column <= 0 || column >= layout.columnCount() || row < 1)
+        return refused;
+    const ColumnRole role = layout.role(column);
+    auto at = [&](int c) { return c >= 0 && c < cells.size() ? cells[c] : ScheduleGrid::Cell(); };
+    const ScheduleGrid::Cell own = at(column);
+    const QString item = trimRight(at(layout.column(ColumnRole::Item)).text);
+    const bool itemEmpty = isEmptyCell(at(layout.column(ColumnRole::Item)).text);
+    const QString ext = lowerExtension(item);
+
+    Opening open;
+    open.kind = EditorKind::List;
+    switch (role) {
+    case ColumnRole::Number: return refused;
+    case ColumnRole::Item: open.list.items = itemList(names, settings); break;
+    case ColumnRole::MainEffect:
+        // The extension test is exact here: an animation named in capitals
+        // keeps its effect editor.
+        if (itemEmpty || exactExtension(item) == QLatin1String(".lmx") || isNotUsed(own, names)
+            || isScroll(own, names))
+            return refused;
+        open.list.items = mainEffectList(names);
+        break;
+    case ColumnRole::MainDirect: {
+        const ScheduleGrid::Cell effect = at(layout.column(ColumnRole::MainEffect));
+        if (ext == QLatin1String(".lmx") || isNotUsed(own, names) || isScroll(effect, names))
+            return refused;
+        open.list.items = directionList(effect, true, names);
+        break;
+    }
+    case ColumnRole::LeftEffect:
+    case ColumnRole::RightEffect:
+    case ColumnRole::LeftDirect:
+    case ColumnRole::RightDirect:
+        if (itemEmpty || ext == QLatin1String(".lmx") || ext == QLatin1String(".bmp") || isNotUsed(own, names))
+            return refused;
+        if (role == ColumnRole::LeftEffect || role == ColumnRole::RightEffect)
+            open.list.items = sideEffectList(names);
+        else
+            open.list.items = directionList(at(column - 1), false, names);
+        break;
+    case ColumnRole::Speed:
+    case ColumnRole::Time:
+        if (itemEmpty)
+            return refused;
+        open.list.items = countList();
+        break;
+    case ColumnRole::Date:
+        if (row > maxRecords)
+            return refused;
+        open.kind = EditorKind::DateWindow;
+        return open;
+    }
+
+    // A blank item cell is a new row: the list starts on its first entry.
+    const bool startAtFirst = isEmptyCell(own.text);
+    if (startAtFirst && !open.list.items.isEmpty()) {
+        open.list.highlighted = 0;
+        open.list.shownText = open.list.items.first().text;
+    } else {
+        open.list.shownText = own.text;
+    }
+    return open;
+}
+
+int listWidth(ColumnRole role, const QList<ListItem> &items, int fontSize, int cellWidth, int itemColumnWidth)
+{
+    int longest = 0;
+    for (const ListItem &i : items)
+        longest = qMax(longest, int(CodePage::toCp949(i.text).size()));
+    switch (role) {
+    case ColumnRole::Speed:
+    case ColumnRole::Time: return qMax(fontSize * longest + 5, itemColumnWidth - 10);
+    case ColumnRole::Item: return qMax(fontSize * longest + 15, itemColumnWidth);
+    default: return qMax(fontSize * longest + 15, cellWidth);
+    }
+}
+
+} // namespace CellEditRules
