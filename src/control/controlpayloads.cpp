@@ -2,6 +2,7 @@
 
 #include "common/setup.h"
 #include "common/stparam.h"
+#include "platform/recordwriter.h"
 #include "platform/trim.h"
 
 namespace {
@@ -89,17 +90,16 @@ _STBright _STBright::fromSetup(const _STSetup &s)
 
 QByteArray _STBright::serialize() const
 {
-    QByteArray out(Size, '\0');
-    for (int i = 0; i < 4; ++i) {
-        out[i] = char(Bright[i]);
-        out[4 + i] = char(BrightTime[i]);
-    }
-    out[8] = char(BrightnessAuto);
-    out[9] = char(CDSMin);
-    out[10] = char(CDSMax);
-    out[11] = char(BrightLow);
-    out[12] = char(BrightHigh);
-    return out;
+    using L = Layout;
+    RecordWriter w(Size);
+    w.put(L::Bright, Bright)
+        .put(L::BrightTime, BrightTime)
+        .put(L::BrightnessAuto, BrightnessAuto)
+        .put(L::CDSMin, CDSMin)
+        .put(L::CDSMax, CDSMax)
+        .put(L::BrightLow, BrightLow)
+        .put(L::BrightHigh, BrightHigh);
+    return w.bytes();
 }
 
 std::optional<int> readDayHour(const QString &text)
@@ -230,20 +230,17 @@ std::optional<quint32> readHexText(const QString &text)
     return value;
 }
 
-void _STPlcAddr::serializeInto(QByteArray &out, int offset) const
+QByteArray _STPlcAddr::serialize() const
 {
-    out[offset + 0] = char(Addr >> 24);
-    out[offset + 1] = char(Addr >> 16);
-    out[offset + 2] = char(Addr >> 8);
-    out[offset + 3] = char(Addr);
-    out[offset + 4] = char(Len >> 8);
-    out[offset + 5] = char(Len);
+    RecordWriter w(Size);
+    w.put(Layout::Addr, Addr).put(Layout::Len, Len);
+    return w.bytes();
 }
 
 PlcPayload plcPayload(const std::array<QString, PlcEntries> &addr, const std::array<QString, PlcEntries> &len)
 {
     PlcPayload result;
-    QByteArray bytes(PlcEntries * _STPlcAddr::Size, '\0');
+    QByteArray bytes;
     for (int n = 0; n < PlcEntries; ++n) {
         const auto a = readHexText(addr[n]);
         if (!a) {
@@ -256,7 +253,7 @@ PlcPayload plcPayload(const std::array<QString, PlcEntries> &addr, const std::ar
             return result;
         }
         // A longer length keeps its low 16 bits, as the sign has always read it.
-        _STPlcAddr{*a, quint16(*l & 0xFFFF)}.serializeInto(bytes, n * _STPlcAddr::Size);
+        bytes += _STPlcAddr{*a, quint16(*l & 0xFFFF)}.serialize();
     }
     result.bytes = bytes;
     return result;

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "platform/recordfield.h"
+
 #include <QByteArray>
 #include <QDate>
 #include <QDateTime>
@@ -44,6 +46,16 @@ std::optional<quint8> screenTestColour(int item);
 // The 13 data bytes of the brightness command 'D'.
 struct _STBright {
     static constexpr int Size = 13;
+    struct Layout {
+        static constexpr Field::U8Array<4> Bright{0};
+        static constexpr Field::U8Array<4> BrightTime{4};
+        static constexpr Field::U8 BrightnessAuto{8};
+        static constexpr Field::U8 CDSMin{9};
+        static constexpr Field::U8 CDSMax{10};
+        static constexpr Field::U8 BrightLow{11};
+        static constexpr Field::U8 BrightHigh{12};
+        static_assert(Field::tiles(Size, Bright, BrightTime, BrightnessAuto, CDSMin, CDSMax, BrightLow, BrightHigh));
+    };
     std::array<quint8, 4> Bright{};     // one per band; never below 10 on the wire
     std::array<quint8, 4> BrightTime{}; // start hours, BCD
     quint8 BrightnessAuto = 0;
@@ -120,9 +132,14 @@ std::optional<quint32> readHexText(const QString &text);
 // and data length (its low 16 bits, big-endian).
 struct _STPlcAddr {
     static constexpr int Size = 6;
+    struct Layout {
+        static constexpr Field::U32BE Addr{0};
+        static constexpr Field::U16BE Len{4};
+        static_assert(Field::tiles(Size, Addr, Len));
+    };
     quint32 Addr = 0;
     quint16 Len = 0;
-    void serializeInto(QByteArray &out, int offset) const;
+    QByteArray serialize() const;
 };
 
 inline constexpr int PlcEntries = 5;
