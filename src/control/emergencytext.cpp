@@ -138,13 +138,8 @@ void EmergencyTextSender::store(const EntSetInput &in, _STSetup &s)
 
 void EmergencyTextSender::refuse(const QString &text)
 {
-    MessageBoxRequest r;
-    r.text = QStringLiteral("\r\n") + text + QStringLiteral("\r\n");
-    r.button1 = m_context.language.messageButton(4);
-    r.chars = int(text.size());
-    r.lines = 3;
-    r.buttons = 1;
-    m_context.reporter.showMessageBox(r);
+    m_context.reporter.showMessageBox(oneButtonBox(QStringLiteral("\r\n") + text + QStringLiteral("\r\n"),
+                                                   m_context.language.messageButton(4), int(text.size()), 3));
 }
 
 bool EmergencyTextSender::sendText(const EntSetInput &in)

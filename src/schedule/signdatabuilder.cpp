@@ -3,6 +3,7 @@
 #include "common/setup.h"
 #include "platform/clock.h"
 #include "platform/programfolder.h"
+#include "platform/trim.h"
 #include "schedule/effectcode.h"
 #include "schedule/jpegimage.h"
 #include "schedule/schedule.h"
@@ -23,13 +24,6 @@ namespace {
 const QString FrameName = QStringLiteral("FRAME000.LMX");
 const QString SchedName = QStringLiteral("SCHED000.LMX");
 const QString ParamName = QStringLiteral("PARAM000.LMX");
-
-QString trimRight(QString s)
-{
-    while (!s.isEmpty() && (s.back() == u' ' || s.back() == u'\0'))
-        s.chop(1);
-    return s;
-}
 
 QString withExtension(const QString &path, const QString &extension)
 {
