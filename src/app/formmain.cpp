@@ -36,7 +36,7 @@
 #include <QMenu>
 #include <QPushButton>
 #include <QSplitter>
-#include <QTableWidget>
+#include <QTableView>
 #include <QTcpServer>
 #include <QTimer>
 #include <QToolButton>
@@ -54,26 +54,20 @@ TFormMain::TFormMain(const QString &exeDir, QWidget *parent)
     NowTimer->setInterval(1000);
     connect(NowTimer, &QTimer::timeout, this, &TFormMain::NowTimerTimer);
 
-    DefaultSchName = QStringLiteral("Lumor.Sch");
     PanelViewWait = false;
     StringGrid->hide();
     SpeedButtonPreview->setEnabled(false);
     SpeedButtonPreview->setChecked(false);
-    PreviewEnabled = false;
     PreviewRepeatNo = 1;
     m_signListHost = std::make_unique<FormMainSignListHost>(*m_session, *this, *cbSign);
-    DefaultSpeed = QStringLiteral("20");
-    DefaultTime = QStringLiteral("2");
 
     // Service keys act in every window of the program, modal dialogs included.
     qApp->installEventFilter(this);
     connect(BitBtnPClose, &QPushButton::clicked, this, &TFormMain::BitBtnPCloseClick);
-    connect(BNew, &QPushButton::clicked, this, &TFormMain::BNewClick);
-    connect(BClose, &QPushButton::clicked, this, &TFormMain::BCloseClick);
-    connect(BSave, &QPushButton::clicked, this, &TFormMain::BSaveClick);
     m_control = std::make_unique<SignControl>(controlContext());
     m_control->setBusyHook([this](bool busy) { BitBtnSound->setEnabled(!busy); });
     connectControlButtons();
+    connectSchedule();
 }
 
 TFormMain::~TFormMain()
@@ -122,18 +116,7 @@ void TFormMain::addLogLine(const QString &prefix, const QString &text)
 QString TFormMain::gridCell(int column, int row) const
 {
     // Row 0 is the heading row; data rows start at 1.
-    if (row == 0) {
-        const QTableWidgetItem *h = StringGrid->horizontalHeaderItem(column);
-        return h ? h->text() : QString();
-    }
-    const QTableWidgetItem *item = StringGrid->item(row - 1, column);
-    return item ? item->text() : QString();
-}
-
-void TFormMain::setScheduleHeading(const QString &fileName)
-{
-    PanelSchName->setText(QStringLiteral("[") + m_session->language().text(Caption::PanelName6) + QStringLiteral(" - ") + fileName
-                          + QStringLiteral("]"));
+    return m_session->schedule().Grid.text(column, row);
 }
 
 void TFormMain::resizeEvent(QResizeEvent *event)
@@ -166,6 +149,9 @@ bool TFormMain::eventFilter(QObject *watched, QEvent *event)
     } else if (watched == Label2 && event->type() == QEvent::MouseButtonRelease) {
         Label2Click();
     }
+    // The sign selector is refilled each time it is about to drop down.
+    if (watched == cbSign && (event->type() == QEvent::MouseButtonPress || event->type() == QEvent::KeyPress))
+        cbSignDropDown();
     return QMainWindow::eventFilter(watched, event);
 }
 
@@ -229,17 +215,8 @@ void TFormMain::FormCreate()
 
     layOutBoardPanels();
 
-    // Reopen the last schedule; any failure here just leaves the transfer buttons off.
-    if (QFileInfo::exists(m_session->setup().LastSchName)) {
-        NoSavePrompt = true;
-        BNewClick();
-        CurSchName = m_session->setup().LastSchName;
-        SchSaved = ReadScheduleFile(CurSchName);
-        setScheduleHeading(QFileInfo(CurSchName).fileName());
-    } else {
-        SpeedButtonSchTransfer->setEnabled(false);
-        SpeedButtonFileTransfer->setEnabled(false);
-    }
+    // Reopen the last schedule; without its file the transfer buttons stay off.
+    m_session->scheduleCommands().openLastSchedule();
     PreviewStartIndex = 0;
 
     ShowBoardPanel();
@@ -327,22 +304,23 @@ int TFormMain::formWidth() const
 
 bool TFormMain::FormCloseQuery()
 {
+    const Schedule &schedule = m_session->schedule();
     const QString first = gridCell(1, 1);
-    const bool present = StringGrid->rowCount() > 0 && !first.isEmpty() && first != QStringLiteral(" ");
+    const bool present = !first.isEmpty() && first != QStringLiteral(" ");
     const QString crlf = QStringLiteral("\r\n");
     const QString logExit = m_session->language().text(Caption::LogMessage01);
 
-    if (present && StringGrid->isHidden())
+    if (present && !schedule.Controls.gridVisible())
         return true;
 
-    if (present && !SchSaved) {
+    if (present && !schedule.SchSaved) {
         const QString text = m_session->language().text(Caption::Message01);
         const int answer = ShowMessageBox(crlf + text + crlf, m_session->language().text(Caption::MessageButton01),
                                           m_session->language().text(Caption::MessageButton02),
                                           m_session->language().text(Caption::MessageButton03), int(text.size()) + 4, 3, 3);
         if (answer == MbFirst) {
             BSaveClick();
-            if (!SchSaved)
+            if (!schedule.SchSaved)
                 return false;
             shutDown(logExit, false);
             return true;
@@ -365,7 +343,7 @@ bool TFormMain::FormCloseQuery()
 
 void TFormMain::shutDown(const QString &logText, bool closeScheduleFirst)
 {
-    NoSavePrompt = true;
+    m_session->schedule().NoSavePrompt = true;
     NowTimer->stop();
     m_session->closeLinks();
     if (m_session->setup().Multi)
@@ -470,83 +448,11 @@ void TFormMain::ApplyLanguage()
     StatusPanels[2]->setText(L.text(Caption::StateBarLabel2));
     setWindowTitle(L.windowTitle(m_session->FileVersion().join(QLatin1Char('.'))));
 
-    EffectNames = L.effectNames();
-    DirNames = L.dirNames();
-
-    NoSavePrompt = true;
-    BNew->click();
+    m_session->schedule().NoSavePrompt = true;
+    BNewClick();
 }
 
 
-// ---------------------------------------------------------------------------
-// Schedule operations. The schedule editor replaces these with the real grid
-// editing; until then the grid holds the new empty schedule.
-
-void TFormMain::BNewClick()
-{
-    NoSavePrompt = true;
-    BCloseClick();
-    StringGrid->show();
-    const QList<Caption> columns = EffectNaming::gridHeaderCaptions(m_session->setup().FormWidth, m_session->setup().ScheduleTime);
-    StringGrid->clear();
-    StringGrid->setColumnCount(int(columns.size()));
-    StringGrid->setRowCount(1);
-    for (int c = 0; c < columns.size(); ++c) {
-        StringGrid->setHorizontalHeaderItem(c, new QTableWidgetItem(m_session->language().text(columns[c])));
-        // One default row: effect and direction 0 (the number stays with the
-        // cell, the name is only shown), the default speed and display time.
-        QString text;
-        QVariant number;
-        switch (columns[c]) {
-        case Caption::FormMainGrid11: text = QStringLiteral("1"); break;
-        case Caption::FormMainGrid2:
-        case Caption::FormMainGrid4:
-        case Caption::FormMainGrid6: text = EffectNames.value(0); number = 0; break;
-        case Caption::FormMainGrid3:
-        case Caption::FormMainGrid5:
-        case Caption::FormMainGrid7: text = DirNames.value(0); number = 0; break;
-        case Caption::FormMainGrid8: text = DefaultSpeed; break;
-        case Caption::FormMainGrid9: text = DefaultTime; break;
-        default: break;
-        }
-        auto *item = new QTableWidgetItem(text);
-        if (number.isValid())
-            item->setData(Qt::UserRole, number);
-        StringGrid->setItem(0, c, item);
-    }
-    pnKindName->setVisible(true);
-    CurSchName = m_session->folders().path(m_session->folders().SchDir) + QLatin1Char('/') + DefaultSchName;
-    setScheduleHeading(DefaultSchName);
-    for (QWidget *w : std::initializer_list<QWidget *>{BOpen, BSave, BSaveAs, BUp, BDown, BAdd, BDelete, BModify,
-                                                       BDupe, SpeedButtonSchTransfer})
-        w->setEnabled(true);
-    SchSaved = false;
-    NoSavePrompt = false;
-    FormResize();
-}
-
-void TFormMain::BCloseClick()
-{
-    StringGrid->clearContents();
-    StringGrid->setRowCount(0);
-    StringGrid->hide();
-    pnKindName->hide();
-    SpeedButtonSchTransfer->setEnabled(false);
-    SpeedButtonFileTransfer->setEnabled(false);
-    PanelSchName->setText(QStringLiteral("[") + m_session->language().text(Caption::PanelName6) + QStringLiteral(" - None]"));
-    NoSavePrompt = true;
-}
-
-void TFormMain::BSaveClick()
-{
-    // No schedule files yet: nothing is saved, so the schedule stays unsaved.
-    showStatus(QString());
-}
-
-bool TFormMain::ReadScheduleFile(const QString &fileName)
-{
-    return QFileInfo(fileName).isReadable() && false;
-}
 
 // ---------------------------------------------------------------------------
 // m_session->links(). The link layer takes these over; until then there is no link to open.

@@ -2,6 +2,7 @@
 
 #include "app/menucommands.h"
 #include "app/session.h"
+#include "common/modalseam.h"
 #include "common/reporter.h"
 
 #include <memory>
@@ -17,7 +18,7 @@ class QLabel;
 class QMenu;
 class QPushButton;
 class QSplitter;
-class QTableWidget;
+class QTableView;
 class QTimer;
 class QToolButton;
 class QWidget;
@@ -72,11 +73,14 @@ public:
     void Label2Click();
     void BitBtnPCloseClick();
 
-    // Schedule operations the core relies on (the schedule editor fills them in).
+    // The schedule's list commands (the panel's buttons run them).
     void BNewClick();
     void BCloseClick();
     void BSaveClick();
-    bool ReadScheduleFile(const QString &fileName);
+
+    // The sign selector: refilled when it drops down; a pick opens the sign's schedule.
+    void cbSignDropDown();
+    void cbSignClick(int index);
 
     // Menu commands.
     void NPortClick();
@@ -115,9 +119,9 @@ public:
     void LoadLanguage(const QString &langCode);
     void ApplyLanguage();
 
-    // Schedule state the shell reads until the schedule editor owns it.
-    bool scheduleSaved() const { return SchSaved; }
-    void setScheduleSaved(bool saved) { SchSaved = saved; }
+    // Whether the schedule in the grid equals its file.
+    bool scheduleSaved() const { return m_session->schedule().SchSaved; }
+    void setScheduleSaved(bool saved) { m_session->schedule().SchSaved = saved; }
     // Board view waits for the sign's answer: the panel stays off for three clock ticks.
     void holdBoardView();
 
@@ -157,22 +161,11 @@ private:
     TFormLog *LogForm = nullptr;
     TFormAbout *AboutForm = nullptr;
 
-    bool NoSavePrompt = false;
     bool PanelViewWait = false;
     qint32 PanelViewCnt = 0;
-    QString DefaultSchName;
-    QString DefaultSpeed;
-    QString DefaultTime;
 
-    QStringList EffectNames;   // 9
-    QStringList DirNames;      // 23
-
-    // Schedule state the core touches.
-    bool SchSaved = false;
-    bool PreviewEnabled = false;
     qint32 PreviewStartIndex = 0;
     qint32 PreviewRepeatNo = 0;
-    QString CurSchName;
     bool BootFirst = false;
     qint32 TimerCnt = 0;
 
@@ -205,7 +198,7 @@ private:
     QLabel *pnFileKind = nullptr;
     QLabel *pnLarge = nullptr;
     QLabel *pnSmall = nullptr;
-    QTableWidget *StringGrid = nullptr;
+    QTableView *StringGrid = nullptr;
     QWidget *PanelSchButton = nullptr;
     QLabel *Panel16 = nullptr;
     QWidget *PanelPreviewButton = nullptr;
@@ -282,7 +275,13 @@ private:
     void makeFolders();
     void applyStartupVisibility();
     void shutDown(const QString &logText, bool closeScheduleFirst);
-    void setScheduleHeading(const QString &fileName);
+    // Schedule wiring: the grid view on the model, the buttons on the
+    // commands, the commands' seams, the controls mirrored from the model.
+    void connectSchedule();
+    void applyScheduleControls();
+    void syncGridCurrentRow(int row);
+    QString chooseScheduleFile(const ModalSeam::FileRequest &request);
+    int m_signIndexBefore = -1; // the sign shown before the selector dropped down
     template <typename Form, typename Make>
     int openDialog(MenuCommand command, Form *&slot, Make make);
     void saveSignListAtExit();

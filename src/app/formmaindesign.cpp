@@ -13,7 +13,7 @@
 #include <QPushButton>
 #include <QSplitter>
 #include <QStatusBar>
-#include <QTableWidget>
+#include <QTableView>
 #include <QToolButton>
 #include <QVBoxLayout>
 
@@ -255,7 +255,7 @@ void TFormMain::buildDesign()
         pnKindName->hide();
         l->addWidget(pnKindName);
 
-        StringGrid = new QTableWidget(1, 11, PanelSchedule);
+        StringGrid = new QTableView(PanelSchedule);
         StringGrid->verticalHeader()->hide();
         StringGrid->verticalHeader()->setDefaultSectionSize(15 + 4);
         StringGrid->setFrameShape(QFrame::NoFrame);
@@ -266,9 +266,9 @@ void TFormMain::buildDesign()
         gf.setPixelSize(13);
         gf.setBold(true);
         StringGrid->setFont(gf);
-        const int designed[11] = {60, 54, 49, 54, 52, 52, 58, 60, 60, 60, 60};
-        for (int c = 0; c < 11; ++c)
-            StringGrid->setColumnWidth(c, designed[c]);
+        StringGrid->horizontalHeader()->setFixedHeight(20);
+        StringGrid->setSelectionMode(QAbstractItemView::SingleSelection);
+        StringGrid->setEditTriggers(QAbstractItemView::NoEditTriggers);
         StringGrid->hide();
         l->addWidget(StringGrid, 1);
         l->addStretch(0);
@@ -431,14 +431,15 @@ void TFormMain::FormResize()
             Splitter2->setSizes({h, qMax(0, sizes.value(1) + sizes[0] - h)});
     }
 
-    if (!StringGrid->isHidden() && StringGrid->columnCount() > 1) {
+    const int columnCount = StringGrid->model() ? StringGrid->model()->columnCount() : 0;
+    if (!StringGrid->isHidden() && columnCount > 1) {
         const QVector<int> widths = MainLayout::scheduleColumnWidths(
-            StringGrid->viewport()->width(), StringGrid->columnWidth(0), StringGrid->columnCount(), formWidth());
+            StringGrid->viewport()->width(), StringGrid->columnWidth(0), columnCount, formWidth());
         for (int c = 1; c < widths.size(); ++c)
             StringGrid->setColumnWidth(c, qMax(widths[c], 8));
     }
     QVector<int> current;
-    for (int c = 0; c < StringGrid->columnCount(); ++c)
+    for (int c = 0; c < columnCount; ++c)
         current.append(StringGrid->columnWidth(c));
     const MainLayout::KindHeading strip = MainLayout::kindHeadingWidths(current);
     pnNo->setFixedWidth(strip.no);

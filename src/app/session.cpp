@@ -14,7 +14,15 @@ Session::Session(const QString &exeDir, Reporter &reporter)
     , m_reporter(reporter)
     , m_fileVersion(QString::fromLatin1(LUMOR_FILE_VERSION).split(QLatin1Char('.'), Qt::SkipEmptyParts).mid(0, 4))
     , m_links(m_protocol, reporter, m_language, m_setup)
+    , m_schedule(m_setup, m_language, reporter)
+    , m_scheduleCommands(m_schedule)
+    , m_signSelector(m_schedule, m_scheduleCommands, m_signList)
 {
+    m_schedule.Folders.ExeDir = m_folders.ExeDir;
+    m_schedule.Folders.TextDir = m_folders.TextDir;
+    m_schedule.Folders.ImageDir = m_folders.ImageDir;
+    m_schedule.Folders.MovieDir = m_folders.MovieDir;
+    m_schedule.Folders.SchDir = m_folders.SchDir;
     QDir::setCurrent(m_folders.ExeDir);
     m_folders.make();
     m_log.setLogFolder(m_folders.path(m_folders.LogDir) + QLatin1Char('/'));
@@ -60,6 +68,8 @@ void Session::syncProtocolOptions()
 void Session::LoadLanguage(const QString &langCode)
 {
     m_language.load(m_folders.ExeDir, langCode, m_fileVersion.join(QLatin1Char('.')));
+    m_schedule.Names = ScheduleNames::from(QStringList(std::begin(m_setup.FileType), std::end(m_setup.FileType)),
+                                           m_language);
 }
 
 void Session::refreshParamFile()

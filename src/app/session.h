@@ -6,6 +6,9 @@
 #include "common/workingfolders.h"
 #include "control/infoblock.h"
 #include "language/flanguage.h"
+#include "schedule/schedule.h"
+#include "schedule/schedulecommands.h"
+#include "schedule/signselector.h"
 #include "signlink/signlinks.h"
 #include "signlink/signlist.h"
 #include "signlink/signprotocol.h"
@@ -44,6 +47,10 @@ public:
     Reporter &reporter() { return m_reporter; }
     // The information blocks last applied (six places, the ticked ones first).
     std::array<_STInfoBlock, 6> &InfoBlocks() { return m_infoBlocks; }
+    // The open schedule (grid, records, flags), its list commands and the sign selector.
+    Schedule &schedule() { return m_schedule; }
+    ScheduleCommands &scheduleCommands() { return m_scheduleCommands; }
+    SignSelector &signSelector() { return m_signSelector; }
 
     // The program's four-part version ("1.0.0.1"), as its parts.
     const QStringList &FileVersion() const { return m_fileVersion; }
@@ -56,7 +63,8 @@ public:
     bool SaveSetup(QString *error);
     // Refreshes what the protocol layer reads from the settings.
     void syncProtocolOptions();
-    // Fills the caption record for a language code.
+    // Fills the caption record for a language code (and the schedule's kind,
+    // effect and direction names from it and the settings).
     void LoadLanguage(const QString &langCode);
     // Rewrites SD_Memory/PARAM000.LMX from the settings (failures are passed over).
     void refreshParamFile();
@@ -83,6 +91,9 @@ private:
     SignProtocol m_protocol;
     SignLinks m_links;
     SignList m_signList;
+    Schedule m_schedule;
+    ScheduleCommands m_scheduleCommands;
+    SignSelector m_signSelector;
     QTcpServer m_dataServer;
     std::array<_STInfoBlock, 6> m_infoBlocks{};
 };

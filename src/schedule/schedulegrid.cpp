@@ -8,6 +8,7 @@ ScheduleGrid::ScheduleGrid(QObject *parent)
 
 void ScheduleGrid::setLayout(const ScheduleLayout &layout, const QStringList &captions)
 {
+    emit aboutToReshape();
     m_layout = layout;
     const int columns = layout.columnCount();
     Row heading(columns);
@@ -22,29 +23,31 @@ void ScheduleGrid::setLayout(const ScheduleLayout &layout, const QStringList &ca
 void ScheduleGrid::setRowCount(int rows)
 {
     rows = qMax(2, rows);
-    if (rows == RowCount())
-        return;
-    m_rows.resize(rows, Row(ColCount()));
-    if (m_current >= rows)
-        setCurrentRow(rows - 1);
-    emit reshaped();
+    const int old = RowCount();
+    if (rows > old) {
+        emit rowsAboutToBeInserted(old, rows - 1);
+        m_rows.resize(rows, Row(ColCount()));
+        emit rowsInserted();
+    } else if (rows < old) {
+        emit rowsAboutToBeRemoved(rows, old - 1);
+        m_rows.resize(rows);
+        emit rowsRemoved();
+        if (m_current >= rows) {
+            m_current = rows - 1;
+            emit currentRowChanged(m_current);
+        }
+    }
 }
 
 void ScheduleGrid::appendRow()
 {
-    m_rows.append(Row(ColCount()));
-    emit reshaped();
+    setRowCount(RowCount() + 1);
 }
 
 void ScheduleGrid::removeLastRow()
 {
-    if (RowCount() <= 2)
-        return;
-    m_rows.removeLast();
-    if (m_current >= RowCount())
-        m_current = RowCount() - 1;
-    emit reshaped();
-    emit currentRowChanged(m_current);
+    if (RowCount() > 2)
+        setRowCount(RowCount() - 1);
 }
 
 bool ScheduleGrid::inside(int column, int row) const

@@ -68,8 +68,14 @@ public:
     void setCurrentRow(int row);
 
 signals:
-    // Rows were added or removed, or the layout changed.
+    // The layout is about to change / has changed (every row may differ).
+    void aboutToReshape();
     void reshaped();
+    // Data rows first..last are about to be added / removed, and then were.
+    void rowsAboutToBeInserted(int first, int last);
+    void rowsInserted();
+    void rowsAboutToBeRemoved(int first, int last);
+    void rowsRemoved();
     // Cells of rows first..last (inclusive) changed; row 0 is the caption row.
     void rowsChanged(int first, int last);
     void currentRowChanged(int row);

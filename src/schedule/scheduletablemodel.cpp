@@ -5,10 +5,15 @@
 ScheduleTableModel::ScheduleTableModel(ScheduleGrid &grid, QObject *parent)
     : QAbstractTableModel(parent), m_grid(grid)
 {
-    connect(&grid, &ScheduleGrid::reshaped, this, [this] {
-        beginResetModel();
-        endResetModel();
-    });
+    // Grid row r is view row r - 1.
+    connect(&grid, &ScheduleGrid::aboutToReshape, this, [this] { beginResetModel(); });
+    connect(&grid, &ScheduleGrid::reshaped, this, [this] { endResetModel(); });
+    connect(&grid, &ScheduleGrid::rowsAboutToBeInserted, this,
+            [this](int first, int last) { beginInsertRows(QModelIndex(), first - 1, last - 1); });
+    connect(&grid, &ScheduleGrid::rowsInserted, this, [this] { endInsertRows(); });
+    connect(&grid, &ScheduleGrid::rowsAboutToBeRemoved, this,
+            [this](int first, int last) { beginRemoveRows(QModelIndex(), first - 1, last - 1); });
+    connect(&grid, &ScheduleGrid::rowsRemoved, this, [this] { endRemoveRows(); });
     connect(&grid, &ScheduleGrid::rowsChanged, this, &ScheduleTableModel::rowsChanged);
 }
 

@@ -16,7 +16,7 @@
 #include <QRadioButton>
 #include <QMenu>
 #include <QPushButton>
-#include <QTableWidget>
+#include <QTableView>
 #include <QTcpServer>
 #include <QTemporaryDir>
 #include <QTest>
@@ -47,6 +47,11 @@ protected:
             asked.append(r);
             return answers.isEmpty() ? int(MbClosed) : answers.takeFirst();
         });
+        // File dialogs are cancelled unless a test answers them.
+        ModalSeam::setFileAnswerer([this](const ModalSeam::FileRequest &r) {
+            fileRequests.append(r);
+            return fileAnswers.isEmpty() ? QString() : fileAnswers.takeFirst();
+        });
     }
     void TearDown() override
     {
@@ -68,6 +73,8 @@ protected:
     std::unique_ptr<TFormMain> main;
     QList<int> answers;
     QList<MessageBoxRequest> asked;
+    QList<ModalSeam::FileRequest> fileRequests;
+    QStringList fileAnswers;
 };
 
 } // namespace
@@ -92,9 +99,9 @@ TEST_F(MainWindowTest, FirstStartBuildsTheProgramFolder)
     EXPECT_TRUE(readAll(logFile()).endsWith("\t Start Program\r\n"));
 
     // A new empty schedule, and no last schedule: the transfer buttons are off.
-    EXPECT_FALSE(ctl<QTableWidget>(m, "StringGrid")->isHidden());
+    EXPECT_FALSE(ctl<QTableView>(m, "StringGrid")->isHidden());
     EXPECT_EQ(m.gridCell(0, 1), QStringLiteral("1"));
-    EXPECT_EQ(m.gridCell(1, 1), QString());
+    EXPECT_EQ(m.gridCell(1, 1), QStringLiteral(" "));
     EXPECT_EQ(m.gridCell(2, 1), m.session().language().effectNames().value(0));
     EXPECT_EQ(m.gridCell(3, 1), m.session().language().dirNames().value(0));
     EXPECT_FALSE(ctl<QToolButton>(m, "SpeedButtonSchTransfer")->isEnabled());
@@ -143,7 +150,7 @@ TEST_F(MainWindowTest, ServiceKeysShowAndHideWithoutConsumingTheKey)
     m.show();
     for (const Row &row : rows) {
         // Modifiers make no difference.
-        QTest::keyClick(ctl<QTableWidget>(m, "StringGrid"), Qt::Key(row.key), Qt::ShiftModifier);
+        QTest::keyClick(ctl<QTableView>(m, "StringGrid"), Qt::Key(row.key), Qt::ShiftModifier);
         EXPECT_TRUE(row.check()) << "key " << QKeySequence(row.key).toString().toStdString();
     }
     // Label2 toggles the same menu item; two clicks leave it as it was.
@@ -179,7 +186,7 @@ TEST_F(MainWindowTest, ExitQuestions)
         QFile::remove(logFile());
         TFormMain &m = start();
         if (row.schedule)
-            ctl<QTableWidget>(m, "StringGrid")->setItem(0, 1, new QTableWidgetItem(QStringLiteral("a.lag")));
+            m.session().schedule().Grid.setCell(1, 1, QStringLiteral("a.lag"));
         else
             m.BCloseClick();
         m.setScheduleSaved(row.saved);
@@ -203,8 +210,8 @@ TEST_F(MainWindowTest, ExitQuestions)
 TEST_F(MainWindowTest, HiddenGridWithAScheduleClosesWithoutAsking)
 {
     TFormMain &m = start();
-    ctl<QTableWidget>(m, "StringGrid")->setItem(0, 1, new QTableWidgetItem(QStringLiteral("a.lag")));
-    ctl<QTableWidget>(m, "StringGrid")->hide();
+    m.session().schedule().Grid.setCell(1, 1, QStringLiteral("a.lag"));
+    m.session().schedule().Controls.setGridVisible(false);
     EXPECT_TRUE(m.FormCloseQuery());
     EXPECT_TRUE(asked.isEmpty());
 }
@@ -265,12 +272,12 @@ TEST_F(MainWindowTest, LanguageSwitchLeavesNoMixedLanguageWindow)
     auto englishOf = [](Caption c) { return QString::fromUtf8(CaptionRows[int(c)].english); };
     auto koreanOf = [](Caption c) { return QString::fromUtf8(CaptionRows[int(c)].korean); };
 
-    ctl<QTableWidget>(m, "StringGrid")->setItem(0, 1, new QTableWidgetItem(QStringLiteral("edited.lag")));
+    m.session().schedule().Grid.setCell(1, 1, QStringLiteral("edited.lag"));
     m.LoadLanguage(QStringLiteral("kor"));
     EXPECT_EQ(ctl<QMenu>(m, "NOption")->title(), koreanOf(Caption::MenuOption));
     EXPECT_EQ(m.statusText(0), koreanOf(Caption::StateBarLabel1));
     EXPECT_TRUE(asked.isEmpty()); // the edited schedule goes without a question
-    EXPECT_EQ(m.gridCell(1, 1), QString());
+    EXPECT_EQ(m.gridCell(1, 1), QStringLiteral(" "));
 
     m.LoadLanguage(QStringLiteral("eng"));
     const std::pair<QString, Caption> shown[] = {

@@ -4,6 +4,7 @@
 #include "schedule/scheduletablemodel.h"
 
 #include <QFileInfo>
+#include <QAbstractItemModelTester>
 #include <QRandomGenerator>
 #include <gtest/gtest.h>
 
@@ -455,4 +456,30 @@ TEST_F(ScheduleTest, PageLimitCountsEachRowByItsOwnItem)
 
     setup.LimitSchCnt = 9;
     EXPECT_TRUE(schedule.AddScheduleRow());
+}
+
+// The view's model stays consistent through every kind of grid change.
+TEST_F(ScheduleTest, TableModelFollowsTheGrid)
+{
+    ScheduleTableModel model(schedule.Grid);
+    QAbstractItemModelTester tester(&model, QAbstractItemModelTester::FailureReportingMode::Fatal);
+    int inserted = 0;
+    int removed = 0;
+    int resets = 0;
+    QObject::connect(&model, &QAbstractItemModel::rowsInserted, [&] { ++inserted; });
+    QObject::connect(&model, &QAbstractItemModel::rowsRemoved, [&] { ++removed; });
+    QObject::connect(&model, &QAbstractItemModel::modelReset, [&] { ++resets; });
+
+    ASSERT_TRUE(schedule.AddScheduleRow());
+    ASSERT_TRUE(schedule.AddScheduleRow());
+    EXPECT_EQ(model.rowCount(), 3);
+    EXPECT_EQ(inserted, 2);
+    schedule.Grid.removeLastRow();
+    EXPECT_EQ(removed, 1);
+    EXPECT_EQ(resets, 0);
+    setup.FormWidth = 3;
+    newGrid();
+    EXPECT_EQ(resets, 1);
+    EXPECT_EQ(model.columnCount(), 10);
+    EXPECT_EQ(model.rowCount(), 1);
 }

@@ -1,0 +1,203 @@
+#include "app/formmain.h"
+#include "common/modalseam.h"
+#include "platform/clock.h"
+#include "schedule/stschitem.h"
+
+#include <QComboBox>
+#include <QDir>
+#include <QFile>
+#include <QLabel>
+#include <QPushButton>
+#include <QTableView>
+#include <QTemporaryDir>
+#include <QTest>
+#include <QToolButton>
+#include <gtest/gtest.h>
+
+#include "childcontrol.h"
+
+namespace {
+
+QByteArray readAll(const QString &path)
+{
+    QFile f(path);
+    return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();
+}
+
+void writeAll(const QString &path, const QByteArray &bytes)
+{
+    QDir().mkpath(QFileInfo(path).absolutePath());
+    QFile f(path);
+    ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+    f.write(bytes);
+}
+
+// Two items as a hand-made schedule file holds them: a picture and a message page.
+QByteArray handMadeSchedule()
+{
+    QByteArray bytes(2 * 273, '\0');
+    auto put = [&](int offset, const QByteArray &b) { bytes.replace(offset, b.size(), b); };
+    // Record 1: No 1, page 0, picture "pic.bmp", Blink / Left, speed 30, time 5, no side zone.
+    put(0, QByteArray::fromHex("01 00000000 00000000 01 03"));
+    put(12, "pic.bmp");
+    put(220, QByteArray::fromHex("0503 01000000 1e000000 05000000 ffff"));
+    put(248, QByteArray::fromHex("ffff"));
+    put(262, QByteArray::fromHex("01000000"));
+    // Record 2: No 2, page 1, "Message2" (kind 6), no effect, speed 20, time 2.
+    const int r = 273;
+    put(r + 0, QByteArray::fromHex("02 01000000 00000000 01 06"));
+    put(r + 12, "Message2");
+    put(r + 220, QByteArray::fromHex("0000 01000000 14000000 02000000 ffff"));
+    put(r + 248, QByteArray::fromHex("ffff"));
+    put(r + 262, QByteArray::fromHex("01000000"));
+    return bytes;
+}
+
+class MainWindowScheduleTest : public ::testing::Test
+{
+protected:
+    void SetUp() override
+    {
+        ASSERT_TRUE(dir.isValid());
+        exeDir = dir.path() + QLatin1Char('/');
+        Clock::setOverride([] { return QDateTime(QDate(2026, 3, 9), QTime(14, 5, 7)); });
+        ModalSeam::setMessageAnswerer([this](const MessageBoxRequest &r) {
+            asked.append(r);
+            return answers.isEmpty() ? int(MbClosed) : answers.takeFirst();
+        });
+        ModalSeam::setFileAnswerer([this](const ModalSeam::FileRequest &r) {
+            files.append(r);
+            return fileAnswers.isEmpty() ? QString() : fileAnswers.takeFirst();
+        });
+        schedulePath = exeDir + QStringLiteral("Data/Sch/Week.Sch");
+        writeAll(exeDir + QStringLiteral("Data/Image/pic.bmp"), "BM");
+        writeAll(schedulePath, handMadeSchedule());
+        writeAll(exeDir + QStringLiteral("lumor.ini"),
+                 "[Main]\r\nFormWidth=2\r\nLastSchName=" + schedulePath.toUtf8() + "\r\n");
+    }
+    void TearDown() override
+    {
+        main.reset();
+        ModalSeam::reset();
+        Clock::reset();
+        QDir::setCurrent(QDir::tempPath());
+    }
+    TFormMain &start()
+    {
+        main = std::make_unique<TFormMain>(exeDir);
+        main->FormCreate();
+        return *main;
+    }
+
+    QTemporaryDir dir;
+    QString exeDir;
+    QString schedulePath;
+    std::unique_ptr<TFormMain> main;
+    QList<int> answers;
+    QList<MessageBoxRequest> asked;
+    QList<ModalSeam::FileRequest> files;
+    QStringList fileAnswers;
+};
+
+} // namespace
+
+TEST_F(MainWindowScheduleTest, LastScheduleShowsAtStartupAndSavesWithABackup)
+{
+    TFormMain &m = start();
+    QTableView *view = ctl<QTableView>(m, "StringGrid");
+    ASSERT_EQ(view->model()->rowCount(), 2);
+    ASSERT_EQ(view->model()->columnCount(), 8);
+    const FLanguage &L = m.session().language();
+    const QString none = L.text(Caption::NoEffect);
+    const QStringList row1{"1", "pic.bmp", L.effectType(6), L.dirType(4), none, none, "30", "5"};
+    const QStringList row2{"2", "Message2", L.effectType(1), L.dirType(1), none, none, "20", "2"};
+    for (int c = 0; c < 8; ++c) {
+        EXPECT_EQ(view->model()->index(0, c).data().toString(), row1[c]) << c;
+        EXPECT_EQ(view->model()->index(1, c).data().toString(), row2[c]) << c;
+    }
+    EXPECT_EQ(view->model()->headerData(1, Qt::Horizontal).toString(), L.text(Caption::FormMainGrid1));
+    EXPECT_EQ(ctl<QLabel>(m, "PanelSchName")->text(), QStringLiteral("[") + L.text(Caption::PanelName6)
+                                                          + QStringLiteral(" - Week.Sch]"));
+    EXPECT_TRUE(m.scheduleSaved());
+    EXPECT_TRUE(ctl<QToolButton>(m, "SpeedButtonSchTransfer")->isEnabled());
+    EXPECT_TRUE(ctl<QPushButton>(m, "BDelete")->isEnabled());
+
+    // Save: the file is written again from the grid, the old one is the backup.
+    m.show();
+    QTest::mouseClick(ctl<QPushButton>(m, "BSave"), Qt::LeftButton);
+    EXPECT_EQ(readAll(exeDir + QStringLiteral("Data/Sch/Week.~Sch")), handMadeSchedule());
+    EXPECT_EQ(readAll(schedulePath), handMadeSchedule());
+    EXPECT_TRUE(m.isEnabled());
+    EXPECT_TRUE(asked.isEmpty());
+}
+
+TEST_F(MainWindowScheduleTest, ButtonsRunTheCommandsOnTheViewsCurrentRow)
+{
+    TFormMain &m = start();
+    m.show();
+    QTableView *view = ctl<QTableView>(m, "StringGrid");
+    view->setCurrentIndex(view->model()->index(0, 1));
+    EXPECT_EQ(m.session().schedule().Grid.currentRow(), 1);
+
+    QTest::mouseClick(ctl<QPushButton>(m, "BAdd"), Qt::LeftButton);
+    ASSERT_EQ(view->model()->rowCount(), 3);
+    EXPECT_EQ(view->currentIndex().row(), 1);
+    EXPECT_EQ(view->model()->index(2, 1).data().toString(), QStringLiteral("Message2"));
+    EXPECT_FALSE(m.scheduleSaved());
+
+    QTest::mouseClick(ctl<QPushButton>(m, "BDelete"), Qt::LeftButton);
+    EXPECT_EQ(view->currentIndex().row(), 1);
+    EXPECT_FALSE(ctl<QPushButton>(m, "BDown")->isEnabled()); // the last row
+    QTest::mouseClick(ctl<QPushButton>(m, "BUp"), Qt::LeftButton);
+    EXPECT_EQ(view->model()->index(0, 1).data().toString(), QStringLiteral("Message2"));
+    EXPECT_EQ(view->model()->index(1, 1).data().toString(), QStringLiteral("pic.bmp"));
+    EXPECT_EQ(view->currentIndex().row(), 0);
+
+    // Save As under a new name; the dialog is answered here.
+    fileAnswers = {exeDir + QStringLiteral("Data/Sch/Other.Sch")};
+    QTest::mouseClick(ctl<QPushButton>(m, "BSaveAs"), Qt::LeftButton);
+    ASSERT_EQ(files.size(), 1);
+    EXPECT_EQ(files[0].suggestedName, QStringLiteral("2x6-"));
+    EXPECT_EQ(readAll(exeDir + QStringLiteral("Data/Sch/Other.Sch")).size(), 2 * 273);
+    EXPECT_EQ(m.session().setup().LastSchName, exeDir + QStringLiteral("Data/Sch/Other.Sch"));
+
+    // Close leaves only New and Open.
+    QTest::mouseClick(ctl<QPushButton>(m, "BClose"), Qt::LeftButton);
+    EXPECT_TRUE(view->isHidden());
+    EXPECT_FALSE(ctl<QPushButton>(m, "BSave")->isEnabled());
+    EXPECT_TRUE(ctl<QPushButton>(m, "BNew")->isEnabled());
+}
+
+TEST_F(MainWindowScheduleTest, SignSelectorOpensTheSignsSchedule)
+{
+    _STSignBoard gate;
+    gate.BoardName = QStringLiteral("Gate");
+    gate.SchFileName = QStringLiteral("Week.Sch");
+    gate.BoardSize = QStringLiteral("0208");
+    _STSignBoard hall;
+    hall.BoardName = QStringLiteral("Hall");
+    hall.BoardSize = QStringLiteral("0000");
+    writeAll(exeDir + QStringLiteral("Sys/Lumor.Ssf"), gate.serialize() + hall.serialize());
+    writeAll(exeDir + QStringLiteral("lumor.ini"), "[Main]\r\nMulti=1\r\nLastMultiFile=" + exeDir.toUtf8()
+                                                       + "Sys/Lumor.Ssf\r\nLastSignBoardName=Hall\r\n");
+    TFormMain &m = start();
+    m.createSignListWindow();
+    QComboBox *box = ctl<QComboBox>(m, "cbSign");
+    ASSERT_EQ(box->count(), 2);
+    EXPECT_EQ(box->currentText(), QStringLiteral("Hall"));
+    EXPECT_EQ(m.gridCell(1, 1), QStringLiteral(" "));
+
+    m.cbSignDropDown();
+    m.cbSignClick(0);
+    EXPECT_EQ(m.gridCell(1, 1), QStringLiteral("pic.bmp"));
+    EXPECT_EQ(m.session().setup().ModuleWidth, 8);
+    EXPECT_EQ(m.session().setup().ModuleHeight, 2);
+    EXPECT_EQ(ctl<QWidget>(m, "PanelPreMain")->width(), 128);
+    EXPECT_EQ(m.session().setup().LastSignBoardName, QStringLiteral("Gate"));
+
+    // A sign without a schedule and with a board size of zero changes nothing.
+    m.cbSignClick(1);
+    EXPECT_EQ(m.gridCell(1, 1), QStringLiteral("pic.bmp"));
+    EXPECT_EQ(m.session().setup().ModuleWidth, 8);
+    EXPECT_TRUE(m.statusText(1).endsWith(m.session().language().message(55)));
+}
