@@ -201,3 +201,20 @@ TEST_F(MainWindowScheduleTest, SignSelectorOpensTheSignsSchedule)
     EXPECT_EQ(m.session().setup().ModuleWidth, 8);
     EXPECT_TRUE(m.statusText(1).endsWith(m.session().language().message(55)));
 }
+
+// Looks at the main window with the hand-made schedule open:
+// xvfb-run ./test_app_forms --gtest_also_run_disabled_tests --gtest_filter='*ScheduleScreenshot*'
+TEST_F(MainWindowScheduleTest, DISABLED_ScheduleScreenshot)
+{
+    TFormMain &m = start();
+    m.resize(1100, 760);
+    m.show();
+    QTest::qWait(50);
+    QDir().mkpath(QStringLiteral("/tmp/shots"));
+    EXPECT_TRUE(m.grab().save(QStringLiteral("/tmp/shots/schedule.png")));
+    for (const char *name : {"BSave", "BitBtnPClose", "BAdd"}) {
+        QWidget *w = ctl<QWidget>(m, name);
+        const QPoint c = w->mapTo(&m, w->rect().center());
+        std::printf("%s %d %d\n", name, c.x(), c.y());
+    }
+}
