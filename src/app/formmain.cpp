@@ -583,21 +583,7 @@ ControlContext TFormMain::controlContext()
 
 bool TFormMain::askSaveBeforeReload()
 {
-    const QString first = gridCell(1, 1);
-    const bool present = StringGrid->rowCount() > 0 && !first.isEmpty() && first != QStringLiteral(" ");
-    if (!present || SchSaved)
-        return true;
-    const FLanguage &L = m_session->language();
-    const QString crlf = QStringLiteral("\r\n");
-    const QString text = L.text(Caption::Message01);
-    const int answer = ShowMessageBox(crlf + text + crlf, L.text(Caption::MessageButton01),
-                                      L.text(Caption::MessageButton02), L.text(Caption::MessageButton03),
-                                      int(text.size()) + 4, 3, 3);
-    if (answer == MbFirst) {
-        BSaveClick();
-        return SchSaved;
-    }
-    return answer == MbSecond;
+    return m_session->scheduleCommands().AskSaveSchedule();
 }
 
 // ---------------------------------------------------------------------------

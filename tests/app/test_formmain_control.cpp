@@ -11,7 +11,7 @@
 #include <QDir>
 #include <QFile>
 #include <QPushButton>
-#include <QTableWidget>
+#include <QTableView>
 #include <QTemporaryDir>
 #include <QTimer>
 #include <QToolButton>
@@ -168,9 +168,7 @@ TEST_F(MainWindowControl, ProgramSettingsOkAsksBeforeTheCaptionsReload)
     writeIni({});
     TFormMain m(exeDir);
     m.FormCreate();
-    auto *grid = ctl<QTableWidget>(m, "StringGrid");
-    grid->setRowCount(1);
-    grid->setItem(0, 1, new QTableWidgetItem(QStringLiteral("Notice.lag")));
+    m.session().schedule().Grid.setCell(1, 1, QStringLiteral("Notice.lag"));
     m.setScheduleSaved(false);
     const QString before = m.session().setup().LangCode;
     const QString other = before == QLatin1String("kor") ? QStringLiteral("ENG") : QStringLiteral("KOR");
