@@ -18,17 +18,6 @@ SignLinkTarget SignLinkTarget::configuredSign(const _STSetup &setup)
     return t;
 }
 
-SignLinkTarget SignLinkTarget::configuredModem(const _STSetup &setup)
-{
-    SignLinkTarget t;
-    t.linkKind = lkCdma;
-    t.portName = setup.PortUse2;
-    t.baudIndex = quint8(setup.BaudRate2);
-    t.dtrMode = 1;
-    t.rtsMode = 1;
-    return t;
-}
-
 SignLinkTarget SignLinkTarget::fromSignBoard(const _STSignBoard &board, int dtrMode, int rtsMode)
 {
     SignLinkTarget t;

@@ -30,8 +30,6 @@ struct SignLinkTarget {
     // The single configured sign of the settings (ComKind, PortUse1, BaudRate1,
     // DTR1, RTS1, IPAddress, IPPort, DDNS), with an empty prefix.
     static SignLinkTarget configuredSign(const _STSetup &setup);
-    // The modem port of the settings (PortUse2, BaudRate2); DTR and RTS are on.
-    static SignLinkTarget configuredModem(const _STSetup &setup);
     // A sign of the sign list: its kind, its port name or host, the baud index
     // of its rate text or the number written in it as TCP port, its DDNS flag,
     // and its name without trailing blanks followed by " : ". The record has

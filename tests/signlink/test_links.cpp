@@ -184,8 +184,6 @@ TEST(SignLinkTargets, FromSettingsAndSignRecords)
     s.IPAddress = QStringLiteral("sign.example");
     s.IPPort = 5000;
     s.DDNS = true;
-    s.PortUse2 = QStringLiteral("ttyUSB1");
-    s.BaudRate2 = 4;
     const SignLinkTarget sign = SignLinkTarget::configuredSign(s);
     EXPECT_FALSE(sign.isSerial());
     EXPECT_EQ(sign.portName, QStringLiteral("COM4"));
@@ -196,9 +194,6 @@ TEST(SignLinkTargets, FromSettingsAndSignRecords)
     EXPECT_EQ(sign.tcpPort, 5000);
     EXPECT_TRUE(sign.ddns);
     EXPECT_TRUE(sign.logPrefix.isEmpty());
-    const SignLinkTarget modem = SignLinkTarget::configuredModem(s);
-    EXPECT_EQ(modem.portName, QStringLiteral("ttyUSB1"));
-    EXPECT_EQ(modem.baudIndex, 4);
 
     // A record's rate-or-port text gives both the baud index and the TCP port.
     struct Row {
