@@ -41,6 +41,8 @@
 #include <QTimer>
 #include <QToolButton>
 
+#include <utility>
+
 
 TFormMain::TFormMain(const QString &exeDir, QWidget *parent)
     : QMainWindow(parent)
@@ -64,6 +66,11 @@ TFormMain::TFormMain(const QString &exeDir, QWidget *parent)
     // Service keys act in every window of the program, modal dialogs included.
     qApp->installEventFilter(this);
     connect(BitBtnPClose, &QPushButton::clicked, this, &TFormMain::BitBtnPCloseClick);
+    for (const SignLink *link : std::initializer_list<const SignLink *>{&m_session->links().ComPort1(),
+                                                                        &m_session->links().ClientSocket1()}) {
+        connect(link, &SignLink::disconnected, this, &TFormMain::linkWentDown);
+        connect(link, &SignLink::errorOccurred, this, &TFormMain::linkWentDown);
+    }
     m_control = std::make_unique<SignControl>(controlContext());
     m_control->setBusyHook([this](bool busy) { BitBtnSound->setEnabled(!busy); });
     connectControlButtons();
@@ -90,7 +97,14 @@ void TFormMain::showStatus(const QString &text, int panel)
 
 int TFormMain::showMessageBox(const MessageBoxRequest &request)
 {
-    return ::ShowMessageBox(QApplication::activeModalWidget() ? QApplication::activeModalWidget() : this, request);
+    if (m_holdBoxes) {
+        // Only one-button notices come here; their answer is not read.
+        m_startupNotices.append(request);
+        return MbClosed;
+    }
+    // Every box the window raises, its own and the model layer's, is titled in the language in use.
+    return ::ShowMessageBox(QApplication::activeModalWidget() ? QApplication::activeModalWidget() : this, request,
+                            m_session->language().text(Caption::MessageCaption));
 }
 
 int TFormMain::ShowMessageBox(const QString &text, const QString &button1, const QString &button2,
@@ -130,6 +144,25 @@ void TFormMain::showEvent(QShowEvent *event)
     QMainWindow::showEvent(event);
     // Panels get their real sizes only once the window is laid out.
     QTimer::singleShot(0, this, &TFormMain::FormResize);
+    if (!m_shownOnce) {
+        m_shownOnce = true;
+        QTimer::singleShot(0, this, &TFormMain::afterFirstShow);
+    }
+}
+
+void TFormMain::afterFirstShow()
+{
+    const QList<MessageBoxRequest> notices = std::exchange(m_startupNotices, {});
+    for (const MessageBoxRequest &notice : notices)
+        showMessageBox(notice);
+}
+
+void TFormMain::linkWentDown()
+{
+    // "... connected." must not outlive the link it speaks of.
+    const QString connected = m_session->language().message(45);
+    if (!connected.isEmpty() && statusText(1).endsWith(connected))
+        showStatus(QString(), 1);
 }
 
 bool TFormMain::eventFilter(QObject *watched, QEvent *event)
@@ -208,10 +241,26 @@ void TFormMain::FormCreate()
 {
     m_session->LoadSetup();
     LoadLanguage(m_session->setup().LangCode);
-    SaveSetup();
+    QString setupError;
+    if (!SaveSetup(&setupError)) {
+        // The status bar is the link's next moment: the box keeps it in view.
+        MessageBoxRequest notice;
+        notice.text = QStringLiteral("\r\n") + setupError + QStringLiteral("\r\n");
+        notice.button1 = m_session->language().messageButton(4);
+        notice.chars = int(setupError.size()) - 2;
+        notice.lines = 3;
+        m_startupNotices.append(notice);
+    }
 
-    if (!m_session->setup().Multi)
+    // A box about the link waits until the window is there to be seen: on an
+    // empty screen it tells the user nothing.
+    if (!m_session->setup().Multi) {
+        m_holdBoxes = !isVisible();
         m_session->connectConfiguredSign();
+        m_holdBoxes = false;
+    }
+    if (isVisible())
+        QTimer::singleShot(0, this, &TFormMain::afterFirstShow);
 
     layOutBoardPanels();
 
@@ -248,11 +297,13 @@ void TFormMain::createSignListWindow()
     m_signListWindow = new TFormUserSet(m_session->signList(), *m_signListHost, this);
 }
 
-bool TFormMain::SaveSetup()
+bool TFormMain::SaveSetup(QString *errorOut)
 {
     QString error;
     if (m_session->SaveSetup(&error))
         return true;
+    if (errorOut)
+        *errorOut = error;
     // The old file stays whole; say so where the user looks.
     showStatus(error);
     AddLogLine(QString(), error);

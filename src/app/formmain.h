@@ -113,7 +113,7 @@ public:
     void BitBtnSoundClick();
 
     // Settings store (reports a write error in the status bar and the log).
-    bool SaveSetup();
+    bool SaveSetup(QString *error = nullptr);
 
     // Captions: loads the record for a language code and puts it on the window.
     void LoadLanguage(const QString &langCode);
@@ -302,6 +302,14 @@ private:
     const QEvent *m_shortcutEvent = nullptr; // the key press the service keys last acted on
     int m_shortcutKey = 0;
     void layOutBoardPanels();
+
+    // Start-up reports (the settings file, the configured link) wait for the window.
+    void afterFirstShow();
+    QList<MessageBoxRequest> m_startupNotices;
+    bool m_holdBoxes = false;
+    bool m_shownOnce = false;
+    // Clears a link's "connected" status text once the link closes or fails.
+    void linkWentDown();
 
 };
 

@@ -90,10 +90,18 @@ void Session::AddLogLine(const QString &prefix, const QString &text, const QColo
     m_log.addLogLine(prefix, text, color);
 }
 
-void Session::connectConfiguredSign()
+bool Session::connectConfiguredSign()
 {
-    // The outcome is reported by the link layer; start-up goes on without a link.
-    m_links.ConnectSign(SignLinkTarget::configuredSign(m_setup), true);
+    // The link layer shows the outcome; start-up goes on without a link, and
+    // the log keeps which address failed.
+    const bool up = m_links.ConnectSign(SignLinkTarget::configuredSign(m_setup), true) == LinkOutcome::Connected;
+    if (!up) {
+        const QString where = m_setup.ComKind ? m_setup.IPAddress + QStringLiteral(" / ") + QString::number(m_setup.IPPort)
+                                              : m_setup.PortUse1;
+        AddLogLine(QString(), where + QLatin1Char(' ')
+                                  + (m_setup.ComKind ? m_language.message(48) : m_language.message(46)));
+    }
+    return up;
 }
 
 bool Session::connectSignTarget(const SignLinkTarget &t)

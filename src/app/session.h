@@ -73,7 +73,7 @@ public:
 
     // Links: the configured sign's link (single-sign mode), one sign of the list,
     // the listening port, and closing them all at exit.
-    void connectConfiguredSign();
+    bool connectConfiguredSign();
     bool connectSignTarget(const SignLinkTarget &target);
     bool openDataServerPort();
     void closeLinks();

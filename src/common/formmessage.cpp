@@ -102,11 +102,14 @@ void TFormMessage::answer(int value)
 
 int ShowMessageBox(QWidget *owner, const MessageBoxRequest &request, const QString &caption)
 {
-    if (const std::optional<int> answered = ModalSeam::answerMessage(request))
+    MessageBoxRequest titled = request;
+    if (titled.caption.isEmpty())
+        titled.caption = caption;
+    if (const std::optional<int> answered = ModalSeam::answerMessage(titled))
         return *answered;
 
     auto form = std::make_unique<TFormMessage>(owner);
-    form->setup(request, caption);
+    form->setup(titled, titled.caption);
     form->exec();
     return form->Tag;
 }

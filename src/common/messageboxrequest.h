@@ -14,6 +14,9 @@ struct MessageBoxRequest {
     int lines = 1;
     int buttons = 1;
     QColor color = Qt::black;
+    // Window title: the caption record's MessageCaption of the language in use.
+    // Empty: the built-in Korean title.
+    QString caption;
 };
 
 // A box with one button: the text, the button's caption, and the character and

@@ -1,0 +1,183 @@
+// Faults found by running the program as a site would: message box titles,
+// link status and start-up reports, shut-down on signals, lost sign lists.
+#include "app/formmain.h"
+#include "common/modalseam.h"
+#include "peers/simsign.h"
+#include "platform/clock.h"
+
+#include <QCoreApplication>
+#include <QDir>
+#include <QFile>
+#include <QTableWidget>
+#include <QTcpServer>
+#include <QTemporaryDir>
+#include <QTimer>
+#include <gtest/gtest.h>
+
+#include "childcontrol.h"
+
+namespace {
+
+QByteArray readAll(const QString &path)
+{
+    QFile f(path);
+    return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();
+}
+
+void writeFile(const QString &path, const QByteArray &bytes)
+{
+    QDir().mkpath(QFileInfo(path).absolutePath());
+    QFile f(path);
+    ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+    f.write(bytes);
+}
+
+// A port on 127.0.0.1 where nobody listens.
+quint16 deadPort()
+{
+    QTcpServer closed;
+    EXPECT_TRUE(closed.listen(QHostAddress::LocalHost, 0));
+    return closed.serverPort();
+}
+
+class MainWindowFaults : public ::testing::Test
+{
+protected:
+    void SetUp() override
+    {
+        ASSERT_TRUE(dir.isValid());
+        exeDir = dir.path() + QLatin1Char('/');
+        Clock::setOverride([] { return QDateTime(QDate(2026, 3, 9), QTime(14, 5, 7)); });
+        ModalSeam::setMessageAnswerer([this](const MessageBoxRequest &r) {
+            asked.append(r);
+            shownWhenAsked.append(main && main->isVisible());
+            return answers.isEmpty() ? int(MbClosed) : answers.takeFirst();
+        });
+    }
+    void TearDown() override
+    {
+        main.reset();
+        ModalSeam::reset();
+        Clock::reset();
+        QDir::setCurrent(QDir::tempPath());
+    }
+    void settings(const QByteArray &text) { writeFile(exeDir + QStringLiteral("lumor.ini"), text); }
+    // Starts as the program entry does, without showing the window.
+    TFormMain &start()
+    {
+        main = std::make_unique<TFormMain>(exeDir);
+        main->session().protocol().setSliceMs(1);
+        main->FormCreate();
+        return *main;
+    }
+    // Shows the window and lets what waits for it run.
+    void show()
+    {
+        main->show();
+        QCoreApplication::processEvents();
+        QCoreApplication::processEvents();
+    }
+    QString logFile() const { return exeDir + QStringLiteral("Log/20260309.log"); }
+
+    QTemporaryDir dir;
+    QString exeDir;
+    std::unique_ptr<TFormMain> main;
+    QList<int> answers;
+    QList<MessageBoxRequest> asked;
+    QList<bool> shownWhenAsked;
+};
+
+} // namespace
+
+// Every box the main window raises is titled with the MessageCaption of the
+// language in use, from the language file when it has one.
+TEST_F(MainWindowFaults, MessageBoxTitleFollowsTheLanguageInUse)
+{
+    writeFile(exeDir + QStringLiteral("Sys/lang/langkor.ini"), "[Message]\r\nMessageCaption=Site box\r\n");
+    TFormMain &m = start();
+    const struct {
+        const char *code;
+        QString caption;
+    } rows[] = {
+        {"eng", QStringLiteral("Message Window")},
+        {"kor", QStringLiteral("Site box")},
+    };
+    for (const auto &row : rows) {
+        SCOPED_TRACE(row.code);
+        m.LoadLanguage(QString::fromLatin1(row.code));
+        asked.clear();
+        answers = {MbSecond};
+        EXPECT_FALSE(m.FormCloseQuery()); // the exit question
+        ASSERT_EQ(asked.size(), 1);
+        EXPECT_EQ(asked[0].caption, row.caption);
+    }
+}
+
+// "... Connded." goes when the link it speaks of closes or fails: the idle
+// close of the TCP link, a serial port closed, a failed new connection.
+TEST_F(MainWindowFaults, ConnectedStatusGoesWithTheLink)
+{
+    SimSign sign;
+    const quint16 port = sign.listenTcp();
+    settings(QStringLiteral("[Main]\r\nComKind=1\r\nIPAddress=127.0.0.1\r\nIPPort=%1\r\nComCloseTotal=1\r\n")
+                 .arg(port).toUtf8());
+    TFormMain &m = start();
+    ctl<QTimer>(m, "NowTimer")->stop();
+    const QString connected = m.session().language().message(45);
+    EXPECT_TRUE(m.statusText(1).endsWith(connected)) << m.statusText(1).toStdString();
+    m.NowTimerTimer(); // the second idle tick closes the link
+    EXPECT_FALSE(m.session().links().ClientSocket1().isOpen());
+    EXPECT_EQ(m.statusText(1), QString());
+
+    // A new connection that fails: the old text does not stay behind the box.
+    SignLinks &links = m.session().links();
+    SignLinkTarget tcp;
+    tcp.linkKind = lkLan;
+    tcp.host = QStringLiteral("127.0.0.1");
+    tcp.tcpPort = port;
+    ASSERT_EQ(links.ConnectSign(tcp, true), LinkOutcome::Connected);
+    EXPECT_TRUE(m.statusText(1).endsWith(connected));
+    tcp.tcpPort = deadPort();
+    EXPECT_NE(links.ConnectSign(tcp, true), LinkOutcome::Connected);
+    EXPECT_FALSE(m.statusText(1).endsWith(connected)) << m.statusText(1).toStdString();
+
+    // A serial port closed (the link dialog's Port Close).
+    const QString pty = sign.openPty();
+    ASSERT_FALSE(pty.isEmpty());
+    SignLinkTarget serial;
+    serial.portName = pty;
+    serial.baudIndex = 6;
+    ASSERT_EQ(links.ConnectSign(serial, true), LinkOutcome::Connected);
+    EXPECT_TRUE(m.statusText(1).endsWith(connected)) << m.statusText(1).toStdString();
+    links.closeSerial();
+    EXPECT_EQ(m.statusText(1), QString());
+}
+
+// A link that cannot be opened at start-up is reported once the window shows,
+// and the log keeps the address and port.
+TEST_F(MainWindowFaults, StartupLinkFailureWaitsForTheWindowAndIsLogged)
+{
+    const quint16 port = deadPort();
+    settings(QStringLiteral("[Main]\r\nComKind=1\r\nIPAddress=127.0.0.1\r\nIPPort=%1\r\n").arg(port).toUtf8());
+    start();
+    EXPECT_TRUE(asked.isEmpty());
+    show();
+    ASSERT_EQ(asked.size(), 1);
+    EXPECT_TRUE(shownWhenAsked[0]);
+    EXPECT_TRUE(asked[0].text.contains(main->session().language().message(48)));
+    EXPECT_TRUE(readAll(logFile()).contains(QStringLiteral("127.0.0.1 / %1").arg(port).toUtf8()));
+}
+
+// A settings file that cannot be written at start-up is not lost under the
+// link's status text: it is logged and shown in a box once the window shows.
+TEST_F(MainWindowFaults, StartupSettingsWriteErrorStaysInView)
+{
+    ASSERT_TRUE(QDir().mkpath(exeDir + QStringLiteral("lumor.ini"))); // a folder where the file should be
+    start();
+    show();
+    const QString path = exeDir + QStringLiteral("lumor.ini");
+    ASSERT_FALSE(asked.isEmpty());
+    EXPECT_TRUE(asked[0].text.contains(path)) << asked[0].text.toStdString();
+    EXPECT_TRUE(shownWhenAsked[0]);
+    EXPECT_TRUE(readAll(logFile()).contains(path.toUtf8()));
+}
