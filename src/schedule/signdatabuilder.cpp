@@ -1,6 +1,7 @@
 #include "schedule/signdatabuilder.h"
 
 #include "common/setup.h"
+#include "platform/atomicfile.h"
 #include "platform/clock.h"
 #include "platform/programfolder.h"
 #include "platform/trim.h"
@@ -263,7 +264,7 @@ void SignDataBuilder::BuildSchData()
 bool SignDataBuilder::WriteSchedFile(int count)
 {
     QDir().mkpath(sdMemoryDir());
-    return writeWhole(sdMemoryDir() + QLatin1Char('/') + SchedName, QByteArray(qMax(0, count) * 16 + 2, '\0'));
+    return writeFileAtomically(sdMemoryDir() + QLatin1Char('/') + SchedName, QByteArray(qMax(0, count) * 16 + 2, '\0'));
 }
 
 bool SignDataBuilder::BuildSignData(const QString &scheduleFileName)

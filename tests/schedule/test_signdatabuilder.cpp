@@ -298,6 +298,9 @@ TEST_F(SignDataTest, AllRowsEmpty)
     EXPECT_EQ(builder.SchDataCount, 0);
     EXPECT_TRUE(builder.SchData.isEmpty());
     EXPECT_TRUE(builder.SchWindows.isEmpty());
+
+    ASSERT_TRUE(builder.WriteSchedFile(3));
+    EXPECT_EQ(readFile(QStringLiteral("SD_Memory/SCHED000.LMX")), QByteArray(3 * 16 + 2, '\0'));
 }
 
 TEST_F(SignDataTest, WindowsOnlyWithScheduleTimeAndPageSizes)
