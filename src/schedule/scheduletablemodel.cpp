@@ -59,7 +59,10 @@ Qt::ItemFlags ScheduleTableModel::flags(const QModelIndex &index) const
 {
     if (!index.isValid())
         return Qt::NoItemFlags;
-    return Qt::ItemIsEnabled | Qt::ItemIsSelectable;
+    // Editable for the grid's own editors, which the view opens on request
+    // only (its edit triggers are off); the model itself never takes data.
+    const Qt::ItemFlags flags = Qt::ItemIsEnabled | Qt::ItemIsSelectable;
+    return index.column() > 0 ? flags | Qt::ItemIsEditable : flags;
 }
 
 void ScheduleTableModel::rowsChanged(int first, int last)
