@@ -233,7 +233,10 @@ TEST_F(ScheduleTest, HandMadeFileShowsEveryCell)
     EXPECT_EQ(model.headerData(1, Qt::Horizontal).toString(), language.text(Caption::FormMainGrid1));
     EXPECT_EQ(model.data(model.index(0, 1)).toString(), QStringLiteral("pic.bmp"));
     EXPECT_EQ(model.data(model.index(0, 8), Qt::UserRole).toInt(), 100);
-    EXPECT_FALSE(model.flags(model.index(0, 1)) & Qt::ItemIsEditable);
+    // Data cells open only the grid's own editors (the view's edit triggers
+    // are off); the number column none. Nothing typed reaches the model.
+    EXPECT_FALSE(model.flags(model.index(0, 0)) & Qt::ItemIsEditable);
+    EXPECT_TRUE(model.flags(model.index(0, 1)) & Qt::ItemIsEditable);
     EXPECT_FALSE(model.setData(model.index(0, 1), QStringLiteral("typed")));
 }
 
