@@ -21,6 +21,7 @@
 #include "signlink/signlink.h"
 #include "common/modalseam.h"
 #include "platform/clock.h"
+#include "platform/shutdownsignals.h"
 #include "platform/version.h"
 
 #include <QAbstractButton>
@@ -28,6 +29,7 @@
 #include <QApplication>
 #include <QCloseEvent>
 #include <QComboBox>
+#include <QDialog>
 #include <QDir>
 #include <QFileInfo>
 #include <QKeyEvent>
@@ -35,6 +37,7 @@
 #include <QLocale>
 #include <QMenu>
 #include <QPushButton>
+#include <QSessionManager>
 #include <QSplitter>
 #include <QTableView>
 #include <QTcpServer>
@@ -207,7 +210,7 @@ void TFormMain::BitBtnPCloseClick()
 
 void TFormMain::closeEvent(QCloseEvent *event)
 {
-    if (FormCloseQuery())
+    if (m_shutDownDone || FormCloseQuery())
         event->accept();
     else
         event->ignore();
@@ -407,6 +410,36 @@ void TFormMain::shutDown(const QString &logText, bool closeScheduleFirst)
         BCloseClick();
     }
     AddLogLine(QString(), logText);
+}
+
+void TFormMain::watchShutdownSignals()
+{
+    auto *signals_ = new ShutdownSignals(this);
+    connect(signals_, &ShutdownSignals::received, this,
+            [this](int number) { shutDownUnattended(ShutdownSignals::name(number)); });
+    // The desktop asks a program to save before the session ends; nobody is
+    // there to answer a question then.
+    connect(qApp, &QGuiApplication::commitDataRequest, this,
+            [this](QSessionManager &) { shutDownUnattended(QStringLiteral("end of the desktop session")); });
+}
+
+void TFormMain::shutDownUnattended(const QString &why)
+{
+    if (m_shutDownDone)
+        return;
+    m_shutDownDone = true;
+    // Dialogs that wait for the user give up; their callers find the links closed.
+    while (auto *dialog = qobject_cast<QDialog *>(QApplication::activeModalWidget()))
+        dialog->reject();
+    AddLogLine(QString(), QStringLiteral("Shut down by ") + why);
+    const QString first = gridCell(1, 1);
+    const bool present = !first.isEmpty() && first != QStringLiteral(" ");
+    if (present && !m_session->schedule().SchSaved)
+        AddLogLine(QString(), QStringLiteral("The changed schedule was not saved: ")
+                                  + QFileInfo(m_session->schedule().CurSchName).fileName());
+    shutDown(m_session->language().text(Caption::LogMessage01), !present);
+    close();
+    emit shutDownDone();
 }
 
 // ---------------------------------------------------------------------------

@@ -44,6 +44,10 @@ class FormMainSignListHost;
 class TFormMain : public QMainWindow, public Reporter
 {
     Q_OBJECT
+signals:
+    // The unattended shut-down has run; the program entry ends the event loop.
+    void shutDownDone();
+
 public:
     explicit TFormMain(const QString &exeDir, QWidget *parent = nullptr);
     ~TFormMain() override;
@@ -58,6 +62,14 @@ public:
     void FormCreate();
     // Exit questions and shut-down; true when the window may close.
     bool FormCloseQuery();
+    // SIGTERM, SIGHUP and SIGINT, and the end of the desktop session, run the
+    // shut-down steps without a question (see shutDownUnattended).
+    void watchShutdownSignals();
+    // The shut-down steps with nobody to ask: the settings and (in multi-sign
+    // mode) the sign list are saved, the links closed, the exit logged; an
+    // unsaved schedule stays unsaved and the log says so. Then the window
+    // closes without a question and shutDownDone() follows.
+    void shutDownUnattended(const QString &why);
     // One tick of the clock (every second).
     void NowTimerTimer();
 
@@ -302,6 +314,8 @@ private:
     const QEvent *m_shortcutEvent = nullptr; // the key press the service keys last acted on
     int m_shortcutKey = 0;
     void layOutBoardPanels();
+
+    bool m_shutDownDone = false; // the shut-down steps ran: the window closes without asking
 
     // Start-up reports (the settings file, the configured link) wait for the window.
     void afterFirstShow();

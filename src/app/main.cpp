@@ -40,6 +40,8 @@ int main(int argc, char **argv)
 
     {
         TFormMain main(exeDir);
+        main.watchShutdownSignals();
+        QObject::connect(&main, &TFormMain::shutDownDone, &app, &QCoreApplication::quit, Qt::QueuedConnection);
         main.FormCreate();
         main.createSignListWindow();
         main.show();

@@ -6,6 +6,7 @@
 #include "platform/clock.h"
 
 #include <QCoreApplication>
+#include <QDeadlineTimer>
 #include <QDir>
 #include <QFile>
 #include <QTableWidget>
@@ -13,6 +14,9 @@
 #include <QTemporaryDir>
 #include <QTimer>
 #include <gtest/gtest.h>
+
+#include <csignal>
+#include <unistd.h>
 
 #include "childcontrol.h"
 
@@ -180,4 +184,53 @@ TEST_F(MainWindowFaults, StartupSettingsWriteErrorStaysInView)
     EXPECT_TRUE(asked[0].text.contains(path)) << asked[0].text.toStdString();
     EXPECT_TRUE(shownWhenAsked[0]);
     EXPECT_TRUE(readAll(logFile()).contains(path.toUtf8()));
+}
+
+// Logout, a closed terminal or Ctrl+C run the shut-down steps without a
+// question: settings and sign list saved, links closed, the exit logged; an
+// unsaved schedule stays unsaved, and the log says so. Sent as real signals.
+TEST_F(MainWindowFaults, ShutdownSignalsSaveAndCloseWithoutAsking)
+{
+    SimSign sign;
+    const quint16 port = sign.listenTcp();
+    const struct {
+        int number;
+        const char *name;
+        bool multi;
+    } rows[] = {{SIGTERM, "SIGTERM", false}, {SIGHUP, "SIGHUP", true}, {SIGINT, "SIGINT", false}};
+    for (const auto &row : rows) {
+        SCOPED_TRACE(row.name);
+        QDir(exeDir).removeRecursively();
+        settings(QStringLiteral("[Main]\r\nComKind=1\r\nIPAddress=127.0.0.1\r\nIPPort=%1\r\nMulti=%2\r\n")
+                     .arg(port)
+                     .arg(row.multi ? 1 : 0)
+                     .toUtf8());
+        TFormMain &m = start();
+        m.createSignListWindow();
+        m.watchShutdownSignals();
+        bool done = false;
+        QObject::connect(&m, &TFormMain::shutDownDone, [&] { done = true; });
+        EXPECT_EQ(m.session().links().ClientSocket1().isConnected(), !row.multi);
+        m.session().setup().LastSignBoardName = QStringLiteral("Changed in the run");
+        m.session().schedule().Grid.setCell(1, 1, QStringLiteral("a.lag"));
+        m.setScheduleSaved(false);
+        asked.clear();
+
+        ASSERT_EQ(::kill(::getpid(), row.number), 0);
+        QDeadlineTimer deadline(10000);
+        while (!done && !deadline.hasExpired())
+            QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents, 50);
+        ASSERT_TRUE(done);
+
+        EXPECT_TRUE(asked.isEmpty());
+        EXPECT_FALSE(m.session().links().ClientSocket1().isOpen());
+        EXPECT_TRUE(readAll(exeDir + QStringLiteral("lumor.ini")).contains("LastSignBoardName=Changed in the run"));
+        EXPECT_EQ(QFileInfo::exists(exeDir + QStringLiteral("Sys/Lumor.Ssf")), row.multi);
+        EXPECT_TRUE(QDir(exeDir + QStringLiteral("Data/Sch")).isEmpty());
+        const QByteArray log = readAll(logFile());
+        EXPECT_TRUE(log.contains(QByteArray("Shut down by ") + row.name)) << log.toStdString();
+        EXPECT_TRUE(log.contains("The changed schedule was not saved")) << log.toStdString();
+        EXPECT_TRUE(log.endsWith("\t Exit Program\r\n")) << log.toStdString();
+        main.reset();
+    }
 }
