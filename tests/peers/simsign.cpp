@@ -47,8 +47,11 @@ QString SimSign::openPty()
 {
     if (!m_pty) {
         m_pty = new PtyPair(this);
-        m_ptyPeer = new Peer;
-        connect(m_pty, &PtyPair::bytesReceived, this, [this](const QByteArray &b) { onBytes(m_ptyPeer, b); });
+        m_ptyPeer = std::make_shared<Peer>();
+        connect(m_pty, &PtyPair::bytesReceived, this, [this](const QByteArray &b) {
+            if (m_ptyPeer)
+                onBytes(m_ptyPeer, b);
+        });
     }
     if (!m_pty->isOpen() && !m_pty->open())
         return {};
@@ -62,8 +65,10 @@ void SimSign::close()
     dropConnections();
     if (m_pty)
         m_pty->close();
-    delete m_ptyPeer;
-    m_ptyPeer = nullptr;
+    if (m_ptyPeer) {
+        m_ptyPeer->gone = true;
+        m_ptyPeer.reset();
+    }
     delete m_pty;
     m_pty = nullptr;
 }
@@ -78,16 +83,22 @@ void SimSign::clearLog()
 
 void SimSign::dropConnections()
 {
-    const QList<Peer *> peers = m_peers;
+    const QList<PeerPtr> peers = m_peers;
     m_peers.clear();
-    for (Peer *p : peers) {
+    for (const PeerPtr &p : peers) {
+        p->gone = true;
         if (p->socket) {
             p->socket->disconnect(this);
             p->socket->abort();
             p->socket->deleteLater();
         }
-        delete p;
     }
+}
+
+void SimSign::forget(const PeerPtr &peer)
+{
+    peer->gone = true;
+    m_peers.removeOne(peer);
 }
 
 void SimSign::addLog(const QString &line)
@@ -100,29 +111,35 @@ void SimSign::onNewConnection()
 {
     while (QTcpSocket *s = m_server->nextPendingConnection()) {
         s->setSocketOption(QAbstractSocket::LowDelayOption, 1);
-        auto *peer = new Peer;
+        auto peer = std::make_shared<Peer>();
         peer->socket = s;
         m_peers.append(peer);
         ++m_connections;
         addLog(QStringLiteral("connect %1").arg(s->peerPort()));
-        connect(s, &QTcpSocket::readyRead, this, [this, peer] {
-            if (m_peers.contains(peer) && peer->socket)
+        const std::weak_ptr<Peer> weak = peer;
+        connect(s, &QTcpSocket::readyRead, this, [this, weak] {
+            const PeerPtr peer = weak.lock();
+            if (peer && !peer->gone && peer->socket)
                 onBytes(peer, peer->socket->readAll());
         });
-        connect(s, &QTcpSocket::disconnected, this, [this, peer, s] {
-            if (!m_peers.removeOne(peer))
+        // disconnectFromHost() may emit this at once, from inside the parse of
+        // the peer's buffer: the parse holds its own reference.
+        connect(s, &QTcpSocket::disconnected, this, [this, weak, s] {
+            const PeerPtr peer = weak.lock();
+            if (!peer || !m_peers.contains(peer))
                 return;
+            forget(peer);
             addLog(QStringLiteral("disconnect %1").arg(s->peerPort()));
             s->deleteLater();
-            delete peer;
         });
     }
 }
 
-void SimSign::onBytes(Peer *peer, const QByteArray &bytes)
+void SimSign::onBytes(const PeerPtr &peer, const QByteArray &bytes)
 {
-    peer->buffer.append(bytes);
-    parse(peer);
+    const PeerPtr keep = peer; // the caller's pointer may be the one a drop resets
+    keep->buffer.append(bytes);
+    parse(keep.get());
 }
 
 int SimSign::frameLength(const QByteArray &buf, QString *error) const
@@ -197,7 +214,7 @@ int SimSign::frameLength(const QByteArray &buf, QString *error) const
 void SimSign::parse(Peer *peer)
 {
     QByteArray &buf = peer->buffer;
-    while (!buf.isEmpty()) {
+    while (!peer->gone && !buf.isEmpty()) {
         if (peer->waitingZeros) {
             Frame &f = *peer->waitingZeros;
             while (f.trailingZeros < 3 && !buf.isEmpty() && buf.at(0) == '\0') {
@@ -234,7 +251,7 @@ void SimSign::parse(Peer *peer)
         }
         Frame f;
         f.raw = buf.left(total);
-        f.overPty = peer == m_ptyPeer;
+        f.overPty = peer == m_ptyPeer.get();
         f.hadCheckByte = m_expectCheckByte;
         f.stx = at(buf, 0) == STX;
         const int dataLen = (f.stx ? at(buf, 4) * 256 + at(buf, 5) : at(buf, 3) * 256 + at(buf, 4)) - 1;
@@ -320,7 +337,7 @@ void SimSign::answer(Peer *peer, const Frame &frame)
     const std::optional<Fault> fault = takeFault(frame.command);
     QByteArray reply = replyFor(frame.address, frame.command);
     QPointer<QTcpSocket> socket = peer->socket;
-    const bool toPty = peer == m_ptyPeer;
+    const bool toPty = peer == m_ptyPeer.get();
     auto sendNow = [this, socket, toPty](const QByteArray &bytes) {
         if (toPty) {
             if (m_pty)

@@ -7,6 +7,7 @@
 #include <QString>
 #include <QStringList>
 
+#include <memory>
 #include <optional>
 
 class QTcpServer;
@@ -87,16 +88,21 @@ signals:
     void logLine(const QString &line);
 
 private:
+    // Shared: a frame handled while the buffer is parsed may drop the
+    // connection (a fault, a test's slot), and the parse must outlive that.
     struct Peer {
         QPointer<QTcpSocket> socket; // null for the pty
         QByteArray buffer;
         std::optional<Frame> waitingZeros; // schedule block waiting for its zero bytes
+        bool gone = false;                 // dropped: bytes still buffered are not parsed
     };
+    using PeerPtr = std::shared_ptr<Peer>;
 
     void addLog(const QString &line);
     void onNewConnection();
-    void onBytes(Peer *peer, const QByteArray &bytes);
+    void onBytes(const PeerPtr &peer, const QByteArray &bytes);
     void parse(Peer *peer);
+    void forget(const PeerPtr &peer);
     // Length of a complete frame at the start of the buffer, 0 when more bytes
     // are needed, -1 when the start is not a valid frame (error filled in).
     int frameLength(const QByteArray &buf, QString *error) const;
@@ -106,8 +112,8 @@ private:
 
     QTcpServer *m_server = nullptr;
     PtyPair *m_pty = nullptr;
-    QList<Peer *> m_peers;
-    Peer *m_ptyPeer = nullptr;
+    QList<PeerPtr> m_peers;
+    PeerPtr m_ptyPeer;
     int m_protocolKind = 0;
     bool m_expectCheckByte = false;
     QByteArray m_boardStatus = QByteArray(9, '\0');

@@ -83,3 +83,23 @@ TEST(SimSign, BoardViewAndLightSensorRepliesCarrySettableData)
     EXPECT_EQ(client.exchange(hex("10 02 00 00 03 69 00 00 10 03")).toHex(' '),
               hex("10 02 00 00 04 69 0a 0b 0c 10 03").toHex(' '));
 }
+
+TEST(SimSign, DroppedConnectionParsesNothingMoreOfItsBuffer)
+{
+    // Both frames arrive in one read; the first one's fault drops the connection
+    // while the buffer is being parsed.
+    SimSign sign;
+    sign.addFault({SimSign::Fault::Drop, 1, -1, 0, 0, {}});
+    RawClient client(sign.listenTcp());
+    const QByteArray command = hex("10 02 03 00 03 41 01 00 10 03");
+    EXPECT_TRUE(client.exchange(command + command).isEmpty());
+    ASSERT_EQ(sign.frames().size(), 1);
+    EXPECT_TRUE(sign.log().contains(QStringLiteral("fault: drop connection")));
+    EXPECT_EQ(sign.log().filter(QStringLiteral("disconnect")).size(), 1);
+    EXPECT_EQ(sign.badFrameCount(), 0);
+
+    // The sign still takes new connections.
+    RawClient again(sign.listenTcp());
+    EXPECT_EQ(again.exchange(command).toHex(' '), hex("10 02 03 00 02 41 06 10 03").toHex(' '));
+    EXPECT_EQ(sign.connectionCount(), 2);
+}
