@@ -156,10 +156,11 @@ void TFormEntSet::buildDesign()
     row(label(9), cbLImageData, Label11, cbLREffect);
     row(label(12), cbMainEffect, label(13), cbSpeed);
     row(label(14), cbDelay, label(15), cbModulePos);
-    row(label(17), eColor);
-    grid->addWidget(eColor, grid->rowCount() - 1, 1, 1, 3);
-    row(label(16), eData);
-    grid->addWidget(eData, grid->rowCount() - 1, 1, 1, 3);
+    for (const auto &[caption, edit] : {std::pair{17, eColor}, std::pair{16, eData}}) {
+        const int r = grid->rowCount();
+        grid->addWidget(label(caption), r, 0);
+        grid->addWidget(edit, r, 1, 1, 3);
+    }
 
     // Designed hidden and shown by nothing: the right-hand boxes, the user
     // fonts, the link-check time and the display digits.
