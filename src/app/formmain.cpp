@@ -1,5 +1,8 @@
 #include "app/formmain.h"
 
+#include "app/formmainpreviewpanels.h"
+#include "content/previewdriver.h"
+
 #include "common/formabout.h"
 #include "common/formlog.h"
 #include "app/formmainsignlisthost.h"
@@ -63,7 +66,6 @@ TFormMain::TFormMain(const QString &exeDir, QWidget *parent)
     StringGrid->hide();
     SpeedButtonPreview->setEnabled(false);
     SpeedButtonPreview->setChecked(false);
-    PreviewRepeatNo = 1;
     m_signListHost = std::make_unique<FormMainSignListHost>(*m_session, *this, *cbSign);
 
     // Service keys act in every window of the program, modal dialogs included.
@@ -78,6 +80,7 @@ TFormMain::TFormMain(const QString &exeDir, QWidget *parent)
     m_control->setBusyHook([this](bool busy) { BitBtnSound->setEnabled(!busy); });
     connectControlButtons();
     connectSchedule();
+    connectPreview();
 }
 
 TFormMain::~TFormMain()
@@ -269,7 +272,7 @@ void TFormMain::FormCreate()
 
     // Reopen the last schedule; without its file the transfer buttons stay off.
     m_session->scheduleCommands().openLastSchedule();
-    PreviewStartIndex = 0;
+    m_preview->PreviewStartIndex = 0;
 
     ShowBoardPanel();
     BootFirst = true;

@@ -37,6 +37,9 @@ struct ControlContext;
 class TFormAbout;
 class TFormUserSet;
 class FormMainSignListHost;
+class FormMainPreviewPanels;
+class PreviewDriver;
+class PreviewTimeSource;
 
 // The main window: shows the session it owns (settings, captions, log, links,
 // sign list) and holds the controls, the start-up and shut-down sequence, the
@@ -54,6 +57,10 @@ public:
 
     // The run's state that this window shows.
     Session &session() { return *m_session; }
+    // The preview driver (preview mode and board view).
+    PreviewDriver &preview() { return *m_preview; }
+    // The preview windows' timers run on this source from now on (tests drive it).
+    void setPreviewTimeSource(PreviewTimeSource &source);
 
     // Creates the sign-list window (the program entry does it right after start-up).
     void createSignListWindow();
@@ -176,8 +183,6 @@ private:
     bool PanelViewWait = false;
     qint32 PanelViewCnt = 0;
 
-    qint32 PreviewStartIndex = 0;
-    qint32 PreviewRepeatNo = 0;
     bool BootFirst = false;
     qint32 TimerCnt = 0;
 
@@ -310,6 +315,10 @@ private:
 
     std::unique_ptr<FormMainSignListHost> m_signListHost;
     std::unique_ptr<SignControl> m_control; // the sign panel's commands
+    // The LED preview: the board panels as its driver sees them, and the driver.
+    std::unique_ptr<FormMainPreviewPanels> m_previewPanels;
+    std::unique_ptr<PreviewDriver> m_preview;
+    void connectPreview();
     QPointer<TFormUserSet> m_signListWindow;
     const QEvent *m_shortcutEvent = nullptr; // the key press the service keys last acted on
     int m_shortcutKey = 0;

@@ -4,6 +4,7 @@
 #include "app/formmain.h"
 
 #include "app/mainlayout.h"
+#include "content/previewdriver.h"
 #include "platform/codepage.h"
 #include "schedule/scheduletablemodel.h"
 
@@ -64,7 +65,10 @@ void TFormMain::connectSchedule()
     commands.seams.chooseFile = [this](const ModalSeam::FileRequest &r) { return chooseScheduleFile(r); };
     commands.seams.setWindowEnabled = [this](bool enabled) { setEnabled(enabled); };
     commands.seams.layoutChanged = [this] { FormResize(); };
-    commands.seams.resetPreviewStart = [this] { PreviewStartIndex = 0; };
+    commands.seams.resetPreviewStart = [this] {
+        if (m_preview)
+            m_preview->PreviewStartIndex = 0;
+    };
 
     m_session->signSelector().boardSizeChanged = [this] {
         layOutBoardPanels();
