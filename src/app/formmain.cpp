@@ -301,6 +301,21 @@ void TFormMain::FormCreate()
 void TFormMain::createSignListWindow()
 {
     m_signListWindow = new TFormUserSet(m_session->signList(), *m_signListHost, this);
+    // In multi-sign mode a list that is gone or unreadable must not pass for
+    // the one-sign default table with nothing but a status text.
+    const QString problem = m_signListWindow->loadProblem();
+    if (m_session->setup().Multi && !problem.isEmpty()) {
+        MessageBoxRequest notice;
+        notice.text = QStringLiteral("\r\n") + problem + QStringLiteral("\r\n");
+        notice.button1 = m_session->language().messageButton(4);
+        notice.chars = int(problem.size()) - 2;
+        notice.lines = 3;
+        AddLogLine(QString(), problem);
+        if (m_shownOnce)
+            showMessageBox(notice);
+        else
+            m_startupNotices.append(notice);
+    }
 }
 
 bool TFormMain::SaveSetup(QString *errorOut)
@@ -552,6 +567,13 @@ void TFormMain::saveSignListAtExit()
     // The list always ends up in the fixed file; the setting follows only when
     // it was written, so a failed save never points the next start at a stale list.
     const QString fixed = m_session->folders().path(m_session->folders().SysDir + QStringLiteral("/Lumor.Ssf"));
+    if (m_signListWindow->standsIn() && QFileInfo::exists(fixed)) {
+        // The default table only stands in for a list that did not load: the
+        // list file on disk is the site's, and stays as it is.
+        AddLogLine(QString(), QStringLiteral("Sign list not saved: the list in use is the default table, ") + fixed
+                                  + QStringLiteral(" is left as it is"));
+        return;
+    }
     QString reason;
     if (m_signListWindow->SaveSignFile(fixed, &reason))
         m_session->setup().LastMultiFile = fixed;

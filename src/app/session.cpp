@@ -43,6 +43,10 @@ void Session::LoadSetup()
 {
     if (!::LoadSetup(m_setup, settingsPath(), m_folders.ExeDir))
         AddLogLine(QString(), QStringLiteral("Unable to read %1").arg(settingsPath()));
+    // Paths stored by a program folder that has since moved find their files
+    // where this one keeps them.
+    m_setup.LastMultiFile = ProgramFolder::relocated(m_setup.LastMultiFile, m_folders.ExeDir, m_folders.SysDir);
+    m_setup.LastSchName = ProgramFolder::relocated(m_setup.LastSchName, m_folders.ExeDir, m_folders.SchDir);
     syncProtocolOptions();
 }
 

@@ -51,6 +51,18 @@ QString findCaseInsensitive(const QString &path)
     return path;
 }
 
+QString relocated(const QString &stored, const QString &programFolder, const QString &usualFolder)
+{
+    const QString path = fromStoredPath(stored);
+    if (path.isEmpty() || QFileInfo::exists(findCaseInsensitive(path)))
+        return path;
+    const QString name = QFileInfo(path).fileName();
+    if (name.isEmpty())
+        return path;
+    const QString usual = findCaseInsensitive(withSlash(withSlash(programFolder) + usualFolder) + name);
+    return QFileInfo(usual).isFile() ? usual : path;
+}
+
 QString fromStoredPath(const QString &path)
 {
     QString p = path;

@@ -22,6 +22,12 @@ QString settingsFile(const QString &programFolder);
 // program often differ in case); otherwise the exact path.
 QString findCaseInsensitive(const QString &path);
 
+// A path stored in the settings that no longer exists (the program folder was
+// moved, copied or restored elsewhere): when a file of its name lies in the
+// program folder's usual place for it (usualFolder, relative to the program
+// folder), that file; otherwise the stored path with '/' separators.
+QString relocated(const QString &stored, const QString &programFolder, const QString &usualFolder);
+
 // Converts a stored path from the original program ('\' separators) to ours.
 QString fromStoredPath(const QString &path);
 

@@ -264,6 +264,7 @@ bool TFormUserSet::LoadSignFile(const QString &fileName)
 {
     if (!loadList(fileName))
         return false;
+    m_standIn = false;
     fillSelector(m_host.selectedSignName());
     return true;
 }
@@ -289,6 +290,7 @@ bool TFormUserSet::SaveSignFile(const QString &fileName, QString *reason)
     case SignList::SaveResult::Ok:
         break;
     }
+    m_standIn = false;
     RefreshGrid();
     fillSelector(m_host.selectedSignName());
     return true;
@@ -301,21 +303,37 @@ void TFormUserSet::MakeDefaultTable()
     RefreshGrid();
 }
 
+bool TFormUserSet::loadLastOrDefault(const SignListSettings &settings)
+{
+    const QString file = ProgramFolder::findCaseInsensitive(ProgramFolder::fromStoredPath(settings.LastMultiFile));
+    m_loadProblem.clear();
+    if (!file.isEmpty() && QFileInfo::exists(file) && loadList(file)) {
+        m_standIn = false;
+        return true;
+    }
+    // The usual list of a first start does not exist yet: nothing to report.
+    const QString usual = ProgramFolder::findCaseInsensitive(
+        QDir(settings.programFolder).filePath(QStringLiteral("Sys/Lumor.Ssf")));
+    const bool missing = file.isEmpty() || !QFileInfo::exists(file);
+    if (!file.isEmpty() && !(missing && QFileInfo(file).absoluteFilePath() == QFileInfo(usual).absoluteFilePath()))
+        m_loadProblem = file + QLatin1Char(' ')
+                        + language().text(missing ? Caption::Message06 : Caption::Message31);
+    MakeDefaultTable();
+    m_standIn = true;
+    return false;
+}
+
 void TFormUserSet::FormCreate()
 {
     const SignListSettings settings = m_host.signListSettings();
-    const QString file = ProgramFolder::findCaseInsensitive(ProgramFolder::fromStoredPath(settings.LastMultiFile));
-    if (file.isEmpty() || !QFileInfo::exists(file) || !loadList(file))
-        MakeDefaultTable();
+    loadLastOrDefault(settings);
     fillSelector(settings.LastSignBoardName);
 }
 
 void TFormUserSet::PrepareForMenu()
 {
-    const QString file = ProgramFolder::findCaseInsensitive(
-        ProgramFolder::fromStoredPath(m_host.signListSettings().LastMultiFile));
-    if (file.isEmpty() || !QFileInfo::exists(file) || !LoadSignFile(file))
-        MakeDefaultTable();
+    if (loadLastOrDefault(m_host.signListSettings()))
+        fillSelector(m_host.selectedSignName());
     for (QPushButton *b : {btnOpen, btnSave, btnAdd, btnModify, btnDelete})
         b->setVisible(true);
 }

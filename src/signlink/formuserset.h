@@ -10,6 +10,7 @@ class QPushButton;
 class QTableWidget;
 class SignList;
 class SignListHost;
+struct SignListSettings;
 class TFormSignInput;
 
 // The sign-list window: a grid of the signs of multi-sign mode with the
@@ -45,6 +46,14 @@ public:
 
     SignList &signList() { return m_list; }
 
+    // True while the list is the default table that stands in for a list file
+    // that could not be loaded, and the user has not loaded or saved one since:
+    // such a table must not be written over an existing list file.
+    bool standsIn() const { return m_standIn; }
+    // Why the last sign-list file did not load at start-up ("" when it did, or
+    // when it is the usual file of a first start that does not exist yet).
+    QString loadProblem() const { return m_loadProblem; }
+
     // Runs the sign editor; tests replace it to drive the editor without a modal loop.
     std::function<void(TFormSignInput &)> editorRunner;
 
@@ -74,6 +83,10 @@ public slots:
     void RefreshGrid();
 
 private:
+    bool m_standIn = false;
+    QString m_loadProblem;
+    // Loads the setting's list file or makes the default table; remembers which.
+    bool loadLastOrDefault(const SignListSettings &settings);
     void FormCreate();
     void SetGridHeader();
     bool loadList(const QString &fileName);

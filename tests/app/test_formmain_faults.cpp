@@ -4,6 +4,7 @@
 #include "common/modalseam.h"
 #include "peers/simsign.h"
 #include "platform/clock.h"
+#include "signlink/stsignboard.h"
 
 #include <QCoreApplication>
 #include <QDeadlineTimer>
@@ -34,6 +35,24 @@ void writeFile(const QString &path, const QByteArray &bytes)
     QFile f(path);
     ASSERT_TRUE(f.open(QIODevice::WriteOnly));
     f.write(bytes);
+}
+
+// A sign list of three LAN signs, as a site keeps it.
+QByteArray threeSigns()
+{
+    QByteArray bytes;
+    for (const char *name : {"Lobby", "Gate", "Hall"}) {
+        _STSignBoard b;
+        b.Send = 1;
+        b.BoardName = QString::fromLatin1(name);
+        b.LinkKind = lkLan;
+        b.ComIP = QStringLiteral("127.0.0.1");
+        b.BaudPort = QStringLiteral("5000");
+        b.BoardSize = QStringLiteral("0208");
+        b.BoardNo = QStringLiteral("SignBoard01");
+        bytes += b.serialize();
+    }
+    return bytes;
 }
 
 // A port on 127.0.0.1 where nobody listens.
@@ -231,6 +250,58 @@ TEST_F(MainWindowFaults, ShutdownSignalsSaveAndCloseWithoutAsking)
         EXPECT_TRUE(log.contains(QByteArray("Shut down by ") + row.name)) << log.toStdString();
         EXPECT_TRUE(log.contains("The changed schedule was not saved")) << log.toStdString();
         EXPECT_TRUE(log.endsWith("\t Exit Program\r\n")) << log.toStdString();
+        main.reset();
+    }
+}
+
+// Paths stored by a program folder that was moved, copied or restored find
+// their files where this folder keeps them.
+TEST_F(MainWindowFaults, StoredPathsOfAMovedFolderAreFoundInTheUsualPlaces)
+{
+    writeFile(exeDir + QStringLiteral("Sys/Site.Ssf"), threeSigns());
+    writeFile(exeDir + QStringLiteral("Data/Sch/Week.Sch"), QByteArray());
+    settings("[Main]\r\nMulti=1\r\nLastMultiFile=C:\\Lumor\\Sys\\Site.Ssf\r\n"
+             "LastSchName=/old/place/Lumor/Data/Sch/Week.Sch\r\n");
+    TFormMain &m = start();
+    m.createSignListWindow();
+    show();
+    EXPECT_EQ(m.session().setup().LastMultiFile, exeDir + QStringLiteral("Sys/Site.Ssf"));
+    EXPECT_EQ(m.session().setup().LastSchName, exeDir + QStringLiteral("Data/Sch/Week.Sch"));
+    EXPECT_EQ(m.session().signList().SignCount(), 3);
+    EXPECT_TRUE(asked.isEmpty());
+}
+
+// A list that cannot be found or read is reported with a box, and exit does
+// not write the stand-in default table over the site's list file.
+TEST_F(MainWindowFaults, SignListThatDidNotLoadIsReportedAndNotOverwritten)
+{
+    const struct {
+        const char *name;
+        bool asFolder; // the named list is a folder: there, but unreadable
+        const char *message;
+    } rows[] = {{"missing", false, "No file found."}, {"unreadable", true, "Can't read file."}};
+    for (const auto &row : rows) {
+        SCOPED_TRACE(row.name);
+        QDir(exeDir).removeRecursively();
+        const QString named = exeDir + QStringLiteral("Lists/Other.Ssf");
+        if (row.asFolder)
+            QDir().mkpath(named);
+        writeFile(exeDir + QStringLiteral("Sys/Lumor.Ssf"), threeSigns());
+        settings(("[Main]\r\nMulti=1\r\nLastMultiFile=" + named + "\r\n").toUtf8());
+        asked.clear();
+        TFormMain &m = start();
+        m.createSignListWindow();
+        EXPECT_TRUE(asked.isEmpty()); // not before the window shows
+        show();
+        ASSERT_EQ(asked.size(), 1);
+        EXPECT_TRUE(shownWhenAsked[0]);
+        EXPECT_TRUE(asked[0].text.contains(named)) << asked[0].text.toStdString();
+        EXPECT_TRUE(asked[0].text.contains(QString::fromLatin1(row.message))) << asked[0].text.toStdString();
+
+        answers = {MbFirst};
+        EXPECT_TRUE(m.FormCloseQuery());
+        EXPECT_EQ(readAll(exeDir + QStringLiteral("Sys/Lumor.Ssf")), threeSigns());
+        EXPECT_TRUE(readAll(exeDir + QStringLiteral("lumor.ini")).contains(("LastMultiFile=" + named).toUtf8()));
         main.reset();
     }
 }

@@ -88,3 +88,26 @@ TEST(ProgramFolder, SettingsFileIsFoundInAnyLetterCase)
     exact.close();
     EXPECT_EQ(ProgramFolder::settingsFile(folder), folder + "lumor.ini");
 }
+
+TEST(ProgramFolder, StoredPathOfAMovedFolderIsFoundInTheUsualPlace)
+{
+    QTemporaryDir dir;
+    const QString folder = dir.path() + "/";
+    QDir().mkpath(folder + "Sys");
+    QFile list(folder + "Sys/SITE.SSF");
+    ASSERT_TRUE(list.open(QIODevice::WriteOnly));
+    list.close();
+    const QString existing = folder + "Sys/SITE.SSF";
+    const struct {
+        QString stored;
+        QString expected;
+    } rows[] = {
+        {existing, existing},                                          // still there: kept
+        {"C:\\Lumor\\Sys\\Site.Ssf", existing},                          // old Windows folder, other case
+        {"/mnt/old/Lumor/Sys/Site.Ssf", existing},                       // folder moved
+        {"/mnt/old/Lumor/Sys/Gone.Ssf", "/mnt/old/Lumor/Sys/Gone.Ssf"}, // nowhere: the stored path
+        {"", ""},
+    };
+    for (const auto &row : rows)
+        EXPECT_EQ(ProgramFolder::relocated(row.stored, folder, "Sys"), row.expected) << row.stored.toStdString();
+}
