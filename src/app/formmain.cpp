@@ -87,6 +87,11 @@ TFormMain::~TFormMain()
 {
     // The sign-list window works on the session's list: it goes first.
     delete m_signListWindow;
+    // The grid's view, model and editors read the session's schedule, which
+    // dies before the window's children do.
+    m_gridEditor = nullptr;
+    delete StringGrid;
+    StringGrid = nullptr;
     qApp->removeEventFilter(this);
 }
 

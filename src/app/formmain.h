@@ -33,6 +33,7 @@ class TFormOnOffTime;
 class TFormPLCSet;
 class TFormSignSeting;
 class SignControl;
+class ScheduleGridEditor;
 struct ControlContext;
 class TFormAbout;
 class TFormUserSet;
@@ -295,6 +296,8 @@ private:
     // Schedule wiring: the grid view on the model, the buttons on the
     // commands, the commands' seams, the controls mirrored from the model.
     void connectSchedule();
+    // The grid's keys, in-cell lists and date window dialog.
+    ScheduleGridEditor *m_gridEditor = nullptr;
     void applyScheduleControls();
     void syncGridCurrentRow(int row);
     QString chooseScheduleFile(const ModalSeam::FileRequest &request);

@@ -6,6 +6,7 @@
 #include "app/mainlayout.h"
 #include "content/previewdriver.h"
 #include "platform/codepage.h"
+#include "schedule/schedulegrideditor.h"
 #include "schedule/scheduletablemodel.h"
 
 #include <QAbstractButton>
@@ -69,6 +70,23 @@ void TFormMain::connectSchedule()
         if (m_preview)
             m_preview->PreviewStartIndex = 0;
     };
+
+    // The grid's shortcuts click the panel's buttons, so a key does what its
+    // button could do now; while a transfer button is down they do nothing.
+    m_gridEditor = new ScheduleGridEditor(
+        StringGrid, schedule,
+        [this](const QString &name) {
+            if (auto *button = findChild<QAbstractButton *>(name))
+                button->click();
+        },
+        this);
+    m_gridEditor->keys().busy = [this] {
+        return SpeedButtonSchTransfer->isChecked() || SpeedButtonFileTransfer->isChecked();
+    };
+    m_gridEditor->contentChoice().chooseFile = [this](const ModalSeam::FileRequest &r) {
+        return chooseScheduleFile(r);
+    };
+    commands.seams.dropCellEditor = [this] { m_gridEditor->dropCellEditor(); };
 
     m_session->signSelector().boardSizeChanged = [this] {
         layOutBoardPanels();

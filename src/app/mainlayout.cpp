@@ -21,10 +21,11 @@ QVector<int> scheduleColumnWidths(int gridWidth, int column0Width, int columnCou
 
 KindHeading kindHeadingWidths(const QVector<int> &cols)
 {
+    // A column the layout does not have counts with the grid's default width.
     auto sum = [&](int from, int to) {
         int s = 0;
-        for (int c = from; c <= to && c < cols.size(); ++c)
-            s += cols[c];
+        for (int c = from; c <= to; ++c)
+            s += c < cols.size() ? cols[c] : 60;
         return s;
     };
     KindHeading h;

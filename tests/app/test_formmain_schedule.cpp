@@ -3,6 +3,8 @@
 #include "platform/clock.h"
 #include "schedule/stschitem.h"
 
+#include <QAbstractItemView>
+#include <QApplication>
 #include <QComboBox>
 #include <QDir>
 #include <QFile>
@@ -167,6 +169,52 @@ TEST_F(MainWindowScheduleTest, ButtonsRunTheCommandsOnTheViewsCurrentRow)
     EXPECT_TRUE(view->isHidden());
     EXPECT_FALSE(ctl<QPushButton>(m, "BSave")->isEnabled());
     EXPECT_TRUE(ctl<QPushButton>(m, "BNew")->isEnabled());
+}
+
+TEST_F(MainWindowScheduleTest, GridKeysAndListsEditTheOpenSchedule)
+{
+    TFormMain &m = start();
+    m.show();
+    QApplication::setActiveWindow(&m);
+    ASSERT_TRUE(QTest::qWaitForWindowActive(&m));
+    QTableView *view = ctl<QTableView>(m, "StringGrid");
+    const FLanguage &L = m.session().language();
+    view->setCurrentIndex(view->model()->index(0, 2));
+    view->setFocus();
+
+    // Ctrl+Down runs Down: the row moves and the focus cell goes with it, once.
+    QTest::keyClick(view, Qt::Key_Down, Qt::ControlModifier);
+    EXPECT_EQ(view->model()->index(1, 1).data().toString(), QStringLiteral("pic.bmp"));
+    EXPECT_EQ(view->currentIndex(), view->model()->index(1, 2));
+    EXPECT_FALSE(ctl<QPushButton>(m, "BDown")->isEnabled());
+
+    // Enter opens the effect list; Down twice and Enter choose Shift, which
+    // brings its default direction.
+    QTest::keyClick(view, Qt::Key_Return);
+    QComboBox *list = m.findChild<QComboBox *>(QStringLiteral("CellComboBox"));
+    ASSERT_NE(list, nullptr);
+    QApplication::processEvents();
+    QWidget *target = list->view()->isVisible() ? static_cast<QWidget *>(list->view()) : list;
+    QTest::keyClick(target, Qt::Key_Down);
+    QTest::keyClick(target, Qt::Key_Down);
+    QTest::keyClick(target, Qt::Key_Return);
+    EXPECT_EQ(m.gridCell(2, 2), L.effectType(2));
+    EXPECT_EQ(m.gridCell(3, 2), L.dirType(8));
+    EXPECT_FALSE(m.scheduleSaved());
+
+    // Ctrl+Shift+S does nothing; Insert adds a row, but not while a transfer runs.
+    QApplication::processEvents();
+    view->setFocus();
+    QTest::keyClick(view, Qt::Key_S, Qt::ControlModifier | Qt::ShiftModifier);
+    EXPECT_TRUE(files.isEmpty());
+    EXPECT_EQ(readAll(schedulePath), handMadeSchedule());
+    ctl<QToolButton>(m, "SpeedButtonSchTransfer")->setCheckable(true);
+    ctl<QToolButton>(m, "SpeedButtonSchTransfer")->setChecked(true);
+    QTest::keyClick(view, Qt::Key_Insert);
+    EXPECT_EQ(view->model()->rowCount(), 2);
+    ctl<QToolButton>(m, "SpeedButtonSchTransfer")->setChecked(false);
+    QTest::keyClick(view, Qt::Key_Insert);
+    EXPECT_EQ(view->model()->rowCount(), 3);
 }
 
 TEST_F(MainWindowScheduleTest, SignSelectorOpensTheSignsSchedule)

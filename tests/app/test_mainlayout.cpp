@@ -30,6 +30,11 @@ TEST(MainLayout, HeadingStripFollowsColumns)
     EXPECT_EQ(h.fileKind, 150);
     EXPECT_EQ(h.large, 240);
     EXPECT_EQ(h.small, 300);
+
+    // One zone, no date: seven columns; the small-board group still spans four.
+    const KindHeading one = kindHeadingWidths({60, 74, 74, 59, 59, 59, 59});
+    EXPECT_EQ(one.large, 240);
+    EXPECT_EQ(one.small, 4 * 60 + 4);
 }
 
 TEST(MainLayout, WindowNeverNarrowerThanTheEditingPanelNeeds)
