@@ -122,3 +122,11 @@ void SerialLink::close()
     m_port.close();
     emit disconnected();
 }
+
+qint64 SerialLink::wireTimeMs(qsizetype bytes) const
+{
+    const qint64 baud = m_port.baudRate();
+    if (baud <= 0 || bytes <= 0)
+        return 0;
+    return (qint64(bytes) * 10 * 1000 + baud - 1) / baud;
+}

@@ -40,6 +40,8 @@ public:
     bool open() override;
     bool write(const QByteArray &bytes) override;
     void close() override;
+    // 8N1: ten bits a byte at the port's rate.
+    qint64 wireTimeMs(qsizetype bytes) const override;
 
     QString errorString() const { return m_port.errorString(); }
     QSerialPort *port() { return &m_port; }

@@ -25,6 +25,14 @@ public:
     // otherwise.
     virtual bool write(const QByteArray &bytes) = 0;
     virtual void close() = 0;
+    // Milliseconds the bytes take on the line itself once written: a serial
+    // line is slow enough that a long frame is still going out when the write
+    // returns; a network link counts as none.
+    virtual qint64 wireTimeMs(qsizetype bytes) const
+    {
+        Q_UNUSED(bytes);
+        return 0;
+    }
 
 signals:
     void bytesReceived(const QByteArray &bytes);

@@ -9,11 +9,14 @@
 
 #include <algorithm>
 #include <climits>
+#include <utility>
 
 namespace {
 // Slices of the on-demand connect and of a send-and-wait operation.
 constexpr int ConnectSlices = 100;
 constexpr int ReplySlices = 500;
+// The nominal length of a slice, which wire times are counted in.
+constexpr int NominalSliceMs = 10;
 } // namespace
 
 SignProtocol::SignProtocol(QObject *parent)
@@ -146,6 +149,7 @@ void SignProtocol::writeFrame(bool isLan, const QByteArray &frame, bool closeTcp
 {
     if (closeTcpFirst && m_tcp)
         m_tcp->close();
+    m_wireSlices = 0;
     if (frame.isEmpty())
         return; // too long for the length field: sending a wrapped length would garble it
     if (isLan) {
@@ -157,7 +161,8 @@ void SignProtocol::writeFrame(bool isLan, const QByteArray &frame, bool closeTcp
         if (m_tcp && m_tcp->isConnected())
             m_tcp->write(frame);
     } else if (m_serial && m_serial->isOpen()) {
-        m_serial->write(frame);
+        if (m_serial->write(frame))
+            m_wireSlices = int((m_serial->wireTimeMs(frame.size()) + NominalSliceMs - 1) / NominalSliceMs);
     }
 }
 
@@ -269,12 +274,15 @@ void SignProtocol::reportTimeout(Timeout report)
 
 bool SignProtocol::waitForAnswer(Timeout report)
 {
+    // At a low rate a long block is still on the line when the write returns:
+    // the sign's time to answer starts once it is out.
+    const int wire = std::exchange(m_wireSlices, 0);
     if (m_options.DelayRun) {
         // Replies are not looked at: the pause ends only early on a cancel.
         runSlices(m_options.DelayTime, WakeCancel);
         return true;
     }
-    runSlices(ReplySlices, WakeReply | WakeCancel);
+    runSlices(ReplySlices + wire, WakeReply | WakeCancel);
     if (m_replyReceived)
         return true;
     if (m_cancelFlag || m_options.Multi)

@@ -86,6 +86,9 @@ public:
     const _STRecvState &RecvState() const { return m_parser.RecvState; }
     const BoardStatusBytes &BoardStatus() const { return m_parser.BoardStatus; }
     const QString &ReplyText() const { return m_parser.ReplyText; }
+    // The last complete reply (its command and first data bytes: Data[0] is
+    // the reply code, ACK or NAK).
+    const ReplyParser::Frame &lastReply() const { return m_parser.lastFrame(); }
     quint8 ModemRecvState() const { return m_modemScanner.ModemRecvState; }
     // Feeds received bytes of a sign link to the reply parser, or of the
     // modem link to the modem scanner (the links do it through bytesReceived).
@@ -171,6 +174,9 @@ private:
     bool m_replyReceived = false;
     bool m_cancelFlag = false;
     bool m_connectWaitOver = false;
+    // Slices the last frame written to the serial port still takes on the
+    // line; the reply window starts after them.
+    int m_wireSlices = 0;
     ReplyParser m_parser;
     ModemScanner m_modemScanner;
     struct ActiveWait {

@@ -1,7 +1,13 @@
 // lumor-peer: the simulated sign or modem as a small command-line tool, for
 // trying the program by hand.
-//   lumor-peer sign --tcp PORT [--stx] [--check-byte] [--nak]   (PORT 0 picks a free one)
-//   lumor-peer sign --pty [--stx] [--check-byte] [--nak]
+//   lumor-peer sign (--tcp PORT | --pty) [--stx] [--check-byte] [--nak]   (PORT 0 picks a free one)
+//                   [--baud RATE] [--card DIR] [--board WxH] [--fault KIND,CMD,SKIP,TIMES]...
+// --baud paces the answers like a serial line at RATE (8N1). --card writes the
+// files the sign reassembled from a transfer into DIR whenever the transfer's
+// closing display command ('E' 1) comes; --board WxH (modules) cuts the zero
+// padding of the last block off them. --fault makes the sign misbehave: KIND is
+// noreply, nak, drop or late (2 s), CMD one command letter or '*', SKIP the
+// frames of that command let through first, TIMES how many it hits (-1 always).
 //   lumor-peer modem [--error | --silent | --ok-only]
 #include "peers/simmodem.h"
 #include "peers/simsign.h"
@@ -15,6 +21,7 @@ static int usage()
 {
     std::fprintf(stderr,
                  "usage: lumor-peer sign (--tcp PORT | --pty) [--stx] [--check-byte] [--nak]\n"
+                 "                       [--baud RATE] [--card DIR] [--board WxH] [--fault KIND,CMD,SKIP,TIMES]...\n"
                  "       lumor-peer modem [--error | --silent | --ok-only]\n");
     return 2;
 }
@@ -38,10 +45,72 @@ int main(int argc, char **argv)
         sign.setExpectCheckByte(args.contains(QLatin1String("--check-byte")));
         if (args.contains(QLatin1String("--nak")))
             sign.addFault({SimSign::Fault::ReplyCode, -1, -1, 0x15, 0, {}});
+        for (int i = 0; i + 1 < args.size(); ++i) {
+            if (args.at(i) != QLatin1String("--fault"))
+                continue;
+            const QStringList p = args.at(i + 1).split(QLatin1Char(','));
+            static const QStringList kinds{QStringLiteral("noreply"), QStringLiteral("nak"), QStringLiteral("drop"),
+                                           QStringLiteral("late")};
+            bool ok1 = false, ok2 = false;
+            if (p.size() != 4 || !kinds.contains(p.at(0)) || p.at(1).size() != 1)
+                return usage();
+            SimSign::Fault f;
+            const QString kind = p.at(0);
+            f.kind = kind == QLatin1String("noreply") ? SimSign::Fault::NoReply
+                     : kind == QLatin1String("nak")   ? SimSign::Fault::ReplyCode
+                     : kind == QLatin1String("drop")  ? SimSign::Fault::Drop
+                                                      : SimSign::Fault::Late;
+            f.delayMs = 2000;
+            f.command = p.at(1) == QLatin1String("*") ? -1 : p.at(1).at(0).toLatin1();
+            const int skip = p.at(2).toInt(&ok1);
+            f.times = p.at(3).toInt(&ok2);
+            if (!ok1 || !ok2 || skip < 0)
+                return usage();
+            sign.addFault(f, skip);
+        }
+        const int baudArg = int(args.indexOf(QLatin1String("--baud")));
+        if (baudArg >= 0) {
+            bool ok = false;
+            const int baud = baudArg + 1 < args.size() ? args.at(baudArg + 1).toInt(&ok) : 0;
+            if (!ok || baud <= 0)
+                return usage();
+            sign.setBaudRate(baud);
+        }
+        const int boardArg = int(args.indexOf(QLatin1String("--board")));
+        if (boardArg >= 0) {
+            const QStringList wh = boardArg + 1 < args.size() ? args.at(boardArg + 1).split(QLatin1Char('x'))
+                                                              : QStringList();
+            bool ok1 = false, ok2 = false;
+            const int w = wh.size() == 2 ? wh.at(0).toInt(&ok1) : 0;
+            const int h = wh.size() == 2 ? wh.at(1).toInt(&ok2) : 0;
+            if (!ok1 || !ok2 || w <= 0 || h <= 0)
+                return usage();
+            sign.card().setFrameBytes(w * h * 64);
+        }
+        const int cardArg = int(args.indexOf(QLatin1String("--card")));
+        const QString cardDir = cardArg >= 0 && cardArg + 1 < args.size() ? args.at(cardArg + 1) : QString();
+        if (cardArg >= 0 && cardDir.isEmpty())
+            return usage();
         QObject::connect(&sign, &SimSign::logLine, &out);
         QObject::connect(&sign, &SimSign::frameReceived, [](const SimSign::Frame &f) {
             out(QStringLiteral("  %1").arg(QString::fromLatin1(f.raw.left(64).toHex(' '))));
         });
+        if (!cardDir.isEmpty()) {
+            QObject::connect(&sign, &SimSign::frameReceived, [&sign, cardDir](const SimSign::Frame &f) {
+                if (f.command != 'E' || f.data.isEmpty() || f.data.at(0) != 1)
+                    return;
+                QString error;
+                const SimCard &card = sign.card();
+                if (!card.writeTo(cardDir, &error))
+                    out(QStringLiteral("card: %1").arg(error));
+                else
+                    out(QStringLiteral("card: %1 blocks, %2 duplicates, %3 written to %4")
+                            .arg(card.blocks())
+                            .arg(card.duplicates())
+                            .arg(card.complete() ? QStringLiteral("complete") : QStringLiteral("incomplete"))
+                            .arg(cardDir));
+            });
+        }
         const int tcp = int(args.indexOf(QLatin1String("--tcp")));
         if (tcp >= 0) {
             bool ok = false;

@@ -7,11 +7,18 @@
 #include <QTcpSocket>
 #include <QTimer>
 
+#include <algorithm>
+#include <chrono>
+#include <utility>
+
 namespace {
 constexpr quint8 DLE = 0x10, STX = 0x02, ETX = 0x03, ACK = 0x06;
 constexpr quint8 Schedule = 'Q';
 
 quint8 at(const QByteArray &b, qsizetype i) { return quint8(b.at(i)); }
+
+// Time of n bytes on a serial line at this rate, 8N1.
+qint64 wireMs(qsizetype bytes, int baud) { return (qint64(bytes) * 10 * 1000 + baud - 1) / baud; }
 
 quint8 xorCheck(const QByteArray &lenAndCommandAndData)
 {
@@ -137,6 +144,12 @@ void SimSign::onNewConnection()
 
 void SimSign::onBytes(const PeerPtr &peer, const QByteArray &bytes)
 {
+    if (m_baud > 0) {
+        // The bytes cross the line one after another behind what came before.
+        if (!m_clock.isValid())
+            m_clock.start();
+        m_lineFreeAt = std::max(m_lineFreeAt, m_clock.elapsed()) + wireMs(bytes.size(), m_baud);
+    }
     const PeerPtr keep = peer; // the caller's pointer may be the one a drop resets
     keep->buffer.append(bytes);
     parse(keep.get());
@@ -275,6 +288,8 @@ void SimSign::parse(Peer *peer)
 void SimSign::handleFrame(Peer *peer, Frame frame)
 {
     m_frames.append(frame);
+    if (!m_card.take(frame.command, frame.data))
+        addLog(QStringLiteral("card: block of '%1' not placed").arg(QChar(frame.command)));
     addLog(QStringLiteral("frame %1 '%2' %3 bytes")
                .arg(frame.overPty ? QStringLiteral("pty") : QStringLiteral("tcp"))
                .arg(QChar(frame.command))
@@ -283,12 +298,24 @@ void SimSign::handleFrame(Peer *peer, Frame frame)
     answer(peer, frame);
 }
 
+int SimSign::releaseHeld()
+{
+    const QList<std::function<void()>> held = std::exchange(m_held, {});
+    for (const auto &send : held)
+        send();
+    return int(held.size());
+}
+
 std::optional<SimSign::Fault> SimSign::takeFault(quint8 command)
 {
     for (int i = 0; i < m_faults.size(); ++i) {
-        Fault &f = m_faults[i];
+        Fault &f = m_faults[i].fault;
         if (f.times == 0 || (f.command >= 0 && f.command != command))
             continue;
+        if (m_faults[i].skip > 0) {
+            --m_faults[i].skip;
+            continue;
+        }
         Fault taken = f;
         if (f.times > 0 && --f.times == 0)
             m_faults.removeAt(i);
@@ -338,7 +365,7 @@ void SimSign::answer(Peer *peer, const Frame &frame)
     QByteArray reply = replyFor(frame.address, frame.command);
     QPointer<QTcpSocket> socket = peer->socket;
     const bool toPty = peer == m_ptyPeer.get();
-    auto sendNow = [this, socket, toPty](const QByteArray &bytes) {
+    std::function<void(const QByteArray &)> sendNow = [this, socket, toPty](const QByteArray &bytes) {
         if (toPty) {
             if (m_pty)
                 m_pty->write(bytes);
@@ -347,6 +374,18 @@ void SimSign::answer(Peer *peer, const Frame &frame)
             socket->flush();
         }
     };
+    if (m_baud > 0) {
+        // On a paced line the answer leaves once the frame is in, and arrives
+        // after its own wire time.
+        const qint64 due = m_lineFreeAt + wireMs(reply.size(), m_baud) - m_clock.elapsed();
+        if (due > 0) {
+            const std::function<void(const QByteArray &)> plain = sendNow;
+            sendNow = [this, plain, due](const QByteArray &bytes) {
+                QTimer::singleShot(std::chrono::milliseconds(due), Qt::PreciseTimer, this,
+                                   [plain, bytes] { plain(bytes); });
+            };
+        }
+    }
     if (!fault) {
         sendNow(reply);
         return;
@@ -367,6 +406,10 @@ void SimSign::answer(Peer *peer, const Frame &frame)
         return;
     case Fault::Malformed:
         sendNow(fault->raw.isEmpty() ? reply.left(reply.size() - 1) + char(0x04) : fault->raw);
+        return;
+    case Fault::Hold:
+        addLog(QStringLiteral("fault: answer held"));
+        m_held.append([sendNow, reply] { sendNow(reply); });
         return;
     case Fault::Drop:
         addLog(QStringLiteral("fault: drop connection"));

@@ -1,12 +1,16 @@
 #pragma once
 
+#include "peers/simcard.h"
+
 #include <QByteArray>
+#include <QElapsedTimer>
 #include <QList>
 #include <QObject>
 #include <QPointer>
 #include <QString>
 #include <QStringList>
 
+#include <functional>
 #include <memory>
 #include <optional>
 
@@ -41,6 +45,7 @@ public:
             Dribble,    // answer one byte at a time
             Malformed,  // send `raw` instead of the answer
             Drop,       // drop the connection instead of answering
+            Hold,       // keep the answer until releaseHeld()
         };
         Kind kind = NoReply;
         int times = 1;       // frames it applies to; -1 for ever
@@ -68,7 +73,20 @@ public:
     // Delay of every dribbled byte.
     void setDribbleIntervalMs(int ms) { m_dribbleMs = ms; }
 
-    void addFault(const Fault &fault) { m_faults.append(fault); }
+    // Answers only after the frame's wire time at this rate (8N1: ten bits a
+    // byte), and the answer takes its own wire time; 0 answers at once.
+    void setBaudRate(int baud) { m_baud = baud; }
+
+    // The card the data blocks are stored on.
+    SimCard &card() { return m_card; }
+    const SimCard &card() const { return m_card; }
+
+    // Sends the answers kept by Hold faults; returns how many.
+    int releaseHeld();
+
+    // skip: frames the fault matches that are let through first, so that it
+    // hits the (skip + 1)-th frame of its command and those after it.
+    void addFault(const Fault &fault, int skip = 0) { m_faults.append({fault, skip}); }
     void clearFaults() { m_faults.clear(); }
 
     // The reply a sign sends for a frame of this command with this data.
@@ -119,7 +137,16 @@ private:
     QByteArray m_boardStatus = QByteArray(9, '\0');
     QByteArray m_lightSensor = QByteArray(3, '\0');
     int m_dribbleMs = 1;
-    QList<Fault> m_faults;
+    struct PendingFault {
+        Fault fault;
+        int skip = 0;
+    };
+    QList<PendingFault> m_faults;
+    SimCard m_card;
+    int m_baud = 0;
+    QElapsedTimer m_clock;
+    qint64 m_lineFreeAt = 0; // when the last received byte has crossed the paced line, in ms of m_clock
+    QList<std::function<void()>> m_held;
     QList<Frame> m_frames;
     QStringList m_log;
     int m_connections = 0;

@@ -1,0 +1,463 @@
+#include "schedule/signdatatransfer.h"
+
+#include "common/reporter.h"
+#include "common/setup.h"
+#include "language/flanguage.h"
+#include "platform/trim.h"
+#include "schedule/schedule.h"
+#include "schedule/stschitem.h"
+#include "signlink/frames.h"
+#include "signlink/signprotocol.h"
+
+#include <QFile>
+#include <QFileInfo>
+
+#include <utility>
+
+namespace {
+
+const QString FrameName = QStringLiteral("FRAME000.LMX");
+constexpr int MaxResends = 3;
+// Blocks are numbered in 16 bits.
+constexpr int MaxBlocks = 0xFFFF;
+
+} // namespace
+
+// One block as it goes out: the operation and its values.
+struct SignDataTransfer::Send {
+    bool isLan = false;
+    quint8 address = 0;
+    Frames::Command command = Frames::CMD_DATA;
+    QByteArray block;
+    quint16 word1 = 0, word2 = 0, word3 = 0;
+    quint8 byte4 = 0;
+    int count = 0; // schedule blocks: bytes of the stream in this block
+    bool schedule = false;
+};
+
+SignDataTransfer::SignDataTransfer(Schedule &schedule, SignProtocol &protocol, QObject *parent)
+    : QObject(parent)
+    , m_schedule(schedule)
+    , m_protocol(protocol)
+{
+}
+
+int SignDataTransfer::blockCount(qint64 bytes, int q)
+{
+    if (bytes <= 0 || q <= 0)
+        return 0;
+    const qint64 n = (bytes + q - 1) / q;
+    const qint64 even = (q == 512 && n % 2 != 0) ? n + 1 : n;
+    return int(std::min<qint64>(even, INT_MAX));
+}
+
+QByteArray SignDataTransfer::frameHeader(int blocks)
+{
+    QByteArray h(7, '\0');
+    h[0] = 1;
+    h[1] = char((blocks >> 8) & 0xFF);
+    h[2] = char(blocks & 0xFF);
+    h[3] = h[1];
+    h[4] = h[2];
+    return h;
+}
+
+quint8 SignDataTransfer::bcd(int value)
+{
+    return quint8((((value / 10) % 10) << 4) | (value % 10));
+}
+
+QByteArray SignDataTransfer::scheduleStream(const QVector<_STSchData> &entries, const QVector<_STSchWindow> &windows,
+                                            quint16 totalPages, bool withWindows, bool oneZone)
+{
+    QByteArray s;
+    s += '\0';
+    s += char(totalPages >> 8);
+    s += char(totalPages & 0xFF);
+    s += char(entries.size() & 0xFF);
+    for (const _STSchData &e : entries) {
+        QByteArray bytes = e.serialize().left(13);
+        if (oneZone)
+            bytes[6] = char(240);
+        s += bytes;
+    }
+    if (withWindows) {
+        for (int i = 0; i < entries.size(); ++i) {
+            const _STSchWindow w = i < windows.size() ? windows.at(i) : _STSchWindow{};
+            s += char(w.WeekMask);
+            for (quint8 v : {w.OnMonth, w.OnDay, w.OnHour, w.OffMonth, w.OffDay, w.OffHour})
+                s += char(bcd(v));
+        }
+    }
+    return s;
+}
+
+QString SignDataTransfer::text(const char *english, const char *korean) const
+{
+    return m_schedule.language().isKorean() ? QString::fromUtf8(korean) : QString::fromUtf8(english);
+}
+
+QString SignDataTransfer::stageName(Stage stage, int fileNumber) const
+{
+    switch (stage) {
+    case Stage::Animation:
+        return QStringLiteral("AniFile Data%1").arg(fileNumber + 1);
+    case Stage::Frame:
+        return QStringLiteral("FrameFile Data");
+    case Stage::Schedule:
+        return QStringLiteral("ScheduleFile Data");
+    case Stage::Start:
+        break;
+    }
+    return QString();
+}
+
+QString SignDataTransfer::outcomeText(const Result &r) const
+{
+    switch (r.outcome) {
+    case Outcome::Done:
+        return text("transfer complete", "전송 완료");
+    case Outcome::Cancelled:
+        return text("transfer cancelled", "전송 취소");
+    case Outcome::Failed:
+        return m_schedule.caption(43) + QStringLiteral(" (%1, block %2: %3)").arg(stageName(r.stage, m_fileNumber))
+                                            .arg(r.block)
+                                            .arg(r.reason);
+    case Outcome::MissingFile:
+        return r.file + QLatin1Char(' ') + m_schedule.caption(6);
+    case Outcome::Unreadable:
+    case Outcome::Refused:
+        return r.reason;
+    }
+    return QString();
+}
+
+void SignDataTransfer::cancel()
+{
+    if (!m_running)
+        return;
+    m_cancel = true;
+    m_protocol.setCancelFlag(true); // ends the wait in progress
+}
+
+void SignDataTransfer::showProgress(bool raise)
+{
+    emit progressChanged(raise);
+}
+
+SignDataTransfer::Result SignDataTransfer::missing(const QString &name, Stage stage)
+{
+    m_schedule.showBox(name + QLatin1Char(' ') + m_schedule.caption(6), true);
+    Result r;
+    r.outcome = Outcome::MissingFile;
+    r.stage = stage;
+    r.file = name;
+    return end(r);
+}
+
+SignDataTransfer::Result SignDataTransfer::unreadable(const QString &name, const QString &why, Stage stage)
+{
+    Result r;
+    r.outcome = Outcome::Unreadable;
+    r.stage = stage;
+    r.file = name;
+    r.reason = text("%1 cannot be read: %2", "%1 파일을 읽을 수 없습니다: %2").arg(name, why);
+    m_schedule.showBox(r.reason, false);
+    return end(r);
+}
+
+SignDataTransfer::Result SignDataTransfer::refused(const QString &why)
+{
+    Result r;
+    r.outcome = Outcome::Refused;
+    r.reason = why;
+    m_schedule.showBox(why, false);
+    return end(r);
+}
+
+SignDataTransfer::Result SignDataTransfer::end(Result r)
+{
+    const _STSetup &setup = m_schedule.setup();
+    if (r.complete()) {
+        TransferTotalPercent = 100;
+        TransferFilePercent = 100;
+        LabelName = stageName(Stage::Schedule, 0);
+        showProgress(true);
+        // The records count as none until they are loaded again.
+        m_schedule.SchItemCount = 0;
+    }
+    emit previewReset();
+    const QString line = QFileInfo(setup.LastSchName).fileName() + QLatin1Char(' ') + outcomeText(r);
+    m_schedule.reporter().addLogLine(m_prefix, line);
+    m_schedule.showStatus(m_prefix + line);
+    m_running = false;
+    emit finished(r);
+    return r;
+}
+
+bool SignDataTransfer::sendWithResends(const Send &s, Stage stage, int block, Result &result)
+{
+    ResendCount = 0;
+    for (;;) {
+        if (m_cancel) {
+            result.outcome = Outcome::Cancelled;
+            result.stage = stage;
+            result.block = block;
+            return false;
+        }
+        ++BlocksSent;
+        bool answered = s.schedule
+                            ? m_protocol.SendScheduleBlockWait(s.isLan, s.address, s.command, s.block, s.count,
+                                                               quint8(block))
+                            : m_protocol.SendBlockWait(s.isLan, s.address, s.command, s.block, s.word1, s.word2,
+                                                       s.word3, s.byte4);
+        // A refused data block was not stored: it is a failed try like silence.
+        m_lastWasNak = answered && !m_protocol.options().DelayRun && m_protocol.lastReply().Data[0] == Frames::NAK;
+        if (m_lastWasNak)
+            answered = false;
+        if (answered) {
+            ResendCount = 0;
+            return true;
+        }
+        if (m_cancel) {
+            result.outcome = Outcome::Cancelled;
+            result.stage = stage;
+            result.block = block;
+            return false;
+        }
+        // Only the user cancels a transfer: a cancel set by anything else
+        // ended this wait early, but the block is simply tried again.
+        if (m_protocol.CancelFlag())
+            m_protocol.setCancelFlag(false);
+        if (ResendCount >= MaxResends) {
+            result.outcome = Outcome::Failed;
+            result.stage = stage;
+            result.block = block;
+            result.reason = m_lastWasNak ? text("refused by the sign", "전광판이 거부함")
+                                         : text("no answer", "응답 없음");
+            // The schedule stage reports in multi-sign mode too; the others log only.
+            if (!m_multi || stage == Stage::Schedule)
+                m_schedule.reporter().showMessageBox(
+                    oneButtonBox(m_schedule.caption(43), m_schedule.language().messageButton(4)));
+            return false;
+        }
+        ++ResendCount;
+        ++Resends;
+        const QString retry = stage == Stage::Schedule ? QStringLiteral(" / 3 재전송중입니다.")
+                                                        : QStringLiteral(" / 3 ") + m_schedule.caption(42);
+        m_schedule.showStatus(QString::number(ResendCount) + retry);
+        m_protocol.setReplyReceived(false);
+        // A pause of up to 1, 2, 3 s that a late answer or the cancel cuts short.
+        m_protocol.WaitReply(100 * ResendCount);
+    }
+}
+
+SignDataTransfer::Result SignDataTransfer::TransferSignData(bool isLan, quint8 address, const QString &signName)
+{
+    const _STSetup &setup = m_schedule.setup();
+    m_running = true;
+    m_cancel = false;
+    m_multi = setup.Multi;
+    m_prefix = signName.isNull() ? QString()
+                                 : trimRight(signName.left(20)) + QStringLiteral(" : ");
+    SignLabel = m_multi ? trimRight(signName) : QString();
+    m_fileNumber = 0;
+    BlocksSent = 0;
+    Resends = 0;
+    ResendCount = 0;
+    m_protocol.setCancelFlag(false);
+    emit previewReset();
+
+    const int q = Frames::blockSize(setup.PacketKind);
+    const int frameBytes = std::max(0, setup.ModuleWidth) * std::max(0, setup.ModuleHeight) * 64;
+    const int count = std::min(m_schedule.SchItemCount, int(Schedule::MaxItems));
+    auto record = [this](int r) -> const _STSchItem & { return m_schedule.SchItems[size_t(r)]; };
+
+    int animations = 0;
+    int entries = 0;
+    for (int r = 0; r < count; ++r) {
+        if (record(r).FileType == ftFrame)
+            ++animations;
+        if (record(r).FileType != ftNone)
+            ++entries;
+    }
+    TransferUnits = animations + 2;
+    TransferTotalPercent = 0;
+    TransferFilePercent = 0;
+    LabelName = stageName(Stage::Frame, 0);
+    emit started();
+    showProgress(true);
+
+    // Everything is checked before the first block goes out.
+    if (entries > MaxCount)
+        return refused(text("The schedule has %1 items; a sign takes at most %2.",
+                            "스케줄 항목이 %1개입니다. 전광판은 %2개까지 받습니다.")
+                           .arg(entries)
+                           .arg(MaxCount));
+    const QString framePath = m_schedule.SignData.sdMemoryDir() + QLatin1Char('/') + FrameName;
+    if (!QFileInfo(framePath).isFile())
+        return missing(FrameName, Stage::Start);
+
+    auto movieName = [&](int r) { return trimRight(record(r).FileName); };
+    auto moviePath = [&](int r) {
+        const QString name = movieName(r);
+        return isBareFileName(name) ? m_schedule.Folders.path(m_schedule.Folders.MovieDir, name) : QString();
+    };
+    auto toSend = [&](int r) { return record(r).FileType == ftFrame && record(r).Send != 0; };
+
+    // First pass: every animation to send exists, and its counts fit.
+    qint64 totalBlocks = 0;
+    for (int r = 0; r < count; ++r) {
+        if (!toSend(r))
+            continue;
+        const QString path = moviePath(r);
+        if (path.isEmpty() || !QFileInfo(path).isFile())
+            return missing(movieName(r), Stage::Start);
+        const qint64 size = QFileInfo(path).size();
+        const qint64 frames = frameBytes > 0 ? size / frameBytes : 0;
+        if (frames > MaxCount)
+            return refused(text("%1 has %2 frames; a sign takes at most %3.",
+                                "%1 파일은 %2 프레임입니다. 전광판은 %3 프레임까지 받습니다.")
+                               .arg(movieName(r))
+                               .arg(frames)
+                               .arg(MaxCount));
+        totalBlocks += (size + q - 1) / q;
+    }
+    if (totalBlocks > MaxBlocks || blockCount(QFileInfo(framePath).size() + 7, q) > MaxBlocks)
+        return refused(text("The sign data is too large for one transfer.",
+                            "전송할 데이터가 너무 큽니다."));
+
+    Result result;
+    // Animation stage.
+    int k = 0;
+    for (int r = 0; r < count; ++r) {
+        if (!toSend(r))
+            continue;
+        m_fileNumber = k;
+        TransferTotalPercent = float(k * 100.0 / TransferUnits);
+        LabelName = stageName(Stage::Animation, k);
+        TransferFilePercent = 0;
+        showProgress(true);
+        const QString path = moviePath(r);
+        if (!QFileInfo(path).isFile())
+            return missing(movieName(r), Stage::Animation);
+        QFile file(path);
+        if (!file.open(QIODevice::ReadOnly))
+            return unreadable(movieName(r), file.errorString(), Stage::Animation);
+        QByteArray bytes = file.readAll();
+        if (file.error() != QFileDevice::NoError)
+            return unreadable(movieName(r), file.errorString(), Stage::Animation);
+        file.close();
+        const int frames = frameBytes > 0 ? int(bytes.size() / frameBytes) : 0;
+        if (frames > MaxCount)
+            return refused(text("%1 has %2 frames; a sign takes at most %3.",
+                                "%1 파일은 %2 프레임입니다. 전광판은 %3 프레임까지 받습니다.")
+                               .arg(movieName(r))
+                               .arg(frames)
+                               .arg(MaxCount));
+        const int fileBlocks = blockCount(bytes.size(), q);
+        bytes.append(qsizetype(fileBlocks) * q - bytes.size(), '\0');
+        for (int i = 0; i < fileBlocks; ++i) {
+            Send s;
+            s.isLan = isLan;
+            s.address = address;
+            s.command = Frames::CMD_NORMAL_MSG_DATA;
+            s.block = bytes.mid(qsizetype(i) * q, q);
+            s.word1 = quint16(totalBlocks);
+            s.word2 = quint16(fileBlocks);
+            s.word3 = quint16(i);
+            s.byte4 = quint8(k);
+            if (!sendWithResends(s, Stage::Animation, i, result))
+                return end(result);
+            TransferFilePercent = (i + 1) * 100.0 / fileBlocks;
+            showProgress(true);
+        }
+        ++k;
+    }
+
+    // Frame stage.
+    {
+        m_fileNumber = k;
+        QFile file(framePath);
+        if (!file.open(QIODevice::ReadOnly))
+            return unreadable(FrameName, file.errorString(), Stage::Frame);
+        const QByteArray content = file.readAll();
+        if (file.error() != QFileDevice::NoError)
+            return unreadable(FrameName, file.errorString(), Stage::Frame);
+        file.close();
+        const int c = blockCount(content.size() + 7, q);
+        QByteArray bytes = frameHeader(c) + content;
+        bytes.append(qsizetype(c) * q - bytes.size(), '\0');
+        const quint8 frames = quint8(frameBytes > 0 ? content.size() / frameBytes : 0);
+        const Frames::Command command = setup.SendInforImage >= 1 ? Frames::CMD_EMERGENCY_MSG_DATA : Frames::CMD_DATA;
+        for (int i = 0; i < c; ++i) {
+            Send s;
+            s.isLan = isLan;
+            s.address = address;
+            s.command = command;
+            s.block = bytes.mid(qsizetype(i) * q, q);
+            s.word2 = quint16(i);
+            s.byte4 = frames;
+            if (!sendWithResends(s, Stage::Frame, i, result))
+                return end(result);
+            TransferFilePercent = (i + 1) * 100.0 / c;
+            LabelName = stageName(Stage::Frame, 0);
+            showProgress(true);
+        }
+    }
+    // A short pause that a reply or a cancel cuts short.
+    m_protocol.WaitReply(10);
+    if (m_cancel) {
+        result.outcome = Outcome::Cancelled;
+        result.stage = Stage::Frame;
+        return end(result);
+    }
+
+    // Schedule stage.
+    SignDataBuilder &data = m_schedule.SignData;
+    data.BuildSchData();
+    TransferTotalPercent = float((TransferUnits - 1) * 100.0 / TransferUnits);
+    TransferFilePercent = 0;
+    LabelName = stageName(Stage::Schedule, 0);
+    showProgress(true);
+
+    QVector<_STSchData> schData = data.SchData;
+    quint32 totalPages = 0;
+    int entry = 0;
+    k = 0;
+    for (int r = 0; r < count; ++r) {
+        const _STSchItem &item = record(r);
+        if (item.FileType == ftNone)
+            continue;
+        if (item.FileType != ftFrame)
+            totalPages += quint32(item.PageCount);
+        if (toSend(r) && entry < schData.size()) {
+            // The entry of a sent animation carries its frame count.
+            const qint64 size = QFileInfo(moviePath(r)).size();
+            schData[entry].PageCount = quint8(frameBytes > 0 ? size / frameBytes : 0);
+        }
+        ++entry;
+    }
+    const QByteArray stream = scheduleStream(schData, data.SchWindows, quint16(totalPages & 0xFFFF),
+                                             setup.ScheduleTime, setup.FormWidth <= 1);
+    const int length = int(stream.size());
+    const int n = blockCount(length, q);
+    QByteArray bytes = stream;
+    bytes.append(qsizetype(n) * q - bytes.size(), '\0');
+    for (int i = 0; i < n; ++i) {
+        Send s;
+        s.isLan = isLan;
+        s.address = address;
+        s.command = Frames::CMD_SCHEDULE;
+        s.schedule = true;
+        s.block = bytes.mid(qsizetype(i) * q, q);
+        s.count = i == n - 1 ? (length % q == 0 ? q : length % q) : q;
+        if (!sendWithResends(s, Stage::Schedule, i, result))
+            return end(result);
+        TransferFilePercent = (i + 1) * 100.0 / n;
+        showProgress(true);
+    }
+    result = {};
+    result.stage = Stage::Schedule;
+    return end(result);
+}
