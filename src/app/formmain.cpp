@@ -358,9 +358,10 @@ void TFormMain::applyStartupVisibility()
     NReceiveTime->setVisible(m_session->setup().ReceiveData >= 1);
     SpeedButtonFileTransfer->setVisible(m_session->setup().AniFile);
     BtnFrame->setVisible(m_session->setup().Converter);
-    Panel3->setFixedHeight(m_session->setup().Converter ? BtnFrame->height() + 132 : 128);
+    setPanelHeight(Panel3, m_session->setup().Converter ? BtnFrame->height() + 132 : 128);
     SpeedButtonLEDScreen->setVisible(m_session->setup().BoardView);
-    PanelControl->setFixedHeight(m_session->setup().BoardView ? SpeedButtonLEDScreen->height() + 230 : 226);
+    setPanelHeight(PanelControl, m_session->setup().BoardView ? SpeedButtonLEDScreen->height() + 230 : 226);
+    fitPanelHeight(PanelEdit);
     NShow->menuAction()->setVisible(m_session->setup().ServerDataSetup);
     NSchedule->menuAction()->setVisible(false);
     NGolfData->setVisible(m_session->setup().InfoFileCount > 0);
@@ -478,9 +479,11 @@ void TFormMain::ApplicationEvents1ShortCut(int key)
         break;
     case Qt::Key_F3:
         BReset->show();
+        fitPanelHeight(PanelControl);
         break;
     case Qt::Key_F4:
         BReset->hide();
+        fitPanelHeight(PanelControl);
         break;
     case Qt::Key_F6:
         SendForm->show();

@@ -326,6 +326,9 @@ private:
     const QEvent *m_shortcutEvent = nullptr; // the key press the service keys last acted on
     int m_shortcutKey = 0;
     void layOutBoardPanels();
+    // Right-hand column panels: the designed height, or more when what they show needs it.
+    void setPanelHeight(QWidget *panel, int designed);
+    void fitPanelHeight(QWidget *panel);
 
     bool m_shutDownDone = false; // the shut-down steps ran: the window closes without asking
 

@@ -20,6 +20,9 @@
 namespace {
 
 constexpr int kHeadingHeight = 22;
+// The height a right-hand column panel is designed with (it grows beyond it
+// when the controls it shows need more).
+constexpr const char *kDesignedHeight = "designedHeight";
 const char *kSkyBlue = "#a6caf0";
 
 QLabel *heading(const QString &text, int height, int pointPixels, QWidget *parent)
@@ -67,6 +70,7 @@ QToolButton *toggle(const QString &text, int w, int h, QWidget *parent)
 // a column below it. Returns the column's layout; *title gets the heading.
 QVBoxLayout *columnPanel(QWidget *panel, int height, const QString &text, int spacing, QLabel **title)
 {
+    panel->setProperty(kDesignedHeight, height);
     panel->setFixedHeight(height);
     auto *l = new QVBoxLayout(panel);
     l->setContentsMargins(0, 0, 0, spacing);
@@ -413,6 +417,25 @@ void TFormMain::buildMenu()
 
     NHelp = bar->addMenu(QString());
     NAbout = item(NHelp, &TFormMain::NAboutClick);
+}
+
+void TFormMain::setPanelHeight(QWidget *panel, int designed)
+{
+    panel->setProperty(kDesignedHeight, designed);
+    fitPanelHeight(panel);
+}
+
+void TFormMain::fitPanelHeight(QWidget *panel)
+{
+    // The designed heights leave no room for the controls that settings and
+    // service keys show (the animation transfer button, the reset button, the
+    // sign selector): grow with them rather than lay one over the other.
+    QLayout *layout = panel->layout();
+    if (!layout)
+        return;
+    layout->invalidate();
+    const int designed = panel->property(kDesignedHeight).toInt();
+    panel->setFixedHeight(qMax(designed, layout->minimumSize().height()));
 }
 
 void TFormMain::FormResize()
