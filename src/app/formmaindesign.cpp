@@ -465,10 +465,16 @@ void TFormMain::FormResize()
     for (int c = 0; c < columnCount; ++c)
         current.append(StringGrid->columnWidth(c));
     const MainLayout::KindHeading strip = MainLayout::kindHeadingWidths(current);
-    pnNo->setFixedWidth(strip.no);
-    pnFileKind->setFixedWidth(strip.fileKind);
-    pnLarge->setFixedWidth(strip.large);
-    pnSmall->setFixedWidth(strip.small);
+    // The strip never runs past its panel (the grid's columns already fill
+    // it): the labels at its end give way rather than lie over each other.
+    int room = pnKindName->width();
+    const std::pair<QLabel *, int> labels[] = {
+        {pnNo, strip.no}, {pnFileKind, strip.fileKind}, {pnLarge, strip.large}, {pnSmall, strip.small}};
+    for (const auto &[label, width] : labels) {
+        const int take = qBound(0, width, room);
+        label->setFixedWidth(take);
+        room -= take;
+    }
 }
 
 void TFormMain::Splitter1Moved()

@@ -27,7 +27,7 @@ QStringList overlaps(QWidget &window, const char *panelName)
     QList<QWidget *> shown;
     for (QObject *child : panel->children()) {
         auto *w = qobject_cast<QWidget *>(child);
-        if (w && w->isVisible() && !w->isWindow())
+        if (w && w->isVisible() && !w->isWindow() && !w->geometry().isEmpty())
             shown.append(w);
     }
     for (int i = 0; i < shown.size(); ++i) {
