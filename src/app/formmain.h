@@ -298,6 +298,7 @@ private:
     void connectSchedule();
     // The grid's keys, in-cell lists and date window dialog.
     ScheduleGridEditor *m_gridEditor = nullptr;
+    QPointer<QWidget> m_focusBeforeDisable; // where the focus goes back after Save
     void applyScheduleControls();
     void syncGridCurrentRow(int row);
     QString chooseScheduleFile(const ModalSeam::FileRequest &request);

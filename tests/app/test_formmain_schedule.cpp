@@ -215,6 +215,14 @@ TEST_F(MainWindowScheduleTest, GridKeysAndListsEditTheOpenSchedule)
     ctl<QToolButton>(m, "SpeedButtonSchTransfer")->setChecked(false);
     QTest::keyClick(view, Qt::Key_Insert);
     EXPECT_EQ(view->model()->rowCount(), 3);
+
+    // Ctrl+S saves; the grid keeps the focus for the next key.
+    ASSERT_EQ(view->currentIndex().row(), 2); // the new row goes again
+    QTest::keyClick(view, Qt::Key_Delete);
+    QTest::keyClick(view, Qt::Key_S, Qt::ControlModifier);
+    EXPECT_NE(readAll(schedulePath), handMadeSchedule());
+    EXPECT_EQ(readAll(schedulePath).size(), 2 * 273);
+    EXPECT_EQ(QApplication::focusWidget(), view);
 }
 
 TEST_F(MainWindowScheduleTest, SignSelectorOpensTheSignsSchedule)
