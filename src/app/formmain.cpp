@@ -18,6 +18,8 @@
 #include "control/formplcset.h"
 #include "control/formsignseting.h"
 #include "control/signcontrol.h"
+#include "control/transfercommands.h"
+#include "schedule/formtransfer.h"
 #include "language/effectnames.h"
 #include "signlink/formcomport.h"
 #include "signlink/formuserset.h"
@@ -81,6 +83,7 @@ TFormMain::TFormMain(const QString &exeDir, QWidget *parent)
     connectControlButtons();
     connectSchedule();
     connectPreview();
+    connectTransfer();
 }
 
 TFormMain::~TFormMain()
@@ -218,6 +221,11 @@ void TFormMain::BitBtnPCloseClick()
 
 void TFormMain::closeEvent(QCloseEvent *event)
 {
+    // A transfer runs inside a button's click: the window stays until it ends.
+    if (!m_shutDownDone && !askCancelTransfer()) {
+        event->ignore();
+        return;
+    }
     if (m_shutDownDone || FormCloseQuery())
         event->accept();
     else

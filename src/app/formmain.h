@@ -40,6 +40,9 @@ class TFormUserSet;
 class FormMainSignListHost;
 class FormMainPreviewPanels;
 class PreviewDriver;
+class SignDataTransfer;
+class TFormTransfer;
+class TransferCommands;
 class PreviewTimeSource;
 
 // The main window: shows the session it owns (settings, captions, log, links,
@@ -60,6 +63,10 @@ public:
     Session &session() { return *m_session; }
     // The preview driver (preview mode and board view).
     PreviewDriver &preview() { return *m_preview; }
+    // The block transfer and the two transfer buttons' requests.
+    SignDataTransfer &transfer() { return *m_transfer; }
+    void SpeedButtonSchTransferClick();
+    void SpeedButtonFileTransferClick();
     // The preview windows' timers run on this source from now on (tests drive it).
     void setPreviewTimeSource(PreviewTimeSource &source);
 
@@ -322,6 +329,14 @@ private:
     // The LED preview: the board panels as its driver sees them, and the driver.
     std::unique_ptr<FormMainPreviewPanels> m_previewPanels;
     std::unique_ptr<PreviewDriver> m_preview;
+    // Transfer: the engine, the button requests, the progress dialog while it lives.
+    void connectTransfer();
+    void runTransfer(bool animations);
+    void setTransferBusy(bool busy, bool keepTransferOff);
+    bool askCancelTransfer();
+    std::unique_ptr<SignDataTransfer> m_transfer;
+    std::unique_ptr<TransferCommands> m_transferCommands;
+    QPointer<TFormTransfer> TransferForm;
     void connectPreview();
     QPointer<TFormUserSet> m_signListWindow;
     const QEvent *m_shortcutEvent = nullptr; // the key press the service keys last acted on

@@ -1,0 +1,216 @@
+#include "control/transfercommands.h"
+
+#include "common/reporter.h"
+#include "common/setup.h"
+#include "control/controltexts.h"
+#include "control/targetsign.h"
+#include "language/flanguage.h"
+#include "platform/trim.h"
+#include "schedule/schedule.h"
+#include "schedule/schedulecommands.h"
+#include "schedule/signselector.h"
+#include "signlink/signlinks.h"
+#include "signlink/signlist.h"
+#include "signlink/signprotocol.h"
+
+#include <QFileInfo>
+
+namespace {
+// Display-mode parameters of CMD_DISPLAY.
+constexpr quint8 DisplayAnimations = 0;
+constexpr quint8 DisplayNormal = 1;
+constexpr quint8 DisplaySchedule = 2;
+} // namespace
+
+TransferCommands::TransferCommands(Schedule &schedule, ScheduleCommands &commands, SignDataTransfer &transfer,
+                                   SignProtocol &protocol, SignLinks &links, SignList &signs, _STSetup &setup)
+    : m_schedule(schedule)
+    , m_commands(commands)
+    , m_transfer(transfer)
+    , m_protocol(protocol)
+    , m_links(links)
+    , m_signs(signs)
+    , m_setup(setup)
+{
+}
+
+Reporter &TransferCommands::reporter() const
+{
+    return m_schedule.reporter();
+}
+
+const FLanguage &TransferCommands::language() const
+{
+    return m_schedule.language();
+}
+
+QString TransferCommands::text(const char *english, const char *korean) const
+{
+    return language().isKorean() ? QString::fromUtf8(korean) : QString::fromUtf8(english);
+}
+
+bool TransferCommands::chooseFile(Kind kind, QString &file)
+{
+    Schedule &s = m_schedule;
+    if (kind == Kind::Animation && s.SchSaved)
+        s.LoadScheduleRecords(m_setup.LastSchName);
+    if (s.SchSaved) {
+        file = m_setup.LastSchName;
+        return true;
+    }
+    const QString question = s.caption(1);
+    MessageBoxRequest r;
+    r.text = QStringLiteral("\r\n") + question + QStringLiteral("\r\n");
+    r.button1 = language().messageButton(1);
+    r.button2 = language().messageButton(2);
+    r.button3 = language().messageButton(3);
+    r.chars = int(question.size()) + 4;
+    r.lines = 3;
+    r.buttons = 3;
+    const int answer = reporter().showMessageBox(r);
+    if (answer == MbFirst) {
+        m_commands.BSaveClick();
+        // A save that did not happen leaves nothing current to send.
+        if (!s.SchSaved)
+            return false;
+        file = m_setup.LastSchName;
+        return true;
+    }
+    if (answer == MbSecond) {
+        file = s.Folders.ExeDir + s.Folders.SchDir + QLatin1Char('/') + Schedule::DefaultSchName;
+        // An older file of that name must not go out in place of the grid.
+        if (!s.WriteScheduleFile(file))
+            return false;
+        s.SchSaved = true;
+        return true;
+    }
+    return false;
+}
+
+void TransferCommands::noteSchedule(int record, Kind kind, const QString &file)
+{
+    if (record < 0 || record >= m_signs.SignCount())
+        return;
+    _STSignBoard &board = m_signs.board(record);
+    if (kind == Kind::Animation && !board.SchFileName.isEmpty())
+        return;
+    board.SchFileName = QFileInfo(file).fileName().left(_STSignBoard::SchFileNameWidth);
+}
+
+std::optional<SignDataTransfer::Result> TransferCommands::run(Kind kind, int signIndex)
+{
+    if (m_running)
+        return std::nullopt;
+    Schedule &s = m_schedule;
+
+    // Multi-sign mode: the sign must be one that can take this schedule,
+    // before anything is saved or sent.
+    SignTarget target;
+    if (m_setup.Multi) {
+        const TargetSign::Choice choice = TargetSign::resolve(m_setup, m_signs, signIndex, target);
+        QString refusal;
+        if (choice == TargetSign::Choice::NoSign)
+            refusal = ControlTexts::noSignSelected(language().isKorean());
+        else if (choice != TargetSign::Choice::Ready)
+            refusal = language().message(33);
+        else {
+            const std::optional<SignSelector::BoardSize> size =
+                SignSelector::parseBoardSize(m_signs.board(signIndex).BoardSize);
+            if (!size || size->width != m_setup.ModuleWidth || size->height != m_setup.ModuleHeight)
+                refusal = text("%1: the sign's board size is not the size of this schedule (%2 x %3 modules).",
+                               "%1: 전광판 크기가 이 스케줄의 크기(%2 x %3 모듈)와 다릅니다.")
+                              .arg(trimRight(m_signs.board(signIndex).BoardName))
+                              .arg(m_setup.ModuleWidth)
+                              .arg(m_setup.ModuleHeight);
+        }
+        if (!refusal.isEmpty()) {
+            reporter().showMessageBox(oneButtonBox(refusal, language().messageButton(4)));
+            return std::nullopt;
+        }
+    }
+
+    QString file;
+    if (!chooseFile(kind, file))
+        return std::nullopt;
+    auto anyAnimation = [&s] {
+        for (int i = 0; i < s.SchItemCount && i < Schedule::MaxItems; ++i)
+            if (s.SchItems[size_t(i)].FileType == ftFrame)
+                return true;
+        return false;
+    };
+    if (kind == Kind::Animation && !anyAnimation()) {
+        reporter().showMessageBox(oneButtonBox(s.caption(40), language().messageButton(4)));
+        return std::nullopt;
+    }
+
+    m_running = true;
+    if (seams.leaveBoardView)
+        seams.leaveBoardView();
+    if (seams.setBusy)
+        seams.setBusy(true, false);
+    m_protocol.setCancelFlag(false);
+    auto giveBack = [this](bool keepTransferOff) {
+        if (seams.closeProgress)
+            seams.closeProgress();
+        if (seams.setBusy)
+            seams.setBusy(false, keepTransferOff);
+        m_running = false;
+    };
+
+    if (!s.SignData.BuildSignData(file)) {
+        const QString why = text("The sign data could not be built; nothing was sent.",
+                                 "전광판 데이터를 만들지 못해 전송하지 않았습니다.");
+        s.showStatus(why);
+        reporter().addLogLine(QString(), QFileInfo(file).fileName() + QLatin1Char(' ') + why);
+        giveBack(kind == Kind::Animation);
+        return std::nullopt;
+    }
+    if (kind == Kind::Animation || anyAnimation()) {
+        const int answer = seams.chooseAnimations ? seams.chooseAnimations(s.SchItems.data(), s.SchItemCount) : 6;
+        if (answer != 6) {
+            giveBack(false);
+            return std::nullopt;
+        }
+    }
+
+    const quint8 ready = kind == Kind::Schedule ? DisplaySchedule : DisplayAnimations;
+    std::optional<SignDataTransfer::Result> result;
+    int record = 0;
+    if (m_setup.Multi) {
+        record = signIndex;
+        TargetSign targets(m_setup, m_signs, m_links, reporter(), language());
+        if (!targets.connect(target, false)) {
+            reporter().addLogLine(target.logPrefix, language().logMessage(6));
+            giveBack(false);
+            return std::nullopt;
+        }
+        m_protocol.SendCommandWait(target.isLan, target.address, ready, Frames::CMD_DISPLAY);
+        result = m_transfer.TransferSignData(target.isLan, target.address, m_signs.board(signIndex).BoardName);
+        if (!target.cdma) {
+            // The sign goes back to normal display after a cancel too.
+            m_protocol.setCancelFlag(false);
+            m_protocol.SendCommandWait(target.isLan, target.address, DisplayNormal, Frames::CMD_DISPLAY);
+        }
+    } else {
+        const bool isLan = m_setup.ComKind;
+        const quint8 address = quint8(m_setup.Controler1);
+        if (!m_setup.CDMAMode) {
+            if (!m_protocol.SendCommandWait(isLan, address, ready, Frames::CMD_DISPLAY)) {
+                giveBack(kind == Kind::Animation);
+                return std::nullopt;
+            }
+            m_protocol.WaitReply(50);
+        }
+        const QString name = m_signs.SignCount() > 0 ? m_signs.board(0).BoardName : QString();
+        result = m_transfer.TransferSignData(isLan, address, name);
+        if (!m_setup.CDMAMode) {
+            m_protocol.setCancelFlag(false);
+            m_protocol.SendCommandWait(isLan, address, DisplayNormal, Frames::CMD_DISPLAY);
+        }
+    }
+    // Only a sign that has the whole schedule has it in its record.
+    if (result && result->complete())
+        noteSchedule(record, kind, file);
+    giveBack(false);
+    return result;
+}

@@ -1,0 +1,169 @@
+// The transfer buttons' requests against the simulated sign: the display-mode
+// commands around the block transfer, the sign's record, and the refusals.
+#include "controltesthelpers.h"
+
+#include "control/transfercommands.h"
+#include "schedule/schedule.h"
+#include "schedule/schedulecommands.h"
+#include "schedule/signdatatransfer.h"
+
+#include <QDir>
+
+namespace {
+
+class TransferCommandsTest : public ::testing::Test
+{
+protected:
+    void SetUp() override
+    {
+        h.start(0);
+        exeDir = h.dir.path() + QLatin1Char('/');
+        for (const char *d : {"Data/Movie", "Data/Sch"})
+            QDir().mkpath(exeDir + QLatin1String(d));
+        h.setup.PacketKind = 1;
+        h.setup.FormWidth = 2;
+        h.setup.LastSchName = exeDir + QStringLiteral("Data/Sch/Lumor.Sch");
+        schedule.Folders.ExeDir = exeDir;
+        QFile movie(exeDir + QStringLiteral("Data/Movie/A.lmx"));
+        ASSERT_TRUE(movie.open(QIODevice::WriteOnly));
+        movie.write(QByteArray(2 * 6 * 2 * 64, '\x5a'));
+        movie.close();
+        QByteArray records = item(ftMessage1, "Message1", 0).serialize() + item(ftFrame, "A.lmx", 0).serialize();
+        QFile sch(h.setup.LastSchName);
+        ASSERT_TRUE(sch.open(QIODevice::WriteOnly));
+        sch.write(records);
+        sch.close();
+        schedule.SchSaved = true;
+        made = std::make_unique<TransferCommands>(schedule, scheduleCommands, transfer, h.protocol, *h.links, h.signs,
+                                                  h.setup);
+        // Every animation is ticked in the options dialog.
+        made->seams.chooseAnimations = [this](_STSchItem *records, int count) {
+            ++optionsShown;
+            for (int i = 0; i < count; ++i)
+                records[i].Send = 1;
+            return 6;
+        };
+    }
+
+    static _STSchItem item(int kind, const char *name, int startPage)
+    {
+        _STSchItem i;
+        i.Send = 1;
+        i.FileType = quint8(kind);
+        i.FileName = QString::fromLatin1(name);
+        i.StartPage = startPage;
+        i.PageCount = 1;
+        i.Speed = 20;
+        i.Time = 2;
+        i.LeftEffect = NoZone;
+        i.RightEffect = NoZone;
+        return i;
+    }
+
+    // The commands the sign got, a run of blocks as one letter: "E2 W R Q E1".
+    QString order() const
+    {
+        QStringList out;
+        for (const SimSign::Frame &f : h.sign.frames()) {
+            QString c = QString(QChar(f.command));
+            if (f.command == 'E')
+                c += QString::number(quint8(f.data.at(0)));
+            if (out.isEmpty() || out.last() != c)
+                out << c;
+        }
+        return out.join(QLatin1Char(' '));
+    }
+
+    ControlHarness h;
+    QString exeDir;
+    Schedule schedule{h.setup, h.language, h.reporter};
+    ScheduleCommands scheduleCommands{schedule};
+    SignDataTransfer transfer{schedule, h.protocol};
+    // Made once the harness has its links.
+    std::unique_ptr<TransferCommands> made;
+    int optionsShown = 0;
+};
+
+} // namespace
+
+TEST_F(TransferCommandsTest, DisplayModeCommandsFrameTheTransfer)
+{
+    struct Case {
+        TransferCommands::Kind kind;
+        bool cdma;
+        const char *order;
+    };
+    const Case cases[] = {
+        {TransferCommands::Kind::Schedule, false, "E2 W R Q E1"},
+        {TransferCommands::Kind::Animation, false, "E0 W R Q E1"},
+        {TransferCommands::Kind::Schedule, true, "W R Q"}, // a sign behind the modem gets no 'E'
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.order);
+        h.sign.clearLog();
+        h.setup.CDMAMode = c.cdma;
+        schedule.SchSaved = true;
+        const auto r = made->run(c.kind, -1);
+        ASSERT_TRUE(r.has_value());
+        EXPECT_TRUE(r->complete());
+        EXPECT_EQ(order(), QLatin1String(c.order));
+        EXPECT_FALSE(made->running());
+    }
+    EXPECT_EQ(optionsShown, 3);
+}
+
+TEST_F(TransferCommandsTest, MultiSignRecordGetsTheNameOnlyAfterACompleteTransfer)
+{
+    _STSignBoard big = h.tcpSign(QStringLiteral("Big"));
+    big.BoardSize = QStringLiteral("0412");
+    h.useSigns({h.tcpSign(QStringLiteral("Hall")), big});
+
+    // A sign of another board size, and no sign at all, are refused before anything happens.
+    EXPECT_FALSE(made->run(TransferCommands::Kind::Schedule, 1).has_value());
+    EXPECT_FALSE(made->run(TransferCommands::Kind::Schedule, -1).has_value());
+    EXPECT_EQ(h.reporter.boxes.size(), 2);
+    EXPECT_TRUE(h.sign.frames().isEmpty());
+    EXPECT_EQ(optionsShown, 0);
+
+    // A cancel in the schedule stage: the sign still gets normal display back,
+    // and its record keeps no name.
+    QObject::connect(&transfer, &SignDataTransfer::progressChanged, [&] {
+        if (transfer.LabelName == QLatin1String("ScheduleFile Data") && !transfer.cancelled())
+            transfer.cancel();
+    });
+    auto r = made->run(TransferCommands::Kind::Schedule, 0);
+    ASSERT_TRUE(r.has_value());
+    EXPECT_EQ(r->outcome, SignDataTransfer::Outcome::Cancelled);
+    EXPECT_EQ(order(), QStringLiteral("E2 W R E1"));
+    EXPECT_TRUE(h.signs.board(0).SchFileName.isEmpty());
+    EXPECT_TRUE(h.reporter.ownLogs().contains(QStringLiteral("Hall : Lumor.Sch transfer cancelled")))
+        << qPrintable(h.reporter.logs.join('\n'));
+
+    QObject::disconnect(&transfer, nullptr, nullptr, nullptr);
+    h.sign.clearLog();
+    schedule.SchSaved = true;
+    r = made->run(TransferCommands::Kind::Schedule, 0);
+    ASSERT_TRUE(r.has_value() && r->complete());
+    EXPECT_EQ(order(), QStringLiteral("E2 W R Q E1"));
+    EXPECT_EQ(h.signs.board(0).SchFileName, QStringLiteral("Lumor.Sch"));
+}
+
+TEST_F(TransferCommandsTest, FailedBuildAndCancelledOptionsSendNothing)
+{
+    // Cancel at the save question, cancel in the options dialog, a build that
+    // fails: nothing reaches the sign.
+    schedule.SchSaved = false;
+    h.reporter.boxResults = {MbThird};
+    EXPECT_FALSE(made->run(TransferCommands::Kind::Schedule, -1).has_value());
+    EXPECT_TRUE(h.sign.frames().isEmpty());
+
+    made->seams.chooseAnimations = [](_STSchItem *, int) { return 2; };
+    schedule.SchSaved = true;
+    EXPECT_FALSE(made->run(TransferCommands::Kind::Schedule, -1).has_value());
+    EXPECT_TRUE(h.sign.frames().isEmpty());
+
+    ASSERT_TRUE(QFile::remove(exeDir + QStringLiteral("Data/Movie/A.lmx")));
+    EXPECT_FALSE(made->run(TransferCommands::Kind::Schedule, -1).has_value());
+    EXPECT_TRUE(h.sign.frames().isEmpty());
+    EXPECT_TRUE(h.reporter.ownLogs().last().contains(QLatin1String("nothing was sent")));
+}
