@@ -7,6 +7,7 @@
 
 #include <memory>
 
+#include <QHash>
 #include <QMainWindow>
 #include <QPointer>
 #include <QStringList>
@@ -342,6 +343,8 @@ private:
     const QEvent *m_shortcutEvent = nullptr; // the key press the service keys last acted on
     int m_shortcutKey = 0;
     void layOutBoardPanels();
+    // Controls named by the schedule's enabled states, looked up once.
+    QHash<QString, QPointer<QObject>> m_controlsByName;
     // Right-hand column panels: the designed height, or more when what they show needs it.
     void setPanelHeight(QWidget *panel, int designed);
     void fitPanelHeight(QWidget *panel);

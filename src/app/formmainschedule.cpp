@@ -120,9 +120,19 @@ void TFormMain::applyScheduleControls()
 {
     const ScheduleControls &controls = m_session->schedule().Controls;
     for (auto it = controls.enabledStates().cbegin(); it != controls.enabledStates().cend(); ++it) {
-        if (QWidget *w = findChild<QWidget *>(it.key()))
+        // Each change of the states comes here; a search of the whole window
+        // per name each time was most of the start-up's work. The controls
+        // live as long as the window, so each name is looked up once.
+        auto found = m_controlsByName.find(it.key());
+        if (found == m_controlsByName.end()) {
+            QObject *control = findChild<QWidget *>(it.key());
+            if (!control)
+                control = findChild<QAction *>(it.key());
+            found = m_controlsByName.insert(it.key(), control);
+        }
+        if (auto *w = qobject_cast<QWidget *>(found->data()))
             w->setEnabled(it.value());
-        else if (QAction *a = findChild<QAction *>(it.key()))
+        else if (auto *a = qobject_cast<QAction *>(found->data()))
             a->setEnabled(it.value());
     }
     PanelSchName->setText(controls.title());

@@ -44,6 +44,14 @@ bool writeFileAtomically(const QString &path, const QByteArray &bytes, QString *
         target = QFileInfo(target.canonicalFilePath());
     const QString finalPath = target.absoluteFilePath();
 
+    // The same bytes again (the settings written back at every start, an
+    // unchanged parameter block): nothing to replace, and no wait for the disk.
+    if (target.isFile() && target.size() == bytes.size()) {
+        QFile current(finalPath);
+        if (current.open(QIODevice::ReadOnly) && current.readAll() == bytes)
+            return true;
+    }
+
     // A named temporary file with a marker of our own, so that one left behind
     // by a killed save is recognised and removed at the next start.
     QTemporaryFile temp(finalPath + QLatin1String(SaveFileMarker) + QStringLiteral("XXXXXX"));

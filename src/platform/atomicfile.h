@@ -5,7 +5,8 @@
 
 // Replaces a file's contents in one step: written to a temporary file beside it
 // and renamed into place only when every byte reached the disk. On failure the
-// old file is left exactly as it was and *error (when given) says why.
+// old file is left exactly as it was and *error (when given) says why. A file
+// that already holds exactly these bytes is left alone.
 bool writeFileAtomically(const QString &path, const QByteArray &bytes, QString *error = nullptr);
 
 // Removes the temporary files that writeFileAtomically left in a folder when

@@ -108,13 +108,13 @@ void IniFile::buildIndex() const
                 current = t.mid(1, close - 1).trimmed().toLower();
                 inFirst = !m_index.sections.contains(current);
                 if (inFirst)
-                    m_index.sections.insert(current, Range{i, int(m_lines.size())});
+                    m_index.sections.insert(current, Range{i, int(m_lines.size()), current});
                 continue;
             }
         }
         QString key;
         if (inFirst && splitKeyLine(m_lines.at(i), &key, nullptr)) {
-            const QString id = current + QLatin1Char('\n') + key.toLower();
+            const QString id = keyId(current, key);
             if (!m_index.keys.contains(id))
                 m_index.keys.insert(id, i);
         }
@@ -135,9 +135,19 @@ int IniFile::findKey(const Range &range, const QString &key) const
         return -1;
     if (!m_index.valid)
         buildIndex();
-    const QString section = m_lines.at(range.header).trimmed();
-    const QString name = section.mid(1, section.indexOf(QLatin1Char(']')) - 1).trimmed().toLower();
-    return m_index.keys.value(name + QLatin1Char('\n') + key.trimmed().toLower(), -1);
+    return m_index.keys.value(keyId(range.id, key), -1);
+}
+
+QString IniFile::keyId(const QString &sectionId, const QString &key)
+{
+    // One string for the look-up: "section\nkey" in lower case.
+    const QString k = key.trimmed();
+    QString id;
+    id.reserve(sectionId.size() + 1 + k.size());
+    id += sectionId;
+    id += QLatin1Char('\n');
+    id += k.toLower();
+    return id;
 }
 
 bool IniFile::hasSection(const QString &section) const
@@ -169,20 +179,22 @@ QString IniFile::readString(const QString &section, const QString &key, const QS
 void IniFile::writeString(const QString &section, const QString &key, const QString &value)
 {
     const QString newLine = key + QLatin1Char('=') + value;
-    Range range = findSection(section);
+    if (!m_index.valid)
+        buildIndex();
     const QString sectionId = section.trimmed().toLower();
-    const QString keyId = sectionId + QLatin1Char('\n') + key.trimmed().toLower();
+    Range range = m_index.sections.value(sectionId);
+    const QString id = keyId(sectionId, key);
     if (range.header < 0) {
         m_lines.append(QLatin1Char('[') + section + QLatin1Char(']'));
         m_lines.append(newLine);
         if (m_index.valid) {
             const int header = int(m_lines.size()) - 2;
-            m_index.sections.insert(sectionId, Range{header, header + 2});
-            m_index.keys.insert(keyId, header + 1);
+            m_index.sections.insert(sectionId, Range{header, header + 2, sectionId});
+            m_index.keys.insert(id, header + 1);
         }
         return;
     }
-    int line = findKey(range, key);
+    const int line = m_index.keys.value(id, -1);
     if (line >= 0) {
         m_lines[line] = newLine;
         return;
@@ -205,6 +217,6 @@ void IniFile::writeString(const QString &section, const QString &key, const QStr
             if (line >= insertAt)
                 ++line;
         }
-        m_index.keys.insert(keyId, insertAt);
+        m_index.keys.insert(id, insertAt);
     }
 }

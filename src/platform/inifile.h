@@ -46,7 +46,9 @@ private:
     struct Range {
         int header = -1; // line of the section header
         int end = -1;    // one past the last line that belongs to the section
+        QString id;      // the section's name in lower case
     };
+    static QString keyId(const QString &sectionId, const QString &key);
     Range findSection(const QString &section) const;
     int findKey(const Range &range, const QString &key) const;
     static bool splitKeyLine(const QString &line, QString *key, QString *value);

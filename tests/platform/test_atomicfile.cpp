@@ -1,6 +1,8 @@
 #include "platform/atomicfile.h"
 
+#include <QDateTime>
 #include <QDir>
+#include <QFileInfo>
 #include <QFile>
 #include <QTemporaryDir>
 #include <gtest/gtest.h>
@@ -42,6 +44,25 @@ TEST(AtomicFile, ReplacesContentsKeepsPermissionsAndLeavesNothingBeside)
     ASSERT_TRUE(writeFileAtomically(link, "through the link"));
     EXPECT_TRUE(QFileInfo(link).isSymLink());
     EXPECT_EQ(readRaw(path), QByteArray("through the link"));
+}
+
+// Start-up writes the settings back every time: unchanged bytes cost no write
+// (and no wait for the disk); the file stays the same file.
+TEST(AtomicFile, SameBytesLeaveTheFileAlone)
+{
+    QTemporaryDir dir;
+    const QString path = dir.filePath("lumor.ini");
+    writeRaw(path, "same");
+    const QDateTime old = QDateTime::currentDateTime().addDays(-1);
+    {
+        QFile f(path);
+        ASSERT_TRUE(f.open(QIODevice::ReadWrite));
+        ASSERT_TRUE(f.setFileTime(old, QFileDevice::FileModificationTime));
+    }
+    ASSERT_TRUE(writeFileAtomically(path, "same"));
+    EXPECT_EQ(QFileInfo(path).lastModified().toSecsSinceEpoch(), old.toSecsSinceEpoch());
+    ASSERT_TRUE(writeFileAtomically(path, "diff"));
+    EXPECT_EQ(readRaw(path), QByteArray("diff"));
 }
 
 TEST(AtomicFile, FailureSaysWhy)
