@@ -379,10 +379,27 @@ bool TFormTextImage::SaveTextBitmap(const QString &fileName, bool noShift)
             writeNewRecord(rbcPath);
         record = _STTextForm{};
     }
-    const bool read = state == RecordState::Read;
+    const QImage bitmap = drawBitmap(state == RecordState::Read ? &record : nullptr, noShift);
+    Image1 = bitmap;
+    return writeFileAtomically(fileName, encodeBmp24(bitmap));
+}
+
+QImage TFormTextImage::renderBitmap(const _STTextForm &record, bool noShift)
+{
+    setLayoutRecord(record, m_dday);
+    SetTextLayout(textWidth(), 16 * m_height, qMax(1, int(record.FormCount)));
+    Image1 = drawBitmap(&record, noShift);
+    return Image1;
+}
+
+QImage TFormTextImage::drawBitmap(const _STTextForm *record, bool noShift)
+{
+    const bool read = record != nullptr;
+    const _STTextForm none;
+    const _STTextForm &rec = read ? *record : none;
     const int heightPx = 16 * m_height;
-    const int colPos = read && !noShift ? record.ColPos : 0;
-    const int rowPos = read && !noShift ? record.RowPos : 0;
+    const int colPos = read && !noShift ? rec.ColPos : 0;
+    const int rowPos = read && !noShift ? rec.RowPos : 0;
     QImage bitmap = blackImage(m_outWidth, heightPx);
     for (Part &p : m_parts)
         p.background = Qt::black;
@@ -392,12 +409,14 @@ bool TFormTextImage::SaveTextBitmap(const QString &fileName, bool noShift)
         const bool textText = !m_dday && m_layout.FormKind == fkTextText;
         if (read) {
             if (textText) {
-                m_parts[0].background = record.BackColor1;
-                painter.fillRect(0, 0, m_parts[0].width, m_parts[0].height, record.BackColor1);
+                m_parts[0].background = rec.BackColor1;
+                painter.fillRect(0, 0, m_parts[0].width, m_parts[0].height, rec.BackColor1);
             }
-            m_parts[1].background = record.BackColor2;
-            if (m_sideWidth < m_outWidth)
-                painter.fillRect(m_sideWidth, 0, m_outWidth - m_sideWidth, heightPx, record.BackColor2);
+            m_parts[1].background = rec.BackColor2;
+            // Part 2's colour from the side part on, also where a shift uncovers it.
+            const int sideEnd = textText ? m_parts[0].width : m_sideWidth;
+            if (sideEnd < m_outWidth)
+                painter.fillRect(sideEnd, 0, m_outWidth - sideEnd, heightPx, rec.BackColor2);
         }
         int left = 0;
         if (textText) {
@@ -412,21 +431,21 @@ bool TFormTextImage::SaveTextBitmap(const QString &fileName, bool noShift)
         painter.drawImage(left + colPos, rowPos, two, 0, 0, qMax(0, m_outWidth - left), heightPx);
     } else {
         if (read) {
-            m_parts[0].background = record.BackColor1;
-            m_parts[1].background = record.BackColor2;
-            m_parts[2].background = record.BackColor3;
-            const int side = 16 * sideSizeOf(record, m_width) + record.ColPos;
+            m_parts[0].background = rec.BackColor1;
+            m_parts[1].background = rec.BackColor2;
+            m_parts[2].background = rec.BackColor3;
+            const int side = 16 * sideSizeOf(rec, m_width) + colPos;
             QPainter painter(&bitmap);
-            if (record.PartCount == 2) {
-                painter.fillRect(0, 0, side, heightPx, record.BackColor1);
-                painter.fillRect(side, 0, m_outWidth - side, heightPx, record.BackColor2);
-            } else if (record.PartCount == 3) {
-                const int right = m_outWidth - 16 * sideSizeOf(record, m_width) + record.ColPos;
-                painter.fillRect(0, 0, side, heightPx, record.BackColor1);
-                painter.fillRect(side, 0, right - side, heightPx, record.BackColor2);
-                painter.fillRect(right, 0, m_outWidth - right, heightPx, record.BackColor3);
+            if (rec.PartCount == 2) {
+                painter.fillRect(0, 0, side, heightPx, rec.BackColor1);
+                painter.fillRect(side, 0, m_outWidth - side, heightPx, rec.BackColor2);
+            } else if (rec.PartCount == 3) {
+                const int right = m_outWidth - 16 * sideSizeOf(rec, m_width) + colPos;
+                painter.fillRect(0, 0, side, heightPx, rec.BackColor1);
+                painter.fillRect(side, 0, right - side, heightPx, rec.BackColor2);
+                painter.fillRect(right, 0, m_outWidth - right, heightPx, rec.BackColor3);
             } else {
-                painter.fillRect(0, 0, m_outWidth, heightPx, record.BackColor1);
+                painter.fillRect(0, 0, m_outWidth, heightPx, rec.BackColor1);
             }
         }
         QImage canvas = blackImage(m_outWidth, heightPx);
@@ -435,8 +454,7 @@ bool TFormTextImage::SaveTextBitmap(const QString &fileName, bool noShift)
         QPainter painter(&bitmap);
         painter.drawImage(colPos, rowPos, canvas);
     }
-    Image1 = bitmap;
-    return writeFileAtomically(fileName, encodeBmp24(bitmap));
+    return bitmap;
 }
 
 QImage TFormTextImage::SaveLineBitmap(const QString &fileName)

@@ -63,6 +63,11 @@ public:
     // be written.
     bool SaveTextBitmap(const QString &fileName, bool noShift);
 
+    // The same rendering without any file: the parts laid out for this record
+    // (the editor's own, not yet saved) on its backgrounds, shifted by its
+    // ColPos/RowPos unless noShift. Also kept in Image1.
+    QImage renderBitmap(const _STTextForm &record, bool noShift);
+
     // The visible part 1 on the background of the record beside fileName, into
     // Image1 (one pixel narrower than part 1); writes no file but a missing
     // record.
@@ -108,6 +113,8 @@ private:
     bool isSideLayout() const;
     void loadSidePicture(const QString &path, const QString &shownName);
     QImage renderPart(int index) const;
+    // record: the layout record read beside the bitmap, or null (black backgrounds, no shift).
+    QImage drawBitmap(const _STTextForm *record, bool noShift);
     void drawPart(QImage &canvas, int index) const;
     void status(const QString &text) const;
     bool writeNewRecord(const QString &rbcPath) const;
