@@ -1,0 +1,212 @@
+#include "content/textfileset.h"
+
+#include "platform/atomicfile.h"
+#include "schedule/rtfreader.h"
+#include "schedule/rtfwriter.h"
+#include "schedule/textimage.h"
+
+#include <QFile>
+#include <QFileInfo>
+#include <QTemporaryFile>
+#include <QTextBlock>
+#include <QTextCursor>
+#include <QTextDocument>
+#include <QTextFragment>
+
+#include <cerrno>
+#include <cstring>
+#include <memory>
+#include <unistd.h>
+
+namespace TextFileSet {
+
+QString withExtension(const QString &path, const QString &extension)
+{
+    const int slash = int(path.lastIndexOf(u'/'));
+    const int dot = int(path.lastIndexOf(u'.'));
+    return (dot > slash ? path.left(dot) : path) + extension;
+}
+
+QString partPath(const QString &lagPath, int part)
+{
+    return part <= 0 ? lagPath : withExtension(lagPath, QStringLiteral(".lag") + QString::number(part + 1));
+}
+
+namespace {
+
+QString systemError()
+{
+    return QString::fromLocal8Bit(std::strerror(errno));
+}
+
+bool renamePath(const QString &from, const QString &to)
+{
+    return ::rename(QFile::encodeName(from).constData(), QFile::encodeName(to).constData()) == 0;
+}
+
+} // namespace
+
+bool writeTogether(const QList<File> &files, QString *error)
+{
+    auto fail = [&](const QString &path, const QString &why) {
+        if (error)
+            *error = path + QStringLiteral(": ") + why;
+        return false;
+    };
+    const QString marker = QLatin1String(SaveFileMarker);
+    QStringList temps;
+    auto dropTemps = [&] {
+        for (const QString &t : std::as_const(temps))
+            QFile::remove(t);
+    };
+
+    // Everything on the disk first.
+    for (const File &f : files) {
+        QTemporaryFile temp(f.path + marker + QStringLiteral("XXXXXX"));
+        if (!temp.open()) {
+            dropTemps();
+            return fail(f.path, temp.errorString());
+        }
+        if (temp.write(f.bytes) != f.bytes.size() || !temp.flush() || temp.size() != f.bytes.size()) {
+            const QString why = temp.errorString();
+            dropTemps();
+            return fail(f.path, why);
+        }
+        if (::fsync(temp.handle()) != 0) {
+            const QString why = systemError();
+            dropTemps();
+            return fail(f.path, why);
+        }
+        if (QFileInfo::exists(f.path))
+            temp.setPermissions(QFile::permissions(f.path));
+        temp.setAutoRemove(false);
+        temps << temp.fileName();
+        temp.close();
+    }
+
+    // The old files stay reachable under a second name until all new ones
+    // are in place. The backup name ends like a temporary file, so one left
+    // by a killed save is cleared at the next start.
+    struct Step {
+        QString target;
+        QString backup; // empty: the target did not exist
+    };
+    QList<Step> done;
+    auto undo = [&] {
+        for (auto it = done.crbegin(); it != done.crend(); ++it) {
+            if (it->backup.isEmpty())
+                QFile::remove(it->target);
+            else
+                renamePath(it->backup, it->target);
+        }
+    };
+    for (int i = 0; i < files.size(); ++i) {
+        const QString &target = files[i].path;
+        Step step{target, QString()};
+        if (QFileInfo::exists(target)) {
+            step.backup = target + marker + QStringLiteral("backup");
+            QFile::remove(step.backup);
+            if (::link(QFile::encodeName(target).constData(), QFile::encodeName(step.backup).constData()) != 0
+                && !QFile::copy(target, step.backup)) {
+                const QString why = systemError();
+                undo();
+                dropTemps();
+                return fail(target, why);
+            }
+        }
+        if (!renamePath(temps[i], target)) {
+            const QString why = systemError();
+            if (!step.backup.isEmpty())
+                QFile::remove(step.backup);
+            undo();
+            dropTemps();
+            return fail(target, why);
+        }
+        done << step;
+    }
+    for (const Step &s : std::as_const(done)) {
+        if (!s.backup.isEmpty())
+            QFile::remove(s.backup);
+    }
+    return true;
+}
+
+namespace {
+
+template <typename Change>
+void changeEveryRun(QTextDocument *document, Change change)
+{
+    struct Run {
+        int position;
+        int length;
+        QTextCharFormat format;
+    };
+    QList<Run> runs;
+    for (QTextBlock b = document->begin(); b.isValid(); b = b.next()) {
+        for (auto it = b.begin(); !it.atEnd(); ++it) {
+            const QTextFragment f = it.fragment();
+            if (f.isValid())
+                runs.push_back({f.position(), f.length(), f.charFormat()});
+        }
+    }
+    QTextCursor cursor(document);
+    for (Run &r : runs) {
+        change(r.format);
+        cursor.setPosition(r.position);
+        cursor.setPosition(r.position + r.length, QTextCursor::KeepAnchor);
+        cursor.setCharFormat(r.format);
+    }
+}
+
+} // namespace
+
+void showAtPixelSizes(QTextDocument *document)
+{
+    changeEveryRun(document, [](QTextCharFormat &f) {
+        const double points = f.fontPointSize();
+        if (points <= 0)
+            return;
+        f.clearProperty(QTextFormat::FontPointSize);
+        f.setProperty(QTextFormat::FontPixelSize, TFormTextImage::pixelSize(points));
+        f.setProperty(FilePointsProperty, points);
+    });
+}
+
+QByteArray richTextOf(const QTextDocument &shown)
+{
+    std::unique_ptr<QTextDocument> copy(shown.clone());
+    changeEveryRun(copy.get(), [](QTextCharFormat &f) {
+        if (!f.hasProperty(QTextFormat::FontPixelSize)) {
+            f.clearProperty(FilePointsProperty);
+            return;
+        }
+        const int pixels = f.intProperty(QTextFormat::FontPixelSize);
+        const double filePoints = f.doubleProperty(FilePointsProperty);
+        // The file's own size, unless the run was given another size since.
+        const double points = filePoints > 0 && TFormTextImage::pixelSize(filePoints) == pixels
+                                  ? filePoints
+                                  : qRound(pixels * 72.0 / 96.0 * 2) / 2.0;
+        f.clearProperty(QTextFormat::FontPixelSize);
+        f.clearProperty(FilePointsProperty);
+        f.setFontPointSize(qMax(0.5, points));
+    });
+    return writeRichText(*copy);
+}
+
+bool loadPart(const QString &path, QTextDocument *document, QString *error)
+{
+    QFile file(path);
+    if (!file.open(QIODevice::ReadOnly)) {
+        if (error)
+            *error = path + QStringLiteral(": ") + file.errorString();
+        return false;
+    }
+    QString why;
+    const bool ok = readRichText(file.readAll(), document, &why);
+    if (!ok && error)
+        *error = path + QStringLiteral(": ") + why;
+    showAtPixelSizes(document);
+    return ok;
+}
+
+} // namespace TextFileSet

@@ -1,0 +1,45 @@
+#pragma once
+
+#include <QByteArray>
+#include <QList>
+#include <QString>
+#include <QTextFormat>
+
+class QTextDocument;
+
+// The files of one sign text share a path and differ in their extension:
+// NAME.lag, NAME.lag2 and NAME.lag3 (the rich-text parts), NAME.rbc (the
+// layout record) and NAME.bzp (the rendered bitmap).
+namespace TextFileSet {
+
+// The path with its extension replaced (".lag2", ".rbc", ...).
+QString withExtension(const QString &path, const QString &extension);
+// Part 0, 1 or 2 of the text whose part-1 file is lagPath.
+QString partPath(const QString &lagPath, int part);
+
+struct File {
+    QString path;
+    QByteArray bytes;
+};
+
+// Writes the files of one text as a whole: every file first goes to a
+// temporary file beside its target, and only when all of them are on the disk
+// are they renamed into place; when a rename fails the ones already made are
+// put back, so the old set stays as it was. False with *error naming the file
+// and the reason.
+bool writeTogether(const QList<File> &files, QString *error = nullptr);
+
+// The editor shows a part at pixel sizes (one pixel an LED); the file keeps
+// point sizes. A run's size as the file gave it is kept in this property so
+// that saving writes it back unchanged.
+inline constexpr int FilePointsProperty = QTextFormat::UserProperty + 0x5450;
+
+// Point sizes of a document just read become pixel sizes (96 dpi).
+void showAtPixelSizes(QTextDocument *document);
+// The rich text of a part shown at pixel sizes, with the file's point sizes.
+QByteArray richTextOf(const QTextDocument &shown);
+// Reads a part file into a document shown at pixel sizes; false (with
+// *error) when it cannot be read or is no rich text.
+bool loadPart(const QString &path, QTextDocument *document, QString *error = nullptr);
+
+} // namespace TextFileSet

@@ -1,0 +1,500 @@
+#include "common/modalseam.h"
+#include "common/reporter.h"
+#include "common/setup.h"
+#include "content/formseting.h"
+#include "content/formtext.h"
+#include "content/formtextposition.h"
+#include "content/textfileset.h"
+#include "language/flanguage.h"
+#include "schedule/richtexttesthelpers.h"
+#include "schedule/rtfreader.h"
+
+#include <QApplication>
+#include <QComboBox>
+#include <QDir>
+#include <QFile>
+#include <QImage>
+#include <QPushButton>
+#include <QSpinBox>
+#include <QTemporaryDir>
+#include <QTextCursor>
+#include <QTextEdit>
+#include <QTimer>
+#include <QToolButton>
+#include <gtest/gtest.h>
+
+namespace {
+
+// Message boxes answer from a queue (then "No"); every box is kept.
+class BoxReporter : public Reporter
+{
+public:
+    void showStatus(const QString &text, int) override { statuses << text; }
+    void addLogLine(const QString &, const QString &) override {}
+    int showMessageBox(const MessageBoxRequest &request) override
+    {
+        boxes << request;
+        return answers.isEmpty() ? MbSecond : answers.takeFirst();
+    }
+    QStringList statuses;
+    QList<MessageBoxRequest> boxes;
+    QList<int> answers;
+};
+
+class TextEditorTest : public ::testing::Test
+{
+protected:
+    void SetUp() override
+    {
+        ASSERT_TRUE(dir.isValid());
+        language.loadBuiltIn(true, QStringLiteral("1.0.0.1"));
+        setup.ModuleWidth = 6;
+        setup.ModuleHeight = 2;
+        setup.FormWidth = 3;
+        setup.ShowImageText = true;
+        folders = WorkingFolders(dir.path() + QLatin1Char('/'));
+        for (const QString &sub : {folders.TextDir, folders.ImageDir, folders.SysDir})
+            QDir(dir.path()).mkpath(sub);
+        ModalSeam::setFileAnswerer([this](const ModalSeam::FileRequest &r) {
+            fileRequests << r;
+            return fileAnswers.isEmpty() ? QString() : fileAnswers.takeFirst();
+        });
+    }
+    void TearDown() override { ModalSeam::reset(); }
+
+public:
+
+    std::unique_ptr<TFormText> editor()
+    {
+        return std::make_unique<TFormText>(nullptr, TextEditorContext{setup, language, reporter, folders});
+    }
+    QString text(const QString &name) const { return folders.path(folders.TextDir + QLatin1Char('/') + name); }
+    static void type(QTextEdit *edit, const QString &s, const QColor &colour, int pixels, bool bold = false)
+    {
+        QTextCharFormat f;
+        f.setForeground(colour);
+        f.setProperty(QTextFormat::FontPixelSize, pixels);
+        f.setFontWeight(bold ? QFont::Bold : QFont::Normal);
+        QTextCursor c = edit->textCursor();
+        c.movePosition(QTextCursor::End);
+        c.insertText(s, f);
+        edit->setTextCursor(c);
+    }
+    static QString describeFile(const QString &path)
+    {
+        QFile f(path);
+        if (!f.open(QIODevice::ReadOnly))
+            return QStringLiteral("<missing>");
+        QTextDocument doc;
+        readRichText(f.readAll(), &doc);
+        return describeDocument(doc);
+    }
+
+protected:
+    QTemporaryDir dir;
+    _STSetup setup;
+    FLanguage language;
+    BoxReporter reporter;
+    WorkingFolders folders;
+    QStringList fileAnswers;
+    QList<ModalSeam::FileRequest> fileRequests;
+};
+
+// A two-part text: Korean and Latin runs in their own colours, sizes and styles.
+void writeTwoParts(TFormText &e)
+{
+    const int textText = e.findChild<QComboBox *>(QStringLiteral("cdFormKind"))->findData(int(fkTextText));
+    ASSERT_GE(textText, 0);
+    e.cdFormKindClick(fkTextText);
+    ASSERT_EQ(e.layoutKind(), fkTextText);
+    TextEditorTest::type(e.part(0), QStringLiteral("오늘 "), QColor(0xFF, 0, 0), 16, true);
+    TextEditorTest::type(e.part(0), QStringLiteral("Sale"), QColor(0, 0xFF, 0), 12);
+    TextEditorTest::type(e.part(1), QStringLiteral("환영합니다 Welcome"), QColor(0xFF, 0xFF, 0), 13);
+    e.ActivePart = 1;
+    e.laBackClick(TextLayout::SignColour::Red);
+}
+
+bool onlySignColours(const QImage &image, QString *where)
+{
+    for (int y = 0; y < image.height(); ++y) {
+        for (int x = 0; x < image.width(); ++x) {
+            const QRgb p = image.pixel(x, y) & 0xFFFFFF;
+            if (p != 0 && p != 0xFF0000 && p != 0x00FF00 && p != 0xFFFF00) {
+                *where = QStringLiteral("%1,%2 = %3").arg(x).arg(y).arg(p, 6, 16, QLatin1Char('0'));
+                return false;
+            }
+        }
+    }
+    return true;
+}
+
+} // namespace
+
+TEST_F(TextEditorTest, NewTextOnTheBoard)
+{
+    auto e = editor();
+    EXPECT_EQ(e->FileName, QStringLiteral("Untitled.rtf"));
+    EXPECT_TRUE(e->FilePath.isEmpty());
+    EXPECT_EQ(e->layoutKind(), fkNormal);
+    EXPECT_EQ(e->part(0)->width(), 96);
+    EXPECT_EQ(e->part(0)->height(), 32);
+    EXPECT_EQ(e->minimumWidth(), 441);
+    EXPECT_EQ(e->sideSize(), 6);
+    // The list offers the kinds the settings allow, by caption.
+    EXPECT_EQ(e->findChild<QComboBox *>(QStringLiteral("cdFormKind"))->count(), 4);
+    setup.ShowImageText = false;
+    setup.FormWidth = 2;
+    auto narrow = editor();
+    const QComboBox *kinds = narrow->findChild<QComboBox *>(QStringLiteral("cdFormKind"));
+    ASSERT_EQ(kinds->count(), 2);
+    EXPECT_EQ(kinds->itemData(1).toInt(), int(fkTextText));
+    // A new text that nobody typed in is left without a question.
+    EXPECT_TRUE(e->QuerySave());
+    EXPECT_TRUE(reporter.boxes.isEmpty());
+}
+
+TEST_F(TextEditorTest, TwoPartKoreanTextSavedAndReopened)
+{
+    auto e = editor();
+    writeTwoParts(*e);
+    fileAnswers << text(QStringLiteral("welcome"));
+    ASSERT_TRUE(e->NSaveClick()); // a new text goes to Save As
+    ASSERT_EQ(fileRequests.size(), 1);
+    EXPECT_TRUE(fileRequests[0].save);
+    EXPECT_EQ(fileRequests[0].suggestedName, QStringLiteral("2x6-"));
+    const QString lag = text(QStringLiteral("welcome.lag"));
+    EXPECT_EQ(e->FileName, lag);
+    EXPECT_EQ(e->FilePath, lag);
+    for (const char *ext : {".lag", ".lag2", ".rbc", ".bzp"})
+        EXPECT_TRUE(QFile::exists(TextFileSet::withExtension(lag, QLatin1String(ext)))) << ext;
+    EXPECT_FALSE(QFile::exists(TextFileSet::withExtension(lag, QStringLiteral(".lag3"))));
+
+    const QString part1 = describeFile(lag);
+    const QString part2 = describeFile(TextFileSet::partPath(lag, 1));
+    EXPECT_TRUE(part1.contains(QStringLiteral("\"오늘 \" 굴림체/129 12pt bold #ff0000"))) << part1.toStdString();
+    EXPECT_TRUE(part1.contains(QStringLiteral("\"Sale\" 굴림체/129 9pt #00ff00"))) << part1.toStdString();
+    EXPECT_TRUE(part2.contains(QStringLiteral("환영합니다 Welcome"))) << part2.toStdString();
+
+    QFile rbc(TextFileSet::withExtension(lag, QStringLiteral(".rbc")));
+    ASSERT_TRUE(rbc.open(QIODevice::ReadOnly));
+    const _STTextForm record = _STTextForm::parse(rbc.readAll());
+    EXPECT_EQ(record.FormKind, fkTextText);
+    EXPECT_EQ(record.PartCount, 2);
+    EXPECT_EQ(record.FormCount, 1);
+    EXPECT_EQ(record.SideFormSize, 3);
+    EXPECT_EQ(record.BackColor2, QColor(0xFF, 0, 0));
+
+    const QImage bzp(TextFileSet::withExtension(lag, QStringLiteral(".bzp")));
+    ASSERT_EQ(bzp.size(), QSize(96, 32));
+    QString where;
+    EXPECT_TRUE(onlySignColours(bzp, &where)) << where.toStdString();
+    EXPECT_EQ(bzp.pixel(95, 31) & 0xFFFFFF, 0xFF0000u); // part 2's background
+
+    // Reopened: the same runs with the same attributes, the same layout.
+    auto again = editor();
+    ASSERT_TRUE(again->LoadTextFile(lag, false));
+    EXPECT_EQ(again->layoutKind(), fkTextText);
+    EXPECT_EQ(again->sideSize(), 3);
+    EXPECT_EQ(again->partBackground(1), QColor(0xFF, 0, 0));
+    EXPECT_EQ(TextFileSet::richTextOf(*again->part(0)->document()), TextFileSet::richTextOf(*e->part(0)->document()));
+    EXPECT_EQ(TextFileSet::richTextOf(*again->part(1)->document()), TextFileSet::richTextOf(*e->part(1)->document()));
+    EXPECT_EQ(again->FileName, lag);
+    EXPECT_FALSE(again->previewImage().isNull());
+    // Nothing changed: closing asks nothing; Save writes the same bytes.
+    EXPECT_TRUE(again->QuerySave());
+    const QString before = describeFile(lag);
+    again->part(0)->document()->setModified(true);
+    ASSERT_TRUE(again->NSaveClick());
+    EXPECT_EQ(describeFile(lag), before);
+    EXPECT_EQ(fileRequests.size(), 1); // no second dialog
+}
+
+TEST_F(TextEditorTest, SaveQuestionAnswers)
+{
+    struct Row {
+        const char *what;
+        QList<int> answers;
+        QString file; // the Save As dialog's answer
+        bool goesOn;
+        bool saved;
+    } rows[] = {
+        {"yes and saved", {MbFirst}, QStringLiteral("asked"), true, true},
+        {"yes but the dialog cancelled", {MbFirst}, QString(), false, false},
+        {"no", {MbSecond}, QString(), true, false},
+        {"cancel", {MbThird}, QString(), false, false},
+        {"box closed", {MbClosed}, QString(), false, false},
+    };
+    for (const Row &r : rows) {
+        SCOPED_TRACE(r.what);
+        auto e = editor();
+        e->showApplyButton();
+        e->findChild<QToolButton *>(QStringLiteral("SBCheck"))->setChecked(true);
+        // Any part in use that changed counts, part 2 as well as part 1.
+        e->cdFormKindClick(fkTextText);
+        type(e->part(1), QStringLiteral("바뀜"), Qt::yellow, 12);
+        reporter.boxes.clear();
+        reporter.answers = r.answers;
+        fileAnswers.clear();
+        if (!r.file.isEmpty())
+            fileAnswers << text(r.file + QStringLiteral(".lag"));
+        EXPECT_EQ(e->QuerySave(), r.goesOn);
+        ASSERT_EQ(reporter.boxes.size(), 1);
+        EXPECT_EQ(reporter.boxes[0].text, QStringLiteral("\r\n") + language.message(1) + QStringLiteral("\r\n"));
+        EXPECT_EQ(reporter.boxes[0].buttons, 3);
+        EXPECT_EQ(QFile::exists(text(QStringLiteral("asked.lag2"))), r.saved);
+        EXPECT_EQ(e->applied(), r.goesOn);
+        // The text is still there when the user did not let it go.
+        EXPECT_EQ(e->part(1)->toPlainText(), QStringLiteral("바뀜"));
+        QFile::remove(text(QStringLiteral("asked.lag2")));
+    }
+}
+
+TEST_F(TextEditorTest, SaveAsOverAnExistingTextAsksFirst)
+{
+    const QString lag = text(QStringLiteral("old.lag"));
+    {
+        auto first = editor();
+        type(first->part(0), QStringLiteral("예전"), Qt::yellow, 12);
+        fileAnswers << lag;
+        ASSERT_TRUE(first->NSaveAsClick());
+    }
+    const QString oldText = describeFile(lag);
+    auto e = editor();
+    type(e->part(0), QStringLiteral("새 문안"), Qt::red, 12);
+
+    fileAnswers << lag;
+    reporter.answers = {MbSecond};
+    EXPECT_FALSE(e->NSaveAsClick());
+    ASSERT_EQ(reporter.boxes.size(), 1);
+    EXPECT_TRUE(reporter.boxes[0].text.contains(QStringLiteral("old.lag")));
+    EXPECT_EQ(describeFile(lag), oldText);
+    EXPECT_EQ(e->FileName, QStringLiteral("Untitled.rtf"));
+
+    fileAnswers << lag;
+    reporter.answers = {MbFirst};
+    EXPECT_TRUE(e->NSaveAsClick());
+    EXPECT_TRUE(describeFile(lag).contains(QStringLiteral("새 문안")));
+    EXPECT_EQ(e->FileName, lag);
+}
+
+TEST_F(TextEditorTest, FailedSaveIsReportedAndChangesNothing)
+{
+    const QString lag = text(QStringLiteral("blocked.lag"));
+    ASSERT_TRUE(QDir().mkpath(TextFileSet::withExtension(lag, QStringLiteral(".bzp"))));
+    auto e = editor();
+    type(e->part(0), QStringLiteral("저장 안 됨"), Qt::yellow, 12);
+    fileAnswers << lag;
+    EXPECT_FALSE(e->NSaveAsClick());
+    ASSERT_EQ(reporter.boxes.size(), 1);
+    EXPECT_TRUE(reporter.boxes[0].text.contains(QStringLiteral("blocked.bzp")));
+    EXPECT_FALSE(QFile::exists(lag));
+    EXPECT_FALSE(QFile::exists(TextFileSet::withExtension(lag, QStringLiteral(".rbc"))));
+    EXPECT_EQ(e->FileName, QStringLiteral("Untitled.rtf"));
+    // The text is still unsaved: the question comes and "Yes" with a failing save keeps it.
+    reporter.answers = {MbFirst};
+    fileAnswers << lag;
+    EXPECT_FALSE(e->QuerySave());
+}
+
+TEST_F(TextEditorTest, LoadMendsWhatTheFilesLack)
+{
+    // No record beside the text: a note, and a record of the editor's settings.
+    const QString lag = text(QStringLiteral("bare.lag"));
+    QFile f(lag);
+    ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+    f.write("{\\rtf1\\ansi\\ansicpg949{\\fonttbl{\\f0\\fnil\\fcharset129 \\'b1\\'bc\\'b8\\'b2\\'c3\\'bc;}}"
+            "\\f0\\fs18 \\'be\\'c8\\'b3\\'e7}");
+    f.close();
+    auto e = editor();
+    ASSERT_TRUE(e->LoadTextFile(lag, false));
+    EXPECT_TRUE(reporter.statuses.contains(language.message(54)));
+    EXPECT_TRUE(QFile::exists(TextFileSet::withExtension(lag, QStringLiteral(".rbc"))));
+    EXPECT_EQ(e->part(0)->toPlainText(), QStringLiteral("안녕"));
+
+    // A background that is none of the four colours shows as black; an
+    // unknown kind opens as the first; a missing part fails the load.
+    _STTextForm odd;
+    odd.FormKind = 7;
+    odd.FormCount = 1;
+    odd.PartCount = 1;
+    odd.BackColor1 = QColor(0x12, 0x34, 0x56);
+    QFile r(TextFileSet::withExtension(lag, QStringLiteral(".rbc")));
+    ASSERT_TRUE(r.open(QIODevice::WriteOnly));
+    r.write(odd.serialize().left(40)); // short: the rest reads as zero
+    r.close();
+    auto second = editor();
+    ASSERT_TRUE(second->LoadTextFile(lag, false));
+    EXPECT_EQ(second->layoutKind(), fkNormal);
+    EXPECT_EQ(second->partBackground(0), QColor(Qt::black));
+
+    odd.FormKind = fkTextText;
+    odd.PartCount = 2;
+    ASSERT_TRUE(r.open(QIODevice::WriteOnly));
+    r.write(odd.serialize());
+    r.close();
+    auto third = editor();
+    EXPECT_FALSE(third->LoadTextFile(lag, false)); // bare.lag2 is missing
+    EXPECT_TRUE(third->lastError().contains(QStringLiteral("bare.lag2")));
+    EXPECT_FALSE(editor()->LoadTextFile(text(QStringLiteral("none.lag")), false));
+}
+
+TEST_F(TextEditorTest, DDayFormWritesItsFixedFiles)
+{
+    QImage picture(40, 20, QImage::Format_RGB32);
+    picture.fill(QColor(0, 0xFF, 0));
+    ASSERT_TRUE(picture.save(folders.path(folders.SysDir + QStringLiteral("/DDay.bmp")), "BMP"));
+    auto e = editor();
+    e->NDDayClick();
+    ASSERT_TRUE(e->ddayOn());
+    EXPECT_EQ(e->part(1)->width(), 64);
+    EXPECT_FALSE(e->part(0)->isVisibleTo(e.get()));
+    type(e->part(1), QStringLiteral("D-100 수능"), Qt::yellow, 12);
+    e->ActivePart = 1;
+    e->laBackClick(TextLayout::SignColour::Lime);
+    ASSERT_TRUE(e->NSaveClick());
+    EXPECT_TRUE(fileRequests.isEmpty()); // no dialog
+    const QString lag2 = folders.path(QStringLiteral("Data/DDay.lag2"));
+    EXPECT_TRUE(describeFile(lag2).contains(QStringLiteral("D-100 수능")));
+    EXPECT_FALSE(QFile::exists(folders.path(QStringLiteral("Data/DDay.lag"))));
+    QFile rbc(folders.path(QStringLiteral("Data/DDay.rbc")));
+    ASSERT_TRUE(rbc.open(QIODevice::ReadOnly));
+    const _STTextForm record = _STTextForm::parse(rbc.readAll());
+    EXPECT_EQ(record.PartCount, 2);
+    EXPECT_EQ(record.SideFormSize, 2);
+    EXPECT_EQ(record.BackColor2, QColor(0, 0xFF, 0));
+    const QImage bzp(folders.path(QStringLiteral("Data/DDay.bzp")));
+    ASSERT_EQ(bzp.size(), QSize(96, 32));
+    EXPECT_EQ(bzp.pixel(0, 0) & 0xFFFFFF, 0x00FF00u);  // the picture
+    EXPECT_EQ(bzp.pixel(0, 31) & 0xFFFFFF, 0x000000u); // black below it
+
+    // Opened again through the D-Day load; New asks and leaves the form.
+    auto again = editor();
+    ASSERT_TRUE(again->LoadTextFile(lag2, true));
+    EXPECT_TRUE(again->ddayOn());
+    EXPECT_EQ(again->part(1)->toPlainText(), QStringLiteral("D-100 수능"));
+    EXPECT_EQ(again->partBackground(1), QColor(0, 0xFF, 0));
+    type(again->part(1), QStringLiteral("!"), Qt::yellow, 12);
+    reporter.answers = {MbSecond};
+    again->NNewClick();
+    EXPECT_EQ(reporter.boxes.size(), 1);
+    EXPECT_FALSE(again->ddayOn());
+    EXPECT_EQ(again->layoutKind(), fkNormal);
+    EXPECT_TRUE(again->part(0)->toPlainText().isEmpty());
+}
+
+TEST_F(TextEditorTest, LayoutSwitchAndFormatting)
+{
+    auto e = editor();
+    type(e->part(0), QStringLiteral("그대로"), Qt::yellow, 12);
+    reporter.answers = {MbThird};
+    e->cdFormKindClick(fkTextTextText);
+    EXPECT_EQ(e->layoutKind(), fkNormal); // cancelled: text and layout stay
+    EXPECT_EQ(e->part(0)->toPlainText(), QStringLiteral("그대로"));
+
+    reporter.answers = {MbSecond};
+    e->cdFormKindClick(fkTextTextText);
+    EXPECT_EQ(e->layoutKind(), fkTextTextText);
+    EXPECT_TRUE(e->part(0)->toPlainText().isEmpty());
+    EXPECT_EQ(e->part(0)->width(), 32);
+    EXPECT_EQ(e->part(1)->width(), 32);
+    EXPECT_EQ(e->part(2)->width(), 32);
+
+    // The background goes to the active part only.
+    e->part(1)->setFocus();
+    e->ActivePart = 1;
+    e->laBackClick(TextLayout::SignColour::Yellow);
+    EXPECT_EQ(e->partBackground(1), QColor(0xFF, 0xFF, 0));
+    EXPECT_EQ(e->partBackground(0), QColor(Qt::black));
+
+    // The size field clamps what is typed.
+    QComboBox *size = e->findChild<QComboBox *>(QStringLiteral("FontSize"));
+    e->ActivePart = 0;
+    size->setEditText(QStringLiteral("2000"));
+    e->FontSizeChange();
+    EXPECT_EQ(size->currentText(), QStringLiteral("1638"));
+    size->setEditText(QStringLiteral("-3"));
+    e->FontSizeChange();
+    EXPECT_EQ(size->currentText(), QStringLiteral("1"));
+
+    // Find matches case and starts after the selection.
+    type(e->part(0), QStringLiteral("Abc abc"), Qt::yellow, 12);
+    EXPECT_TRUE(e->findInActivePart(QStringLiteral("abc")));
+    EXPECT_EQ(e->part(0)->textCursor().selectionStart(), 4);
+    EXPECT_FALSE(e->findInActivePart(QStringLiteral("abc")));
+    EXPECT_EQ(e->part(0)->textCursor().selectionStart(), 4);
+}
+
+TEST_F(TextEditorTest, PositionShiftAndTheTwoDialogs)
+{
+    auto e = editor();
+    e->cdFormKindClick(fkTextText);
+    type(e->part(1), QStringLiteral("가"), Qt::yellow, 12);
+    e->ActivePart = 1;
+    e->laBackClick(TextLayout::SignColour::Red);
+    // Part 2 moves, part 1 stays; the uncovered columns show part 2's colour.
+    e->setPosition(8, 0);
+    const QImage shifted = e->previewImage();
+    ASSERT_EQ(shifted.size(), QSize(96, 32));
+    EXPECT_EQ(shifted.pixel(0, 0) & 0xFFFFFF, 0x000000u);
+    EXPECT_EQ(shifted.pixel(48 + 3, 31) & 0xFFFFFF, 0xFF0000u);
+    EXPECT_EQ(e->currentRecord().ColPos, 8);
+
+    // The position dialog: Apply then Cancel keeps the shift.
+    int appliedX = 0;
+    int appliedY = 0;
+    _STTextForm record = e->currentRecord();
+    TFormTextPosition position(e.get(), e->renderText(true), record, 6, 2, [&](int x, int y) {
+        appliedX = x;
+        appliedY = y;
+    });
+    position.findChild<QSpinBox *>(QStringLiteral("UpDownX"))->setValue(5);
+    position.findChild<QSpinBox *>(QStringLiteral("UpDownY"))->setValue(-3);
+    const QImage dest = position.shiftedImage();
+    EXPECT_EQ(dest.pixel(2, 10) & 0xFFFFFF, 0x000000u);
+    EXPECT_EQ(dest.pixel(60, 31) & 0xFFFFFF, 0x000000u);
+    position.findChild<QPushButton *>(QStringLiteral("BApplay"))->click();
+    EXPECT_EQ(appliedX, 5);
+    EXPECT_EQ(appliedY, -3);
+
+    // The layout dialog: the whole board returns the board's width.
+    _STTextForm none;
+    TFormSeting seting(e.get(), 6, none);
+    EXPECT_EQ(seting.kindIndex(), 0);
+    EXPECT_EQ(seting.pageCount(), 1);
+    seting.findChild<QSpinBox *>(QStringLiteral("UpDownSize"))->setValue(3);
+    seting.BitBtnOkClick();
+    EXPECT_EQ(seting.sideSize(), 6);
+    TFormSeting three(e.get(), 7, [] {
+        _STTextForm t;
+        t.FormKind = fkTextTextText;
+        t.PartCount = 3;
+        t.FormCount = 1;
+        t.SideFormSize = 3;
+        return t;
+    }());
+    EXPECT_EQ(three.kindIndex(), 2);
+    EXPECT_EQ(three.sideSize(), 3);
+    EXPECT_EQ(three.findChild<QSpinBox *>(QStringLiteral("UpDownSize"))->maximum(), 3);
+}
+
+// Pictures of the editor and its dialogs to look at:
+// test_content_forms --gtest_also_run_disabled_tests --gtest_filter=*Screenshot*
+TEST_F(TextEditorTest, DISABLED_Screenshots)
+{
+    const QString out = qEnvironmentVariable("LUMOR_SHOTS", QStringLiteral("/tmp"));
+    auto e = editor();
+    writeTwoParts(*e);
+    e->SBPreviewClick();
+    e->show();
+    QApplication::processEvents();
+    e->grab().save(out + QStringLiteral("/formtext.png"));
+    TFormSeting seting(e.get(), 6, e->currentRecord());
+    seting.show();
+    QApplication::processEvents();
+    seting.grab().save(out + QStringLiteral("/formseting.png"));
+    e->setPosition(4, 2);
+    TFormTextPosition position(e.get(), e->renderText(true), e->currentRecord(), 6, 2, nullptr);
+    position.show();
+    QApplication::processEvents();
+    position.grab().save(out + QStringLiteral("/formtextposition.png"));
+}
