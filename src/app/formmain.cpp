@@ -84,6 +84,7 @@ TFormMain::TFormMain(const QString &exeDir, QWidget *parent)
     connectSchedule();
     connectPreview();
     connectTransfer();
+    connectContentEditors();
 }
 
 TFormMain::~TFormMain()
@@ -648,7 +649,6 @@ void TFormMain::NPortClick()
     m_session->syncProtocolOptions(); // the dialog may have changed the link kind, the mode or the modem number
 }
 
-void TFormMain::NDDayClick() {}
 void TFormMain::NFormSetClick()
 {
     NGolfDataClick(); // the same information page dialog

@@ -132,6 +132,10 @@ public:
     void NSignMultiClick();
     void NAboutClick();
 
+    // Content editors: the text button, and the editor Modify opens on a row.
+    void BitBtnTextClick();
+    ItemEditResult editItem(ItemEditor editor, const QString &path);
+
     // Sign panel buttons: power, clock, reset and bell for the configured sign
     // or the one chosen in the sign selector.
     void BitBtnPowerLEDOnClick();
@@ -317,6 +321,7 @@ private:
     // What the control commands and dialogs work on.
     ControlContext controlContext();
     void connectControlButtons();
+    void connectContentEditors();
     // The save question before the captions are loaded again; false on Cancel
     // or when the save failed.
     bool askSaveBeforeReload();
