@@ -2,6 +2,7 @@
 
 #include "platform/clock.h"
 #include "platform/inifile.h"
+#include "platform/launcher.h"
 
 #include <QFile>
 #include <QList>
@@ -119,6 +120,8 @@ QList<Field> settingsFields(_STSetup &s, const QString &exeDir)
     l.int32(M, "PacketKind", s.PacketKind, 1);
     l.flag(M, "AniFile", s.AniFile, false);
     l.flag(M, "Converter", s.Converter, false);
+    l.text(M, "PaintProgram", s.PaintProgram, Launcher::defaultPaintProgram());
+    l.text(M, "ConverterProgram", s.ConverterProgram, QString());
     l.flag(M, "BoardView", s.BoardView, false);
     l.flag(M, "ServerDataSetup", s.ServerDataSetup, true);
     l.flag(M, "AutoBright", s.AutoBright, false);

@@ -112,6 +112,8 @@ struct _STSetup
     qint32 PacketKind = 0;
     bool AniFile = false;
     bool Converter = false;
+    QString PaintProgram;     // program the picture and frame editing opens (a name on the PATH or a full path)
+    QString ConverterProgram; // full path of the converter; empty: none is installed
     bool BoardView = false;
     bool ServerDataSetup = false;
     bool AutoBright = false;

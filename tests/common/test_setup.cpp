@@ -2,6 +2,7 @@
 
 #include "platform/clock.h"
 #include "platform/inifile.h"
+#include "platform/launcher.h"
 
 #include <QDir>
 #include <QFile>
@@ -65,7 +66,8 @@ QStringList expectedFreshFile(const QString &exeDir)
         "LastMultiFile=" + exeDir + "Sys/Lumor.Ssf", "LastSignBoardName=SignBoard1", "DataFile=text.dat",
         "OldDataFile=text.dat", "DataTime=20240305070809", "LogLife=7", "LogAutoSave=1", "Block=0", "Ent=1",
         "ComCloseTotal=10", "ProtocolKind=0", "ReceiveData=0", "LimitSchCnt=60", "ShowInfomation=1",
-        "DelayRun=0", "DelayTime=50", "PacketKind=1", "AniFile=0", "Converter=0", "BoardView=0",
+        "DelayRun=0", "DelayTime=50", "PacketKind=1", "AniFile=0", "Converter=0",
+        "PaintProgram=" + Launcher::defaultPaintProgram(), "ConverterProgram=", "BoardView=0",
         "ServerDataSetup=1", "AutoBright=0", "FormWidth=2", "ScheduleTime=0", "ShowImageText=1",
         "[D-Day]",
         "DayX1=3", "DayY1=0", "DayX2=2", "DayY2=1", "DayColor1=2", "DayColor2=2",
@@ -129,7 +131,7 @@ TEST_F(SetupFile, FreshFileIsCreatedEmptyThenSavedWithEveryWrittenKeyInOrder)
     for (const QString &line : lines)
         (line.startsWith('[') ? sections : keys)++;
     EXPECT_EQ(sections, 8);
-    EXPECT_EQ(keys, 216);
+    EXPECT_EQ(keys, 218);
     for (const char *readOnly : {"SendInforImage", "HomePage", "Email", "EntUserFont", "MaxValue1", "MinValue1",
                                  "MaxValue4", "MinValue4", "MaxValue5", "MinValue6", "LangCode"}) {
         for (const QString &line : lines)
