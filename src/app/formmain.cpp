@@ -85,6 +85,7 @@ TFormMain::TFormMain(const QString &exeDir, QWidget *parent)
     connectPreview();
     connectTransfer();
     connectContentEditors();
+    connectEditors();
 }
 
 TFormMain::~TFormMain()

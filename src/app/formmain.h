@@ -25,6 +25,7 @@ class QToolButton;
 class QWidget;
 
 class TFormComPort;
+class TFormFrame;
 class TFormControl;
 class TFormEntSet;
 class TFormEnv;
@@ -143,6 +144,10 @@ public:
     void BitBtnSyncLEDClick();
     void BResetClick();
     void BitBtnSoundClick();
+
+    // Content editors and outside programs (formmaineditors.cpp).
+    void BtnFrameClick();
+    void BtnGrapicClick();
 
     // Settings store (reports a write error in the status bar and the log).
     bool SaveSetup(QString *error = nullptr);
@@ -363,6 +368,12 @@ private:
     bool m_shownOnce = false;
     // Clears a link's "connected" status text once the link closes or fails.
     void linkWentDown();
+
+    // Modify's content editors and the tool buttons (formmaineditors.cpp).
+    void connectEditors();
+    ItemEditResult editScheduleItem(ItemEditor editor, const QString &path);
+    ItemEditResult editFrameList(const QString &path);
+    TFormFrame *FrameForm = nullptr; // the frame editor while Modify shows it
 
 };
 

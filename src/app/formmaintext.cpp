@@ -53,6 +53,6 @@ ItemEditResult TFormMain::editItem(ItemEditor editor, const QString &path)
         return {ItemEditResult::Closed, QString()};
     }
     default:
-        return {};
+        return editScheduleItem(editor, path);
     }
 }

@@ -1,0 +1,109 @@
+#include "content/externaltools.h"
+
+#include "common/reporter.h"
+#include "common/setup.h"
+#include "common/workingfolders.h"
+#include "language/flanguage.h"
+#include "platform/atomicfile.h"
+#include "platform/launcher.h"
+#include "schedule/bitmapfile.h"
+
+#include <QDir>
+#include <QFileInfo>
+#include <QImage>
+
+namespace {
+
+QByteArray blackBoard(int width, int height)
+{
+    QImage image(16 * qMax(1, width), 16 * qMax(1, height), QImage::Format_RGB32);
+    image.fill(Qt::black);
+    return encodeBmp24(image);
+}
+
+} // namespace
+
+bool isBlankPicture(const QString &path)
+{
+    QImage image(path);
+    if (image.isNull())
+        return false;
+    image = image.convertToFormat(QImage::Format_RGB32);
+    for (int y = 0; y < image.height(); ++y) {
+        const auto *row = reinterpret_cast<const QRgb *>(image.constScanLine(y));
+        for (int x = 0; x < image.width(); ++x) {
+            if ((row[x] & 0xffffff) != 0)
+                return false;
+        }
+    }
+    return true;
+}
+
+ExternalTools::ExternalTools(const _STSetup &setup, const WorkingFolders &folders)
+    : m_setup(setup), m_folders(folders)
+{
+}
+
+QString ExternalTools::imageFolder() const
+{
+    return m_folders.path(m_folders.ImageDir) + QLatin1Char('/');
+}
+
+QString ExternalTools::templatePath() const
+{
+    return m_folders.path(m_folders.SysDir) + QLatin1Char('/') + TemplateName;
+}
+
+bool ExternalTools::writeBoardTemplate() const
+{
+    QDir().mkpath(m_folders.path(m_folders.SysDir));
+    return writeFileAtomically(templatePath(), blackBoard(m_setup.ModuleWidth, m_setup.ModuleHeight));
+}
+
+QString ExternalTools::freshBlankPicture(const QString &fileName) const
+{
+    const QString folder = imageFolder();
+    QDir().mkpath(folder);
+    const QFileInfo name(fileName);
+    const QString base = name.completeBaseName();
+    const QString suffix = name.suffix().isEmpty() ? QString() : QLatin1Char('.') + name.suffix();
+    const QByteArray bytes = blackBoard(m_setup.ModuleWidth, m_setup.ModuleHeight);
+    for (int n = 0; n < 1000; ++n) {
+        const QString path = folder + base + (n ? QString::number(n) : QString()) + suffix;
+        const QFileInfo info(path);
+        // Only a blank picture (ours, untouched) may be replaced: never a drawing.
+        if (info.exists() && !(info.isFile() && isBlankPicture(path)))
+            continue;
+        writeFileAtomically(path, bytes);
+        return path;
+    }
+    return {};
+}
+
+bool ExternalTools::openInPaintProgram(const QString &file) const
+{
+    return Launcher::start({m_setup.PaintProgram, {file}, imageFolder()});
+}
+
+QString ExternalTools::BtnGrapicClick() const
+{
+    writeBoardTemplate();
+    const QString picture = freshBlankPicture(GraphicName);
+    if (!picture.isEmpty())
+        openInPaintProgram(picture);
+    return picture;
+}
+
+bool ExternalTools::BtnFrameClick(const FLanguage &language, Reporter &reporter) const
+{
+    const QString program = m_setup.ConverterProgram;
+    // The converter is run from its full path only: a bare name could be
+    // picked up from whatever folder is current.
+    bool started = false;
+    if (!program.isEmpty() && QFileInfo(program).isAbsolute())
+        started = Launcher::start({program, {m_folders.ExeDir}, m_folders.ExeDir});
+    if (!started)
+        reporter.showMessageBox(
+            oneButtonBox(language.text(Caption::Message41), language.text(Caption::MessageButton04)));
+    return started;
+}

@@ -1,0 +1,172 @@
+#include "app/formmain.h"
+#include "common/modalseam.h"
+#include "content/formframe.h"
+#include "platform/launcher.h"
+#include "schedule/schedulecells.h"
+
+#include <QApplication>
+#include <QDir>
+#include <QFile>
+#include <QImage>
+#include <QPushButton>
+#include <QTableView>
+#include <QTemporaryDir>
+#include <QTest>
+#include <QTimer>
+#include <gtest/gtest.h>
+
+#include "childcontrol.h"
+
+namespace {
+
+void writeAll(const QString &path, const QByteArray &bytes)
+{
+    QDir().mkpath(QFileInfo(path).absolutePath());
+    QFile f(path);
+    ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+    f.write(bytes);
+}
+
+QByteArray readAll(const QString &path)
+{
+    QFile f(path);
+    return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();
+}
+
+// Runs fn on the modal dialog of type T as soon as it is shown.
+template <typename T>
+void whenShown(std::function<void(T &)> fn)
+{
+    auto *poll = new QTimer;
+    poll->setInterval(5);
+    QObject::connect(poll, &QTimer::timeout, poll, [poll, fn] {
+        if (auto *dialog = qobject_cast<T *>(QApplication::activeModalWidget())) {
+            poll->stop();
+            poll->deleteLater();
+            fn(*dialog);
+        }
+    });
+    poll->start();
+}
+
+class MainWindowEditorsTest : public ::testing::Test
+{
+protected:
+    void SetUp() override
+    {
+        ASSERT_TRUE(dir.isValid());
+        exeDir = dir.path() + QLatin1Char('/');
+        ModalSeam::setMessageAnswerer([this](const MessageBoxRequest &r) {
+            asked.append(r);
+            return answers.isEmpty() ? int(MbFirst) : answers.takeFirst();
+        });
+        ModalSeam::setFileAnswerer([this](const ModalSeam::FileRequest &) {
+            return fileAnswers.isEmpty() ? QString() : fileAnswers.takeFirst();
+        });
+        Launcher::setRecorder([this](const Launcher::Call &c) {
+            launches.append(c);
+            return true;
+        });
+        writeAll(exeDir + QStringLiteral("lumor.ini"),
+                 "[Main]\r\nConverter=1\r\nPaintProgram=/usr/local/bin/mypaint\r\nLastSchName=" + exeDir.toUtf8()
+                     + "Data/Sch/none.Sch\r\n");
+    }
+    void TearDown() override
+    {
+        main.reset();
+        ModalSeam::reset();
+        Launcher::setRecorder({});
+        QDir::setCurrent(QDir::tempPath());
+    }
+    TFormMain &start()
+    {
+        main = std::make_unique<TFormMain>(exeDir);
+        main->FormCreate();
+        return *main;
+    }
+    // A one-row schedule whose item is the given file.
+    void oneRow(TFormMain &m, const QString &item)
+    {
+        m.session().scheduleCommands().BNewClick();
+        ScheduleGrid &grid = m.session().schedule().Grid;
+        grid.setCell(grid.column(ColumnRole::Item), 1, item);
+        grid.setCurrentRow(1);
+    }
+
+    QTemporaryDir dir;
+    QString exeDir;
+    std::unique_ptr<TFormMain> main;
+    QList<int> answers;
+    QList<MessageBoxRequest> asked;
+    QStringList fileAnswers;
+    QList<Launcher::Call> launches;
+};
+
+} // namespace
+
+TEST_F(MainWindowEditorsTest, GraphicButtonStartsThePaintProgramOnABlankBoard)
+{
+    TFormMain &m = start();
+    asked.clear();
+    QTest::mouseClick(ctl<QPushButton>(m, "BtnGrapic"), Qt::LeftButton);
+    const QString blank = exeDir + QStringLiteral("Data/Image/NoTile.bmp");
+    ASSERT_EQ(launches.size(), 1);
+    EXPECT_EQ(launches[0].program, QStringLiteral("/usr/local/bin/mypaint"));
+    EXPECT_EQ(launches[0].arguments, QStringList{blank});
+    EXPECT_EQ(launches[0].workingFolder, exeDir + QStringLiteral("Data/Image/"));
+    const QImage image(blank);
+    EXPECT_EQ(image.size(), QSize(96, 32));
+    EXPECT_EQ(image.depth(), 32); // loaded as RGB32 from a 24-bit file
+    EXPECT_EQ(readAll(blank).at(28), char(24));
+    EXPECT_TRUE(asked.isEmpty());
+}
+
+TEST_F(MainWindowEditorsTest, ConverterButtonWithoutAConverterSaysSo)
+{
+    TFormMain &m = start();
+    QPushButton *button = ctl<QPushButton>(m, "BtnFrame");
+    m.show();
+    EXPECT_TRUE(button->isVisible());
+    asked.clear();
+    QTest::mouseClick(button, Qt::LeftButton);
+    EXPECT_TRUE(launches.isEmpty());
+    ASSERT_EQ(asked.size(), 1);
+    EXPECT_EQ(asked[0].text.trimmed(), m.session().language().text(Caption::Message41));
+}
+
+TEST_F(MainWindowEditorsTest, ModifyOnAPictureOpensItInThePaintProgram)
+{
+    TFormMain &m = start();
+    writeAll(exeDir + QStringLiteral("Data/Image/pic.bmp"), "BM");
+    oneRow(m, QStringLiteral("pic.bmp"));
+    QTest::mouseClick(ctl<QPushButton>(m, "BModify"), Qt::LeftButton);
+    ASSERT_EQ(launches.size(), 1);
+    EXPECT_EQ(launches[0].arguments, QStringList{exeDir + QStringLiteral("Data/Image/pic.bmp")});
+}
+
+TEST_F(MainWindowEditorsTest, ModifyOnAFrameListShowsItInTheFrameEditor)
+{
+    TFormMain &m = start();
+    QImage frame(96, 32, QImage::Format_RGB32);
+    frame.fill(Qt::red);
+    QDir().mkpath(exeDir + QStringLiteral("Data/Image"));
+    ASSERT_TRUE(frame.save(exeDir + QStringLiteral("Data/Image/f1.bmp"), "BMP"));
+    writeAll(exeDir + QStringLiteral("Data/Movie/clip.lmx"), "clip.lmx\r\n\tData/Image/f1.bmp\r\n");
+    oneRow(m, QStringLiteral("clip.lmx"));
+
+    QStringList seen;
+    whenShown<TFormFrame>([&](TFormFrame &editor) {
+        seen = editor.list().lines;
+        editor.btnCancelClick();
+    });
+    QTest::mouseClick(ctl<QPushButton>(m, "BModify"), Qt::LeftButton);
+    EXPECT_EQ(seen, (QStringList{"clip.lmx", exeDir + QStringLiteral("Data/Image/f1.bmp")}));
+
+    // An animation of ready frames is no frame list: the editor says so and stays shut.
+    writeAll(exeDir + QStringLiteral("Data/Movie/ready.lmx"), QByteArray("\x01\x00\x02\x00", 4));
+    oneRow(m, QStringLiteral("ready.lmx"));
+    asked.clear();
+    QTest::mouseClick(ctl<QPushButton>(m, "BModify"), Qt::LeftButton);
+    ASSERT_EQ(asked.size(), 1);
+    EXPECT_EQ(asked[0].text.trimmed(), QStringLiteral("ready.lmx 파일은 프레임 파일이 아닙니다."));
+}
