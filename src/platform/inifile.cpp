@@ -4,6 +4,7 @@
 #include "platform/codepage.h"
 
 #include <QFile>
+#include <QStringDecoder>
 
 namespace {
 
@@ -38,10 +39,17 @@ bool IniFile::load(const char *legacyCodePage)
         return true;
     if (!file.open(QIODevice::ReadOnly))
         return false;
-    QByteArray bytes = file.readAll();
+    setBytes(file.readAll(), legacyCodePage);
+    return true;
+}
+
+void IniFile::setBytes(QByteArray bytes, const char *legacyCodePage)
+{
+    m_lines.clear();
+    m_index.valid = false;
     if (bytes.startsWith("\xFF\xFE") || bytes.startsWith("\xFE\xFF")) {
         setText(CodePage::decodeText(bytes, legacyCodePage));
-        return true;
+        return;
     }
     if (bytes.startsWith("\xEF\xBB\xBF"))
         bytes.remove(0, 3);
@@ -49,10 +57,14 @@ bool IniFile::load(const char *legacyCodePage)
     // of the file is read: every line is UTF-8 when valid, else the legacy
     // code page.
     splitLines(bytes, [&](const QByteArray &line) {
-        m_lines.append(CodePage::isValidUtf8(line) ? QString::fromUtf8(line)
-                                                   : CodePage::decode(line, legacyCodePage));
+        if (!CodePage::isValidUtf8(line)) {
+            m_lines.append(CodePage::decode(line, legacyCodePage));
+            return;
+        }
+        // fromUtf8 would drop a U+FEFF at the start of a line as a BOM; here it is text.
+        QStringDecoder utf8(QStringDecoder::Utf8, QStringDecoder::Flag::ConvertInitialBom);
+        m_lines.append(utf8.decode(line));
     });
-    return true;
 }
 
 void IniFile::setText(const QString &text)

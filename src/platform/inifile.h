@@ -20,6 +20,8 @@ public:
     // the legacy code page. Takes time in proportion to the file's size.
     // Returns false only when the file exists but cannot be read.
     bool load(const char *legacyCodePage = "CP949");
+    // The same from a file's bytes.
+    void setBytes(QByteArray bytes, const char *legacyCodePage = "CP949");
     void setText(const QString &text);
 
     // Writes the profile atomically (temporary file, then rename), UTF-8 with

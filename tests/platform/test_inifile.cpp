@@ -2,6 +2,8 @@
 
 #include <QTemporaryDir>
 #include <QFile>
+
+#include <random>
 #include <gtest/gtest.h>
 
 namespace {
@@ -129,4 +131,40 @@ TEST(IniFile, Utf16FileIsDecidedByItsBom)
     IniFile ini(path);
     ASSERT_TRUE(ini.load());
     EXPECT_EQ(ini.readString("Main", "Name"), QString::fromUtf8("한글"));
+}
+
+// Mutated settings files (line ends, BOMs, high bytes, broken sections): the
+// reader keeps lines free of line ends, and what it writes reads back the same.
+TEST(IniFile, MutatedInputReadsAndWritesBackConsistently)
+{
+    std::mt19937 rng(20261214);
+    const QByteArray seed("\xEF\xBB\xBF[Main]\r\nPortUse1=COM1\r\nName=\xC7\xD1\xB1\xDB\r\n[Other]\nA = \"x\"\r\n");
+    const char pieces[] = {'\r', '\n', '[', ']', '=', ';', '"', '\xC7', '\xED', '\xFF', '\xFE', '\0', 'a'};
+    for (int round = 0; round < 3000; ++round) {
+        QByteArray bytes = seed;
+        for (int m = 0, n = 1 + int(rng() % 8); m < n; ++m) {
+            const int at = int(rng() % (bytes.size() + 1));
+            switch (rng() % 3) {
+            case 0: bytes.insert(at, pieces[rng() % sizeof pieces]); break;
+            case 1: if (at < bytes.size()) bytes.remove(at, 1 + int(rng() % 4)); break;
+            default: if (at < bytes.size()) bytes[at] = char(rng() & 0xFF); break;
+            }
+        }
+        IniFile ini;
+        ini.setBytes(bytes);
+        for (const QString &line : ini.lines())
+            ASSERT_FALSE(line.contains(QLatin1Char('\r')) || line.contains(QLatin1Char('\n')));
+        ini.writeString("Main", "PortUse1", "COM2");
+        ASSERT_EQ(ini.readString("main", "portuse1"), QStringLiteral("COM2"));
+        IniFile back;
+        back.setBytes(ini.text().toUtf8());
+        // A byte-order mark at the very start is the file's, not the text's.
+        auto text = [](const IniFile &f) {
+            QString t = f.text();
+            while (t.startsWith(QChar(0xFEFF)))
+                t.remove(0, 1);
+            return t;
+        };
+        ASSERT_EQ(text(back), text(ini)) << bytes.toHex().toStdString();
+    }
 }

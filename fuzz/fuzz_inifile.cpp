@@ -1,0 +1,32 @@
+// Settings and language files: any bytes give lines without line ends, every
+// key found can be read, and what is written back reads back the same.
+#include "platform/inifile.h"
+
+#include <cstdint>
+#include <cstdlib>
+
+extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
+{
+    IniFile ini;
+    ini.setBytes(QByteArray(reinterpret_cast<const char *>(data), qsizetype(size)));
+    for (const QString &line : ini.lines()) {
+        if (line.contains(QLatin1Char('\r')) || line.contains(QLatin1Char('\n')))
+            std::abort();
+    }
+    ini.readString(QStringLiteral("Main"), QStringLiteral("PortUse1"));
+    ini.writeString(QStringLiteral("Main"), QStringLiteral("PortUse1"), QStringLiteral("COM2"));
+    if (ini.readString(QStringLiteral("Main"), QStringLiteral("PortUse1")) != QStringLiteral("COM2"))
+        std::abort();
+    IniFile back;
+    back.setBytes(ini.text().toUtf8());
+    // A byte-order mark at the very start is the file's, not the text's.
+    auto text = [](const IniFile &f) {
+        QString t = f.text();
+        while (t.startsWith(QChar(0xFEFF)))
+            t.remove(0, 1);
+        return t;
+    };
+    if (text(back) != text(ini))
+        std::abort();
+    return 0;
+}
