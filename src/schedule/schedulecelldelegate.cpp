@@ -118,9 +118,13 @@ void ScheduleCellDelegate::dropEditor()
 
 bool ScheduleCellDelegate::eventFilter(QObject *object, QEvent *event)
 {
-    QComboBox *combo = m_editor;
     // The lists of editors: only their keys are ours, the rest is theirs.
     const bool list = qobject_cast<QAbstractItemView *>(object) != nullptr;
+    // Other events also come while the editor is being destroyed, when it is
+    // no longer a combo box: m_editor is read for keys only.
+    if (event->type() != QEvent::ShortcutOverride && event->type() != QEvent::KeyPress)
+        return list ? false : QStyledItemDelegate::eventFilter(object, event);
+    QComboBox *combo = m_editor;
     const bool ours = combo && (object == combo || object == combo->view());
     if (ours && event->type() == QEvent::ShortcutOverride) {
         // The list would act on Enter and Escape before their key press:

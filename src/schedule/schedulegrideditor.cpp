@@ -17,6 +17,7 @@ ScheduleGridEditor::ScheduleGridEditor(QTableView *view, Schedule &schedule,
                                        std::function<void(const QString &)> click, QWidget *dialogOwner)
     : QObject(view)
     , m_view(view)
+    , m_viewport(view->viewport())
     , m_schedule(schedule)
     , m_dialogOwner(dialogOwner)
     , m_delegate(new ScheduleCellDelegate(this))
@@ -26,7 +27,7 @@ ScheduleGridEditor::ScheduleGridEditor(QTableView *view, Schedule &schedule,
     m_view->setItemDelegate(m_delegate);
     m_view->setEditTriggers(QAbstractItemView::NoEditTriggers);
     m_view->installEventFilter(this);
-    m_view->viewport()->installEventFilter(this);
+    m_viewport->installEventFilter(this);
     connect(m_view, &QAbstractItemView::doubleClicked, this, &ScheduleGridEditor::StringGridDblClick);
     connect(m_delegate, &ScheduleCellDelegate::picked, this, &ScheduleGridEditor::commit);
     connect(m_delegate, &ScheduleCellDelegate::moveColumn, this, &ScheduleGridEditor::moveColumn);
@@ -58,7 +59,7 @@ bool ScheduleGridEditor::eventFilter(QObject *object, QEvent *event)
             return true;
         return false;
     }
-    if (object == m_view->viewport() && event->type() == QEvent::MouseButtonRelease)
+    if (object == m_viewport && event->type() == QEvent::MouseButtonRelease)
         GridDblClicked = false;
     return false;
 }

@@ -56,6 +56,9 @@ private:
     QString chooseFile(const ModalSeam::FileRequest &request);
 
     QTableView *m_view;
+    // Kept apart from the view: its events still come while the view is
+    // being destroyed, when it can no longer be asked for its viewport.
+    QObject *m_viewport;
     Schedule &m_schedule;
     QWidget *m_dialogOwner;
     ScheduleCellDelegate *m_delegate;
