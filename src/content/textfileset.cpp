@@ -77,8 +77,8 @@ bool writeTogether(const QList<File> &files, QString *error)
             dropTemps();
             return fail(f.path, why);
         }
-        if (QFileInfo::exists(f.path))
-            temp.setPermissions(QFile::permissions(f.path));
+        // A temporary file is private; the text gets what a plain create would give.
+        temp.setPermissions(QFileInfo::exists(f.path) ? QFile::permissions(f.path) : newFilePermissions());
         temp.setAutoRemove(false);
         temps << temp.fileName();
         temp.close();

@@ -11,8 +11,6 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
-namespace {
-
 QFile::Permissions newFilePermissions()
 {
     // What a plain create would give: 0666 less the umask.
@@ -28,8 +26,6 @@ QFile::Permissions newFilePermissions()
     if (mode & S_IWOTH) p |= QFile::WriteOther;
     return p;
 }
-
-} // namespace
 
 bool writeFileAtomically(const QString &path, const QByteArray &bytes, QString *error)
 {

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <QByteArray>
+#include <QFile>
 #include <QString>
 
 // Replaces a file's contents in one step: written to a temporary file beside it
@@ -13,6 +14,9 @@ bool writeFileAtomically(const QString &path, const QByteArray &bytes, QString *
 // the process was killed in the middle of a save. Only call it while no save
 // can be running (the program holds its instance lock). Returns how many went.
 int removeStaleSaveFiles(const QString &folder);
+
+// What a plain create gives a new file: read and write for everyone, less the umask.
+QFile::Permissions newFilePermissions();
 
 // What a temporary file's name carries after the target's name.
 inline constexpr const char *SaveFileMarker = ".lumor-save-";

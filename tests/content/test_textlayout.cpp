@@ -229,6 +229,7 @@ TEST(TextFiles, WrittenTogetherOrNotAtAll)
     ASSERT_TRUE(TextFileSet::writeTogether({{lag, "one"}, {rbc, "rec"}, {bzp, "bmp"}}));
     EXPECT_EQ(fileBytes(lag), "one");
     EXPECT_EQ(fileBytes(bzp), "bmp");
+    EXPECT_EQ(QFile::permissions(lag), newFilePermissions()); // not the temporary file's private mode
 
     // The last file cannot be put in place (a folder holds its name): the
     // files renamed before it are put back as they were.
