@@ -1016,6 +1016,13 @@ void TFormText::reject()
         QDialog::reject();
 }
 
+void TFormText::showEvent(QShowEvent *event)
+{
+    QDialog::showEvent(event);
+    // Typing goes to the part the commands act on.
+    m_parts[size_t(qBound(0, ActivePart, 2))]->setFocus();
+}
+
 void TFormText::SBExitClick()
 {
     SBCheck->setChecked(false);

@@ -9,6 +9,7 @@
 #include "schedule/richtexttesthelpers.h"
 #include "schedule/rtfreader.h"
 
+#include <QAction>
 #include <QApplication>
 #include <QComboBox>
 #include <QDir>
@@ -497,4 +498,93 @@ TEST_F(TextEditorTest, DISABLED_Screenshots)
     position.show();
     QApplication::processEvents();
     position.grab().save(out + QStringLiteral("/formtextposition.png"));
+}
+
+TEST_F(TextEditorTest, SidePictureIsCutAndPaddedToTheBoard)
+{
+    QImage wide(200, 20, QImage::Format_RGB32);
+    wide.fill(QColor(0xFF, 0, 0));
+    const QString path = folders.path(folders.ImageDir + QStringLiteral("/side.bmp"));
+    ASSERT_TRUE(wide.save(path, "BMP"));
+    auto e = editor();
+    e->cdFormKindClick(fkImgText);
+    ASSERT_EQ(e->layoutKind(), fkImgText);
+    fileAnswers << path;
+    e->SpeedButtonPathClick();
+    EXPECT_EQ(e->sideSize(), 5);
+    EXPECT_EQ(e->part(1)->width(), 16);
+    type(e->part(1), QStringLiteral("가"), Qt::yellow, 12);
+    fileAnswers << text(QStringLiteral("pic.lag"));
+    ASSERT_TRUE(e->NSaveClick());
+    const QImage bzp(text(QStringLiteral("pic.bzp")));
+    ASSERT_EQ(bzp.size(), QSize(96, 32));
+    EXPECT_EQ(bzp.pixel(79, 0) & 0xFFFFFF, 0xFF0000u); // the picture, cut at 80
+    EXPECT_EQ(bzp.pixel(0, 19) & 0xFFFFFF, 0xFF0000u);
+    EXPECT_EQ(bzp.pixel(0, 20) & 0xFFFFFF, 0x000000u); // black rows below it
+    QFile rbc(text(QStringLiteral("pic.rbc")));
+    ASSERT_TRUE(rbc.open(QIODevice::ReadOnly));
+    const _STTextForm record = _STTextForm::parse(rbc.readAll());
+    EXPECT_EQ(record.ImageName, QStringLiteral("side.bmp"));
+    EXPECT_EQ(record.SideFormSize, 5);
+    // The picture's text file holds part 1 as well (empty).
+    EXPECT_TRUE(QFile::exists(text(QStringLiteral("pic.lag"))));
+
+    auto again = editor();
+    ASSERT_TRUE(again->LoadTextFile(text(QStringLiteral("pic.lag")), false));
+    EXPECT_EQ(again->layoutKind(), fkImgText);
+    EXPECT_EQ(again->sideSize(), 5);
+    EXPECT_EQ(again->part(1)->toPlainText(), QStringLiteral("가"));
+}
+
+TEST_F(TextEditorTest, AlignmentShowsOnItsButton)
+{
+    auto e = editor();
+    type(e->part(0), QStringLiteral("가운데"), Qt::yellow, 12);
+    e->ActivePart = 0;
+    for (const auto &[alignment, button] : {std::pair{Qt::AlignRight, "AlignRight"}, std::pair{Qt::AlignHCenter, "AlignCenter"},
+                                            std::pair{Qt::AlignLeft, "AlignLeft"}}) {
+        e->AlignClick(alignment);
+        // The caret moves through the paragraph: its alignment comes back to the bar.
+        QTextCursor c = e->part(0)->textCursor();
+        c.movePosition(QTextCursor::Start);
+        e->part(0)->setTextCursor(c);
+        c.movePosition(QTextCursor::End);
+        e->part(0)->setTextCursor(c);
+        EXPECT_TRUE(e->findChild<QAction *>(QLatin1String(button))->isChecked()) << button;
+    }
+}
+
+TEST_F(TextEditorTest, DamagedRecordsOpenWithinTheLimits)
+{
+    const QString lag = text(QStringLiteral("m.lag"));
+    QFile part(lag);
+    ASSERT_TRUE(part.open(QIODevice::WriteOnly));
+    part.write("{\\rtf1\\ansi x}");
+    part.close();
+    for (int p = 1; p < 3; ++p)
+        QFile::copy(lag, TextFileSet::partPath(lag, p));
+    auto e = editor();
+    quint32 seed = 12345;
+    auto next = [&seed] {
+        seed = seed * 1103515245u + 12345u;
+        return quint8(seed >> 16);
+    };
+    for (int round = 0; round < 150; ++round) {
+        QByteArray bytes(round % 5 == 0 ? int(next() % 124) : 124, '\0');
+        for (char &b : bytes)
+            b = char(next());
+        QFile rbc(TextFileSet::withExtension(lag, QStringLiteral(".rbc")));
+        ASSERT_TRUE(rbc.open(QIODevice::WriteOnly));
+        rbc.write(bytes);
+        rbc.close();
+        e->LoadTextFile(lag, false);
+        ASSERT_GE(e->pageCount(), 1);
+        ASSERT_LE(e->pageCount(), 9);
+        ASSERT_GE(e->sideSize(), 1);
+        ASSERT_LE(e->sideSize(), 6);
+        ASSERT_LE(e->geometry().partWidth[1], 96 * 9);
+        for (int i = 0; i < 3; ++i)
+            ASSERT_EQ(TextLayout::signColourOf(e->partBackground(i)) == TextLayout::SignColour::Black,
+                      e->partBackground(i) == QColor(Qt::black));
+    }
 }
