@@ -498,6 +498,34 @@ TEST_F(TextEditorTest, DISABLED_Screenshots)
     position.show();
     QApplication::processEvents();
     position.grab().save(out + QStringLiteral("/formtextposition.png"));
+
+    // The other layouts: three parts, a side picture, the D-Day form.
+    QImage side(40, 32, QImage::Format_RGB32);
+    side.fill(QColor(0, 0xFF, 0));
+    side.save(folders.path(folders.SysDir + QStringLiteral("/DDay.bmp")), "BMP");
+    side.save(folders.path(folders.ImageDir + QStringLiteral("/side.bmp")), "BMP");
+    const struct {
+        int kind;
+        const char *file;
+    } layouts[] = {{fkTextTextText, "/formtext-three.png"}, {fkImgText, "/formtext-image.png"}, {-1, "/formtext-dday.png"}};
+    for (const auto &l : layouts) {
+        auto other = editor();
+        if (l.kind < 0) {
+            other->NDDayClick();
+        } else {
+            other->cdFormKindClick(l.kind);
+            if (l.kind == fkImgText) {
+                fileAnswers << folders.path(folders.ImageDir + QStringLiteral("/side.bmp"));
+                other->SpeedButtonPathClick();
+            }
+        }
+        for (int i = 0; i < 3; ++i)
+            type(other->part(i), QStringLiteral("가%1").arg(i + 1), Qt::yellow, 12);
+        other->SBPreviewClick();
+        other->show();
+        QApplication::processEvents();
+        other->grab().save(out + QLatin1String(l.file));
+    }
 }
 
 TEST_F(TextEditorTest, SidePictureIsCutAndPaddedToTheBoard)
