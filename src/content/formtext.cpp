@@ -468,6 +468,7 @@ void TFormText::buildDesign()
             return;
         Layout.ColPos = UpDownX->value();
         Layout.RowPos = UpDownY->value();
+        m_layoutChanged = true;
         SBPreviewClick();
     };
     connect(UpDownX, &QSpinBox::valueChanged, this, shift);
@@ -478,8 +479,10 @@ void TFormText::buildDesign()
     connect(cdFormKind, &QComboBox::activated, this,
             [this](int index) { cdFormKindClick(cdFormKind->itemData(index).toInt()); });
     auto countAndSize = [this] {
-        if (!m_updating)
-            ApplyCountAndSize();
+        if (m_updating)
+            return;
+        m_layoutChanged = true;
+        ApplyCountAndSize();
     };
     connect(UpDownCnt, &QSpinBox::valueChanged, this, countAndSize);
     connect(UpDownSize, &QSpinBox::valueChanged, this, countAndSize);
@@ -558,6 +561,7 @@ void TFormText::startEmpty()
     Layout = _STTextForm{};
     m_side = QImage();
     Edit5->clear();
+    m_layoutChanged = false;
 }
 
 void TFormText::switchLayout(int kind)
@@ -970,6 +974,8 @@ bool TFormText::eventFilter(QObject *watched, QEvent *event)
 
 bool TFormText::anyPartChanged() const
 {
+    if (m_layoutChanged)
+        return true;
     for (int i : partsInUse()) {
         if (m_parts[size_t(i)]->document()->isModified())
             return true;
@@ -981,6 +987,7 @@ void TFormText::clearModified()
 {
     for (QTextEdit *edit : m_parts)
         edit->document()->setModified(false);
+    m_layoutChanged = false;
 }
 
 bool TFormText::QuerySave()
@@ -1441,6 +1448,7 @@ void TFormText::setPosition(int colPos, int rowPos)
     UpDownX->setValue(qBound(-TextLayout::MaxShift, colPos, TextLayout::MaxShift));
     UpDownY->setValue(qBound(-TextLayout::MaxShift, rowPos, TextLayout::MaxShift));
     m_updating = false;
+    m_layoutChanged = true;
     SBPreviewClick();
 }
 

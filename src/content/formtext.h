@@ -158,6 +158,7 @@ private:
     bool m_dday = false;
     bool m_updating = false;
     bool m_building = true;
+    bool m_layoutChanged = false; // pages, side size or shift changed since the last save
     std::array<QColor, 3> m_back{QColor(Qt::black), QColor(Qt::black), QColor(Qt::black)};
     QImage m_side; // the side picture (Img|Text, D-Day)
     QImage m_preview;

@@ -152,6 +152,11 @@ TEST_F(TextEditorTest, NewTextOnTheBoard)
     // A new text that nobody typed in is left without a question.
     EXPECT_TRUE(e->QuerySave());
     EXPECT_TRUE(reporter.boxes.isEmpty());
+    // A new shift is a change to keep as well.
+    e->findChild<QSpinBox *>(QStringLiteral("UpDownX"))->setValue(3);
+    reporter.answers = {MbSecond};
+    EXPECT_TRUE(e->QuerySave());
+    EXPECT_EQ(reporter.boxes.size(), 1);
 }
 
 TEST_F(TextEditorTest, TwoPartKoreanTextSavedAndReopened)
