@@ -81,6 +81,8 @@ void TFormMain::runTransfer(bool animations)
 
 void TFormMain::setTransferBusy(bool busy, bool keepTransferOff)
 {
+    // The data feeds wait for the link while the transfer holds it.
+    m_session->setTransferRunning(busy);
     // Everything that could send, open or change what is being sent waits.
     for (QWidget *w : {static_cast<QWidget *>(menuBar()), PanelView, PanelEdit, PanelControl, PanelSchButton,
                        static_cast<QWidget *>(cbSign), static_cast<QWidget *>(StringGrid)})

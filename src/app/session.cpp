@@ -17,7 +17,15 @@ Session::Session(const QString &exeDir, Reporter &reporter)
     , m_schedule(m_setup, m_language, reporter)
     , m_scheduleCommands(m_schedule)
     , m_signSelector(m_schedule, m_scheduleCommands, m_signList)
+    , m_feedGate(m_protocol)
+    , m_feedContext{m_setup,     m_signList, m_links, m_protocol, reporter, m_language,
+                    m_folders.path(m_folders.SysDir), m_feedGate}
+    , m_weatherFeed(m_feedContext)
+    , m_dataServerFeed(m_feedContext, m_dataServer)
+    , m_dataFileFeed(m_feedContext)
+    , m_productionData(m_feedContext)
 {
+    m_feedGate.setTransferCheck([this] { return m_transferRunning; });
     m_schedule.Folders.ExeDir = m_folders.ExeDir;
     m_schedule.Folders.TextDir = m_folders.TextDir;
     m_schedule.Folders.ImageDir = m_folders.ImageDir;
@@ -115,10 +123,14 @@ bool Session::connectSignTarget(const SignLinkTarget &t)
 
 bool Session::openDataServerPort()
 {
-    // Connections wait in the queue until the data services take records from them.
-    if (m_setup.ServerPort < 1 || m_setup.ServerPort > 65535)
-        return false;
-    return m_dataServer.listen(QHostAddress::Any, quint16(m_setup.ServerPort));
+    return m_dataServerFeed.listen();
+}
+
+void Session::setTransferRunning(bool running)
+{
+    m_transferRunning = running;
+    if (!running)
+        m_feedGate.released();
 }
 
 void Session::closeLinks()

@@ -4,7 +4,12 @@
 #include "common/setup.h"
 #include "common/stparam.h"
 #include "common/workingfolders.h"
+#include "control/datafilefeed.h"
+#include "control/dataserverfeed.h"
 #include "control/infoblock.h"
+#include "control/linkgate.h"
+#include "control/productiondata.h"
+#include "control/weatherfeed.h"
 #include "language/flanguage.h"
 #include "schedule/schedule.h"
 #include "schedule/schedulecommands.h"
@@ -52,6 +57,18 @@ public:
     ScheduleCommands &scheduleCommands() { return m_scheduleCommands; }
     SignSelector &signSelector() { return m_signSelector; }
 
+    // The data feeds: weather by FTP, the data server's records, the polled
+    // data file, production data and the colour table. They take the link in
+    // turn through the gate, after any transfer.
+    LinkGate &feedGate() { return m_feedGate; }
+    WeatherFeed &weatherFeed() { return m_weatherFeed; }
+    DataServerFeed &dataServerFeed() { return m_dataServerFeed; }
+    DataFileFeed &dataFileFeed() { return m_dataFileFeed; }
+    ProductionData &productionData() { return m_productionData; }
+    // A transfer holds the sign link from true to false; the feeds wait meanwhile.
+    void setTransferRunning(bool running);
+    bool transferRunning() const { return m_transferRunning; }
+
     // The program's four-part version ("1.0.0.1"), as its parts.
     const QStringList &FileVersion() const { return m_fileVersion; }
 
@@ -96,4 +113,11 @@ private:
     SignSelector m_signSelector;
     QTcpServer m_dataServer;
     std::array<_STInfoBlock, 6> m_infoBlocks{};
+    bool m_transferRunning = false;
+    LinkGate m_feedGate;
+    FeedContext m_feedContext;
+    WeatherFeed m_weatherFeed;
+    DataServerFeed m_dataServerFeed;
+    DataFileFeed m_dataFileFeed;
+    ProductionData m_productionData;
 };

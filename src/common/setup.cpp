@@ -97,6 +97,8 @@ QList<Field> settingsFields(_STSetup &s, const QString &exeDir)
     l.text(M, "IPAddress", s.IPAddress, "127.0.0.1");
     l.int32(M, "IPPort", s.IPPort, 1470);
     l.int32(M, "ServerPort", s.ServerPort, 1470);
+    l.text(M, "ServerListenAddress", s.ServerListenAddress, "");
+    l.text(M, "ServerAllowedPeers", s.ServerAllowedPeers, "");
     l.flag(M, "DDNS", s.DDNS, false);
     l.flag(M, "ComKind", s.ComKind, false);
     l.flag(M, "Multi", s.Multi, false);

@@ -89,6 +89,8 @@ struct _STSetup
     QString IPAddress;
     qint32 IPPort = 0;
     qint32 ServerPort = 0;
+    QString ServerListenAddress; // the data server's listen address; empty: every interface
+    QString ServerAllowedPeers;  // addresses allowed to connect to it; empty: any (each logged)
     bool DDNS = false;
     bool ComKind = false;
     bool ReceiveAuto = false;

@@ -125,6 +125,8 @@ void SignProtocol::runSlices(int slices, int mask)
     loop.exec();
     m_waits.erase(std::find_if(m_waits.begin(), m_waits.end(),
                                [&loop](const ActiveWait &w) { return w.loop == &loop; }));
+    if (m_waits.empty())
+        emit waitsEnded();
 }
 
 void SignProtocol::WaitReply(int slices)
@@ -340,6 +342,14 @@ bool SignProtocol::SendFrameWait(bool isLan, const QByteArray &frame, bool close
     writeFrame(isLan, frame, closeTcpFirst);
     setReplyReceived(false);
     return waitForAnswer(Timeout::MessageBox);
+}
+
+bool SignProtocol::SendFrame(bool isLan, const QByteArray &frame, bool closeTcpFirst)
+{
+    if (frame.isEmpty())
+        return false;
+    writeFrame(isLan, frame, closeTcpFirst);
+    return isLan ? (m_tcp && m_tcp->isConnected()) : (m_serial && m_serial->isOpen());
 }
 
 bool SignProtocol::SendInfoDataWait(bool isLan, quint8 address, const QByteArray &data, int count)

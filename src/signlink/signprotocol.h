@@ -118,6 +118,8 @@ public:
     // --- waiting ---
     // Waits up to n slices; ends as soon as ReplyReceived or CancelFlag is set.
     void WaitReply(int slices);
+    // True while a wait runs (a send is waiting for its answer).
+    bool waiting() const { return !m_waits.empty(); }
 
     // --- send-and-wait: true when the frame counts as answered ---
     bool SendCommandWait(bool isLan, quint8 address, quint8 parameter, Frames::Command command);
@@ -134,11 +136,16 @@ public:
     // the weather): written as the builders write theirs, closing the TCP link
     // first when asked, then waited for like SendDataWait with its failure box.
     bool SendFrameWait(bool isLan, const QByteArray &frame, bool closeTcpFirst);
+    // A frame built elsewhere, written as the builders write theirs (connecting
+    // TCP on demand) without waiting for the answer. True when a link took it.
+    bool SendFrame(bool isLan, const QByteArray &frame, bool closeTcpFirst);
     // The emergency text frame to the configured sign (ComKind, Controler1,
     // DataFileLen), with no message box; its arguments are not used.
     bool SendEmergencyMessageWait();
 
 signals:
+    // The last running wait ended: the link is free again.
+    void waitsEnded();
     // A board-view status reply arrived while BoardViewDown: the preview stops
     // and restarts on this item (PreviewStartIndex). Emitted before the status text.
     void boardViewReply(int previewStartIndex);

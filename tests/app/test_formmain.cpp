@@ -88,7 +88,7 @@ TEST_F(MainWindowTest, FirstStartBuildsTheProgramFolder)
 
     const QByteArray ini = readAll(exeDir + QStringLiteral("lumor.ini"));
     EXPECT_TRUE(ini.startsWith("[Main]\r\nPortUse1=COM1\r\nBaudRate1=6\r\n"));
-    EXPECT_EQ(ini.count('='), 218); // every written key
+    EXPECT_EQ(ini.count('='), 220); // every written key
 
     const QByteArray param = readAll(exeDir + QStringLiteral("SD_Memory/PARAM000.LMX"));
     ASSERT_EQ(param.size(), 31);

@@ -1,0 +1,174 @@
+#include "control/datafilefeed.h"
+
+#include "common/reporter.h"
+#include "common/setup.h"
+#include "control/envdisplay.h"
+#include "control/feedfiles.h"
+#include "control/linkgate.h"
+#include "control/targetsign.h"
+#include "language/flanguage.h"
+#include "platform/trim.h"
+#include "signlink/signlist.h"
+#include "signlink/signprotocol.h"
+
+#include <QFileInfo>
+
+DataFileFeed::DataFileFeed(const FeedContext &context, QObject *parent)
+    : QObject(parent)
+    , m_ctx(context)
+{
+    m_timer.setInterval(1000);
+    connect(&m_timer, &QTimer::timeout, this, &DataFileFeed::GolfTimerTimer);
+}
+
+QString DataFileFeed::text(const char *english, const char *korean) const
+{
+    return m_ctx.language.isKorean() ? QString::fromUtf8(korean) : QString::fromUtf8(english);
+}
+
+QString DataFileFeed::FileTimeText(const QDateTime &fileTime)
+{
+    return fileTime.toLocalTime().toString(QStringLiteral("yyyyMMddhhmmss"));
+}
+
+void DataFileFeed::setTimerOn(bool on)
+{
+    m_timerOn = on;
+    if (on)
+        m_timer.start();
+    else
+        m_timer.stop();
+}
+
+DataFileFeed::LoadResult DataFileFeed::LoadDataFile()
+{
+    const QString path = trimRight(m_ctx.setup.DataFile);
+    QByteArray bytes;
+    switch (FeedFiles::readFile(path, MaxFileBytes, bytes)) {
+    case FeedFiles::Read::Missing:
+        m_ctx.reporter.showStatus(path + QLatin1Char(' ') + m_ctx.language.message(6));
+        return LoadResult::Missing;
+    case FeedFiles::Read::Unreadable:
+        m_ctx.reporter.showStatus(path + m_ctx.language.message(31));
+        return LoadResult::Unreadable;
+    case FeedFiles::Read::TooLarge:
+        m_ctx.reporter.showStatus(path + m_ctx.language.message(31));
+        m_ctx.reporter.addLogLine(QString(), text("Data file too large: ", "데이터 파일이 너무 큽니다: ") + path);
+        return LoadResult::TooLarge;
+    case FeedFiles::Read::Ok:
+        break;
+    }
+    if (bytes.size() < _STMeasureRec::Size) {
+        // The record is the file's last 80 bytes: a shorter file has none.
+        const QString why = text("Data file shorter than one record (80 bytes): ",
+                                 "데이터 파일이 80바이트보다 짧습니다: ")
+                            + path;
+        m_ctx.reporter.showStatus(why);
+        m_ctx.reporter.addLogLine(QString(), why);
+        return LoadResult::TooShort;
+    }
+    DataFileBuf = bytes;
+    DataFileLen = int(bytes.size());
+    m_ctx.protocol.DataFileLen = DataFileLen;
+    saveServerData();
+    return LoadResult::Ok;
+}
+
+void DataFileFeed::saveServerData()
+{
+    if (!FeedFiles::saveWithBackup(m_ctx.sysDir + QStringLiteral("/ServerData.dat"), DataFileBuf))
+        m_ctx.reporter.showStatus(QStringLiteral("ServerData.dat ") + m_ctx.language.message(32));
+}
+
+QByteArray DataFileFeed::sendBlock() const
+{
+    const _STMeasureRec rec = _STMeasureRec::parse(QByteArrayView(DataFileBuf).last(_STMeasureRec::Size));
+    return EnvDisplay::BuildEnvDisplay(rec, EnvDisplay::Limits::from(m_ctx.setup));
+}
+
+void DataFileFeed::sendToSigns(const QByteArray &block, bool firstOnly, bool showFailure)
+{
+    SignProtocol &protocol = m_ctx.protocol;
+    const int n = int(block.size());
+    if (!m_ctx.setup.Multi) {
+        const bool answered = showFailure
+                                  ? protocol.SendInfoDataWait(m_ctx.setup.ComKind, m_ctx.setup.Controler1, block, n)
+                                  : protocol.SendDataWait(m_ctx.setup.ComKind, m_ctx.setup.Controler1, block, n,
+                                                          Frames::CMD_INFO_DATA, false);
+        m_ctx.reporter.addLogLine(QString(), m_ctx.language.logMessage(answered ? 4 : 3));
+        return;
+    }
+    TargetSign target(m_ctx.setup, m_ctx.signs, m_ctx.links, m_ctx.reporter, m_ctx.language);
+    const int count = firstOnly ? qMin(1, m_ctx.signs.SignCount()) : m_ctx.signs.SignCount();
+    for (int i = 0; i < count; ++i) {
+        SignTarget t;
+        if (TargetSign::resolve(m_ctx.setup, m_ctx.signs, i, t) != TargetSign::Choice::Ready)
+            continue;
+        if (!target.connect(t, false))
+            continue;
+        const bool answered = protocol.SendDataWait(t.isLan, t.address, block, n, Frames::CMD_INFO_DATA, false);
+        m_ctx.reporter.addLogLine(t.logPrefix, m_ctx.language.logMessage(answered ? 4 : 3));
+    }
+}
+
+void DataFileFeed::GolfTimerTimer()
+{
+    ++TimerCnt;
+    if (TimerCnt < m_ctx.setup.ReceiveGolfTime)
+        return;
+    if (m_ctx.gate.busy())
+        return; // a transfer or another send holds the link: try at the next tick
+    setTimerOn(false);
+    m_ctx.gate.run([this] { poll(); });
+}
+
+void DataFileFeed::poll()
+{
+    m_ctx.protocol.setCancelFlag(false);
+    const QString path = trimRight(m_ctx.setup.DataFile);
+    const QFileInfo info(path);
+    if (path.isEmpty() || !info.isFile()) {
+        setTimerOn(true);
+        m_ctx.reporter.showStatus(path + m_ctx.language.message(6));
+        emit polled();
+        return; // the counter stays: the next tick looks again
+    }
+    const QString stamp = FileTimeText(info.lastModified());
+    bool recordedOk = false;
+    const qulonglong recorded = trimRight(m_ctx.setup.DataTime).toULongLong(&recordedOk);
+    if (!recordedOk) {
+        // Not a time we can compare with: this file counts as changed.
+        m_ctx.reporter.addLogLine(QString(), text("Recorded data time is not a number: \"",
+                                                  "기록된 데이터 시간이 숫자가 아닙니다: \"")
+                                                 + m_ctx.setup.DataTime + QLatin1Char('"'));
+    }
+    if (recordedOk && recorded == stamp.toULongLong()) {
+        TimerCnt = 0;
+        setTimerOn(m_ctx.setup.ReceiveAuto);
+        emit polled();
+        return;
+    }
+    m_ctx.reporter.showStatus(QString());
+    if (LoadDataFile() == LoadResult::Ok) {
+        m_ctx.setup.DataTime = stamp;
+        sendToSigns(sendBlock(), false, false);
+    }
+    TimerCnt = 0;
+    setTimerOn(m_ctx.setup.ReceiveAuto);
+    emit polled();
+}
+
+bool DataFileFeed::sendNow()
+{
+    if (m_ctx.gate.busy())
+        return false;
+    bool sent = false;
+    m_ctx.gate.run([this, &sent] {
+        m_ctx.protocol.setCancelFlag(false);
+        if (LoadDataFile() != LoadResult::Ok)
+            return;
+        sendToSigns(sendBlock(), true, true);
+        sent = true;
+    });
+    return sent;
+}

@@ -1,0 +1,61 @@
+#pragma once
+
+#include "control/feedcontext.h"
+
+#include <QByteArray>
+#include <QDateTime>
+#include <QObject>
+#include <QTimer>
+
+// The polled data file: every ReceiveGolfTime ticks the data timer looks at
+// the file's time of last change; when it differs from DataTime the file is
+// loaded, copied to ServerData.dat and its measurement record (the last 80
+// bytes) is sent as a six-line text with command 'U' to the sign or to every
+// sign of the list.
+class DataFileFeed : public QObject
+{
+    Q_OBJECT
+public:
+    explicit DataFileFeed(const FeedContext &context, QObject *parent = nullptr);
+
+    // Local time of a file's last change, "yyyymmddhhnnss".
+    static QString FileTimeText(const QDateTime &fileTime);
+
+    enum class LoadResult { Ok, Missing, Unreadable, TooShort, TooLarge };
+    // Reads the data file (its exact name) into DataFileBuf and copies it to
+    // ServerData.dat. A file shorter than one record is refused. The status
+    // bar says why it failed.
+    LoadResult LoadDataFile();
+    // The 246-byte display text of the record at the end of DataFileBuf.
+    QByteArray sendBlock() const;
+    // Sends the block: multi-sign mode to every sign of the list (firstOnly:
+    // the first sign only), else over the configured link. showFailure lets the
+    // send-and-wait layer show its failure box (the hand send).
+    void sendToSigns(const QByteArray &block, bool firstOnly, bool showFailure);
+
+    // --- the data timer ---
+    int TimerCnt = 0; // this feed's own tick counter
+    bool timerOn() const { return m_timerOn; }
+    void setTimerOn(bool on);
+    // One tick (the timer calls it every second).
+    void GolfTimerTimer();
+    // The dialog's hand send: load and send without touching DataTime.
+    bool sendNow();
+
+    QByteArray DataFileBuf;
+    int DataFileLen = 0;
+    // Largest data file read.
+    static constexpr qint64 MaxFileBytes = 16 * 1024 * 1024;
+
+signals:
+    void polled(); // a poll finished (for tests)
+
+private:
+    QString text(const char *english, const char *korean) const;
+    void poll();
+    void saveServerData();
+
+    FeedContext m_ctx;
+    QTimer m_timer;
+    bool m_timerOn = false;
+};

@@ -1,0 +1,60 @@
+#pragma once
+
+#include <QList>
+#include <QObject>
+#include <QString>
+
+#include <atomic>
+#include <memory>
+
+class QThread;
+
+// Downloads files by FTP on a worker thread, so the window never waits for the
+// network. Each file goes to a temporary file beside its local name and is
+// renamed into place only when its transfer completed; a failed or cut-short
+// download leaves the old file as it was. The credentials go to libcurl as its
+// user name and password options, never into a URL, a log line or verbose output.
+class FtpFetcher : public QObject
+{
+    Q_OBJECT
+public:
+    struct File {
+        QString remoteName;
+        QString localPath;
+        qint64 maxBytes = 0; // bytes past this are not kept
+    };
+    struct Request {
+        QString host;       // name or address, no scheme
+        quint16 port = 21;
+        QString user;
+        QString password;
+        QString remoteDir;  // changed to with one CWD
+        QList<File> files;
+        int connectTimeoutS = 15;
+        int lowSpeedTimeS = 30; // a transfer below 1 byte/s this long is given up
+    };
+    struct Result {
+        bool connected = false; // the server was reached and took the login
+        QString error;          // why not (libcurl's words)
+        QStringList failed;     // files whose download failed, with the reason
+        QStringList done;       // files renamed into place
+    };
+
+    explicit FtpFetcher(QObject *parent = nullptr);
+    ~FtpFetcher() override;
+
+    // "host" or "host:port" (port 21 otherwise). False for a text that is no
+    // host name or address, or a bad port.
+    static bool parseHost(const QString &text, QString &host, quint16 &port);
+
+    // Starts the downloads; false when a fetch is still running.
+    bool start(const Request &request);
+    bool running() const { return m_thread != nullptr; }
+
+signals:
+    void finished(const FtpFetcher::Result &result);
+
+private:
+    QThread *m_thread = nullptr;
+    std::shared_ptr<std::atomic_bool> m_abort;
+};

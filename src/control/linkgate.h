@@ -1,0 +1,45 @@
+#pragma once
+
+#include <QObject>
+
+#include <deque>
+#include <functional>
+
+class SignProtocol;
+
+// Lets the data feeds use the sign link one at a time and never while
+// something else holds it: a transfer, a send waiting for its answer, or
+// another feed's job. A job asked for while the link is held waits its turn;
+// waiting jobs run in order once it is free.
+class LinkGate : public QObject
+{
+    Q_OBJECT
+public:
+    explicit LinkGate(SignProtocol &protocol, QObject *parent = nullptr);
+
+    // How to tell that a transfer holds the link (none by default).
+    void setTransferCheck(std::function<bool()> running) { m_transferRunning = std::move(running); }
+
+    bool busy() const;
+    // Runs the job now when the link is free, else once it is.
+    void run(std::function<void()> job);
+    // Queues a job without running anything yet (several in their order), and
+    // runs the waiting jobs when the link is free.
+    void add(std::function<void()> job) { m_jobs.push_back(std::move(job)); }
+    void runWaiting() { drain(); }
+    // A transfer ended or the link may be free again: waiting jobs get their turn
+    // once the caller has returned to the event loop.
+    void released();
+    int waitingJobs() const { return int(m_jobs.size()); }
+    // True while one of the gate's own jobs runs.
+    bool jobRunning() const { return m_running; }
+
+private:
+    void drain();
+
+    SignProtocol &m_protocol;
+    std::function<bool()> m_transferRunning;
+    std::deque<std::function<void()>> m_jobs;
+    bool m_running = false;
+    bool m_drainPosted = false;
+};

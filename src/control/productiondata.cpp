@@ -1,0 +1,166 @@
+#include "control/productiondata.h"
+
+#include "common/setup.h"
+#include "control/feedfiles.h"
+#include "control/targetsign.h"
+#include "platform/codepage.h"
+#include "signlink/signlist.h"
+#include "signlink/signprotocol.h"
+
+#include <QFile>
+#include <QFileInfo>
+
+ProductionData::ProductionData(const FeedContext &context)
+    : m_ctx(context)
+{
+}
+
+QString ProductionData::field(const QByteArray &block, Field f)
+{
+    if (block.size() < f.offset + f.width)
+        return QString();
+    return CodePage::readField(block.constData() + f.offset, f.width);
+}
+
+void ProductionData::setField(QByteArray &block, Field f, const QString &text)
+{
+    if (block.size() < f.offset + f.width)
+        block.append(f.offset + f.width - block.size(), '\0');
+    block.replace(f.offset, f.width, CodePage::fixedField(text, f.width));
+}
+
+QByteArray ProductionData::partData(const QByteArray &block, int n)
+{
+    QByteArray data;
+    data.append(char(n));
+    QByteArray part = block.mid(n * PartBytes, PartBytes);
+    part.append(PartBytes - part.size(), '\0');
+    data += part;
+    return data;
+}
+
+QString ProductionData::blockPath() const
+{
+    return m_ctx.sysDir + QLatin1Char('/') + m_ctx.setup.DataFile;
+}
+
+QString ProductionData::colorPath() const
+{
+    return m_ctx.sysDir + QStringLiteral("/TextColor.dat");
+}
+
+ProductionData::FileResult ProductionData::loadBlock()
+{
+    QByteArray bytes;
+    const QString path = blockPath();
+    if (QFileInfo(path).isDir())
+        return FileResult::Missing;
+    // The whole file is at most one block; a longer one is read only that far.
+    QFile f(path);
+    if (!QFileInfo(path).isFile())
+        return FileResult::Missing;
+    if (!f.open(QIODevice::ReadOnly)) {
+        lastError = f.errorString();
+        return FileResult::Unreadable;
+    }
+    bytes = f.read(BlockSize);
+    if (f.error() != QFileDevice::NoError) {
+        lastError = f.errorString();
+        return FileResult::Unreadable;
+    }
+    MRData = bytes;
+    MRData.append(BlockSize - MRData.size(), '\0');
+    return FileResult::Ok;
+}
+
+ProductionData::FileResult ProductionData::sendFigures(const QString &quantity, const QString &perHour,
+                                                       const QString &workRate)
+{
+    setField(MRData, Quantity, quantity);
+    setField(MRData, PerHour, perHour);
+    setField(MRData, WorkRate, workRate);
+    SignProtocol &protocol = m_ctx.protocol;
+    protocol.setCancelFlag(false);
+    // The block is what the sign shows the figures from: it goes in five
+    // numbered parts as information data.
+    for (int n = 0; n < PartCount; ++n) {
+        protocol.WaitReply(10);
+        protocol.SendDataWait(m_ctx.setup.ComKind, m_ctx.setup.Controler1, partData(MRData, n),
+                              1 + PartBytes, Frames::CMD_INFO_DATA, false);
+    }
+    if (!FeedFiles::saveWithBackup(blockPath(), MRData, &lastError))
+        return FileResult::Unwritable;
+    return FileResult::Ok;
+}
+
+void ProductionData::fillColorFrame(const QByteArray &table)
+{
+    std::array<quint8, Frames::ColorFrameSize> &frame = m_ctx.protocol.ColorFrame;
+    for (int i = 0; i < ColorSendBytes; ++i)
+        frame[8 + i] = i < table.size() ? quint8(table[i]) : 0;
+}
+
+void ProductionData::sendColorFrame(bool isLan, quint8 address)
+{
+    m_ctx.protocol.SendRecordWait(isLan, address, Frames::CMD_INFO_SETUP, 0, 0, 1);
+}
+
+ProductionData::FileResult ProductionData::sendColorTable()
+{
+    m_ctx.protocol.setCancelFlag(false);
+    const QString path = colorPath();
+    if (QFileInfo(path).isFile()) {
+        QFile f(path);
+        if (!f.open(QIODevice::ReadOnly)) {
+            lastError = f.errorString();
+            return FileResult::Unreadable;
+        }
+        const QByteArray bytes = f.read(ColorDataSize);
+        if (f.error() != QFileDevice::NoError) {
+            lastError = f.errorString();
+            return FileResult::Unreadable;
+        }
+        ColorData = bytes;
+        ColorData.append(ColorDataSize - ColorData.size(), '\0');
+    }
+    // The table just read goes out, not what an earlier send left in the frame.
+    fillColorFrame(ColorData);
+    sendColorFrame(m_ctx.setup.ComKind, m_ctx.setup.Controler1);
+    if (!FeedFiles::saveWithBackup(path, ColorData, &lastError))
+        return FileResult::Unwritable;
+    return FileResult::Ok;
+}
+
+ProductionData::FileResult ProductionData::SendFormClick()
+{
+    QByteArray table(ColorSendBytes, '\0');
+    const QString path = colorPath();
+    if (QFileInfo(path).isFile()) {
+        QFile f(path);
+        if (!f.open(QIODevice::ReadOnly)) {
+            lastError = f.errorString();
+            return FileResult::Unreadable;
+        }
+        const QByteArray bytes = f.read(ColorSendBytes);
+        if (f.error() != QFileDevice::NoError) {
+            lastError = f.errorString();
+            return FileResult::Unreadable;
+        }
+        table.replace(0, bytes.size(), bytes);
+    }
+    fillColorFrame(table);
+    if (!m_ctx.setup.Multi) {
+        sendColorFrame(m_ctx.setup.ComKind, m_ctx.setup.Controler1);
+        return FileResult::Ok;
+    }
+    TargetSign target(m_ctx.setup, m_ctx.signs, m_ctx.links, m_ctx.reporter, m_ctx.language);
+    for (int i = 0; i < m_ctx.signs.SignCount(); ++i) {
+        SignTarget t;
+        if (TargetSign::resolve(m_ctx.setup, m_ctx.signs, i, t) != TargetSign::Choice::Ready)
+            continue;
+        if (!target.connect(t, false))
+            continue;
+        sendColorFrame(t.isLan, t.address);
+    }
+    return FileResult::Ok;
+}

@@ -1,0 +1,66 @@
+#pragma once
+
+#include "control/datafilefeed.h"
+#include "control/dataserverfeed.h"
+#include "control/feedcontext.h"
+#include "control/linkgate.h"
+#include "control/productiondata.h"
+#include "control/weatherfeed.h"
+#include "controltesthelpers.h"
+
+#include <QCoreApplication>
+#include <QDeadlineTimer>
+#include <QDir>
+#include <QEventLoop>
+#include <QTcpServer>
+#include <QTimer>
+
+#include <functional>
+
+// Runs the event loop until done() or the time-out (network peers only).
+inline bool waitUntil(const std::function<bool()> &done, int timeoutMs = 5000)
+{
+    QDeadlineTimer deadline(timeoutMs);
+    while (!done()) {
+        if (deadline.hasExpired())
+            return false;
+        QEventLoop loop;
+        QTimer::singleShot(2, &loop, &QEventLoop::quit);
+        loop.exec();
+    }
+    return true;
+}
+
+inline QByteArray hexBytes(const char *hex)
+{
+    return QByteArray::fromHex(QByteArray(hex).replace(' ', ""));
+}
+
+// The control harness with the data feeds on it: Sys in the temporary folder.
+class FeedHarness : public ControlHarness
+{
+public:
+    void startFeeds(int protocolKind = 0)
+    {
+        start(protocolKind);
+        sysDir = dir.filePath(QStringLiteral("Sys"));
+        QDir().mkpath(sysDir);
+        gate = std::make_unique<LinkGate>(protocol);
+        gate->setTransferCheck([this] { return transferRunning; });
+        context = std::make_unique<FeedContext>(
+            FeedContext{setup, signs, *links, protocol, reporter, language, sysDir, *gate});
+    }
+
+    bool writeFile(const QString &path, const QByteArray &bytes)
+    {
+        QFile f(path);
+        if (!f.open(QIODevice::WriteOnly))
+            return false;
+        return f.write(bytes) == bytes.size();
+    }
+
+    QString sysDir;
+    bool transferRunning = false;
+    std::unique_ptr<LinkGate> gate;
+    std::unique_ptr<FeedContext> context;
+};

@@ -1,0 +1,882 @@
+// The data feeds: weather tables and frame, the FTP fetch against a local
+// server, the data server's listening port, the polled data file, production
+// data and the colour table.
+#include "control/envdisplay.h"
+#include "control/feedfiles.h"
+#include "control/serverline.h"
+#include "control/weatherdata.h"
+#include "feedtesthelpers.h"
+#include "peers/dataserverclient.h"
+#include "peers/ftpserverpeer.h"
+#include "platform/codepage.h"
+
+#include <QFileInfo>
+#include <QSignalSpy>
+
+#include <random>
+
+namespace {
+
+// ------------------------------------------------------------ weather values
+
+TEST(WeatherData, PacksValueTexts)
+{
+    struct Case {
+        const char *text;
+        const char *packed;
+    } cases[] = {
+        {"21.5", "bb 21 a5"},      {"", "bb bb bb"},        {"-1", "bb bb b1"},
+        {"1234567", "12 34 56"},   {"12.5", "bb 12 a5"},    {"1 2", "bb b1 b2"},
+        {"0.03  ", "bb 0a 03"},    {"999999", "99 99 99"},  {"가1", "bb bb b1"},
+    };
+    for (const Case &c : cases) {
+        const std::array<quint8, 3> p = WeatherData::packValue(QString::fromUtf8(c.text));
+        EXPECT_EQ(QByteArray(reinterpret_cast<const char *>(p.data()), 3).toHex(' '), QByteArray(c.packed)) << c.text;
+    }
+}
+
+TEST(WeatherData, CompassNamesGiveDegrees)
+{
+    struct Case {
+        const char *name;
+        double degrees;
+        const char *text;
+    } cases[] = {{"북", 0, "0"},         {"북북동", 22.5, "22.5"}, {"남", 180, "180"},
+                 {"남남서", 202.5, "202.5"}, {"북북서", 337.5, "337.5"}, {"north", -1, "-1"}, {"", -1, "-1"}};
+    for (const Case &c : cases) {
+        const double d = WeatherData::CompassToDegrees(QString::fromUtf8(c.name));
+        EXPECT_EQ(d, c.degrees) << c.name;
+        EXPECT_EQ(WeatherData::degreesText(d), QString::fromLatin1(c.text));
+    }
+}
+
+TEST(WeatherData, FrameOfEmptyEntriesHasItsCheckByte)
+{
+    std::vector<_STWeatherItem> items(8);
+    for (int i = 0; i < 8; ++i)
+        items[i].Id = quint8(2 + i);
+    const QByteArray frame = WeatherData::weatherFrame(5, items);
+    ASSERT_EQ(frame.size(), 65);
+    QByteArray expected = hexBytes("10 02 05 00 39 54");
+    for (int id = 2; id <= 9; ++id)
+        expected += char(id) + hexBytes("bb bb bb bb bb bb");
+    // 0x00 ^ 0x39 ^ 0x54 = 0x6d; the ids 2..9 cancel out, and so do the six 0xbb of each entry.
+    expected += hexBytes("10 03 6d");
+    EXPECT_EQ(frame.toHex(' '), expected.toHex(' '));
+}
+
+// One weather and one environment record in their files.
+QByteArray weatherTable()
+{
+    _STWeatherRec a;
+    a.RegionName = QStringLiteral("인천");
+    _STWeatherRec b;
+    b.RegionName = QStringLiteral("서울");
+    b.FieldA = QStringLiteral("21.5");
+    b.WindDirection = QStringLiteral("남");
+    b.FieldB = QStringLiteral("3");
+    b.FieldC = QStringLiteral("60");
+    return a.serialize() + b.serialize();
+}
+
+QByteArray envTable()
+{
+    _STEnvRec e;
+    e.RegionName = QStringLiteral("중구");
+    e.Value = {QStringLiteral("0.03"), QStringLiteral("45"), QStringLiteral("0.5"),
+               QStringLiteral("12"),   QStringLiteral("1"),  QStringLiteral("-1")};
+    return e.serialize();
+}
+
+// The frame of those two records to address 5, written out from the tables of entries.
+const char *const ExpectedWeatherFrame =
+    "10 02 05 00 39 54 02 bb b1 80 bb bb b3 03 bb 21 a5 bb bb 60 04 bb bb 12 bb bb bb 05 bb bb 45 bb bb bb "
+    "06 bb b0 a5 bb bb bb 07 bb 0a 03 bb bb bb 08 bb bb b1 bb bb bb 09 bb bb b1 bb bb bb 10 03 40";
+
+TEST(WeatherData, TablesGiveTheEntriesOfTheRegions)
+{
+    WeatherTables tables;
+    tables.setWeatherBytes(weatherTable());
+    tables.setEnvBytes(envTable());
+    EXPECT_EQ(tables.FindRegionIndex(QStringLiteral("서울"), 0), 1);
+    EXPECT_EQ(tables.FindRegionIndex(QStringLiteral("중구"), 1), 0);
+    EXPECT_EQ(tables.FindRegionIndex(QStringLiteral("서울 "), 0), -1);
+
+    std::vector<_STWeatherItem> items;
+    ASSERT_TRUE(tables.buildItems(QStringLiteral("서울  "), QStringLiteral("중구"), items));
+    EXPECT_EQ(WeatherData::weatherFrame(5, items).toHex(' '), QByteArray(ExpectedWeatherFrame));
+
+    int missing = -1;
+    EXPECT_FALSE(tables.buildItems(QStringLiteral("부산"), QStringLiteral("중구"), items, &missing));
+    EXPECT_EQ(missing, 0);
+    EXPECT_FALSE(tables.buildItems(QStringLiteral("서울"), QStringLiteral("남구"), items, &missing));
+    EXPECT_EQ(missing, 1);
+}
+
+TEST(WeatherData, MissingWeatherFileKeepsBothTables)
+{
+    QTemporaryDir dir;
+    WeatherTables tables;
+    tables.setWeatherBytes(weatherTable());
+    tables.setEnvBytes(envTable());
+    QFile env(dir.filePath(QStringLiteral("EnvData.dat")));
+    ASSERT_TRUE(env.open(QIODevice::WriteOnly));
+    env.write(QByteArray(8000, '\0'));
+    env.close();
+    EXPECT_EQ(tables.LoadWeatherData(dir.path()), WeatherTables::Load::WeatherMissing);
+    EXPECT_EQ(tables.FindRegionIndex(QStringLiteral("중구"), 1), 0);
+    EXPECT_EQ(tables.FindRegionIndex(QStringLiteral("서울"), 0), 1);
+}
+
+// Random changes to valid tables: every region a table names builds a whole frame.
+TEST(WeatherData, MutatedTablesBuildWholeFrames)
+{
+    std::mt19937 rng(2107);
+    const QByteArray weatherSeed = weatherTable();
+    const QByteArray envSeed = envTable();
+    for (int round = 0; round < 2000; ++round) {
+        QByteArray w = weatherSeed;
+        QByteArray e = envSeed;
+        for (int k = 0; k < 6; ++k) {
+            QByteArray &b = k % 2 ? e : w;
+            if (b.isEmpty())
+                continue;
+            const int pos = int(rng() % b.size());
+            if (rng() % 3 == 0)
+                b.truncate(pos);
+            else if (!b.isEmpty())
+                b[pos] = char(rng());
+        }
+        WeatherTables tables;
+        tables.setWeatherBytes(w);
+        tables.setEnvBytes(e);
+        std::vector<_STWeatherItem> items;
+        if (tables.buildItems(tables.WeatherRecs()[1].RegionName, tables.EnvRecs()[0].RegionName, items)) {
+            ASSERT_EQ(WeatherData::weatherFrame(0, items).size(), WeatherData::FrameSize);
+        }
+    }
+}
+
+TEST(WeatherData, FtpHostTakesAPort)
+{
+    QString host;
+    quint16 port = 0;
+    ASSERT_TRUE(FtpFetcher::parseHost(QStringLiteral("ftp.example.com"), host, port));
+    EXPECT_EQ(host, QStringLiteral("ftp.example.com"));
+    EXPECT_EQ(port, 21);
+    ASSERT_TRUE(FtpFetcher::parseHost(QStringLiteral("127.0.0.1:2121"), host, port));
+    EXPECT_EQ(host, QStringLiteral("127.0.0.1"));
+    EXPECT_EQ(port, 2121);
+    for (const char *bad : {"", "a b", "host:0", "host:70000", "user@host", "host/x", "ftp://host", "h:1:2"})
+        EXPECT_FALSE(FtpFetcher::parseHost(QString::fromLatin1(bad), host, port)) << bad;
+}
+
+// ------------------------------------------------------------ weather by FTP
+
+class WeatherFetch : public ::testing::Test
+{
+protected:
+    void SetUp() override
+    {
+        h.startFeeds(0);
+        h.sign.setExpectCheckByte(true);
+        ASSERT_TRUE(root.isValid());
+        QDir().mkpath(root.filePath(QStringLiteral("lumor/Weather")));
+        ASSERT_TRUE(h.writeFile(root.filePath(QStringLiteral("lumor/Weather/WeatherData.dat")), weatherTable()));
+        ASSERT_TRUE(h.writeFile(root.filePath(QStringLiteral("lumor/Weather/EnvData.dat")), envTable()));
+        feed = std::make_unique<WeatherFeed>(*h.context);
+        h.setup.WeatherRegion = QStringLiteral("서울");
+        h.setup.EnvRegion = QStringLiteral("중구");
+        h.setup.ServerID = QStringLiteral("lumor");
+        h.setup.ServerPass = QStringLiteral("s3cret!pass");
+    }
+
+    void serve(const QStringList &cuts = {})
+    {
+        QString error;
+        const quint16 port = server.start(root.path(), QStringLiteral("lumor"), QStringLiteral("s3cret!pass"), cuts,
+                                          &error);
+        ASSERT_NE(port, 0) << error.toStdString();
+        h.setup.ServerHost = QStringLiteral("127.0.0.1:%1").arg(port);
+    }
+
+    void fetch()
+    {
+        QSignalSpy done(feed.get(), &WeatherFeed::fetchDone);
+        ASSERT_TRUE(feed->FetchWeatherData());
+        ASSERT_TRUE(done.wait(20000));
+    }
+
+    QByteArray local(const char *name) { return h.fileBytes(h.sysDir + QLatin1Char('/') + QLatin1String(name)); }
+
+    FeedHarness h;
+    QTemporaryDir root;
+    FtpServerPeer server;
+    std::unique_ptr<WeatherFeed> feed;
+};
+
+TEST_F(WeatherFetch, SendsTheFrameOfTheFetchedTables)
+{
+    serve();
+    fetch();
+    EXPECT_EQ(local("WeatherData.dat"), weatherTable());
+    EXPECT_EQ(local("EnvData.dat"), envTable());
+    ASSERT_TRUE(waitUntil([&] { return h.sign.frames().size() >= 1; }));
+    EXPECT_EQ(h.sign.frames().first().raw.toHex(' '), QByteArray(ExpectedWeatherFrame));
+    EXPECT_TRUE(h.reporter.boxes.isEmpty());
+    EXPECT_TRUE(h.reporter.logs.contains(QStringLiteral("Weather data sent to the sign")));
+    for (const QString &line : h.reporter.logs + h.reporter.statuses)
+        EXPECT_FALSE(line.contains(QStringLiteral("s3cret"))) << line.toStdString();
+}
+
+TEST_F(WeatherFetch, WrongPasswordKeepsTheOldFilesAndSaysSo)
+{
+    const QByteArray oldWeather = weatherTable() + QByteArray(101, 'x');
+    ASSERT_TRUE(h.writeFile(h.sysDir + QStringLiteral("/WeatherData.dat"), oldWeather));
+    ASSERT_TRUE(h.writeFile(h.sysDir + QStringLiteral("/EnvData.dat"), envTable()));
+    serve();
+    h.setup.ServerPass = QStringLiteral("wrong");
+    fetch();
+    EXPECT_EQ(local("WeatherData.dat"), oldWeather);
+    ASSERT_EQ(h.reporter.boxes.size(), 1);
+    EXPECT_TRUE(h.reporter.boxes.first().text.contains(h.language.message(5)));
+    // What is on disk is still sent.
+    ASSERT_TRUE(waitUntil([&] { return h.sign.frames().size() >= 1; }));
+    EXPECT_EQ(h.sign.frames().first().command, 'T');
+}
+
+TEST_F(WeatherFetch, DownloadCutShortKeepsTheOldFile)
+{
+    QByteArray newer = weatherTable();
+    newer.append(WeatherData::WeatherFileSize - newer.size(), '\0');
+    ASSERT_TRUE(h.writeFile(root.filePath(QStringLiteral("lumor/Weather/WeatherData.dat")), newer));
+    const QByteArray oldWeather = weatherTable();
+    ASSERT_TRUE(h.writeFile(h.sysDir + QStringLiteral("/WeatherData.dat"), oldWeather));
+    serve({QStringLiteral("WeatherData.dat:5000")});
+    fetch();
+    EXPECT_EQ(local("WeatherData.dat"), oldWeather);
+    EXPECT_EQ(local("EnvData.dat"), envTable());
+    EXPECT_TRUE(h.reporter.boxes.isEmpty());
+    bool logged = false;
+    for (const QString &line : h.reporter.logs)
+        logged |= line.startsWith(QStringLiteral("Download failed: WeatherData.dat"));
+    EXPECT_TRUE(logged) << h.reporter.logs.join(QLatin1Char('\n')).toStdString();
+    // No temporary file is left beside it.
+    EXPECT_EQ(QDir(h.sysDir).entryList(QDir::Files | QDir::Hidden),
+              QStringList({QStringLiteral("EnvData.dat"), QStringLiteral("WeatherData.dat")}));
+}
+
+TEST_F(WeatherFetch, RegionNotFoundSendsNothingAndLogsIt)
+{
+    serve();
+    h.setup.WeatherRegion = QStringLiteral("부산");
+    fetch();
+    EXPECT_TRUE(h.sign.frames().isEmpty());
+    EXPECT_TRUE(h.reporter.logs.contains(QStringLiteral("Weather region not found: \"부산\"")));
+}
+
+TEST_F(WeatherFetch, BootTimerFetchesOnceTheHourMarkHasPassed)
+{
+    serve();
+    Clock::setOverride([] { return QDateTime(QDate(2026, 5, 1), QTime(10, 5, 0)); });
+    feed->setAutoFetch(true);
+    EXPECT_TRUE(feed->bootTimerOn());
+    QSignalSpy done(feed.get(), &WeatherFeed::fetchDone);
+    feed->BootTimerTimer(); // BootFirst
+    EXPECT_FALSE(feed->bootTimerOn());
+    EXPECT_EQ(feed->BootTimerCnt, 1981);
+    ASSERT_TRUE(done.wait(20000));
+    EXPECT_TRUE(feed->bootTimerOn());
+    // Minute 16 second 0 is missed; the tick at 10:16:03 still fetches.
+    Clock::setOverride([] { return QDateTime(QDate(2026, 5, 1), QTime(10, 15, 59)); });
+    feed->BootTimerTimer();
+    EXPECT_EQ(done.size(), 1);
+    Clock::setOverride([] { return QDateTime(QDate(2026, 5, 1), QTime(10, 16, 3)); });
+    feed->BootTimerTimer();
+    EXPECT_EQ(feed->BootTimerCnt, 4);
+    ASSERT_TRUE(done.wait(20000));
+    Clock::setOverride([] { return QDateTime(QDate(2026, 5, 1), QTime(10, 16, 4)); });
+    feed->BootTimerTimer();
+    EXPECT_FALSE(feed->fetching());
+    // Manual stops the timer.
+    feed->setAutoFetch(false);
+    EXPECT_FALSE(feed->bootTimerOn());
+    Clock::reset();
+}
+
+// ------------------------------------------------------------ data server lines
+
+TEST(ServerLineParse, ReadingsAndTheirText)
+{
+    struct Case {
+        const char *line;
+        const char *r1, *r2, *r4;
+        int wind;
+    } cases[] = {
+        {"x#2150#0#0#0#", "-28.5", "0", "0", 0},
+        {"x#7150#6523#18000#1000#", "21.5", "65.2300033569336", "10", 8},
+        {"#5000#abc#1125#", "0", "0", "0", 1},     // a bad number counts as 0, the fourth is unended
+        {"no numbers", "-50", "0", "0", 0},
+        {"p#1#2", "-49.9900016784668", "0", "0", 0}, // unended second number
+        {"p#5000#0#34875##", "0", "0", "0", 15},
+        {"p#1e999#0#0#0#", "-50", "0", "0", 0},
+    };
+    for (const Case &c : cases) {
+        const ServerLine::Readings r = ServerLine::parse(QByteArray(c.line));
+        EXPECT_EQ(ServerLine::readingText(r.reading1), QLatin1String(c.r1)) << c.line;
+        EXPECT_EQ(ServerLine::readingText(r.reading2), QLatin1String(c.r2)) << c.line;
+        EXPECT_EQ(ServerLine::readingText(r.reading4), QLatin1String(c.r4)) << c.line;
+        EXPECT_EQ(ServerLine::windIndex(r.wind), c.wind) << c.line;
+    }
+}
+
+TEST(ServerLineParse, WindNameThresholdsRise)
+{
+    EXPECT_EQ(ServerLine::windIndex(0), 0);
+    EXPECT_EQ(ServerLine::windIndex(11.2f), 0);
+    EXPECT_EQ(ServerLine::windIndex(11.25f), 1);
+    EXPECT_EQ(ServerLine::windIndex(180), 8);
+    EXPECT_EQ(ServerLine::windIndex(326.25f), 15);
+    EXPECT_EQ(ServerLine::windIndex(359), 15);
+    EXPECT_EQ(ServerLine::windName(0), CodePage::toCp949(QStringLiteral("  북  ")));
+    EXPECT_EQ(ServerLine::windName(1).size(), 6);
+}
+
+// The 82-byte line of "x#7150#6523#18000#1000#".
+QByteArray expectedLine()
+{
+    return QByteArray("21.5") + QByteArray(16, ' ') + QByteArray("65.2300033569336") + QByteArray(5, ' ')
+           + CodePage::toCp949(QStringLiteral("  남  ")) + QByteArray(14, ' ') + QByteArray("10")
+           + QByteArray(19, ' ');
+}
+
+TEST(ServerLineParse, LineAndReplyLayouts)
+{
+    const QByteArray line = ServerLine::weatherLine(ServerLine::parse(QByteArray("x#7150#6523#18000#1000#")));
+    EXPECT_EQ(line, expectedLine());
+    std::array<QString, 10> texts;
+    EXPECT_EQ(ServerLine::reply(texts), QByteArray("STX!01020304050607080910\n") + QByteArray(41, '\0'));
+    texts.fill(ServerLine::slotBad());
+    const QByteArray full = ServerLine::reply(texts);
+    ASSERT_EQ(full.size(), 66);
+    EXPECT_EQ(full.at(64), '\n');
+    EXPECT_EQ(full.at(65), '\0');
+    texts.fill(QStringLiteral("아주 긴 상태 글자"));
+    EXPECT_EQ(ServerLine::reply(texts).size(), 66);
+}
+
+TEST(ServerLineParse, SplitterCutsLines)
+{
+    using E = ServerLine::Splitter::Event;
+    struct Case {
+        QList<QByteArray> writes;
+        QList<QByteArray> lines;
+        int longLines;
+        bool bad;
+    } cases[] = {
+        {{"STX!a#1#\n"}, {"a#1#"}, 0, false},
+        {{"STX!a#1#\r\n"}, {"a#1#"}, 0, false},
+        {{"STX!a\rb\nc\r\nd\n"}, {"a", "b", "c", "d"}, 0, false},
+        {{"STX!a#1", "#2#\r", "\nb\n"}, {"a#1#2#", "b"}, 0, false},
+        {{"ST", "X", "!", "q\n"}, {"q"}, 0, false},
+        {{"STX!\n\r\n\n"}, {}, 0, false},
+        {{"HELLO\n"}, {}, 0, true},
+        {{"S", "TY"}, {}, 0, true},
+        {{"STX!" + QByteArray(600, 'a') + "\nok\n"}, {"ok"}, 1, false},
+        {{"STX!" + QByteArray(512, 'a') + "\n"}, {QByteArray(512, 'a')}, 0, false},
+    };
+    for (const Case &c : cases) {
+        ServerLine::Splitter s;
+        QList<QByteArray> lines;
+        int longLines = 0;
+        bool bad = false;
+        for (const QByteArray &w : c.writes) {
+            for (const E &e : s.feed(w)) {
+                if (e.kind == E::Line)
+                    lines << e.line;
+                else if (e.kind == E::LongLine)
+                    ++longLines;
+                else
+                    bad = true;
+            }
+        }
+        EXPECT_EQ(lines, c.lines) << c.writes.join('|').left(40).toStdString();
+        EXPECT_EQ(longLines, c.longLines);
+        EXPECT_EQ(bad, c.bad);
+    }
+}
+
+// Random changes to valid records: the splitter and the parser never crash, and
+// what they give stays within its bounds.
+TEST(ServerLineParse, MutatedRecordsStayBounded)
+{
+    std::mt19937 rng(2108);
+    const QByteArray seeds[] = {"STX!a#7150#6523#18000#1000#\r\nb#1#2#3#4#\n", "STX!\n", "STX!x#2150#0#0#0#\r"};
+    for (int round = 0; round < 3000; ++round) {
+        QByteArray bytes = seeds[round % 3];
+        const int edits = 1 + int(rng() % 8);
+        for (int e = 0; e < edits; ++e) {
+            const int pos = bytes.isEmpty() ? 0 : int(rng() % bytes.size());
+            switch (rng() % 4) {
+            case 0:
+                if (!bytes.isEmpty())
+                    bytes[pos] = char(rng());
+                break;
+            case 1:
+                bytes.insert(pos, char(rng()));
+                break;
+            case 2:
+                bytes.remove(pos, 1);
+                break;
+            default:
+                bytes.insert(pos, QByteArray(int(rng() % 700), char(rng() % 2 ? '#' : '9')));
+            }
+        }
+        ServerLine::Splitter s;
+        int at = 0;
+        while (at < bytes.size()) {
+            const int n = 1 + int(rng() % 16);
+            for (const ServerLine::Splitter::Event &ev : s.feed(QByteArrayView(bytes).sliced(at, qMin<qsizetype>(n, bytes.size() - at)))) {
+                ASSERT_LE(ev.line.size(), ServerLine::MaxLineBytes);
+                if (ev.kind != ServerLine::Splitter::Event::Line)
+                    continue;
+                ASSERT_FALSE(ev.line.isEmpty());
+                ASSERT_FALSE(ev.line.contains('\r') || ev.line.contains('\n'));
+                ASSERT_EQ(ServerLine::weatherLine(ServerLine::parse(ev.line)).size(), ServerLine::WeatherLineSize);
+            }
+            at += n;
+        }
+    }
+}
+
+// ------------------------------------------------------------ data server link
+
+class DataServer : public ::testing::Test
+{
+protected:
+    void SetUp() override
+    {
+        h.startFeeds(0);
+        h.setup.ServerListenAddress = QStringLiteral("127.0.0.1");
+        h.setup.ServerPort = 0;
+        feed = std::make_unique<DataServerFeed>(*h.context, server);
+        ASSERT_TRUE(server.listen(QHostAddress::LocalHost, 0));
+    }
+
+    void connectClient()
+    {
+        ASSERT_TRUE(client.connectTo(QStringLiteral("127.0.0.1"), server.serverPort()));
+        ASSERT_TRUE(waitUntil([&] { return feed->hasClient(); }));
+    }
+
+    QList<SimSign::Frame> uFrames() const
+    {
+        QList<SimSign::Frame> out;
+        for (const SimSign::Frame &f : h.sign.frames()) {
+            if (f.command == 'U')
+                out << f;
+        }
+        return out;
+    }
+
+    FeedHarness h;
+    QTcpServer server;
+    std::unique_ptr<DataServerFeed> feed;
+    DataServerClient client;
+};
+
+TEST_F(DataServer, OneRecordReachesTheSignAndIsAnswered)
+{
+    connectClient();
+    client.send(DataServerClient::record({"x#7150#6523#18000#1000#"}));
+    ASSERT_TRUE(client.waitForReplies(1));
+    ASSERT_EQ(uFrames().size(), 1);
+    EXPECT_EQ(uFrames().first().data, expectedLine());
+    EXPECT_EQ(uFrames().first().address, 5);
+    EXPECT_EQ(client.replies().first(), QByteArray("STX!01020304050607080910\n") + QByteArray(41, '\0'));
+    EXPECT_TRUE(h.reporter.logs.contains(QStringLiteral("서버 데이터 받음")));
+    EXPECT_TRUE(h.reporter.logs.contains(h.language.logMessage(4)));
+    EXPECT_EQ(h.fileBytes(h.sysDir + QStringLiteral("/ServerData.dat")), QByteArray("x#7150#6523#18000#1000#"));
+}
+
+TEST_F(DataServer, LinesOfOneWriteSplitWritesAndCrLf)
+{
+    connectClient();
+    client.send(DataServerClient::record({"a#2150#0#0#0#", "b#7150#0#0#0#"}, "\r\n"));
+    ASSERT_TRUE(client.waitForReplies(2));
+    client.send("c#50");
+    QCoreApplication::processEvents();
+    client.send("00#0#0#0#\r");
+    client.send("\n");
+    ASSERT_TRUE(client.waitForReplies(3));
+    ASSERT_TRUE(waitUntil([&] { return uFrames().size() >= 3; }));
+    // Give a stray fourth handling the chance to show.
+    QTimer::singleShot(50, [] {});
+    waitUntil([] { return false; }, 100);
+    const QList<SimSign::Frame> frames = uFrames();
+    ASSERT_EQ(frames.size(), 3);
+    EXPECT_EQ(frames[0].data.left(5), QByteArray("-28.5"));
+    EXPECT_EQ(frames[1].data.left(5), QByteArray("21.5 "));
+    EXPECT_EQ(frames[2].data.left(5), QByteArray("0    "));
+    EXPECT_EQ(client.replies().size(), 3);
+    EXPECT_EQ(h.fileBytes(h.sysDir + QStringLiteral("/ServerData.dat")), QByteArray("c#5000#0#0#0#"));
+    EXPECT_EQ(h.fileBytes(h.sysDir + QStringLiteral("/ServerData.~dat")), QByteArray("b#7150#0#0#0#"));
+}
+
+TEST_F(DataServer, JunkAndEmptyLinesSendNothing)
+{
+    connectClient();
+    client.send("STX!\n\r\n");
+    waitUntil([] { return false; }, 100);
+    EXPECT_TRUE(uFrames().isEmpty());
+    EXPECT_TRUE(client.replies().isEmpty());
+    EXPECT_TRUE(feed->hasClient());
+    client.send("x\n" + QByteArray(5000, 'z') + "\ny#2150#0#0#0#\n");
+    ASSERT_TRUE(client.waitForReplies(2));
+    EXPECT_EQ(uFrames().size(), 2);
+    EXPECT_TRUE(h.reporter.logs.contains(QStringLiteral("Data server: line too long, dropped")));
+
+    DataServerClient junk;
+    client.close();
+    ASSERT_TRUE(waitUntil([&] { return !feed->hasClient(); }));
+    ASSERT_TRUE(junk.connectTo(QStringLiteral("127.0.0.1"), server.serverPort()));
+    junk.send("GET / HTTP/1.0\r\n\r\n");
+    ASSERT_TRUE(junk.waitForClose());
+    EXPECT_TRUE(h.reporter.logs.contains(QStringLiteral("서버 데이터 받기 실패")));
+    EXPECT_EQ(uFrames().size(), 2);
+}
+
+TEST_F(DataServer, RefusedPeerAndSecondClient)
+{
+    h.setup.ServerAllowedPeers = QStringLiteral("192.0.2.7");
+    ASSERT_TRUE(client.connectTo(QStringLiteral("127.0.0.1"), server.serverPort()));
+    client.send(DataServerClient::record({"x#2150#0#0#0#"}));
+    ASSERT_TRUE(client.waitForClose());
+    EXPECT_FALSE(feed->hasClient());
+    EXPECT_TRUE(uFrames().isEmpty());
+    EXPECT_TRUE(h.reporter.logs.contains(QStringLiteral("Data server: connection refused, peer not allowed: 127.0.0.1")));
+
+    h.setup.ServerAllowedPeers = QStringLiteral("127.0.0.1");
+    DataServerClient first;
+    DataServerClient second;
+    ASSERT_TRUE(first.connectTo(QStringLiteral("127.0.0.1"), server.serverPort()));
+    ASSERT_TRUE(waitUntil([&] { return feed->hasClient(); }));
+    ASSERT_TRUE(second.connectTo(QStringLiteral("127.0.0.1"), server.serverPort()));
+    ASSERT_TRUE(second.waitForClose());
+    first.send(DataServerClient::record({"x#2150#0#0#0#"}));
+    ASSERT_TRUE(first.waitForReplies(1));
+}
+
+TEST_F(DataServer, RecordDuringATransferWaitsForItsEnd)
+{
+    h.transferRunning = true;
+    connectClient();
+    client.send(DataServerClient::record({"x#2150#0#0#0#"}));
+    waitUntil([] { return false; }, 150);
+    EXPECT_TRUE(uFrames().isEmpty());
+    EXPECT_EQ(feed->waitingLines(), 1);
+    EXPECT_FALSE(h.protocol.CancelFlag());
+    h.transferRunning = false;
+    h.gate->released();
+    ASSERT_TRUE(client.waitForReplies(1));
+    EXPECT_EQ(uFrames().size(), 1);
+}
+
+TEST_F(DataServer, RecordDuringAWaitNeitherCancelsItNorNests)
+{
+    connectClient();
+    // The sign holds back its answer to the first line; a second line comes meanwhile.
+    h.sign.addFault({SimSign::Fault::Late, 1, 'U', 0x15, 200, {}});
+    client.send(DataServerClient::record({"a#2150#0#0#0#"}));
+    ASSERT_TRUE(waitUntil([&] { return uFrames().size() == 1; }));
+    client.send("b#7150#0#0#0#\n");
+    ASSERT_TRUE(client.waitForReplies(2));
+    EXPECT_EQ(uFrames().size(), 2);
+    // Both answered: the second read did not end the first wait.
+    EXPECT_EQ(h.reporter.logs.count(h.language.logMessage(4)), 2);
+}
+
+TEST_F(DataServer, RepliesCarryEachSignsState)
+{
+    _STSignBoard dead = h.tcpSign(QStringLiteral("Dead"));
+    QTcpServer closed;
+    ASSERT_TRUE(closed.listen(QHostAddress::LocalHost, 0));
+    dead.BaudPort = QString::number(closed.serverPort());
+    closed.close();
+    h.useSigns({h.tcpSign(QStringLiteral("Hall")), dead, h.tcpSign(QStringLiteral("Gate"))});
+    connectClient();
+    client.send(DataServerClient::record({"x#2150#0#0#0#"}));
+    ASSERT_TRUE(client.waitForReplies(1, 20000));
+    const QByteArray good = CodePage::toCp949(ServerLine::slotGood());
+    const QByteArray bad = CodePage::toCp949(ServerLine::slotBad());
+    QByteArray expected = "STX!01" + good + "02" + bad + "03" + good + "04050607080910\n";
+    expected.append(66 - expected.size(), '\0');
+    EXPECT_EQ(client.replies().first(), expected);
+    EXPECT_EQ(uFrames().size(), 2);
+    EXPECT_TRUE(h.reporter.logs.contains(QStringLiteral("Hall : 서버 데이터 전송 성공")));
+}
+
+// ------------------------------------------------------------ polled data file
+
+// A data file whose last 80 bytes hold the record.
+QByteArray dataFile(int leading, quint16 fineDust, quint16 co)
+{
+    QByteArray rec(80, '\0');
+    rec[2] = 5;
+    rec[3] = 12;
+    rec[4] = 7;
+    auto word = [&rec](int at, quint16 v) {
+        rec[at] = char(v & 0xFF);
+        rec[at + 1] = char(v >> 8);
+    };
+    word(16, 35);   // NO2 0.035
+    word(20, 1200); // O3 1.200
+    word(22, co);
+    word(30, 4);    // SO2 0.004
+    word(32, 140);  // total dust
+    word(46, fineDust);
+    return QByteArray(leading, 'h') + rec;
+}
+
+TEST(EnvDisplayText, SixLinesOfTheRecord)
+{
+    _STSetup setup;
+    setup.MaxValue2 = 2.0f;
+    setup.MinValue2 = 1.0f;
+    setup.MaxValue5 = 100;
+    setup.MinValue5 = 50;
+    const QByteArray block =
+        EnvDisplay::BuildEnvDisplay(_STMeasureRec::parse(dataFile(0, 45, 12)), EnvDisplay::Limits::from(setup));
+    ASSERT_EQ(block.size(), 246);
+    const QByteArray header = "05  12  07          ";
+    auto line = [&](char digit, const char *reading) {
+        return QByteArray(1, digit) + header + QByteArray(reading) + QByteArray(15, ' ');
+    };
+    EXPECT_EQ(block.mid(0, 41), line('2', "0.035"));
+    EXPECT_EQ(block.mid(41, 41), line('1', "1.200"));
+    EXPECT_EQ(block.mid(82, 41), line('2', "1.2  "));
+    EXPECT_EQ(block.mid(123, 41), line('2', "0.004"));
+    EXPECT_EQ(block.mid(164, 41), line('0', "  45 "));
+    EXPECT_EQ(block.mid(205, 41), line('2', " 140 "));
+    const QByteArray zeroDust =
+        EnvDisplay::BuildEnvDisplay(_STMeasureRec::parse(dataFile(0, 0, 0)), EnvDisplay::Limits::from(_STSetup{}));
+    EXPECT_EQ(zeroDust.mid(164 + 21, 5), QByteArray(5, ' '));
+    EXPECT_EQ(zeroDust.mid(82 + 21, 5), QByteArray("0.0  "));
+}
+
+TEST(EnvDisplayText, MutatedRecordsGiveWholeBlocks)
+{
+    std::mt19937 rng(2109);
+    for (int round = 0; round < 2000; ++round) {
+        QByteArray rec(80, '\0');
+        for (char &c : rec)
+            c = char(rng());
+        const QByteArray block =
+            EnvDisplay::BuildEnvDisplay(_STMeasureRec::parse(rec), EnvDisplay::Limits::from(_STSetup{}));
+        ASSERT_EQ(block.size(), 246);
+        ASSERT_FALSE(block.contains('\0'));
+    }
+}
+
+class DataFilePoll : public ::testing::Test
+{
+protected:
+    void SetUp() override
+    {
+        h.startFeeds(0);
+        path = h.dir.filePath(QStringLiteral("text.dat"));
+        h.setup.DataFile = path;
+        h.setup.ReceiveGolfTime = 3;
+        h.setup.ReceiveAuto = true;
+        h.setup.DataTime = QStringLiteral("20000101000000");
+        feed = std::make_unique<DataFileFeed>(*h.context);
+        feed->setTimerOn(true);
+    }
+
+    // Ticks until a poll has run.
+    void pollOnce()
+    {
+        QSignalSpy polled(feed.get(), &DataFileFeed::polled);
+        for (int i = 0; i < 10 && polled.isEmpty(); ++i)
+            feed->GolfTimerTimer();
+        ASSERT_EQ(polled.size(), 1);
+    }
+
+    int uCount() const
+    {
+        int n = 0;
+        for (const SimSign::Frame &f : h.sign.frames())
+            n += f.command == 'U';
+        return n;
+    }
+
+    FeedHarness h;
+    QString path;
+    std::unique_ptr<DataFileFeed> feed;
+};
+
+TEST_F(DataFilePoll, ChangedFileIsSentOnce)
+{
+    ASSERT_TRUE(h.writeFile(path, dataFile(20, 45, 12)));
+    feed->GolfTimerTimer();
+    feed->GolfTimerTimer();
+    EXPECT_EQ(uCount(), 0); // the period is three ticks
+    pollOnce();
+    ASSERT_EQ(uCount(), 1);
+    EXPECT_EQ(h.sign.frames().last().data.size(), 246);
+    EXPECT_EQ(h.sign.frames().last().data.mid(164, 41).mid(21, 5), QByteArray("  45 "));
+    EXPECT_EQ(h.setup.DataTime, DataFileFeed::FileTimeText(QFileInfo(path).lastModified()));
+    EXPECT_EQ(h.fileBytes(h.sysDir + QStringLiteral("/ServerData.dat")), dataFile(20, 45, 12));
+    EXPECT_TRUE(feed->timerOn());
+    EXPECT_EQ(feed->TimerCnt, 0);
+
+    pollOnce();
+    EXPECT_EQ(uCount(), 1); // unchanged: nothing
+
+    QFile f(path);
+    ASSERT_TRUE(f.open(QIODevice::ReadWrite));
+    f.setFileTime(QFileInfo(path).lastModified().addSecs(5), QFileDevice::FileModificationTime);
+    f.close();
+    pollOnce();
+    EXPECT_EQ(uCount(), 2);
+}
+
+TEST_F(DataFilePoll, ShortFileIsRefused)
+{
+    ASSERT_TRUE(h.writeFile(path, QByteArray(79, 'a')));
+    pollOnce();
+    EXPECT_EQ(uCount(), 0);
+    EXPECT_TRUE(h.reporter.logs.last().contains(QStringLiteral("80")));
+    EXPECT_TRUE(feed->timerOn());
+    EXPECT_FALSE(QFileInfo::exists(h.sysDir + QStringLiteral("/ServerData.dat")));
+}
+
+TEST_F(DataFilePoll, ExactNameOnly)
+{
+    ASSERT_TRUE(h.writeFile(path + QStringLiteral(".tmp"), dataFile(0, 1, 1)));
+    pollOnce();
+    EXPECT_EQ(uCount(), 0);
+    EXPECT_TRUE(h.reporter.statuses.last().endsWith(h.language.message(6)));
+    EXPECT_TRUE(feed->timerOn());
+}
+
+TEST_F(DataFilePoll, BadDataTimeIsLoggedAndPollingGoesOn)
+{
+    h.setup.DataTime = QStringLiteral("yesterday");
+    ASSERT_TRUE(h.writeFile(path, dataFile(0, 45, 12)));
+    pollOnce();
+    EXPECT_EQ(uCount(), 1);
+    EXPECT_TRUE(h.reporter.logs.first().contains(QStringLiteral("yesterday")));
+    EXPECT_TRUE(feed->timerOn());
+    pollOnce();
+    EXPECT_EQ(uCount(), 1);
+}
+
+TEST_F(DataFilePoll, WaitsWhileATransferHoldsTheLink)
+{
+    ASSERT_TRUE(h.writeFile(path, dataFile(0, 45, 12)));
+    h.transferRunning = true;
+    for (int i = 0; i < 5; ++i)
+        feed->GolfTimerTimer();
+    EXPECT_EQ(uCount(), 0);
+    h.transferRunning = false;
+    feed->GolfTimerTimer();
+    EXPECT_EQ(uCount(), 1);
+}
+
+// ------------------------------------------------------------ production data and colour table
+
+TEST(ProductionFields, StoredAndShownAgain)
+{
+    QByteArray block(ProductionData::BlockSize, 'q');
+    ProductionData::setField(block, ProductionData::Quantity, QStringLiteral("12345"));
+    EXPECT_EQ(block.mid(126, 6), QByteArray("12345\0", 6));
+    EXPECT_EQ(block.at(125), 'q');
+    EXPECT_EQ(block.at(148), 'q');
+    ProductionData::setField(block, ProductionData::Quantity, QString(22, QLatin1Char('9')));
+    EXPECT_EQ(block.mid(126, 22), QByteArray(22, '9'));
+    EXPECT_EQ(ProductionData::field(block, ProductionData::Quantity), QString(22, QLatin1Char('9')));
+    ProductionData::setField(block, ProductionData::WorkRate, QStringLiteral("가나다라"));
+    EXPECT_EQ(ProductionData::field(block, ProductionData::WorkRate), QStringLiteral("가나다"));
+    EXPECT_EQ(block.size(), ProductionData::BlockSize);
+}
+
+class Production : public ::testing::Test
+{
+protected:
+    void SetUp() override
+    {
+        h.startFeeds(0);
+        h.setup.DataFile = QStringLiteral("text.dat");
+        data = std::make_unique<ProductionData>(*h.context);
+    }
+    FeedHarness h;
+    std::unique_ptr<ProductionData> data;
+};
+
+TEST_F(Production, FiguresGoToTheSignInFiveParts)
+{
+    QByteArray old(540, '\x07');
+    ASSERT_TRUE(h.writeFile(h.sysDir + QStringLiteral("/text.dat"), old));
+    ASSERT_EQ(data->loadBlock(), ProductionData::FileResult::Ok);
+    ASSERT_EQ(data->sendFigures(QStringLiteral("1500"), QStringLiteral("62.5"), QStringLiteral("98")),
+              ProductionData::FileResult::Ok);
+    const QByteArray block = h.fileBytes(h.sysDir + QStringLiteral("/text.dat"));
+    ASSERT_EQ(block.size(), 540);
+    EXPECT_EQ(block.mid(126, 5), QByteArray("1500\0", 5));
+    EXPECT_EQ(block.mid(186, 5), QByteArray("62.5\0", 5));
+    EXPECT_EQ(h.fileBytes(h.sysDir + QStringLiteral("/text.~dat")), old);
+    ASSERT_EQ(h.sign.frames().size(), 5);
+    QByteArray joined;
+    for (int n = 0; n < 5; ++n) {
+        const SimSign::Frame &f = h.sign.frames()[n];
+        EXPECT_EQ(f.command, 'U');
+        ASSERT_EQ(f.data.size(), 109);
+        EXPECT_EQ(quint8(f.data.at(0)), n);
+        joined += f.data.mid(1);
+    }
+    EXPECT_EQ(joined, block);
+}
+
+TEST_F(Production, ColourSendSendsTheTableJustRead)
+{
+    QByteArray table(600, '\0');
+    for (int i = 0; i < 600; ++i)
+        table[i] = char(i % 251);
+    ASSERT_TRUE(h.writeFile(h.sysDir + QStringLiteral("/TextColor.dat"), table));
+    ASSERT_EQ(data->sendColorTable(), ProductionData::FileResult::Ok);
+    ASSERT_EQ(h.sign.frames().size(), 1);
+    const SimSign::Frame &f = h.sign.frames().first();
+    EXPECT_EQ(f.command, 'V');
+    EXPECT_EQ(f.raw.size(), 106);
+    EXPECT_EQ(f.raw.mid(0, 8).toHex(' '), QByteArray("10 02 05 00 63 56 00 00"));
+    EXPECT_EQ(f.raw.mid(8, 96), table.left(96));
+    EXPECT_EQ(h.fileBytes(h.sysDir + QStringLiteral("/TextColor.dat")), table);
+    EXPECT_EQ(h.fileBytes(h.sysDir + QStringLiteral("/TextColor.~dat")), table);
+}
+
+TEST_F(Production, ColourButtonWithoutTableSendsZeros)
+{
+    ASSERT_EQ(data->SendFormClick(), ProductionData::FileResult::Ok);
+    ASSERT_EQ(h.sign.frames().size(), 1);
+    EXPECT_EQ(h.sign.frames().first().raw.mid(8, 96), QByteArray(96, '\0'));
+    ASSERT_EQ(data->sendColorTable(), ProductionData::FileResult::Ok);
+    EXPECT_EQ(h.fileBytes(h.sysDir + QStringLiteral("/TextColor.dat")), QByteArray(600, '\0'));
+}
+
+TEST(FeedFilesBackup, NamesAndReplaces)
+{
+    EXPECT_EQ(FeedFiles::backupName(QStringLiteral("/a/ServerData.dat")), QStringLiteral("/a/ServerData.~dat"));
+    EXPECT_EQ(FeedFiles::backupName(QStringLiteral("/a/b.c/x")), QStringLiteral("/a/b.c/x.~"));
+    QTemporaryDir dir;
+    const QString p = dir.filePath(QStringLiteral("f.dat"));
+    ASSERT_TRUE(FeedFiles::saveWithBackup(p, "one"));
+    ASSERT_TRUE(FeedFiles::saveWithBackup(p, "two"));
+    ASSERT_TRUE(FeedFiles::saveWithBackup(p, "three"));
+    QFile a(p), b(dir.filePath(QStringLiteral("f.~dat")));
+    ASSERT_TRUE(a.open(QIODevice::ReadOnly) && b.open(QIODevice::ReadOnly));
+    EXPECT_EQ(a.readAll(), QByteArray("three"));
+    EXPECT_EQ(b.readAll(), QByteArray("two"));
+}
+
+} // namespace
