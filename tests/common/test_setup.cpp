@@ -132,7 +132,7 @@ TEST_F(SetupFile, FreshFileIsCreatedEmptyThenSavedWithEveryWrittenKeyInOrder)
     for (const QString &line : lines)
         (line.startsWith('[') ? sections : keys)++;
     EXPECT_EQ(sections, 8);
-    EXPECT_EQ(keys, 218);
+    EXPECT_EQ(keys, 220);
     for (const char *readOnly : {"SendInforImage", "HomePage", "Email", "EntUserFont", "MaxValue1", "MinValue1",
                                  "MaxValue4", "MinValue4", "MaxValue5", "MinValue6", "LangCode"}) {
         for (const QString &line : lines)
