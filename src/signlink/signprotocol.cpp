@@ -4,11 +4,8 @@
 #include "signlink/signlink.h"
 
 #include <QCoreApplication>
-#include <QEventLoop>
-#include <QTimer>
 
 #include <algorithm>
-#include <climits>
 #include <utility>
 
 namespace {
@@ -27,9 +24,9 @@ SignProtocol::SignProtocol(QObject *parent)
 
 SignProtocol::~SignProtocol()
 {
-    // Leave no local loop running on a dead object.
-    for (const ActiveWait &w : m_waits)
-        w.loop->quit();
+    // Leave no wait running on a dead object.
+    m_dying = true;
+    m_time->recheck();
 }
 
 void SignProtocol::setTcpLink(SignLink *link)
@@ -100,10 +97,7 @@ bool SignProtocol::woken(int mask) const
 
 void SignProtocol::wakeWaits()
 {
-    for (const ActiveWait &w : m_waits) {
-        if (woken(w.mask))
-            w.loop->quit();
-    }
+    m_time->recheck();
 }
 
 void SignProtocol::runSlices(int slices, int mask)
@@ -115,17 +109,13 @@ void SignProtocol::runSlices(int slices, int mask)
         QCoreApplication::processEvents();
         return;
     }
-    QEventLoop loop;
-    QTimer timer;
-    timer.setSingleShot(true);
-    timer.setTimerType(Qt::PreciseTimer);
-    connect(&timer, &QTimer::timeout, &loop, &QEventLoop::quit);
-    timer.start(int(std::min<qint64>(qint64(slices) * m_sliceMs, INT_MAX)));
-    m_waits.push_back({&loop, mask});
-    loop.exec();
-    m_waits.erase(std::find_if(m_waits.begin(), m_waits.end(),
-                               [&loop](const ActiveWait &w) { return w.loop == &loop; }));
-    if (m_waits.empty())
+    const QPointer<SignProtocol> guard(this);
+    ++m_waitDepth;
+    m_time->waitFor(qint64(slices) * m_sliceMs,
+                    [guard, mask] { return !guard || guard->m_dying || guard->woken(mask); });
+    if (!guard)
+        return;
+    if (--m_waitDepth == 0)
         emit waitsEnded();
 }
 

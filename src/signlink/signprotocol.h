@@ -1,5 +1,6 @@
 #pragma once
 
+#include "common/timesource.h"
 #include "language/flanguage.h"
 #include "signlink/frames.h"
 #include "signlink/modemscanner.h"
@@ -12,11 +13,9 @@
 #include <QString>
 
 #include <array>
-#include <vector>
 
 class Reporter;
 class SignLink;
-class QEventLoop;
 
 // The settings the protocol layer reads, filled from the settings record by
 // the owner and refreshed whenever they change.
@@ -55,7 +54,10 @@ public:
     SignLink *tcpLink() const { return m_tcp; }
     SignLink *serialLink() const { return m_serial; }
     SignLink *modemLink() const { return m_modem; }
-    // Length of one wait slice (10 ms; tests shorten it).
+    // The time every wait runs on (real time until set; tests give virtual time).
+    void setTimeSource(TimeSource *source) { m_time = source ? source : &TimeSource::system(); }
+    TimeSource &timeSource() const { return *m_time; }
+    // Length of one wait slice (10 ms).
     void setSliceMs(int ms) { m_sliceMs = ms > 0 ? ms : 1; }
     int sliceMs() const { return m_sliceMs; }
 
@@ -119,7 +121,7 @@ public:
     // Waits up to n slices; ends as soon as ReplyReceived or CancelFlag is set.
     void WaitReply(int slices);
     // True while a wait runs (a send is waiting for its answer).
-    bool waiting() const { return !m_waits.empty(); }
+    bool waiting() const { return m_waitDepth > 0; }
 
     // --- send-and-wait: true when the frame counts as answered ---
     bool SendCommandWait(bool isLan, quint8 address, quint8 parameter, Frames::Command command);
@@ -177,6 +179,7 @@ private:
     QPointer<SignLink> m_tcp;
     QPointer<SignLink> m_serial;
     QPointer<SignLink> m_modem;
+    TimeSource *m_time = &TimeSource::system();
     int m_sliceMs = 10;
     bool m_replyReceived = false;
     bool m_cancelFlag = false;
@@ -184,11 +187,8 @@ private:
     // Slices the last frame written to the serial port still takes on the
     // line; the reply window starts after them.
     int m_wireSlices = 0;
+    bool m_dying = false;
+    int m_waitDepth = 0; // waits running, nested ones included
     ReplyParser m_parser;
     ModemScanner m_modemScanner;
-    struct ActiveWait {
-        QEventLoop *loop;
-        int mask;
-    };
-    std::vector<ActiveWait> m_waits;
 };

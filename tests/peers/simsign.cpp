@@ -5,10 +5,8 @@
 #include <QHostAddress>
 #include <QTcpServer>
 #include <QTcpSocket>
-#include <QTimer>
 
 #include <algorithm>
-#include <chrono>
 #include <utility>
 
 namespace {
@@ -146,9 +144,7 @@ void SimSign::onBytes(const PeerPtr &peer, const QByteArray &bytes)
 {
     if (m_baud > 0) {
         // The bytes cross the line one after another behind what came before.
-        if (!m_clock.isValid())
-            m_clock.start();
-        m_lineFreeAt = std::max(m_lineFreeAt, m_clock.elapsed()) + wireMs(bytes.size(), m_baud);
+        m_lineFreeAt = std::max(m_lineFreeAt, m_time->nowMs()) + wireMs(bytes.size(), m_baud);
     }
     const PeerPtr keep = peer; // the caller's pointer may be the one a drop resets
     keep->buffer.append(bytes);
@@ -377,12 +373,11 @@ void SimSign::answer(Peer *peer, const Frame &frame)
     if (m_baud > 0) {
         // On a paced line the answer leaves once the frame is in, and arrives
         // after its own wire time.
-        const qint64 due = m_lineFreeAt + wireMs(reply.size(), m_baud) - m_clock.elapsed();
+        const qint64 due = m_lineFreeAt + wireMs(reply.size(), m_baud) - m_time->nowMs();
         if (due > 0) {
             const std::function<void(const QByteArray &)> plain = sendNow;
             sendNow = [this, plain, due](const QByteArray &bytes) {
-                QTimer::singleShot(std::chrono::milliseconds(due), Qt::PreciseTimer, this,
-                                   [plain, bytes] { plain(bytes); });
+                m_time->callAfter(due, this, [plain, bytes] { plain(bytes); });
             };
         }
     }
@@ -398,11 +393,11 @@ void SimSign::answer(Peer *peer, const Frame &frame)
         sendNow(replyFor(frame.address, frame.command, fault->code));
         return;
     case Fault::Late:
-        QTimer::singleShot(fault->delayMs, this, [sendNow, reply] { sendNow(reply); });
+        m_time->callAfter(fault->delayMs, this, [sendNow, reply] { sendNow(reply); });
         return;
     case Fault::Dribble:
         for (int i = 0; i < reply.size(); ++i)
-            QTimer::singleShot(m_dribbleMs * (i + 1), this, [sendNow, b = reply.mid(i, 1)] { sendNow(b); });
+            m_time->callAfter(m_dribbleMs * (i + 1), this, [sendNow, b = reply.mid(i, 1)] { sendNow(b); });
         return;
     case Fault::Malformed:
         sendNow(fault->raw.isEmpty() ? reply.left(reply.size() - 1) + char(0x04) : fault->raw);

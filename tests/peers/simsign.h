@@ -1,9 +1,9 @@
 #pragma once
 
+#include "common/timesource.h"
 #include "peers/simcard.h"
 
 #include <QByteArray>
-#include <QElapsedTimer>
 #include <QList>
 #include <QObject>
 #include <QPointer>
@@ -72,6 +72,8 @@ public:
     void setLightSensorReply(const QByteArray &threeBytes) { m_lightSensor = threeBytes; }
     // Delay of every dribbled byte.
     void setDribbleIntervalMs(int ms) { m_dribbleMs = ms; }
+    // The time late and dribbled answers are timed on (real time until set).
+    void setTimeSource(TimeSource *source) { m_time = source ? source : &TimeSource::system(); }
 
     // Answers only after the frame's wire time at this rate (8N1: ten bits a
     // byte), and the answer takes its own wire time; 0 answers at once.
@@ -144,9 +146,9 @@ private:
     QList<PendingFault> m_faults;
     SimCard m_card;
     int m_baud = 0;
-    QElapsedTimer m_clock;
-    qint64 m_lineFreeAt = 0; // when the last received byte has crossed the paced line, in ms of m_clock
+    qint64 m_lineFreeAt = 0; // when the last received byte has crossed the paced line, in ms of the time source
     QList<std::function<void()>> m_held;
+    TimeSource *m_time = &TimeSource::system();
     QList<Frame> m_frames;
     QStringList m_log;
     int m_connections = 0;

@@ -1,23 +1,30 @@
 #include "protocoltesthelpers.h"
 
+#include "common/virtualtimesource.h"
 #include "peers/simmodem.h"
 #include "peers/simsign.h"
 #include "signlink/seriallink.h"
 #include "signlink/signprotocol.h"
 #include "signlink/tcplink.h"
 
-#include <QCoreApplication>
-#include <QElapsedTimer>
-#include <QEventLoop>
-#include <QTimer>
 #include <gtest/gtest.h>
 
 namespace {
 
 const QString Failed = QStringLiteral("Failed Transfer.");
 
-// The simulated sign on both a loopback port and a pty, and the protocol
-// layer with 1 ms slices (500 slices = half a second).
+// Runs the call and returns the virtual milliseconds it took.
+template <typename F>
+qint64 virtualMs(const VirtualTimeSource &time, F &&f)
+{
+    const qint64 start = time.nowMs();
+    f();
+    return time.nowMs() - start;
+}
+
+// The simulated sign on both a loopback port and a pty, and the protocol layer
+// with its 10 ms slices, both on virtual time: a send-and-wait nobody answers
+// takes 5000 virtual ms and a moment of real time.
 class SendWait : public ::testing::TestWithParam<int>
 {
 protected:
@@ -33,7 +40,8 @@ protected:
         p.setTcpLink(&tcp);
         p.setSerialLink(&serial);
         p.setReporter(&reporter);
-        p.setSliceMs(1);
+        p.setTimeSource(&time);
+        sign.setTimeSource(&time);
         setOptions([](ProtocolOptions &) {});
     }
 
@@ -46,15 +54,13 @@ protected:
         p.setOptions(o);
     }
 
-    // Lets the sign read what is still on its way.
-    void settle(int frames)
+    template <typename F>
+    qint64 timed(F &&f)
     {
-        QElapsedTimer t;
-        t.start();
-        while (sign.frames().size() < frames && t.elapsed() < 1000)
-            QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents, 5);
+        return virtualMs(time, std::forward<F>(f));
     }
 
+    VirtualTimeSource time;
     SimSign sign;
     quint16 port = 0;
     QString ptyPath;
@@ -63,16 +69,6 @@ protected:
     SignProtocol p;
     RecordingReporter reporter;
 };
-
-// Runs the call and returns its milliseconds.
-template <typename F>
-qint64 timed(F &&f)
-{
-    QElapsedTimer t;
-    t.start();
-    f();
-    return t.elapsed();
-}
 
 } // namespace
 
@@ -155,27 +151,26 @@ TEST_P(SendWait, TimeoutReports)
         std::function<bool(SignProtocol &)> call;
         bool box;
         bool status;
+        qint64 ms; // the reply wait, after the settling time of a new TCP connection
     };
     const std::vector<Row> rows = {
-        {"command", [](SignProtocol &q) { return q.SendCommandWait(true, 0, 1, Frames::CMD_POWER); }, true, false},
-        {"data shown", [](SignProtocol &q) { return q.SendDataWait(true, 0, "x", 1, Frames::CMD_SOUND, true); }, true, false},
-        {"data quiet", [](SignProtocol &q) { return q.SendDataWait(true, 0, "x", 1, Frames::CMD_SOUND, false); }, false, false},
-        {"block", [](SignProtocol &q) { return q.SendBlockWait(true, 0, Frames::CMD_DATA, {}, 0, 0, 0, 0); }, false, true},
-        {"schedule", [](SignProtocol &q) { return q.SendScheduleBlockWait(true, 0, Frames::CMD_SCHEDULE, "x", 1, 0); }, false, true},
-        {"text shown", [](SignProtocol &q) { return q.SendTextMessageWait(true, 0, 1, 2, true); }, true, false},
-        {"text quiet", [](SignProtocol &q) { return q.SendTextMessageWait(false, 0, 2, 2, false); }, false, false},
-        {"info", [](SignProtocol &q) { return q.SendInfoDataWait(false, 0, "x", 1); }, true, false},
-        {"record", [](SignProtocol &q) { return q.SendRecordWait(false, 0, Frames::CMD_INFO_SETUP, 0, 0, 1); }, false, false},
+        {"command", [](SignProtocol &q) { return q.SendCommandWait(true, 0, 1, Frames::CMD_POWER); }, true, false, 6000},
+        {"data shown", [](SignProtocol &q) { return q.SendDataWait(true, 0, "x", 1, Frames::CMD_SOUND, true); }, true, false, 6000},
+        {"data quiet", [](SignProtocol &q) { return q.SendDataWait(true, 0, "x", 1, Frames::CMD_SOUND, false); }, false, false, 6000},
+        {"block", [](SignProtocol &q) { return q.SendBlockWait(true, 0, Frames::CMD_DATA, {}, 0, 0, 0, 0); }, false, true, 5000},
+        {"schedule", [](SignProtocol &q) { return q.SendScheduleBlockWait(true, 0, Frames::CMD_SCHEDULE, "x", 1, 0); }, false, true, 5000},
+        {"text shown", [](SignProtocol &q) { return q.SendTextMessageWait(true, 0, 1, 2, true); }, true, false, 6000},
+        {"text quiet", [](SignProtocol &q) { return q.SendTextMessageWait(false, 0, 2, 2, false); }, false, false, 5000},
+        {"info", [](SignProtocol &q) { return q.SendInfoDataWait(false, 0, "x", 1); }, true, false, 5000},
+        {"record", [](SignProtocol &q) { return q.SendRecordWait(false, 0, Frames::CMD_INFO_SETUP, 0, 0, 1); }, false, false, 5000},
     };
     for (const Row &row : rows) {
         SCOPED_TRACE(row.name);
         reporter.clear();
         sign.addFault({SimSign::Fault::NoReply, 1, -1, 0, 0, {}});
-        qint64 ms = 0;
         bool result = true;
-        ms = timed([&] { result = row.call(p); });
+        EXPECT_EQ(timed([&] { result = row.call(p); }), row.ms);
         EXPECT_FALSE(result);
-        EXPECT_GE(ms, 450); // 500 slices of 1 ms
         EXPECT_EQ(reporter.boxes.size(), row.box ? 1 : 0);
         if (row.box && !reporter.boxes.isEmpty()) {
             const MessageBoxRequest &b = reporter.boxes.first();
@@ -243,21 +238,20 @@ TEST_P(SendWait, NoReplyKTimesThenAnswered)
 TEST_P(SendWait, CancelEndsTheWaitWithoutMessage)
 {
     sign.addFault({SimSign::Fault::NoReply, -1, -1, 0, 0, {}});
-    QTimer::singleShot(20, &p, [this] { p.setCancelFlag(true); });
+    time.callAfter(20, &p, [this] { p.setCancelFlag(true); });
     bool result = true;
-    const qint64 ms = timed([&] { result = p.SendCommandWait(false, 0, 1, Frames::CMD_POWER); });
+    EXPECT_EQ(timed([&] { result = p.SendCommandWait(false, 0, 1, Frames::CMD_POWER); }), 20);
     EXPECT_FALSE(result);
-    EXPECT_LT(ms, 400);
     EXPECT_TRUE(reporter.boxes.isEmpty());
 
     // A cancel left set ends the next wait at once, after its frame went out...
     const int before = int(sign.frames().size());
-    EXPECT_LT(timed([&] { result = p.SendBlockWait(false, 0, Frames::CMD_DATA, {}, 0, 0, 0, 0); }), 100);
+    EXPECT_EQ(timed([&] { result = p.SendBlockWait(false, 0, Frames::CMD_DATA, {}, 0, 0, 0, 0); }), 0);
     EXPECT_FALSE(result);
     // ...unless the builder had to open the TCP connection, which clears it.
     sign.clearFaults();
     EXPECT_TRUE(p.SendCommandWait(true, 0, 1, Frames::CMD_POWER));
-    settle(before + 2);
+    time.settle(); // the frame of the cancelled wait may still be on its way
     EXPECT_EQ(int(sign.frames().size()), before + 2);
 }
 
@@ -269,29 +263,33 @@ TEST_P(SendWait, DelayRunPausesInsteadOfWaiting)
         o.DelayTime = 60;
     });
     bool result = false;
-    const qint64 ms = timed([&] { result = p.SendBlockWait(false, 0, Frames::CMD_DATA, {}, 0, 0, 0, 0); });
+    EXPECT_EQ(timed([&] { result = p.SendBlockWait(false, 0, Frames::CMD_DATA, {}, 0, 0, 0, 0); }), 600);
     EXPECT_TRUE(result);
-    EXPECT_GE(ms, 55);
 
     setOptions([](ProtocolOptions &o) { o.DelayTime = 0; });
-    EXPECT_LT(timed([&] { result = p.SendCommandWait(false, 0, 1, Frames::CMD_POWER); }), 50);
+    EXPECT_EQ(timed([&] { result = p.SendCommandWait(false, 0, 1, Frames::CMD_POWER); }), 0);
     EXPECT_TRUE(result);
 
     setOptions([](ProtocolOptions &o) { o.DelayTime = 100000; });
-    QTimer::singleShot(20, &p, [this] { p.setCancelFlag(true); });
-    EXPECT_LT(timed([&] { result = p.SendCommandWait(false, 0, 1, Frames::CMD_POWER); }), 1000);
+    time.callAfter(20, &p, [this] { p.setCancelFlag(true); });
+    EXPECT_EQ(timed([&] { result = p.SendCommandWait(false, 0, 1, Frames::CMD_POWER); }), 20);
     EXPECT_TRUE(result); // a cancelled pause still counts as answered
     EXPECT_TRUE(reporter.boxes.isEmpty());
 }
 
 TEST_P(SendWait, WaitReplySlices)
 {
-    EXPECT_LT(timed([&] { p.WaitReply(0); }), 5);
+    EXPECT_EQ(timed([&] { p.WaitReply(0); }), 0);
+    EXPECT_EQ(timed([&] { p.WaitReply(30); }), 300);
     p.setReplyReceived(true);
-    EXPECT_LT(timed([&] { p.WaitReply(100000); }), 50);
+    EXPECT_EQ(timed([&] { p.WaitReply(100000); }), 0);
+    p.setReplyReceived(false);
+    // a reply in the middle of the wait ends it there
+    time.callAfter(70, &p, [this] { p.setReplyReceived(true); });
+    EXPECT_EQ(timed([&] { p.WaitReply(100000); }), 70);
     p.setReplyReceived(false);
     p.setSliceMs(2);
-    EXPECT_GE(timed([&] { p.WaitReply(30); }), 55);
+    EXPECT_EQ(timed([&] { p.WaitReply(30); }), 60);
 }
 
 TEST_P(SendWait, RecordModeZeroSendsTheEmergencyTextToTheConfiguredSign)
@@ -315,15 +313,16 @@ TEST_P(SendWait, RecordModeZeroSendsTheEmergencyTextToTheConfiguredSign)
 
 TEST_P(SendWait, OnDemandConnectToNobodyDropsTheFrame)
 {
+    serial.close(); // a serial port whose pty is gone keeps the event loop busy
     sign.close();
     SimSign other;
     const quint16 freePort = other.listenTcp();
     other.close(); // nobody listens there now
     tcp.setEndpoint(QStringLiteral("127.0.0.1"), freePort);
     bool result = true;
-    const qint64 ms = timed([&] { result = p.SendCommandWait(true, 0, 1, Frames::CMD_POWER); });
+    // the refused connection ends the settling time at once; the reply wait runs out
+    EXPECT_EQ(timed([&] { result = p.SendCommandWait(true, 0, 1, Frames::CMD_POWER); }), 5000);
     EXPECT_FALSE(result);
-    EXPECT_LT(ms, 2000);
     EXPECT_EQ(reporter.boxes.size(), 1);
 }
 
@@ -339,12 +338,7 @@ TEST(TcpLink, ConnectingSocketDoesNotQueueAFrame)
     ASSERT_TRUE(link.open());
     EXPECT_FALSE(link.isConnected());
     EXPECT_FALSE(link.write(QByteArray::fromHex("10020000024106 1003")));
-    QElapsedTimer t;
-    t.start();
-    while (sign.connectionCount() == 0 && t.elapsed() < 2000)
-        QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents, 10);
-    for (int i = 0; i < 20; ++i)
-        QCoreApplication::processEvents(QEventLoop::AllEvents, 5);
+    VirtualTimeSource().settle(); // the connection comes up; no frame follows it
     EXPECT_EQ(sign.connectionCount(), 1);
     EXPECT_TRUE(sign.frames().isEmpty());
 }
@@ -357,11 +351,12 @@ TEST(CdmaModem, PowerSmsAnsweredRefusedAndUnanswered)
     SerialLink link;
     link.setPortName(path);
     ASSERT_TRUE(link.open());
+    VirtualTimeSource time;
     SignProtocol p;
     RecordingReporter reporter;
     p.setReporter(&reporter);
     p.setModemLink(&link);
-    p.setSliceMs(1);
+    p.setTimeSource(&time);
     ProtocolOptions o;
     o.ModemNum = QStringLiteral("01099998888");
     p.setOptions(o);

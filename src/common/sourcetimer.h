@@ -1,0 +1,42 @@
+#pragma once
+
+#include "common/timesource.h"
+
+#include <QObject>
+
+// A QTimer on a TimeSource, for the model's timers that tests run on virtual
+// time (preview steps and holds, feed polling, idle counts): single-shot or
+// repeating, start() restarts it, stop() drops the pending timeout.
+class SourceTimer : public QObject
+{
+    Q_OBJECT
+public:
+    explicit SourceTimer(TimeSource &source = TimeSource::system(), QObject *parent = nullptr);
+    ~SourceTimer() override;
+
+    // Stops the timer and moves it to another source.
+    void setTimeSource(TimeSource &source);
+    TimeSource &timeSource() const { return *m_source; }
+
+    // A repeating timer runs at least 1 ms apart, so virtual time always moves.
+    void setInterval(int ms) { m_interval = ms < 0 ? 0 : ms; }
+    int interval() const { return m_interval; }
+    void setSingleShot(bool on) { m_singleShot = on; }
+    bool isSingleShot() const { return m_singleShot; }
+    bool isActive() const { return m_pending != 0; }
+
+    void start();
+    void start(int ms);
+    void stop();
+
+signals:
+    void timeout();
+
+private:
+    void arm();
+
+    TimeSource *m_source;
+    int m_interval = 0;
+    bool m_singleShot = false;
+    quint64 m_pending = 0;
+};

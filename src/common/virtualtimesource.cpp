@@ -1,0 +1,152 @@
+#include "common/virtualtimesource.h"
+
+#include <QCoreApplication>
+#include <QEventLoop>
+#include <QTimer>
+
+#include <algorithm>
+
+namespace {
+// A settle that never sees a quiet moment (a busy socket notifier, a fast
+// real timer) ends after this much real time rather than hang the test.
+constexpr int SettleLimitMs = 2000;
+} // namespace
+
+VirtualTimeSource::VirtualTimeSource(QObject *parent)
+    : QObject(parent)
+{
+}
+
+VirtualTimeSource::~VirtualTimeSource()
+{
+    for (Settle *s : m_settles)
+        s->loop->quit();
+    if (QCoreApplication *app = QCoreApplication::instance())
+        app->removeEventFilter(this);
+}
+
+bool VirtualTimeSource::waitFor(qint64 ms, const Condition &done)
+{
+    if (done && done())
+        return true;
+    const qint64 end = m_now + std::max<qint64>(ms, 0);
+    Wait wait{&done};
+    m_waits.push_back(&wait);
+    while (!wait.woken && m_now < end) {
+        settleFor(&wait);
+        if (wait.woken)
+            break;
+        // Nothing more happens by itself: on to the next due call or the end.
+        qint64 next = end;
+        if (!m_calls.empty())
+            next = std::min(next, m_calls.begin()->first.first);
+        runCallsUntil(std::max(next, m_now));
+    }
+    m_waits.erase(std::find(m_waits.begin(), m_waits.end(), &wait));
+    return done && done();
+}
+
+void VirtualTimeSource::recheck()
+{
+    const std::vector<Wait *> waits = m_waits;
+    for (Wait *w : waits) {
+        if (std::find(m_waits.begin(), m_waits.end(), w) == m_waits.end() || w->woken)
+            continue;
+        if (*w->done && (*w->done)()) {
+            w->woken = true;
+            if (w->settling)
+                w->settling->quit();
+        }
+    }
+}
+
+quint64 VirtualTimeSource::callAfter(qint64 ms, QObject *context, std::function<void()> fn)
+{
+    const quint64 id = m_nextId++;
+    const qint64 due = m_now + std::max<qint64>(ms, 0);
+    m_calls.emplace(Key(due, id), Call{context != nullptr, context, std::move(fn)});
+    m_dueById.emplace(id, due);
+    return id;
+}
+
+void VirtualTimeSource::cancel(quint64 id)
+{
+    const auto it = m_dueById.find(id);
+    if (it == m_dueById.end())
+        return;
+    m_calls.erase(Key(it->second, id));
+    m_dueById.erase(it);
+}
+
+void VirtualTimeSource::advance(qint64 ms)
+{
+    runCallsUntil(m_now + std::max<qint64>(ms, 0));
+}
+
+void VirtualTimeSource::runCallsUntil(qint64 until)
+{
+    while (!m_calls.empty() && m_calls.begin()->first.first <= until) {
+        const auto first = m_calls.begin();
+        m_now = std::max(m_now, first->first.first);
+        Call call = std::move(first->second);
+        m_dueById.erase(first->first.second);
+        m_calls.erase(first);
+        if (!call.hasContext || call.context)
+            call.fn();
+        QCoreApplication::processEvents();
+    }
+    m_now = std::max(m_now, until);
+}
+
+void VirtualTimeSource::settle()
+{
+    settleFor(nullptr);
+}
+
+void VirtualTimeSource::settleFor(Wait *wait)
+{
+    if (wait && wait->woken)
+        return;
+    if (m_quietMs <= 0) {
+        QCoreApplication::processEvents();
+        return;
+    }
+    QEventLoop loop;
+    QTimer quiet;
+    quiet.setSingleShot(true);
+    quiet.setInterval(m_quietMs);
+    connect(&quiet, &QTimer::timeout, &loop, &QEventLoop::quit);
+    QTimer limit;
+    limit.setSingleShot(true);
+    connect(&limit, &QTimer::timeout, &loop, [&loop] {
+        qWarning("VirtualTimeSource: events kept coming for %d ms of real time; time moves on", SettleLimitMs);
+        loop.quit();
+    });
+    Settle settle{&loop, &quiet, &limit};
+    m_settles.push_back(&settle);
+    if (m_settles.size() == 1)
+        QCoreApplication::instance()->installEventFilter(this);
+    if (wait)
+        wait->settling = &loop;
+    quiet.start();
+    limit.start(SettleLimitMs);
+    loop.exec();
+    if (wait)
+        wait->settling = nullptr;
+    m_settles.erase(std::find(m_settles.begin(), m_settles.end(), &settle));
+    if (m_settles.empty())
+        QCoreApplication::instance()->removeEventFilter(this);
+}
+
+bool VirtualTimeSource::eventFilter(QObject *watched, QEvent *event)
+{
+    // Any event but the settle timers' own means the world still moves: every
+    // running settle waits for a new quiet period.
+    const bool own = std::any_of(m_settles.begin(), m_settles.end(),
+                                 [watched](const Settle *s) { return watched == s->quiet || watched == s->limit; });
+    if (!own) {
+        for (Settle *s : m_settles)
+            s->quiet->start();
+    }
+    return QObject::eventFilter(watched, event);
+}

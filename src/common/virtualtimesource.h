@@ -1,0 +1,85 @@
+#pragma once
+
+#include "common/timesource.h"
+
+#include <QObject>
+#include <QPointer>
+
+#include <map>
+#include <utility>
+#include <vector>
+
+class QEventLoop;
+class QTimer;
+
+// Time for tests: it stands still until the test moves it with advance(), or
+// until a wait has nothing left to do but let time pass. A waitFor() first
+// lets real events run until none has come for quietMs of real time (a peer on
+// a socket or a pty answers within that), then jumps to the next due call or
+// to its own end, whichever is first. So a 5 s time-out costs one quiet
+// period, and tests can state virtual times exactly:
+//
+//   VirtualTimeSource time;
+//   protocol.setTimeSource(&time);
+//   const qint64 t0 = time.nowMs();
+//   EXPECT_FALSE(protocol.SendCommandWait(...));   // nobody answers
+//   EXPECT_EQ(time.nowMs() - t0, 5000);
+//
+// Code with no real peer (a preview on timers) runs with setQuietMs(0) and is
+// moved by advance() alone.
+class VirtualTimeSource : public QObject, public TimeSource
+{
+    Q_OBJECT
+public:
+    explicit VirtualTimeSource(QObject *parent = nullptr);
+    ~VirtualTimeSource() override;
+
+    qint64 nowMs() const override { return m_now; }
+    bool waitFor(qint64 ms, const Condition &done) override;
+    void recheck() override;
+    quint64 callAfter(qint64 ms, QObject *context, std::function<void()> fn) override;
+    void cancel(quint64 id) override;
+
+    // Moves time on by ms, running the calls that fall due in their order, with
+    // the events they post handled after each.
+    void advance(qint64 ms);
+    // Runs real events until none has come for quietMs (0: only those pending).
+    void settle();
+    // Real milliseconds without an event that count as "nothing more is coming".
+    void setQuietMs(int ms) { m_quietMs = ms < 0 ? 0 : ms; }
+    int quietMs() const { return m_quietMs; }
+    // Calls not yet run.
+    int pendingCalls() const { return int(m_calls.size()); }
+
+protected:
+    bool eventFilter(QObject *watched, QEvent *event) override;
+
+private:
+    struct Call {
+        bool hasContext = false;
+        QPointer<QObject> context;
+        std::function<void()> fn;
+    };
+    struct Wait {
+        const Condition *done;
+        bool woken = false;
+        QEventLoop *settling = nullptr; // the wait's settle loop while it runs
+    };
+    struct Settle {
+        QEventLoop *loop;
+        QTimer *quiet;
+        QTimer *limit;
+    };
+    using Key = std::pair<qint64, quint64>; // due time, id (ids keep the order of equal times)
+
+    void settleFor(Wait *wait);
+    void runCallsUntil(qint64 until);
+
+    qint64 m_now = 0;
+    int m_quietMs = 20;
+    quint64 m_nextId = 1;
+    std::map<Key, Call> m_calls;
+    std::map<quint64, qint64> m_dueById;
+    std::vector<Wait *> m_waits;
+    std::vector<Settle *> m_settles;
+};
