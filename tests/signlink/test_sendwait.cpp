@@ -151,7 +151,9 @@ TEST_P(SendWait, TimeoutReports)
         std::function<bool(SignProtocol &)> call;
         bool box;
         bool status;
-        qint64 ms; // the reply wait, after the settling time of a new TCP connection
+        // The reply wait: 500 slices, after the settling time of a new TCP
+        // connection, or after the frame's time on a 9600 baud line in whole slices.
+        qint64 ms;
     };
     const std::vector<Row> rows = {
         {"command", [](SignProtocol &q) { return q.SendCommandWait(true, 0, 1, Frames::CMD_POWER); }, true, false, 6000},
@@ -160,9 +162,9 @@ TEST_P(SendWait, TimeoutReports)
         {"block", [](SignProtocol &q) { return q.SendBlockWait(true, 0, Frames::CMD_DATA, {}, 0, 0, 0, 0); }, false, true, 5000},
         {"schedule", [](SignProtocol &q) { return q.SendScheduleBlockWait(true, 0, Frames::CMD_SCHEDULE, "x", 1, 0); }, false, true, 5000},
         {"text shown", [](SignProtocol &q) { return q.SendTextMessageWait(true, 0, 1, 2, true); }, true, false, 6000},
-        {"text quiet", [](SignProtocol &q) { return q.SendTextMessageWait(false, 0, 2, 2, false); }, false, false, 5000},
-        {"info", [](SignProtocol &q) { return q.SendInfoDataWait(false, 0, "x", 1); }, true, false, 5000},
-        {"record", [](SignProtocol &q) { return q.SendRecordWait(false, 0, Frames::CMD_INFO_SETUP, 0, 0, 1); }, false, false, 5000},
+        {"text quiet", [](SignProtocol &q) { return q.SendTextMessageWait(false, 0, 2, 2, false); }, false, false, 5030},
+        {"info", [](SignProtocol &q) { return q.SendInfoDataWait(false, 0, "x", 1); }, true, false, 5010},
+        {"record", [](SignProtocol &q) { return q.SendRecordWait(false, 0, Frames::CMD_INFO_SETUP, 0, 0, 1); }, false, false, 5120},
     };
     for (const Row &row : rows) {
         SCOPED_TRACE(row.name);
