@@ -15,7 +15,10 @@
 #include "control/formenv.h"
 #include "control/formmessageinfo.h"
 #include "control/formonofftime.h"
+#include "control/formgolfdatatime.h"
+#include "control/formmrinput.h"
 #include "control/formplcset.h"
+#include "control/formweatherset.h"
 #include "control/formsignseting.h"
 #include "control/signcontrol.h"
 #include "control/transfercommands.h"
@@ -366,6 +369,7 @@ void TFormMain::applyStartupVisibility()
                        QString(), QString(), int(text.size()) - 2, 3, 1);
     }
     NReceiveTime->setVisible(m_session->setup().ReceiveData >= 1);
+    m_session->dataFileFeed().setTimerOn(m_session->setup().ReceiveAuto);
     SpeedButtonFileTransfer->setVisible(m_session->setup().AniFile);
     BtnFrame->setVisible(m_session->setup().Converter);
     setPanelHeight(Panel3, m_session->setup().Converter ? BtnFrame->height() + 132 : 128);
@@ -675,7 +679,12 @@ void TFormMain::NProgramSetingClick()
     LoadLanguage(setup.LangCode);
 }
 
-void TFormMain::NWeatherSetClick() {}
+void TFormMain::NWeatherSetClick()
+{
+    m_session->weatherFeed().LoadWeatherData();
+    openDialog(MenuCommand::WeatherSet, WeatherSetForm,
+               [this] { return new TFormWeatherSet(this, m_session->setup(), m_session->weatherFeed()); });
+}
 
 void TFormMain::NControlClick()
 {
@@ -718,6 +727,7 @@ bool TFormMain::askSaveBeforeReload()
 void TFormMain::connectControlButtons()
 {
     connect(BitBtnPowerLEDOn, &QPushButton::clicked, this, &TFormMain::BitBtnPowerLEDOnClick);
+    connect(SendForm, &QPushButton::clicked, this, &TFormMain::SendFormClick);
     connect(BitBtnPowerLEDOff, &QPushButton::clicked, this, &TFormMain::BitBtnPowerLEDOffClick);
     connect(BitBtnSyncLED, &QPushButton::clicked, this, &TFormMain::BitBtnSyncLEDClick);
     connect(BReset, &QPushButton::clicked, this, &TFormMain::BResetClick);
@@ -788,7 +798,16 @@ void TFormMain::NLogFileClick()
                [&] { return new TFormLog(m_session->log(), m_session->setup().LogAutoSave, m_session->setup().LogLife, m_session->language(), this); });
 }
 
-void TFormMain::NReceiveTimeClick() {}
+void TFormMain::NReceiveTimeClick()
+{
+    openDialog(MenuCommand::ReceiveTime, GolfDataTimeForm, [this] {
+        Session &s = *m_session;
+        auto *form = new TFormGolfDataTime(this, s.setup(), s.language(), s.dataFileFeed(),
+                                           s.folders().path(s.folders().SysDir));
+        form->chooseFile = [this](const ModalSeam::FileRequest &r) { return chooseScheduleFile(r); };
+        return form;
+    });
+}
 void TFormMain::NGolfDataClick()
 {
     const WorkingFolders &f = m_session->folders();
@@ -801,7 +820,26 @@ void TFormMain::NEnvClick()
 {
     openDialog(MenuCommand::Env, EnvForm, [this] { return new TFormEnv(this, controlContext()); });
 }
-void TFormMain::NGolfColorClick() {}
+void TFormMain::NGolfColorClick()
+{
+    openDialog(MenuCommand::GolfColor, MRInputForm, [this] {
+        return new TFormMRInput(this, m_session->productionData(), *this, m_session->language());
+    });
+}
+
+void TFormMain::SendFormClick()
+{
+    SendForm->setEnabled(false);
+    ProductionData &data = m_session->productionData();
+    if (data.SendFormClick() == ProductionData::FileResult::Unreadable) {
+        const QString name = QFileInfo(data.colorPath()).fileName();
+        const QString text = name + m_session->language().message(31);
+        ShowMessageBox(QStringLiteral("\r\n") + text + QStringLiteral("\r\n"),
+                       m_session->language().messageButton(4), QString(), QString(), int(text.size()) - 4, 3, 1);
+        return; // stays disabled
+    }
+    SendForm->setEnabled(true);
+}
 
 void TFormMain::NSchShowClick()
 {

@@ -33,6 +33,9 @@ class TFormMessageInfo;
 class TFormLog;
 class TFormOnOffTime;
 class TFormPLCSet;
+class TFormGolfDataTime;
+class TFormMRInput;
+class TFormWeatherSet;
 class TFormSignSeting;
 class SignControl;
 class ScheduleGridEditor;
@@ -127,6 +130,7 @@ public:
     void NGolfDataClick();
     void NEnvClick();
     void NGolfColorClick();
+    void SendFormClick();
     void NDBSetupClick() {}
     void NSchShowClick();
     void NMultiSetClick() {}
@@ -195,6 +199,9 @@ private:
     TFormOnOffTime *OnOffTimeForm = nullptr;
     TFormSignSeting *SignSetingForm = nullptr;
     TFormPLCSet *PLCSetForm = nullptr;
+    TFormWeatherSet *WeatherSetForm = nullptr;
+    TFormGolfDataTime *GolfDataTimeForm = nullptr;
+    TFormMRInput *MRInputForm = nullptr;
     TFormLog *LogForm = nullptr;
     TFormAbout *AboutForm = nullptr;
 

@@ -2,6 +2,7 @@
 // trying the program by hand.
 //   lumor-peer sign (--tcp PORT | --pty) [--stx] [--check-byte] [--nak]   (PORT 0 picks a free one)
 //                   [--baud RATE] [--card DIR] [--board WxH] [--fault KIND,CMD,SKIP,TIMES]...
+//   lumor-peer dataserver --port PORT [--host HOST] LINE...   (one record, prints its replies)
 // --baud paces the answers like a serial line at RATE (8N1). --card writes the
 // files the sign reassembled from a transfer into DIR whenever the transfer's
 // closing display command ('E' 1) comes; --board WxH (modules) cuts the zero
@@ -9,6 +10,7 @@
 // noreply, nak, drop or late (2 s), CMD one command letter or '*', SKIP the
 // frames of that command let through first, TIMES how many it hits (-1 always).
 //   lumor-peer modem [--error | --silent | --ok-only]
+#include "peers/dataserverclient.h"
 #include "peers/simmodem.h"
 #include "peers/simsign.h"
 
@@ -22,6 +24,7 @@ static int usage()
     std::fprintf(stderr,
                  "usage: lumor-peer sign (--tcp PORT | --pty) [--stx] [--check-byte] [--nak]\n"
                  "                       [--baud RATE] [--card DIR] [--board WxH] [--fault KIND,CMD,SKIP,TIMES]...\n"
+                 "       lumor-peer dataserver --port PORT [--host HOST] LINE...\n"
                  "       lumor-peer modem [--error | --silent | --ok-only]\n");
     return 2;
 }
@@ -134,6 +137,36 @@ int main(int argc, char **argv)
             return usage();
         }
         return app.exec();
+    }
+
+    if (args.first() == QLatin1String("dataserver")) {
+        // lumor-peer dataserver --port PORT [--host HOST] LINE...: one record of the lines, then its replies.
+        const int portArg = int(args.indexOf(QLatin1String("--port")));
+        bool ok = false;
+        const int port = portArg >= 0 && portArg + 1 < args.size() ? args.at(portArg + 1).toInt(&ok) : 0;
+        if (!ok || port < 1 || port > 65535)
+            return usage();
+        const int hostArg = int(args.indexOf(QLatin1String("--host")));
+        const QString host = hostArg >= 0 && hostArg + 1 < args.size() ? args.at(hostArg + 1)
+                                                                        : QStringLiteral("127.0.0.1");
+        QList<QByteArray> lines;
+        for (int i = 1; i < args.size(); ++i) {
+            if (i == portArg || i == portArg + 1 || (hostArg >= 0 && (i == hostArg || i == hostArg + 1)))
+                continue;
+            lines << args.at(i).toLatin1();
+        }
+        DataServerClient client;
+        if (!client.connectTo(host, quint16(port))) {
+            std::fprintf(stderr, "lumor-peer: cannot connect to %s:%d\n", qPrintable(host), port);
+            return 1;
+        }
+        client.send(DataServerClient::record(lines));
+        const bool all = client.waitForReplies(int(lines.size()), 30000);
+        for (const QByteArray &reply : client.replies())
+            out(QStringLiteral("reply %1").arg(QString::fromLatin1(reply.toHex(' '))));
+        if (client.closedByPeer())
+            out(QStringLiteral("closed by the program"));
+        return all ? 0 : 1;
     }
 
     if (args.first() == QLatin1String("modem")) {
