@@ -1,7 +1,8 @@
 // Start-up to a shown, idle main window, against a minimal Qt program that
 // opens one empty window. Each start is a fresh process (this program started
 // again with a child argument), so library loading and application set-up
-// count for both; both run offscreen.
+// count for both; both run offscreen. The main window starts with the steps
+// the program entry takes (font substitutes, sign-list window, signal watch).
 #include "app/formmain.h"
 #include "common/modalseam.h"
 
@@ -27,8 +28,11 @@ int runChild(bool mainWindow, const QString &folder)
     std::unique_ptr<QMainWindow> window;
     if (mainWindow) {
         ModalSeam::setMessageAnswerer([](const MessageBoxRequest &) { return int(MbFirst); });
+        TFormMain::substituteDesignedFonts();
         auto *main = new TFormMain(folder);
+        main->watchShutdownSignals();
         main->FormCreate();
+        main->createSignListWindow();
         window.reset(main);
     } else {
         window = std::make_unique<QMainWindow>();

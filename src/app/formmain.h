@@ -75,6 +75,10 @@ public:
     // The preview windows' timers run on this source from now on (tests drive it).
     void setPreviewTimeSource(PreviewTimeSource &source);
 
+    // The designed forms name fonts of another system; the program entry maps
+    // them to one that is installed here, before any window is built.
+    static void substituteDesignedFonts();
+
     // Creates the sign-list window (the program entry does it right after start-up).
     void createSignListWindow();
 

@@ -96,6 +96,13 @@ void paint(QWidget *w, const QColor &color)
 
 } // namespace
 
+void TFormMain::substituteDesignedFonts()
+{
+    // The forms name the fonts of the system they were designed on.
+    for (const char *designed : {"MS Sans Serif", "굴림", "굴림체", "돋움", "Gulim", "Dotum"})
+        QFont::insertSubstitution(QString::fromUtf8(designed), QStringLiteral("NanumGothic"));
+}
+
 void TFormMain::buildDesign()
 {
     setFont(QFont(QStringLiteral("MS Sans Serif"), -1));

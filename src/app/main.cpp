@@ -6,16 +6,13 @@
 
 #include <QApplication>
 #include <QDir>
-#include <QFont>
 #include <QMessageBox>
 
 int main(int argc, char **argv)
 {
     QApplication app(argc, argv);
     QApplication::setApplicationName(QStringLiteral("Lumor"));
-    // The forms name the fonts of the system they were designed on.
-    for (const char *designed : {"MS Sans Serif", "굴림", "굴림체", "돋움", "Gulim", "Dotum"})
-        QFont::insertSubstitution(QString::fromUtf8(designed), QStringLiteral("NanumGothic"));
+    TFormMain::substituteDesignedFonts();
 
     const QString exeDir = ProgramFolder::resolve();
     InstanceLock lock(exeDir);
