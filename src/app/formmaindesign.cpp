@@ -105,7 +105,10 @@ void TFormMain::substituteDesignedFonts()
 
 void TFormMain::buildDesign()
 {
-    setFont(QFont(QStringLiteral("MS Sans Serif"), -1));
+    // The installed font the designed one stands for, named at once: a family
+    // the font database lacks sends every size and weight through a search of
+    // the system's fallback fonts before the substitute is tried.
+    setFont(QFont(QFont::substitute(QStringLiteral("MS Sans Serif")), -1));
     QFont f = font();
     f.setPixelSize(11);
     setFont(f);

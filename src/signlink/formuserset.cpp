@@ -126,15 +126,6 @@ TFormUserSet::TFormUserSet(SignList &list, SignListHost &host, QWidget *parent)
     btnAdd = button(Caption::FormUserSetbtnAdd);
     btnModify = button(Caption::FormUserSetbtnModify);
     btnDelete = button(Caption::FormUserSetbtnDelete);
-    // These five take their captions from the language file, whose built-in
-    // texts leave them empty; a picture says what each does.
-    const std::pair<QPushButton *, QStyle::StandardPixmap> pictures[] = {
-        {btnOpen, QStyle::SP_DialogOpenButton},     {btnSave, QStyle::SP_DialogSaveButton},
-        {btnAdd, QStyle::SP_FileDialogNewFolder},   {btnModify, QStyle::SP_FileDialogDetailedView},
-        {btnDelete, QStyle::SP_TrashIcon},
-    };
-    for (const auto &[b, picture] : pictures)
-        b->setIcon(style()->standardIcon(picture));
     BitBtnOk = button(Caption::BtnCon);
     btnCancel = button(Caption::BtnCancel);
     connect(btnCheck, &QPushButton::clicked, this, &TFormUserSet::btnCheckClick);
@@ -171,6 +162,26 @@ TFormUserSet::TFormUserSet(SignList &list, SignListHost &host, QWidget *parent)
 }
 
 TFormUserSet::~TFormUserSet() = default;
+
+void TFormUserSet::setVisible(bool visible)
+{
+    // The pictures come from the style's image files, whose reading costs
+    // start-up time; the window is made at start-up but seldom opened, so they
+    // are put on when it first shows, before it is laid out.
+    if (visible && !m_picturesSet) {
+        m_picturesSet = true;
+        // These five take their captions from the language file, whose built-in
+        // texts leave them empty; a picture says what each does.
+        const std::pair<QPushButton *, QStyle::StandardPixmap> pictures[] = {
+            {btnOpen, QStyle::SP_DialogOpenButton},     {btnSave, QStyle::SP_DialogSaveButton},
+            {btnAdd, QStyle::SP_FileDialogNewFolder},   {btnModify, QStyle::SP_FileDialogDetailedView},
+            {btnDelete, QStyle::SP_TrashIcon},
+        };
+        for (const auto &[b, picture] : pictures)
+            b->setIcon(style()->standardIcon(picture));
+    }
+    QDialog::setVisible(visible);
+}
 
 const FLanguage &TFormUserSet::language() const
 {

@@ -54,6 +54,9 @@ public:
     // when it is the usual file of a first start that does not exist yet).
     QString loadProblem() const { return m_loadProblem; }
 
+    // Puts the buttons' pictures on the first time the window shows.
+    void setVisible(bool visible) override;
+
     // Runs the sign editor; tests replace it to drive the editor without a modal loop.
     std::function<void(TFormSignInput &)> editorRunner;
 
@@ -103,6 +106,7 @@ private:
     QPointer<TFormSignInput> SignEditor;
     QPointer<QWidget> WaitNotice;
     bool m_refreshing = false;
+    bool m_picturesSet = false;
 
 };
 
