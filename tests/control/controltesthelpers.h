@@ -2,6 +2,7 @@
 
 #include "common/setup.h"
 #include "common/stparam.h"
+#include "common/virtualtimesource.h"
 #include "control/signcontrol.h"
 #include "language/flanguage.h"
 #include "peers/simsign.h"
@@ -46,7 +47,8 @@ public:
 };
 
 // The control commands against the simulated sign, on TCP and a pty, in the
-// framing of the test parameter (0 DLE, 1 STX). Waits run on 1 ms slices.
+// framing of the test parameter (0 DLE, 1 STX). Waits and the sign's timed
+// answers run on virtual time.
 class ControlHarness
 {
 public:
@@ -67,7 +69,8 @@ public:
         setup.DelayTime = 50;
         setup.ModuleWidth = 6;
         setup.ModuleHeight = 2;
-        protocol.setSliceMs(1);
+        protocol.setTimeSource(&time);
+        sign.setTimeSource(&time);
         protocol.setReporter(&reporter);
         links = std::make_unique<SignLinks>(protocol, reporter, language, setup);
         links->setTcpEndpoint(QStringLiteral("127.0.0.1"), port);
@@ -145,6 +148,7 @@ public:
 
     QTemporaryDir dir;
     int kind = 0;
+    VirtualTimeSource time;
     SimSign sign;
     quint16 port = 0;
     QString ptyPath;

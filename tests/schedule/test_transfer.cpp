@@ -2,6 +2,7 @@
 // both framings and both block sizes; resends, refusals, failures and cancels.
 #include "common/reporter.h"
 #include "common/setup.h"
+#include "common/virtualtimesource.h"
 #include "language/flanguage.h"
 #include "peers/simsign.h"
 #include "schedule/schedule.h"
@@ -108,7 +109,8 @@ protected:
 
         sign.card().setFrameBytes(FrameBytes);
         protocol.setReporter(&reporter);
-        protocol.setSliceMs(1);
+        protocol.setTimeSource(&time);
+        sign.setTimeSource(&time);
     }
 
     void connectSign(bool tcp, int protocolKind, int packetKind)
@@ -215,6 +217,7 @@ protected:
     FLanguage language;
     TransferReporter reporter;
     Schedule schedule{setup, language, reporter};
+    VirtualTimeSource time;
     SimSign sign;
     TcpLink tcpLink;
     SerialLink serial;
@@ -518,11 +521,13 @@ TEST(TransferHelpers, StreamWithoutWindowsAndOneZoneGrid)
 }
 
 // At a low rate a 1 KB block is on the serial line for seconds: the sign's
-// five seconds to answer start once it is out (the slices here are 1 ms, so
-// the window is 500 ms plus the block's 866 slices of wire time at 1200 baud).
+// five seconds to answer start once it is out (the window is 5000 ms plus the
+// block's 866 slices of wire time at 1200 baud).
 TEST(TransferSerialWindow, ReplyWindowStartsAfterTheFramesWireTime)
 {
+    VirtualTimeSource time;
     SimSign sign;
+    sign.setTimeSource(&time);
     const QString pty = sign.openPty();
     ASSERT_FALSE(pty.isEmpty());
     SerialLink serial;
@@ -531,12 +536,16 @@ TEST(TransferSerialWindow, ReplyWindowStartsAfterTheFramesWireTime)
     ASSERT_TRUE(serial.open());
     SignProtocol protocol;
     protocol.setSerialLink(&serial);
-    protocol.setSliceMs(1);
+    protocol.setTimeSource(&time);
     TransferReporter reporter;
     protocol.setReporter(&reporter);
-    sign.addFault({SimSign::Fault::Late, 1, 'W', 0, 700, {}});
+    sign.addFault({SimSign::Fault::Late, 1, 'W', 0, 7000, {}});
+    qint64 start = time.nowMs();
     EXPECT_TRUE(protocol.SendBlockWait(false, 0, Frames::CMD_NORMAL_MSG_DATA, QByteArray(1024, '\x55'), 1, 1, 0, 0));
-    // A short frame gets little more than the plain window.
+    EXPECT_EQ(time.nowMs() - start, 7000);
+    // A short frame (10 bytes, 9 slices on the line) gets little more than the plain window.
     sign.addFault({SimSign::Fault::NoReply, 1, -1, 0, 0, {}});
+    start = time.nowMs();
     EXPECT_FALSE(protocol.SendCommandWait(false, 0, 1, Frames::CMD_DISPLAY));
+    EXPECT_EQ(time.nowMs() - start, 5090);
 }

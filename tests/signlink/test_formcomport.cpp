@@ -2,6 +2,7 @@
 
 #include "common/modalseam.h"
 #include "common/setup.h"
+#include "common/virtualtimesource.h"
 #include "language/flanguage.h"
 #include "peers/simmodem.h"
 #include "peers/simsign.h"
@@ -52,7 +53,7 @@ protected:
         setup.RTS1 = 3;
         setup.IPAddress = QStringLiteral("127.0.0.1");
         setup.IPPort = 1470;
-        p.setSliceMs(1);
+        p.setTimeSource(&time);
         p.setReporter(&reporter);
         links = std::make_unique<SignLinks>(p, reporter, language, setup);
         ASSERT_TRUE(conf.isValid());
@@ -81,6 +82,7 @@ protected:
 
     FLanguage language;
     _STSetup setup;
+    VirtualTimeSource time;
     SignProtocol p;
     RecordingReporter reporter;
     std::unique_ptr<SignLinks> links;

@@ -1,6 +1,7 @@
 #include "protocoltesthelpers.h"
 
 #include "common/setup.h"
+#include "common/virtualtimesource.h"
 #include "language/flanguage.h"
 #include "peers/simmodem.h"
 #include "peers/simsign.h"
@@ -9,8 +10,6 @@
 #include "signlink/signlinks.h"
 #include "signlink/signprotocol.h"
 
-#include <QCoreApplication>
-#include <QElapsedTimer>
 #include <QTcpServer>
 #include <QTemporaryDir>
 #include <gtest/gtest.h>
@@ -41,7 +40,7 @@ protected:
     {
         language.loadBuiltIn(false, QStringLiteral("1.0.0.0"));
         p.setReporter(&reporter);
-        p.setSliceMs(1);
+        p.setTimeSource(&time);
         links = std::make_unique<SignLinks>(p, reporter, language, setup);
         ASSERT_TRUE(conf.isValid());
         writeResolvConf("nameserver 10.9.8.7\n");
@@ -108,6 +107,7 @@ protected:
 
     FLanguage language;
     _STSetup setup;
+    VirtualTimeSource time;
     SignProtocol p;
     RecordingReporter reporter;
     std::unique_ptr<SignLinks> links;
@@ -442,9 +442,6 @@ TEST_F(Links, DynamicDnsFoundNotFoundAndNoServer)
     EXPECT_TRUE(queries.isEmpty());
 
     // two connections in all: none for a name that gave no address
-    QElapsedTimer t;
-    t.start();
-    while (sign.connectionCount() < 2 && t.elapsed() < 1000)
-        QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents, 5);
+    time.settle();
     EXPECT_EQ(sign.connectionCount(), 2);
 }
