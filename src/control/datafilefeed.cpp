@@ -16,9 +16,10 @@
 DataFileFeed::DataFileFeed(const FeedContext &context, QObject *parent)
     : QObject(parent)
     , m_ctx(context)
+    , m_timer(context.protocol.timeSource())
 {
     m_timer.setInterval(1000);
-    connect(&m_timer, &QTimer::timeout, this, &DataFileFeed::GolfTimerTimer);
+    connect(&m_timer, &SourceTimer::timeout, this, &DataFileFeed::GolfTimerTimer);
 }
 
 QString DataFileFeed::text(const char *english, const char *korean) const

@@ -1,11 +1,11 @@
 #pragma once
 
+#include "common/sourcetimer.h"
 #include "control/feedcontext.h"
 
 #include <QByteArray>
 #include <QDateTime>
 #include <QObject>
-#include <QTimer>
 
 // The polled data file: every ReceiveGolfTime ticks the data timer looks at
 // the file's time of last change; when it differs from DataTime the file is
@@ -56,6 +56,6 @@ private:
     void saveServerData();
 
     FeedContext m_ctx;
-    QTimer m_timer;
+    SourceTimer m_timer; // on the protocol layer's time source
     bool m_timerOn = false;
 };

@@ -17,11 +17,12 @@ DataServerFeed::DataServerFeed(const FeedContext &context, QTcpServer &server, Q
     : QObject(parent)
     , m_ctx(context)
     , m_server(server)
+    , m_idle(context.protocol.timeSource())
 {
     m_server.setMaxPendingConnections(4);
     connect(&m_server, &QTcpServer::newConnection, this, &DataServerFeed::onNewConnection);
     m_idle.setSingleShot(true);
-    connect(&m_idle, &QTimer::timeout, this, [this] {
+    connect(&m_idle, &SourceTimer::timeout, this, [this] {
         dropClient(text("no data: connection closed", "데이터 없음: 연결을 닫았습니다"));
     });
 }
@@ -162,8 +163,11 @@ void DataServerFeed::onReadyRead()
                 m_ctx.gate.add([this, line = e.line, client] {
                     --m_waiting;
                     HandleServerLine(line);
-                    if (client && client->state() == QAbstractSocket::ConnectedState)
+                    if (client && client->state() == QAbstractSocket::ConnectedState) {
                         client->write(ServerLine::reply(ServerSignStatus));
+                        if (client == m_client)
+                            m_idle.start(idleTimeoutMs); // the idle minute counts from the answer
+                    }
                     emit lineHandled();
                 });
                 queued = true;

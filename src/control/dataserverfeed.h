@@ -1,5 +1,6 @@
 #pragma once
 
+#include "common/sourcetimer.h"
 #include "control/feedcontext.h"
 #include "control/serverline.h"
 
@@ -8,7 +9,6 @@
 #include <QObject>
 #include <QPointer>
 #include <QTcpSocket>
-#include <QTimer>
 
 #include <array>
 
@@ -67,6 +67,6 @@ private:
     QTcpServer &m_server;
     QPointer<QTcpSocket> m_client;
     ServerLine::Splitter m_splitter;
-    QTimer m_idle;
+    SourceTimer m_idle; // on the protocol layer's time source
     int m_waiting = 0;
 };

@@ -59,6 +59,7 @@ public:
 private:
     void fillColorFrame(const QByteArray &table);
     void sendColorFrame(bool isLan, quint8 address);
+    void useConfiguredLink();
 
     FeedContext m_ctx;
 };

@@ -1,12 +1,12 @@
 #pragma once
 
+#include "common/sourcetimer.h"
 #include "control/feedcontext.h"
 #include "control/ftpfetcher.h"
 #include "control/weatherdata.h"
 
 #include <QDateTime>
 #include <QObject>
-#include <QTimer>
 
 #include <vector>
 
@@ -65,7 +65,7 @@ private:
     WeatherTables m_tables;
     std::vector<_STWeatherItem> m_items;
     FtpFetcher m_fetcher;
-    QTimer m_bootTimer;
+    SourceTimer m_bootTimer; // on the protocol layer's time source
     bool m_bootOn = false;
     bool m_auto = false;
     bool m_fromTimer = false;

@@ -6,6 +6,7 @@
 #include "control/linkgate.h"
 #include "control/productiondata.h"
 #include "control/weatherfeed.h"
+#include "common/virtualtimesource.h"
 #include "controltesthelpers.h"
 
 #include <QCoreApplication>
@@ -51,6 +52,14 @@ public:
             FeedContext{setup, signs, *links, protocol, reporter, language, sysDir, *gate});
     }
 
+    // The protocol layer and the feeds made after this run on virtual time.
+    void useVirtualTime()
+    {
+        virtualTime = std::make_unique<VirtualTimeSource>();
+        virtualTime->setQuietMs(20);
+        protocol.setTimeSource(virtualTime.get());
+    }
+
     bool writeFile(const QString &path, const QByteArray &bytes)
     {
         QFile f(path);
@@ -63,4 +72,5 @@ public:
     bool transferRunning = false;
     std::unique_ptr<LinkGate> gate;
     std::unique_ptr<FeedContext> context;
+    std::unique_ptr<VirtualTimeSource> virtualTime;
 };

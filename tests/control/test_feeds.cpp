@@ -596,6 +596,24 @@ TEST_F(DataServer, RecordDuringAWaitNeitherCancelsItNorNests)
     EXPECT_EQ(h.reporter.logs.count(h.language.logMessage(4)), 2);
 }
 
+TEST_F(DataServer, IdleClientIsClosedAfterAMinute)
+{
+    feed.reset();
+    h.useVirtualTime();
+    feed = std::make_unique<DataServerFeed>(*h.context, server);
+    connectClient();
+    h.virtualTime->advance(59000);
+    EXPECT_TRUE(feed->hasClient());
+    client.send(DataServerClient::record({"x#2150#0#0#0#"}));
+    ASSERT_TRUE(client.waitForReplies(1));
+    h.virtualTime->advance(59000); // the answer started the minute again
+    EXPECT_TRUE(feed->hasClient());
+    h.virtualTime->advance(1000);
+    EXPECT_FALSE(feed->hasClient());
+    ASSERT_TRUE(client.waitForClose());
+    EXPECT_TRUE(h.reporter.logs.last().endsWith(QStringLiteral("no data: connection closed")));
+}
+
 TEST_F(DataServer, RepliesCarryEachSignsState)
 {
     _STSignBoard dead = h.tcpSign(QStringLiteral("Dead"));
@@ -770,6 +788,30 @@ TEST_F(DataFilePoll, BadDataTimeIsLoggedAndPollingGoesOn)
     EXPECT_TRUE(feed->timerOn());
     pollOnce();
     EXPECT_EQ(uCount(), 1);
+}
+
+TEST(DataFileTimer, PollsEveryPeriodOnVirtualTime)
+{
+    FeedHarness h;
+    h.startFeeds(0);
+    h.useVirtualTime();
+    const QString path = h.dir.filePath(QStringLiteral("text.dat"));
+    ASSERT_TRUE(h.writeFile(path, dataFile(0, 45, 12)));
+    h.setup.DataFile = path;
+    h.setup.ReceiveGolfTime = 60;
+    h.setup.ReceiveAuto = true;
+    h.setup.DataTime = QStringLiteral("20000101000000");
+    DataFileFeed feed(*h.context);
+    QSignalSpy polled(&feed, &DataFileFeed::polled);
+    feed.setTimerOn(true);
+    h.virtualTime->advance(59000);
+    EXPECT_EQ(polled.size(), 0);
+    h.virtualTime->advance(1000);
+    ASSERT_EQ(polled.size(), 1);
+    EXPECT_EQ(h.sign.frames().size(), 1);
+    h.virtualTime->advance(60000);
+    EXPECT_EQ(polled.size(), 2);
+    EXPECT_EQ(h.sign.frames().size(), 1); // unchanged since
 }
 
 TEST_F(DataFilePoll, WaitsWhileATransferHoldsTheLink)
