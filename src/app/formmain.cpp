@@ -435,6 +435,8 @@ bool TFormMain::FormCloseQuery()
 
 void TFormMain::shutDown(const QString &logText, bool closeScheduleFirst)
 {
+    if (m_transferCommands)
+        m_transferCommands->abandon();
     m_session->schedule().NoSavePrompt = true;
     NowTimer->stop();
     m_session->closeLinks();

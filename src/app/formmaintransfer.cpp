@@ -11,6 +11,7 @@
 
 #include <QComboBox>
 #include <QMenuBar>
+#include <QPushButton>
 #include <QTableView>
 #include <QToolButton>
 
@@ -84,8 +85,9 @@ void TFormMain::setTransferBusy(bool busy, bool keepTransferOff)
     // The data feeds wait for the link while the transfer holds it.
     m_session->setTransferRunning(busy);
     // Everything that could send, open or change what is being sent waits.
-    for (QWidget *w : {static_cast<QWidget *>(menuBar()), PanelView, PanelEdit, PanelControl, PanelSchButton,
-                       static_cast<QWidget *>(cbSign), static_cast<QWidget *>(StringGrid)})
+    for (QWidget *w : std::initializer_list<QWidget *>{menuBar(), PanelView, PanelEdit, PanelControl, PanelSchButton,
+                       cbSign, StringGrid, BitBtnText, BtnGrapic,
+                       BtnFrame, BitBtnCDMA})
         w->setEnabled(!busy);
     if (busy) {
         SpeedButtonPreview->setEnabled(false);

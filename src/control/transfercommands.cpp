@@ -97,6 +97,12 @@ void TransferCommands::noteSchedule(int record, Kind kind, const QString &file)
     board.SchFileName = QFileInfo(file).fileName().left(_STSignBoard::SchFileNameWidth);
 }
 
+void TransferCommands::abandon()
+{
+    m_abandoned = true;
+    m_transfer.cancel();
+}
+
 std::optional<SignDataTransfer::Result> TransferCommands::run(Kind kind, int signIndex)
 {
     if (m_running)
@@ -186,7 +192,7 @@ std::optional<SignDataTransfer::Result> TransferCommands::run(Kind kind, int sig
         }
         m_protocol.SendCommandWait(target.isLan, target.address, ready, Frames::CMD_DISPLAY);
         result = m_transfer.TransferSignData(target.isLan, target.address, m_signs.board(signIndex).BoardName);
-        if (!target.cdma) {
+        if (!target.cdma && !m_abandoned) {
             // The sign goes back to normal display after a cancel too.
             m_protocol.setCancelFlag(false);
             m_protocol.SendCommandWait(target.isLan, target.address, DisplayNormal, Frames::CMD_DISPLAY);
@@ -203,11 +209,14 @@ std::optional<SignDataTransfer::Result> TransferCommands::run(Kind kind, int sig
         }
         const QString name = m_signs.SignCount() > 0 ? m_signs.board(0).BoardName : QString();
         result = m_transfer.TransferSignData(isLan, address, name);
-        if (!m_setup.CDMAMode) {
+        if (!m_setup.CDMAMode && !m_abandoned) {
             m_protocol.setCancelFlag(false);
             m_protocol.SendCommandWait(isLan, address, DisplayNormal, Frames::CMD_DISPLAY);
         }
     }
+    // The outcome stays in view after the closing command's answer.
+    if (result)
+        s.showStatus(m_transfer.EndLine);
     // Only a sign that has the whole schedule has it in its record.
     if (result && result->complete())
         noteSchedule(record, kind, file);

@@ -47,6 +47,9 @@ public:
     // (multi-sign mode). The outcome of the block transfer, when one ran.
     std::optional<SignDataTransfer::Result> run(Kind kind, int signIndex);
     bool running() const { return m_running; }
+    // The program is going: a running transfer stops and the sign gets no
+    // closing command.
+    void abandon();
 
 private:
     bool chooseFile(Kind kind, QString &file);
@@ -63,4 +66,5 @@ private:
     SignList &m_signs;
     _STSetup &m_setup;
     bool m_running = false;
+    bool m_abandoned = false;
 };

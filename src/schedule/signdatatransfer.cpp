@@ -188,9 +188,14 @@ SignDataTransfer::Result SignDataTransfer::end(Result r)
     }
     emit previewReset();
     const QString line = QFileInfo(setup.LastSchName).fileName() + QLatin1Char(' ') + outcomeText(r);
+    EndLine = line;
     m_schedule.reporter().addLogLine(m_prefix, line);
     m_schedule.showStatus(m_prefix + line);
     m_running = false;
+    // The line is in the log before the box waits for the user.
+    if (std::exchange(m_failureBox, false))
+        m_schedule.reporter().showMessageBox(
+            oneButtonBox(m_schedule.caption(43), m_schedule.language().messageButton(4)));
     emit finished(r);
     return r;
 }
@@ -236,9 +241,7 @@ bool SignDataTransfer::sendWithResends(const Send &s, Stage stage, int block, Re
             result.reason = m_lastWasNak ? text("refused by the sign", "전광판이 거부함")
                                          : text("no answer", "응답 없음");
             // The schedule stage reports in multi-sign mode too; the others log only.
-            if (!m_multi || stage == Stage::Schedule)
-                m_schedule.reporter().showMessageBox(
-                    oneButtonBox(m_schedule.caption(43), m_schedule.language().messageButton(4)));
+            m_failureBox = !m_multi || stage == Stage::Schedule;
             return false;
         }
         ++ResendCount;
@@ -257,6 +260,7 @@ SignDataTransfer::Result SignDataTransfer::TransferSignData(bool isLan, quint8 a
     const _STSetup &setup = m_schedule.setup();
     m_running = true;
     m_cancel = false;
+    m_failureBox = false;
     m_multi = setup.Multi;
     m_prefix = signName.isNull() ? QString()
                                  : trimRight(signName.left(20)) + QStringLiteral(" : ");

@@ -66,6 +66,8 @@ public:
     QString LabelName;                // "AniFile Data1", "FrameFile Data", "ScheduleFile Data"
     QString SignLabel;                // the sign's name; empty in single-sign mode
     int ResendCount = 0;
+    // The end line of the last transfer, as logged (without the sign's prefix).
+    QString EndLine;
     // Blocks written and resends of the last transfer.
     int BlocksSent = 0;
     int Resends = 0;
@@ -115,4 +117,5 @@ private:
     QString m_prefix;
     int m_fileNumber = 0;
     bool m_lastWasNak = false;
+    bool m_failureBox = false;
 };

@@ -142,6 +142,7 @@ void SignProtocol::writeFrame(bool isLan, const QByteArray &frame, bool closeTcp
     if (closeTcpFirst && m_tcp)
         m_tcp->close();
     m_wireSlices = 0;
+    m_lastWritten = false;
     if (frame.isEmpty())
         return; // too long for the length field: sending a wrapped length would garble it
     if (isLan) {
@@ -151,9 +152,10 @@ void SignProtocol::writeFrame(bool isLan, const QByteArray &frame, bool closeTcp
         if (!m_tcp->isConnected())
             connectOnDemand();
         if (m_tcp && m_tcp->isConnected())
-            m_tcp->write(frame);
+            m_lastWritten = m_tcp->write(frame);
     } else if (m_serial && m_serial->isOpen()) {
-        if (m_serial->write(frame))
+        m_lastWritten = m_serial->write(frame);
+        if (m_lastWritten)
             m_wireSlices = int((m_serial->wireTimeMs(frame.size()) + NominalSliceMs - 1) / NominalSliceMs);
     }
 }
@@ -283,6 +285,17 @@ bool SignProtocol::waitForAnswer(Timeout report)
     return false;
 }
 
+bool SignProtocol::unsentBlock()
+{
+    // A block that never left (the link is down and would not come up) gets
+    // no answer: its sender learns that now instead of after five seconds.
+    m_wireSlices = 0;
+    QCoreApplication::processEvents();
+    if (!m_cancelFlag && !m_options.Multi)
+        reportTimeout(Timeout::Status);
+    return false;
+}
+
 bool SignProtocol::SendCommandWait(bool isLan, quint8 address, quint8 parameter, Frames::Command command)
 {
     SendCommand(isLan, address, parameter, command);
@@ -306,6 +319,8 @@ bool SignProtocol::SendBlockWait(bool isLan, quint8 address, Frames::Command com
         SendMovieBlock(isLan, address, command, block, word1, word2, word3, byte4);
     else
         SendBlock(isLan, address, command, block, word1, word2, word3, byte4);
+    if (!m_lastWritten && !m_options.DelayRun)
+        return unsentBlock();
     return waitForAnswer(Timeout::Status);
 }
 
@@ -314,6 +329,8 @@ bool SignProtocol::SendScheduleBlockWait(bool isLan, quint8 address, Frames::Com
 {
     setReplyReceived(false);
     SendScheduleBlock(isLan, address, command, data, count, blockIndex);
+    if (!m_lastWritten && !m_options.DelayRun)
+        return unsentBlock();
     return waitForAnswer(Timeout::Status);
 }
 

@@ -169,6 +169,7 @@ private:
     void writeFrame(bool isLan, const QByteArray &frame, bool closeTcpFirst);
     void connectOnDemand();
     bool waitForAnswer(Timeout report);
+    bool unsentBlock();
     void reportTimeout(Timeout report);
     void replyComplete(const ReplyParser::Frame &frame);
 
@@ -189,6 +190,8 @@ private:
     int m_wireSlices = 0;
     bool m_dying = false;
     int m_waitDepth = 0; // waits running, nested ones included
+    // The last frame was handed to an open link.
+    bool m_lastWritten = false;
     ReplyParser m_parser;
     ModemScanner m_modemScanner;
 };

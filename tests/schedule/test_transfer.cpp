@@ -16,6 +16,7 @@
 #include <QImage>
 #include <QRandomGenerator>
 #include <QTemporaryDir>
+#include <QTimer>
 #include <functional>
 #include <gtest/gtest.h>
 
@@ -548,4 +549,23 @@ TEST(TransferSerialWindow, ReplyWindowStartsAfterTheFramesWireTime)
     start = time.nowMs();
     EXPECT_FALSE(protocol.SendCommandWait(false, 0, 1, Frames::CMD_DISPLAY));
     EXPECT_EQ(time.nowMs() - start, 5090);
+}
+
+// A sign that goes away mid-transfer: the blocks that can no longer be
+// written fail at once, and the transfer ends as failed after its resends.
+TEST_F(TransferTest, SignGoneMidTransferEndsAsFailed)
+{
+    connectSign(true, 0, 1);
+    sign.addFault({SimSign::Fault::Drop, 1, 'R', 0, 0, {}}, 1);
+    QObject::connect(&sign, &SimSign::logLine, [this](const QString &line) {
+        if (line.startsWith(QLatin1String("fault: drop")))
+            QTimer::singleShot(0, &sign, [this] { sign.close(); });
+    });
+    const SignDataTransfer::Result r = run();
+    EXPECT_EQ(r.outcome, SignDataTransfer::Outcome::Failed);
+    EXPECT_EQ(r.stage, SignDataTransfer::Stage::Frame);
+    EXPECT_EQ(r.block, 1);
+    EXPECT_EQ(reporter.boxes.size(), 1);
+    EXPECT_EQ(reporter.logs.last(),
+              QStringLiteral("Lumor.Sch Failed transfer schedule. (FrameFile Data, block 1: no answer)"));
 }
