@@ -2,6 +2,8 @@
 // commands around the block transfer, the sign's record, and the refusals.
 #include "controltesthelpers.h"
 
+#include "common/virtualtimesource.h"
+
 #include "control/transfercommands.h"
 #include "schedule/schedule.h"
 #include "schedule/schedulecommands.h"
@@ -17,6 +19,8 @@ protected:
     void SetUp() override
     {
         h.start(0);
+        h.protocol.setTimeSource(&time);
+        h.sign.setTimeSource(&time);
         exeDir = h.dir.path() + QLatin1Char('/');
         for (const char *d : {"Data/Movie", "Data/Sch"})
             QDir().mkpath(exeDir + QLatin1String(d));
@@ -74,6 +78,7 @@ protected:
         return out.join(QLatin1Char(' '));
     }
 
+    VirtualTimeSource time;
     ControlHarness h;
     QString exeDir;
     Schedule schedule{h.setup, h.language, h.reporter};

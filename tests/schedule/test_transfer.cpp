@@ -110,6 +110,7 @@ protected:
 
         sign.card().setFrameBytes(FrameBytes);
         protocol.setReporter(&reporter);
+        // Replies, time-outs and resend pauses on virtual time.
         protocol.setTimeSource(&time);
         sign.setTimeSource(&time);
     }
@@ -212,13 +213,13 @@ protected:
                    "00 00 00 00 00 00 00");
     }
 
+    VirtualTimeSource time;
     QTemporaryDir home;
     QString exeDir;
     _STSetup setup;
     FLanguage language;
     TransferReporter reporter;
     Schedule schedule{setup, language, reporter};
-    VirtualTimeSource time;
     SimSign sign;
     TcpLink tcpLink;
     SerialLink serial;
@@ -311,9 +312,14 @@ TEST_F(TransferTest, BlockDroppedTwiceIsResentAndStoredOnce)
         if (transfer.LabelName == QLatin1String("FrameFile Data"))
             percents << int(transfer.TransferFilePercent);
     });
+    const qint64 t0 = time.nowMs();
     const SignDataTransfer::Result r = run();
     ASSERT_TRUE(r.complete());
     EXPECT_EQ(transfer.Resends, 2);
+    // Two reply windows of 5 s ran out, then pauses of 1 s and 2 s; the rest
+    // of the transfer costs no waiting (the on-demand connect settles 1 s).
+    EXPECT_GE(time.nowMs() - t0, 5000 + 1000 + 5000 + 2000);
+    EXPECT_LT(time.nowMs() - t0, 5000 + 1000 + 5000 + 2000 + 1500);
     EXPECT_EQ(framesOf('R').size(), 7 + 2);
     EXPECT_EQ(sign.card().duplicates(), 2);
     EXPECT_EQ(sign.card().frameFile(), sdFile(QStringLiteral("FRAME000.LMX")));
@@ -328,7 +334,11 @@ TEST_F(TransferTest, BlockDroppedFourTimesFailsWithBoxAndLogLine)
 {
     connectSign(true, 0, 1);
     sign.addFault({SimSign::Fault::NoReply, 4, 'Q', 0, 0, {}});
+    const qint64 t0 = time.nowMs();
     const SignDataTransfer::Result r = run();
+    // Four windows of 5 s and pauses of 1, 2 and 3 s.
+    EXPECT_GE(time.nowMs() - t0, 4 * 5000 + 6000);
+    EXPECT_LT(time.nowMs() - t0, 4 * 5000 + 6000 + 1500);
     EXPECT_EQ(r.outcome, SignDataTransfer::Outcome::Failed);
     EXPECT_EQ(r.stage, SignDataTransfer::Stage::Schedule);
     EXPECT_EQ(r.block, 0);
@@ -522,8 +532,7 @@ TEST(TransferHelpers, StreamWithoutWindowsAndOneZoneGrid)
 }
 
 // At a low rate a 1 KB block is on the serial line for seconds: the sign's
-// five seconds to answer start once it is out (the window is 5000 ms plus the
-// block's 866 slices of wire time at 1200 baud).
+// five seconds to answer start once it is out (1039 bytes take 8.66 s at 1200 baud).
 TEST(TransferSerialWindow, ReplyWindowStartsAfterTheFramesWireTime)
 {
     VirtualTimeSource time;
@@ -536,19 +545,21 @@ TEST(TransferSerialWindow, ReplyWindowStartsAfterTheFramesWireTime)
     serial.setBaudRate(1200);
     ASSERT_TRUE(serial.open());
     SignProtocol protocol;
-    protocol.setSerialLink(&serial);
     protocol.setTimeSource(&time);
+    protocol.setSerialLink(&serial);
     TransferReporter reporter;
     protocol.setReporter(&reporter);
+    // The answer comes 7 s after the write: within the window only because
+    // the window starts when the frame is out.
     sign.addFault({SimSign::Fault::Late, 1, 'W', 0, 7000, {}});
-    qint64 start = time.nowMs();
+    qint64 t0 = time.nowMs();
     EXPECT_TRUE(protocol.SendBlockWait(false, 0, Frames::CMD_NORMAL_MSG_DATA, QByteArray(1024, '\x55'), 1, 1, 0, 0));
-    EXPECT_EQ(time.nowMs() - start, 7000);
-    // A short frame (10 bytes, 9 slices on the line) gets little more than the plain window.
+    EXPECT_EQ(time.nowMs() - t0, 7000);
+    // Unanswered, the block waits its wire time and the five seconds.
     sign.addFault({SimSign::Fault::NoReply, 1, -1, 0, 0, {}});
-    start = time.nowMs();
-    EXPECT_FALSE(protocol.SendCommandWait(false, 0, 1, Frames::CMD_DISPLAY));
-    EXPECT_EQ(time.nowMs() - start, 5090);
+    t0 = time.nowMs();
+    EXPECT_FALSE(protocol.SendBlockWait(false, 0, Frames::CMD_NORMAL_MSG_DATA, QByteArray(1024, '\x55'), 1, 1, 0, 0));
+    EXPECT_EQ(time.nowMs() - t0, 5000 + 8660);
 }
 
 // A sign that goes away mid-transfer: the blocks that can no longer be
@@ -561,6 +572,7 @@ TEST_F(TransferTest, SignGoneMidTransferEndsAsFailed)
         if (line.startsWith(QLatin1String("fault: drop")))
             QTimer::singleShot(0, &sign, [this] { sign.close(); });
     });
+    const qint64 t0 = time.nowMs();
     const SignDataTransfer::Result r = run();
     EXPECT_EQ(r.outcome, SignDataTransfer::Outcome::Failed);
     EXPECT_EQ(r.stage, SignDataTransfer::Stage::Frame);
@@ -568,4 +580,7 @@ TEST_F(TransferTest, SignGoneMidTransferEndsAsFailed)
     EXPECT_EQ(reporter.boxes.size(), 1);
     EXPECT_EQ(reporter.logs.last(),
               QStringLiteral("Lumor.Sch Failed transfer schedule. (FrameFile Data, block 1: no answer)"));
+    // No five-second windows for blocks that never left: the pauses and at
+    // most the first window and the connects.
+    EXPECT_LT(time.nowMs() - t0, 1000 + 6000 + 5000 + 4 * 1000);
 }
