@@ -41,6 +41,10 @@ inline QByteArray hexBytes(const char *hex)
 class FeedHarness : public ControlHarness
 {
 public:
+    FeedHarness() = default;
+    // The protocol layer outlives the virtual time: it goes back to real time first.
+    ~FeedHarness() { protocol.setTimeSource(nullptr); }
+
     void startFeeds(int protocolKind = 0)
     {
         start(protocolKind);

@@ -1,0 +1,152 @@
+// The data feeds in the running main window: the data server's listening
+// port, the data-file timer, the colour button and the feed dialogs.
+#include "app/formmain.h"
+#include "common/modalseam.h"
+#include "peers/dataserverclient.h"
+#include "peers/simsign.h"
+
+#include <QAction>
+#include <QApplication>
+#include <QDialog>
+#include <QFile>
+#include <QPushButton>
+#include <QTcpServer>
+#include <QTemporaryDir>
+#include <QTimer>
+#include <gtest/gtest.h>
+
+#include <functional>
+
+#include "childcontrol.h"
+
+namespace {
+
+class MainWindowFeeds : public ::testing::Test
+{
+protected:
+    void SetUp() override
+    {
+        ASSERT_TRUE(dir.isValid());
+        exeDir = dir.path() + QLatin1Char('/');
+        port = sign.listenTcp();
+        ASSERT_NE(port, 0);
+        QTcpServer probe;
+        ASSERT_TRUE(probe.listen(QHostAddress::LocalHost, 0));
+        serverPort = probe.serverPort();
+        probe.close();
+        ModalSeam::setMessageAnswerer([this](const MessageBoxRequest &r) {
+            boxes << r.text;
+            return int(MbFirst);
+        });
+    }
+    void TearDown() override { ModalSeam::reset(); }
+
+    void writeIni(const QByteArray &extra)
+    {
+        QFile ini(exeDir + QStringLiteral("lumor.ini"));
+        ASSERT_TRUE(ini.open(QIODevice::WriteOnly));
+        ini.write("[Main]\r\nComKind=1\r\nIPAddress=127.0.0.1\r\nControler1=3\r\nIPPort=" + QByteArray::number(port)
+                  + "\r\nReceiveData=2\r\nServerListenAddress=127.0.0.1\r\nServerPort="
+                  + QByteArray::number(serverPort) + "\r\n" + extra);
+    }
+    static void whileModal(const std::function<void()> &open, const std::function<void(QDialog &)> &act)
+    {
+        bool acted = false;
+        QTimer::singleShot(0, [&] {
+            auto *dialog = qobject_cast<QDialog *>(QApplication::activeModalWidget());
+            ASSERT_NE(dialog, nullptr);
+            acted = true;
+            act(*dialog);
+        });
+        open();
+        EXPECT_TRUE(acted);
+    }
+
+    QTemporaryDir dir;
+    QString exeDir;
+    SimSign sign;
+    quint16 port = 0;
+    quint16 serverPort = 0;
+    QStringList boxes;
+};
+
+} // namespace
+
+TEST_F(MainWindowFeeds, DataServerRecordReachesTheSignAndIsAnswered)
+{
+    writeIni({});
+    TFormMain m(exeDir);
+    m.session().protocol().setSliceMs(1);
+    m.FormCreate();
+    ASSERT_TRUE(m.session().dataServer().isListening());
+    EXPECT_EQ(m.session().dataServer().serverAddress(), QHostAddress(QHostAddress::LocalHost));
+    DataServerClient client;
+    ASSERT_TRUE(client.connectTo(QStringLiteral("127.0.0.1"), serverPort));
+    client.send(DataServerClient::record({"abc#7150#6523#18000#1000#"}));
+    ASSERT_TRUE(client.waitForReplies(1, 20000));
+    ASSERT_EQ(sign.frames().size(), 1);
+    EXPECT_EQ(sign.frames().first().command, 'U');
+    EXPECT_EQ(sign.frames().first().address, 3);
+    EXPECT_EQ(sign.frames().first().data.left(4), QByteArray("21.5"));
+    EXPECT_EQ(client.replies().first().left(6), QByteArray("STX!01"));
+    EXPECT_TRUE(QFile::exists(exeDir + QStringLiteral("Sys/ServerData.dat")));
+    EXPECT_TRUE(boxes.isEmpty());
+}
+
+TEST_F(MainWindowFeeds, PeerNotAllowedReachesNoSign)
+{
+    writeIni("ServerAllowedPeers=192.0.2.10\r\n");
+    TFormMain m(exeDir);
+    m.session().protocol().setSliceMs(1);
+    m.FormCreate();
+    DataServerClient client;
+    ASSERT_TRUE(client.connectTo(QStringLiteral("127.0.0.1"), serverPort));
+    client.send(DataServerClient::record({"abc#7150#6523#18000#1000#"}));
+    ASSERT_TRUE(client.waitForClose());
+    EXPECT_TRUE(sign.frames().isEmpty());
+}
+
+TEST_F(MainWindowFeeds, DataFileTimerFollowsReceiveAutoAndTheDialog)
+{
+    writeIni("ReceiveAuto=1\r\n");
+    TFormMain m(exeDir);
+    m.session().protocol().setSliceMs(1);
+    m.FormCreate();
+    EXPECT_TRUE(m.session().dataFileFeed().timerOn());
+    whileModal([&] { ctl<QAction>(m, "NReceiveTime")->trigger(); },
+               [](QDialog &d) {
+                   EXPECT_EQ(d.objectName(), QStringLiteral("FormGolfDataTime"));
+                   ctl<QWidget>(d, "rgAutoItem0")->setProperty("checked", true);
+                   ctl<QPushButton>(d, "BitBtnOk")->click();
+                   d.reject();
+               });
+    EXPECT_FALSE(m.session().dataFileFeed().timerOn());
+    EXPECT_FALSE(m.session().setup().ReceiveAuto);
+}
+
+TEST_F(MainWindowFeeds, ColourButtonAndDialogs)
+{
+    writeIni({});
+    TFormMain m(exeDir);
+    m.session().protocol().setSliceMs(1);
+    m.FormCreate();
+    auto *sendForm = ctl<QPushButton>(m, "SendForm");
+    sendForm->click();
+    ASSERT_EQ(sign.frames().size(), 1);
+    EXPECT_EQ(sign.frames().first().command, 'V');
+    EXPECT_EQ(sign.frames().first().raw.mid(8, 96), QByteArray(96, '\0'));
+    EXPECT_TRUE(sendForm->isEnabled());
+
+    whileModal([&] { ctl<QAction>(m, "NWeatherSet")->trigger(); },
+               [](QDialog &d) {
+                   EXPECT_EQ(d.objectName(), QStringLiteral("FormWeatherSet"));
+                   d.reject();
+               });
+    QFile::remove(exeDir + QStringLiteral("lumor.ini"));
+    whileModal([&] { ctl<QAction>(m, "NGolfColor")->trigger(); },
+               [](QDialog &d) {
+                   EXPECT_EQ(d.objectName(), QStringLiteral("FormMRInput"));
+                   d.reject();
+               });
+    EXPECT_TRUE(QFile::exists(exeDir + QStringLiteral("lumor.ini"))); // written however it closed
+}
