@@ -156,6 +156,12 @@ void TFormTransferOption::finish(int result)
     m_finishing = false;
 }
 
+void TFormTransferOption::reject()
+{
+    if (m_finishing)
+        QDialog::reject();
+}
+
 void TFormTransferOption::closeEvent(QCloseEvent *event)
 {
     if (!m_finishing && isVisible())

@@ -36,6 +36,8 @@ public:
     void RadioButtonUnselectAllClick();
     void BitBtnOkClick();
     void BCancelClick();
+    // Escape and the window's close do not end it: only its two buttons do.
+    void reject() override;
 
 protected:
     void showEvent(QShowEvent *event) override;
