@@ -1,0 +1,167 @@
+// The transfer button of the main window, end to end against the simulated
+// sign: the options dialog, the progress dialog, the window held meanwhile,
+// and the sign's card holding the sign data.
+#include "app/formmain.h"
+#include "common/modalseam.h"
+#include "common/virtualtimesource.h"
+#include "peers/simsign.h"
+#include "platform/clock.h"
+#include "schedule/formtransfer.h"
+#include "schedule/formtransferoption.h"
+#include "schedule/signdatatransfer.h"
+#include "schedule/stschitem.h"
+
+#include <QApplication>
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+#include <QMenuBar>
+#include <QPushButton>
+#include <QRadioButton>
+#include <QTemporaryDir>
+#include <QTimer>
+#include <QToolButton>
+#include <gtest/gtest.h>
+
+#include "childcontrol.h"
+
+namespace {
+
+void writeAll(const QString &path, const QByteArray &bytes)
+{
+    QDir().mkpath(QFileInfo(path).absolutePath());
+    QFile f(path);
+    ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+    f.write(bytes);
+}
+
+QByteArray readAll(const QString &path)
+{
+    QFile f(path);
+    return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();
+}
+
+_STSchItem record(int no, quint8 kind, const QString &name, int startPage)
+{
+    _STSchItem item;
+    item.No = quint8(no);
+    item.Send = 1;
+    item.FileType = kind;
+    item.FileName = name;
+    item.StartPage = startPage;
+    item.PartCount = 1;
+    item.PageCount = 1;
+    item.LeftEffect = item.LeftDirect = item.RightEffect = item.RightDirect = 255;
+    item.Speed = 20;
+    item.Time = 2;
+    return item;
+}
+
+class MainWindowTransferTest : public ::testing::Test
+{
+protected:
+    void SetUp() override
+    {
+        ASSERT_TRUE(dir.isValid());
+        exeDir = dir.path() + QLatin1Char('/');
+        Clock::setOverride([] { return QDateTime(QDate(2026, 3, 9), QTime(14, 5, 7)); });
+        ModalSeam::setMessageAnswerer([this](const MessageBoxRequest &r) {
+            asked.append(r);
+            return int(MbSecond);
+        });
+        sign.setTimeSource(&time);
+        sign.card().setFrameBytes(6 * 2 * 64);
+        port = sign.listenTcp();
+        ASSERT_NE(port, 0);
+        QByteArray movie(2 * 6 * 2 * 64, '\0');
+        for (int i = 0; i < movie.size(); ++i)
+            movie[i] = char(i * 13);
+        writeAll(exeDir + QStringLiteral("Data/Movie/clip.lmx"), movie);
+        schedulePath = exeDir + QStringLiteral("Data/Sch/Show.Sch");
+        writeAll(schedulePath, record(1, ftMessage1, QStringLiteral("Message1"), 0).serialize()
+                                   + record(2, ftFrame, QStringLiteral("clip.lmx"), 0).serialize()
+                                   + record(3, ftMessage1 + 1, QStringLiteral("Message2"), 1).serialize());
+    }
+    void TearDown() override
+    {
+        main.reset();
+        ModalSeam::reset();
+        Clock::reset();
+        QDir::setCurrent(QDir::tempPath());
+    }
+    TFormMain &start()
+    {
+        writeAll(exeDir + QStringLiteral("lumor.ini"),
+                 "[Main]\r\nComKind=1\r\nIPAddress=127.0.0.1\r\nIPPort=" + QByteArray::number(port)
+                     + "\r\nModuleWidth=6\r\nModuleHeight=2\r\nLastSchName=" + schedulePath.toUtf8() + "\r\n");
+        main = std::make_unique<TFormMain>(exeDir);
+        main->FormCreate();
+        main->session().protocol().setTimeSource(&time);
+        return *main;
+    }
+
+    VirtualTimeSource time;
+    SimSign sign;
+    quint16 port = 0;
+    QTemporaryDir dir;
+    QString exeDir;
+    QString schedulePath;
+    std::unique_ptr<TFormMain> main;
+    QList<MessageBoxRequest> asked;
+};
+
+} // namespace
+
+TEST_F(MainWindowTransferTest, TransferButtonSendsTheSavedScheduleToTheSign)
+{
+    TFormMain &m = start();
+    QToolButton *button = ctl<QToolButton>(m, "SpeedButtonSchTransfer");
+    ASSERT_TRUE(button->isEnabled());
+
+    // The options dialog: every animation ticked, then Send.
+    int optionsShown = 0;
+    QTimer::singleShot(0, &m, [&] {
+        auto *options = qobject_cast<TFormTransferOption *>(QApplication::activeModalWidget());
+        ASSERT_NE(options, nullptr);
+        ++optionsShown;
+        options->findChild<QRadioButton *>(QStringLiteral("RadioButtonSelectAll"))->click();
+        options->findChild<QPushButton *>(QStringLiteral("BitBtnOk"))->click();
+    });
+    // While blocks go out: the progress dialog shows, the window holds, and a
+    // close asks first (answered No: the transfer goes on).
+    bool looked = false;
+    QObject::connect(&m.transfer(), &SignDataTransfer::progressChanged, &m, [&] {
+        if (looked || m.transfer().TransferFilePercent <= 0)
+            return;
+        looked = true;
+        auto *progress = m.findChild<TFormTransfer *>();
+        ASSERT_NE(progress, nullptr);
+        EXPECT_TRUE(progress->isVisible());
+        EXPECT_FALSE(m.menuBar()->isEnabled());
+        EXPECT_FALSE(ctl<QWidget>(m, "PanelSchButton")->isEnabled());
+        EXPECT_FALSE(button->isEnabled());
+        EXPECT_FALSE(m.close());
+    });
+    button->click();
+
+    EXPECT_EQ(optionsShown, 1);
+    EXPECT_TRUE(looked);
+    ASSERT_EQ(asked.size(), 1) << "only the question at the close";
+    EXPECT_TRUE(asked.first().text.contains(QLatin1String("Cancel it?")));
+    EXPECT_EQ(m.findChild<TFormTransfer *>(), nullptr);
+    EXPECT_FALSE(button->isChecked());
+    EXPECT_TRUE(button->isEnabled());
+    EXPECT_TRUE(m.menuBar()->isEnabled());
+    EXPECT_EQ(m.statusText(1), QStringLiteral("Show.Sch transfer complete"));
+
+    QString order;
+    for (const SimSign::Frame &f : sign.frames())
+        if (order.isEmpty() || order.back() != QChar(f.command))
+            order += QChar(f.command);
+    EXPECT_EQ(order, QStringLiteral("EWRQE"));
+    const SimCard &card = sign.card();
+    EXPECT_TRUE(card.complete());
+    EXPECT_EQ(card.movie(0), readAll(exeDir + QStringLiteral("SD_Memory/MOVIE000.lmx")));
+    EXPECT_EQ(card.frameFile(), readAll(exeDir + QStringLiteral("SD_Memory/FRAME000.LMX")));
+    EXPECT_EQ(card.frameFile().size(), 2 * 6 * 2 * 64);
+}
