@@ -18,20 +18,15 @@
 #include <QPushButton>
 #include <QTableView>
 #include <QTcpServer>
-#include <QTemporaryDir>
 #include <QTest>
 #include <QTimer>
 #include <gtest/gtest.h>
 
 #include "childcontrol.h"
+#include "support/scratchfolder.h"
+#include "support/testfiles.h"
 
 namespace {
-
-QByteArray readAll(const QString &path)
-{
-    QFile f(path);
-    return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();
-}
 
 // A main window in a fresh program folder, started as the program starts it,
 // with every message box answered by the test.
@@ -41,7 +36,6 @@ protected:
     void SetUp() override
     {
         ASSERT_TRUE(dir.isValid());
-        exeDir = dir.path() + QLatin1Char('/');
         Clock::setOverride([] { return QDateTime(QDate(2026, 3, 9), QTime(14, 5, 7)); });
         ModalSeam::setMessageAnswerer([this](const MessageBoxRequest &r) {
             asked.append(r);
@@ -58,7 +52,6 @@ protected:
         main.reset();
         ModalSeam::reset();
         Clock::reset();
-        QDir::setCurrent(QDir::tempPath());
     }
     TFormMain &start()
     {
@@ -68,8 +61,8 @@ protected:
     }
     QString logFile() const { return exeDir + QStringLiteral("Log/20260309.log"); }
 
-    QTemporaryDir dir;
-    QString exeDir;
+    ScratchFolder dir;
+    QString exeDir = dir.path();
     std::unique_ptr<TFormMain> main;
     QList<int> answers;
     QList<MessageBoxRequest> asked;

@@ -12,7 +12,6 @@
 #include <QFile>
 #include <QPushButton>
 #include <QTableView>
-#include <QTemporaryDir>
 #include <QTimer>
 #include <QToolButton>
 #include <gtest/gtest.h>
@@ -20,6 +19,7 @@
 #include <functional>
 
 #include "childcontrol.h"
+#include "support/scratchfolder.h"
 
 namespace {
 
@@ -29,7 +29,6 @@ protected:
     void SetUp() override
     {
         ASSERT_TRUE(dir.isValid());
-        exeDir = dir.path() + QLatin1Char('/');
         port = sign.listenTcp();
         ASSERT_NE(port, 0);
         ModalSeam::setMessageAnswerer([this](const MessageBoxRequest &r) {
@@ -67,8 +66,8 @@ protected:
         EXPECT_TRUE(acted);
     }
 
-    QTemporaryDir dir;
-    QString exeDir;
+    ScratchFolder dir;
+    QString exeDir = dir.path();
     SimSign sign;
     quint16 port = 0;
     QStringList boxes;

@@ -10,28 +10,15 @@
 #include <QImage>
 #include <QPushButton>
 #include <QTableView>
-#include <QTemporaryDir>
 #include <QTest>
 #include <QTimer>
 #include <gtest/gtest.h>
 
 #include "childcontrol.h"
+#include "support/scratchfolder.h"
+#include "support/testfiles.h"
 
 namespace {
-
-void writeAll(const QString &path, const QByteArray &bytes)
-{
-    QDir().mkpath(QFileInfo(path).absolutePath());
-    QFile f(path);
-    ASSERT_TRUE(f.open(QIODevice::WriteOnly));
-    f.write(bytes);
-}
-
-QByteArray readAll(const QString &path)
-{
-    QFile f(path);
-    return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();
-}
 
 // Runs fn on the modal dialog of type T as soon as it is shown.
 template <typename T>
@@ -55,7 +42,6 @@ protected:
     void SetUp() override
     {
         ASSERT_TRUE(dir.isValid());
-        exeDir = dir.path() + QLatin1Char('/');
         ModalSeam::setMessageAnswerer([this](const MessageBoxRequest &r) {
             asked.append(r);
             return answers.isEmpty() ? int(MbFirst) : answers.takeFirst();
@@ -76,7 +62,6 @@ protected:
         main.reset();
         ModalSeam::reset();
         Launcher::setRecorder({});
-        QDir::setCurrent(QDir::tempPath());
     }
     TFormMain &start()
     {
@@ -93,8 +78,8 @@ protected:
         grid.setCurrentRow(1);
     }
 
-    QTemporaryDir dir;
-    QString exeDir;
+    ScratchFolder dir;
+    QString exeDir = dir.path();
     std::unique_ptr<TFormMain> main;
     QList<int> answers;
     QList<MessageBoxRequest> asked;

@@ -12,7 +12,6 @@
 #include <QFile>
 #include <QTableWidget>
 #include <QTcpServer>
-#include <QTemporaryDir>
 #include <QTimer>
 #include <gtest/gtest.h>
 
@@ -20,22 +19,10 @@
 #include <unistd.h>
 
 #include "childcontrol.h"
+#include "support/scratchfolder.h"
+#include "support/testfiles.h"
 
 namespace {
-
-QByteArray readAll(const QString &path)
-{
-    QFile f(path);
-    return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();
-}
-
-void writeFile(const QString &path, const QByteArray &bytes)
-{
-    QDir().mkpath(QFileInfo(path).absolutePath());
-    QFile f(path);
-    ASSERT_TRUE(f.open(QIODevice::WriteOnly));
-    f.write(bytes);
-}
 
 // A sign list of three LAN signs, as a site keeps it.
 QByteArray threeSigns()
@@ -69,7 +56,6 @@ protected:
     void SetUp() override
     {
         ASSERT_TRUE(dir.isValid());
-        exeDir = dir.path() + QLatin1Char('/');
         Clock::setOverride([] { return QDateTime(QDate(2026, 3, 9), QTime(14, 5, 7)); });
         ModalSeam::setMessageAnswerer([this](const MessageBoxRequest &r) {
             asked.append(r);
@@ -82,9 +68,8 @@ protected:
         main.reset();
         ModalSeam::reset();
         Clock::reset();
-        QDir::setCurrent(QDir::tempPath());
     }
-    void settings(const QByteArray &text) { writeFile(exeDir + QStringLiteral("lumor.ini"), text); }
+    void settings(const QByteArray &text) { writeAll(exeDir + QStringLiteral("lumor.ini"), text); }
     // Starts as the program entry does, without showing the window.
     TFormMain &start()
     {
@@ -102,8 +87,8 @@ protected:
     }
     QString logFile() const { return exeDir + QStringLiteral("Log/20260309.log"); }
 
-    QTemporaryDir dir;
-    QString exeDir;
+    ScratchFolder dir;
+    QString exeDir = dir.path();
     std::unique_ptr<TFormMain> main;
     QList<int> answers;
     QList<MessageBoxRequest> asked;
@@ -116,7 +101,7 @@ protected:
 // language in use, from the language file when it has one.
 TEST_F(MainWindowFaults, MessageBoxTitleFollowsTheLanguageInUse)
 {
-    writeFile(exeDir + QStringLiteral("Sys/lang/langkor.ini"), "[Message]\r\nMessageCaption=Site box\r\n");
+    writeAll(exeDir + QStringLiteral("Sys/lang/langkor.ini"), "[Message]\r\nMessageCaption=Site box\r\n");
     TFormMain &m = start();
     const struct {
         const char *code;
@@ -258,8 +243,8 @@ TEST_F(MainWindowFaults, ShutdownSignalsSaveAndCloseWithoutAsking)
 // their files where this folder keeps them.
 TEST_F(MainWindowFaults, StoredPathsOfAMovedFolderAreFoundInTheUsualPlaces)
 {
-    writeFile(exeDir + QStringLiteral("Sys/Site.Ssf"), threeSigns());
-    writeFile(exeDir + QStringLiteral("Data/Sch/Week.Sch"), QByteArray());
+    writeAll(exeDir + QStringLiteral("Sys/Site.Ssf"), threeSigns());
+    writeAll(exeDir + QStringLiteral("Data/Sch/Week.Sch"), QByteArray());
     settings("[Main]\r\nMulti=1\r\nLastMultiFile=C:\\Lumor\\Sys\\Site.Ssf\r\n"
              "LastSchName=/old/place/Lumor/Data/Sch/Week.Sch\r\n");
     TFormMain &m = start();
@@ -286,7 +271,7 @@ TEST_F(MainWindowFaults, SignListThatDidNotLoadIsReportedAndNotOverwritten)
         const QString named = exeDir + QStringLiteral("Lists/Other.Ssf");
         if (row.asFolder)
             QDir().mkpath(named);
-        writeFile(exeDir + QStringLiteral("Sys/Lumor.Ssf"), threeSigns());
+        writeAll(exeDir + QStringLiteral("Sys/Lumor.Ssf"), threeSigns());
         settings(("[Main]\r\nMulti=1\r\nLastMultiFile=" + named + "\r\n").toUtf8());
         asked.clear();
         TFormMain &m = start();

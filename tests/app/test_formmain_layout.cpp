@@ -8,11 +8,11 @@
 #include <QDir>
 #include <QFile>
 #include <QKeyEvent>
-#include <QTemporaryDir>
 #include <QTest>
 #include <gtest/gtest.h>
 
 #include "childcontrol.h"
+#include "support/scratchfolder.h"
 
 namespace {
 
@@ -45,8 +45,8 @@ QStringList overlaps(QWidget &window, const char *panelName)
 
 TEST(MainWindowLayout, NoControlCoversAnother)
 {
-    QTemporaryDir dir;
-    const QString exeDir = dir.path() + QLatin1Char('/');
+    ScratchFolder dir;
+    const QString exeDir = dir.path();
     ModalSeam::setMessageAnswerer([](const MessageBoxRequest &) { return int(MbFirst); });
     const struct {
         const char *name;
@@ -85,15 +85,14 @@ TEST(MainWindowLayout, NoControlCoversAnother)
         }
     }
     ModalSeam::reset();
-    QDir::setCurrent(QDir::tempPath());
 }
 
 // Run by hand (--gtest_also_run_disabled_tests) to look at the window with
 // every optional control shown: writes main-window.png to the current folder.
 TEST(MainWindowLayout, DISABLED_Screenshot)
 {
-    QTemporaryDir dir;
-    const QString exeDir = dir.path() + QLatin1Char('/');
+    ScratchFolder dir;
+    const QString exeDir = dir.path();
     const QString out = QDir::currentPath() + QStringLiteral("/main-window.png");
     ModalSeam::setMessageAnswerer([](const MessageBoxRequest &) { return int(MbFirst); });
     QFile ini(exeDir + QStringLiteral("lumor.ini"));
@@ -109,5 +108,4 @@ TEST(MainWindowLayout, DISABLED_Screenshot)
         EXPECT_TRUE(m.grab().save(out));
     }
     ModalSeam::reset();
-    QDir::setCurrent(QDir::tempPath());
 }

@@ -12,21 +12,14 @@
 #include <QEvent>
 #include <QFile>
 #include <QFileInfo>
-#include <QTemporaryDir>
 #include <QToolButton>
 #include <gtest/gtest.h>
 
 #include "childcontrol.h"
+#include "support/scratchfolder.h"
+#include "support/testfiles.h"
 
 namespace {
-
-void writeAll(const QString &path, const QByteArray &bytes)
-{
-    QDir().mkpath(QFileInfo(path).absolutePath());
-    QFile f(path);
-    ASSERT_TRUE(f.open(QIODevice::WriteOnly));
-    f.write(bytes);
-}
 
 void writeFlat(const QString &path, QColor colour)
 {
@@ -77,7 +70,6 @@ protected:
     void SetUp() override
     {
         ASSERT_TRUE(dir.isValid());
-        exeDir = dir.path() + QLatin1Char('/');
         Clock::setOverride([] { return QDateTime(QDate(2026, 3, 9), QTime(14, 5, 7)); });
         ModalSeam::setMessageAnswerer([this](const MessageBoxRequest &r) {
             asked.append(r);
@@ -101,7 +93,6 @@ protected:
         main.reset();
         ModalSeam::reset();
         Clock::reset();
-        QDir::setCurrent(QDir::tempPath());
     }
     TFormMain &start(const QByteArray &moreSettings = {})
     {
@@ -114,8 +105,8 @@ protected:
     }
     TFormPreview *board() const { return main->findChild<TFormPreview *>(); }
 
-    QTemporaryDir dir;
-    QString exeDir;
+    ScratchFolder dir;
+    QString exeDir = dir.path();
     QString schedulePath;
     std::unique_ptr<TFormMain> main;
     QList<MessageBoxRequest> asked;

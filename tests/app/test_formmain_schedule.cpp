@@ -11,28 +11,15 @@
 #include <QLabel>
 #include <QPushButton>
 #include <QTableView>
-#include <QTemporaryDir>
 #include <QTest>
 #include <QToolButton>
 #include <gtest/gtest.h>
 
 #include "childcontrol.h"
+#include "support/scratchfolder.h"
+#include "support/testfiles.h"
 
 namespace {
-
-QByteArray readAll(const QString &path)
-{
-    QFile f(path);
-    return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();
-}
-
-void writeAll(const QString &path, const QByteArray &bytes)
-{
-    QDir().mkpath(QFileInfo(path).absolutePath());
-    QFile f(path);
-    ASSERT_TRUE(f.open(QIODevice::WriteOnly));
-    f.write(bytes);
-}
 
 // Two items as a hand-made schedule file holds them: a picture and a message page.
 QByteArray handMadeSchedule()
@@ -61,7 +48,6 @@ protected:
     void SetUp() override
     {
         ASSERT_TRUE(dir.isValid());
-        exeDir = dir.path() + QLatin1Char('/');
         Clock::setOverride([] { return QDateTime(QDate(2026, 3, 9), QTime(14, 5, 7)); });
         ModalSeam::setMessageAnswerer([this](const MessageBoxRequest &r) {
             asked.append(r);
@@ -82,7 +68,6 @@ protected:
         main.reset();
         ModalSeam::reset();
         Clock::reset();
-        QDir::setCurrent(QDir::tempPath());
     }
     TFormMain &start()
     {
@@ -91,8 +76,8 @@ protected:
         return *main;
     }
 
-    QTemporaryDir dir;
-    QString exeDir;
+    ScratchFolder dir;
+    QString exeDir = dir.path();
     QString schedulePath;
     std::unique_ptr<TFormMain> main;
     QList<int> answers;

@@ -11,11 +11,11 @@
 #include <QDir>
 #include <QFile>
 #include <QTcpServer>
-#include <QTemporaryDir>
 #include <QTimer>
 #include <gtest/gtest.h>
 
 #include "childcontrol.h"
+#include "support/scratchfolder.h"
 
 namespace {
 
@@ -37,8 +37,8 @@ _STSignBoard lanSign(const QString &name, quint16 port)
 
 TEST(MainWindowSigns, ConnectionTestMarksEachSignAndSendsTheBrightnessFrame)
 {
-    QTemporaryDir dir;
-    const QString exeDir = dir.path() + QLatin1Char('/');
+    ScratchFolder dir;
+    const QString exeDir = dir.path();
     ModalSeam::setMessageAnswerer([](const MessageBoxRequest &) { return int(MbFirst); });
 
     SimSign answering;
@@ -81,13 +81,12 @@ TEST(MainWindowSigns, ConnectionTestMarksEachSignAndSendsTheBrightnessFrame)
     }
     ModalSeam::reset();
     Clock::reset();
-    QDir::setCurrent(QDir::tempPath());
 }
 
 TEST(MainWindowSigns, ClockClosesAnIdleTcpConnection)
 {
-    QTemporaryDir dir;
-    const QString exeDir = dir.path() + QLatin1Char('/');
+    ScratchFolder dir;
+    const QString exeDir = dir.path();
     ModalSeam::setMessageAnswerer([](const MessageBoxRequest &) { return int(MbFirst); });
     SimSign sign;
     const quint16 port = sign.listenTcp();
@@ -113,5 +112,4 @@ TEST(MainWindowSigns, ClockClosesAnIdleTcpConnection)
         EXPECT_FALSE(m.session().links().ClientSocket1().isConnected());
     }
     ModalSeam::reset();
-    QDir::setCurrent(QDir::tempPath());
 }

@@ -7,7 +7,6 @@
 #include <QDir>
 #include <QFile>
 #include <QPushButton>
-#include <QTemporaryDir>
 #include <QTextCursor>
 #include <QTextEdit>
 #include <QTimer>
@@ -15,6 +14,7 @@
 #include <gtest/gtest.h>
 
 #include "childcontrol.h"
+#include "support/scratchfolder.h"
 
 namespace {
 
@@ -24,7 +24,6 @@ protected:
     void SetUp() override
     {
         ASSERT_TRUE(dir.isValid());
-        exeDir = dir.path() + QLatin1Char('/');
         QDir().mkpath(exeDir + QStringLiteral("Data/Text"));
         QFile ini(exeDir + QStringLiteral("lumor.ini"));
         ASSERT_TRUE(ini.open(QIODevice::WriteOnly));
@@ -41,7 +40,6 @@ protected:
     {
         main.reset();
         ModalSeam::reset();
-        QDir::setCurrent(QDir::tempPath());
     }
     // Runs once the next modal window is up, then lets it close.
     static void whenModal(std::function<void(TFormText &)> act)
@@ -53,8 +51,8 @@ protected:
         });
     }
 
-    QTemporaryDir dir;
-    QString exeDir;
+    ScratchFolder dir;
+    QString exeDir = dir.path();
     std::unique_ptr<TFormMain> main;
     QStringList fileAnswers;
 };

@@ -3,6 +3,7 @@
 #include "common/modalseam.h"
 #include "language/flanguage.h"
 #include "platform/clock.h"
+#include "support/testfiles.h"
 
 #include <QCheckBox>
 #include <QDir>
@@ -17,12 +18,6 @@
 namespace {
 
 const QDateTime Now(QDate(2024, 1, 31), QTime(9, 5, 3));
-
-QByteArray readAll(const QString &path)
-{
-    QFile f(path);
-    return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray("<missing>");
-}
 
 class LogTest : public testing::Test
 {

@@ -3,6 +3,7 @@
 #include "platform/clock.h"
 #include "platform/inifile.h"
 #include "platform/launcher.h"
+#include "support/testfiles.h"
 
 #include <QDir>
 #include <QFile>
@@ -14,19 +15,6 @@
 #include <sys/resource.h>
 
 namespace {
-
-QByteArray readAll(const QString &path)
-{
-    QFile f(path);
-    return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();
-}
-
-void writeBytes(const QString &path, const QByteArray &bytes)
-{
-    QFile f(path);
-    ASSERT_TRUE(f.open(QIODevice::WriteOnly));
-    f.write(bytes);
-}
 
 QStringList fileLines(const QString &path)
 {
@@ -149,7 +137,7 @@ TEST_F(SetupFile, FreshFileIsCreatedEmptyThenSavedWithEveryWrittenKeyInOrder)
 
 TEST_F(SetupFile, OtherLinesSurviveSavesWhereTheyStand)
 {
-    writeBytes(ini, "; hand-written note\r\n"
+    writeAll(ini, "; hand-written note\r\n"
                     "[Main]\r\n"
                     "HomePage=http://intranet.local/\r\n"
                     "PortUse1=COM4\r\n"
@@ -257,7 +245,7 @@ TEST_F(SetupFile, ValuesAreReadCutToWidthAndWrittenBack)
     for (const ValueRow &row : rows) {
         SCOPED_TRACE(std::string(row.key) + "=" + row.stored);
         const QString line = QString::fromLatin1(row.key) + '=' + QString::fromLatin1(row.stored);
-        writeBytes(ini, "[" + QByteArray(row.section) + "]\r\n" + line.toLatin1() + "\r\n");
+        writeAll(ini, "[" + QByteArray(row.section) + "]\r\n" + line.toLatin1() + "\r\n");
         _STSetup s;
         ASSERT_TRUE(LoadSetup(s, ini, exeDir, english));
         EXPECT_TRUE(row.check(s));
@@ -287,7 +275,7 @@ TEST_F(SetupFile, TimeKeysAndOptionDefaultToTheMembersValue)
 
 TEST_F(SetupFile, FloatsAcceptTheLocalesDecimalSeparator)
 {
-    writeBytes(ini, "[MsgInfo]\r\nMaxValue1=2,5\r\nMinValue1=3.25\r\nMaxValue2=1.000,5\r\n");
+    writeAll(ini, "[MsgInfo]\r\nMaxValue1=2,5\r\nMinValue1=3.25\r\nMaxValue2=1.000,5\r\n");
     _STSetup s;
     ASSERT_TRUE(LoadSetup(s, ini, exeDir, QLocale(QLocale::German, QLocale::Germany)));
     EXPECT_FLOAT_EQ(s.MaxValue1, 2.5f);
@@ -298,7 +286,7 @@ TEST_F(SetupFile, FloatsAcceptTheLocalesDecimalSeparator)
 TEST_F(SetupFile, WriteFailureLeavesTheOldFileAndSaysWhere)
 {
     // A folder that is really a file: nothing can be created there.
-    writeBytes(exeDir + "blocker", "x");
+    writeAll(exeDir + "blocker", "x");
     const QString impossible = exeDir + "blocker/lumor.ini";
     _STSetup s;
     LoadSetup(s, impossible, exeDir, english);
@@ -309,7 +297,7 @@ TEST_F(SetupFile, WriteFailureLeavesTheOldFileAndSaysWhere)
     // A write that runs out of room half way (file size limit, which binds
     // root as well): the old file stays whole and no temporary is left.
     const QByteArray old = "[Main]\r\nPortUse1=COM7\r\n";
-    writeBytes(ini, old);
+    writeAll(ini, old);
     ASSERT_TRUE(LoadSetup(s, ini, exeDir, english));
     rlimit saved{};
     ASSERT_EQ(getrlimit(RLIMIT_FSIZE, &saved), 0);
@@ -405,7 +393,7 @@ TEST(LanguageTable, LocalesGiveTheLanguageIdCodeAndGridCharset)
 
 TEST_F(SetupFile, LanguageCodeFollowsTheLocaleAndIsNeverStored)
 {
-    writeBytes(ini, "[Main]\r\nLangCode=kor\r\n");
+    writeAll(ini, "[Main]\r\nLangCode=kor\r\n");
     _STSetup s;
     ASSERT_TRUE(LoadSetup(s, ini, exeDir, QLocale(QLocale::English, QLocale::Australia)));
     EXPECT_EQ(s.LangCode, "eng");
@@ -438,7 +426,7 @@ TEST(BoardSize, IsBoundToWhatTheColourPlanesHold)
 
 TEST_F(SetupFile, LoadBoundsTheBoardSizeAndSaveStoresTheBound)
 {
-    writeBytes(ini, "[Main]\r\nModuleWidth=100\r\nModuleHeight=100\r\n");
+    writeAll(ini, "[Main]\r\nModuleWidth=100\r\nModuleHeight=100\r\n");
     _STSetup s;
     ASSERT_TRUE(LoadSetup(s, ini, exeDir, QLocale::c()));
     EXPECT_EQ(s.ModuleWidth, 100);

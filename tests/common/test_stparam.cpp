@@ -2,6 +2,7 @@
 
 #include "common/setup.h"
 #include "platform/clock.h"
+#include "support/testfiles.h"
 
 #include <QDir>
 #include <QFile>
@@ -19,19 +20,6 @@ QByteArray bytes(std::initializer_list<int> values)
     for (int v : values)
         b.append(static_cast<char>(v));
     return b;
-}
-
-QByteArray readAll(const QString &path)
-{
-    QFile f(path);
-    return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();
-}
-
-void writeBytes(const QString &path, const QByteArray &data)
-{
-    QFile f(path);
-    ASSERT_TRUE(f.open(QIODevice::WriteOnly));
-    f.write(data);
 }
 
 // Settings as a start with the built-in defaults would leave them.
@@ -197,7 +185,7 @@ TEST_F(ParamFile, ExistingFileIsRewrittenAsExactly31Bytes)
     };
     for (const Row &row : rows) {
         SCOPED_TRACE(row.what);
-        writeBytes(path, row.stored);
+        writeAll(path, row.stored);
         _STParam p;
         ASSERT_TRUE(RefreshParamFile(path, defaultSettings(), today(), &p));
         EXPECT_EQ(readAll(path), row.after);
@@ -220,7 +208,7 @@ TEST_F(ParamFile, FileWithoutReadPermissionIsLeftAlone)
 {
     _STParam p;
     const QString locked = dir.filePath("SD_Memory/LOCKED.LMX");
-    writeBytes(locked, bytes({1, 2, 3}));
+    writeAll(locked, bytes({1, 2, 3}));
     QFile::setPermissions(locked, QFileDevice::WriteOwner);
     QFile probe(locked);
     if (probe.open(QIODevice::ReadOnly))
@@ -233,7 +221,7 @@ TEST_F(ParamFile, FileWithoutReadPermissionIsLeftAlone)
 TEST_F(ParamFile, ShortWriteKeepsTheOldFile)
 {
     // A size limit cuts the write half way (it binds root as well).
-    writeBytes(path, bytes({1, 2, 3}));
+    writeAll(path, bytes({1, 2, 3}));
     rlimit saved{};
     ASSERT_EQ(getrlimit(RLIMIT_FSIZE, &saved), 0);
     auto previous = std::signal(SIGXFSZ, SIG_IGN);

@@ -4,6 +4,7 @@
 #include "content/externaltools.h"
 #include "language/flanguage.h"
 #include "platform/launcher.h"
+#include "support/testfiles.h"
 
 #include <QDir>
 #include <QFile>
@@ -45,12 +46,6 @@ protected:
         });
     }
     void TearDown() override { Launcher::setRecorder({}); }
-
-    QByteArray read(const QString &path)
-    {
-        QFile f(path);
-        return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();
-    }
 
     QTemporaryDir dir;
     WorkingFolders folders;
@@ -100,7 +95,7 @@ TEST_F(ExternalToolsTest, GraphicButtonOpensTheBoardSizeBlankInThePaintProgram)
         const QString expected = dir.path() + QStringLiteral("/Data/Image/NoTile.bmp");
         EXPECT_EQ(picture, expected);
         for (const QString &path : {dir.path() + QStringLiteral("/Sys/Template.bmp"), expected}) {
-            const BmpFacts f = facts(read(path));
+            const BmpFacts f = facts(readAll(path));
             EXPECT_EQ(f.width, 16 * c.width) << path.toStdString();
             EXPECT_EQ(f.height, 16 * c.height);
             EXPECT_EQ(f.bits, 24);
@@ -121,11 +116,11 @@ TEST_F(ExternalToolsTest, ADrawingSavedUnderTheBlankNameIsNeverReplaced)
     drawing.fill(Qt::black);
     drawing.setPixel(5, 5, qRgb(255, 0, 0));
     ASSERT_TRUE(drawing.save(image + QStringLiteral("NoTile.bmp"), "BMP"));
-    const QByteArray drawn = read(image + QStringLiteral("NoTile.bmp"));
+    const QByteArray drawn = readAll(image + QStringLiteral("NoTile.bmp"));
 
     EXPECT_EQ(tools.BtnGrapicClick(), image + QStringLiteral("NoTile1.bmp"));
-    EXPECT_EQ(read(image + QStringLiteral("NoTile.bmp")), drawn);
-    EXPECT_TRUE(facts(read(image + QStringLiteral("NoTile1.bmp"))).black);
+    EXPECT_EQ(readAll(image + QStringLiteral("NoTile.bmp")), drawn);
+    EXPECT_TRUE(facts(readAll(image + QStringLiteral("NoTile1.bmp"))).black);
     // The blank one of the last press is ours: the next press takes its place.
     EXPECT_EQ(tools.BtnGrapicClick(), image + QStringLiteral("NoTile1.bmp"));
     EXPECT_EQ(calls.last().arguments, QStringList{image + QStringLiteral("NoTile1.bmp")});

@@ -4,6 +4,7 @@
 #include "common/workingfolders.h"
 #include "content/formframe.h"
 #include "platform/launcher.h"
+#include "support/testfiles.h"
 
 #include <QDir>
 #include <QFile>
@@ -55,17 +56,6 @@ protected:
         return path;
     }
     QString movie(const QString &name) const { return folders.path(folders.MovieDir) + QLatin1Char('/') + name; }
-    static QByteArray read(const QString &path)
-    {
-        QFile f(path);
-        return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();
-    }
-    static void write(const QString &path, const QByteArray &bytes)
-    {
-        QFile f(path);
-        ASSERT_TRUE(f.open(QIODevice::WriteOnly));
-        f.write(bytes);
-    }
     QRgb shown() const { return editor->previewImage().pixel(3, 3); }
 
     QTemporaryDir dir;
@@ -130,7 +120,7 @@ TEST_F(FrameEditorTest, SaveAsksForAFrameListNameOnceAndWritesTheFileByHand)
     EXPECT_FALSE(request.filter.contains(QStringLiteral("lmx"), Qt::CaseInsensitive));
     EXPECT_EQ(request.folder, folders.path(folders.MovieDir));
     const QString saved = movie(QStringLiteral("clip.lmx.ffd"));
-    EXPECT_EQ(read(saved), QByteArray("clip.lmx.ffd\r\n\tData/Image/one.bmp\r\n\t") + two.toUtf8() + "\r\n");
+    EXPECT_EQ(readAll(saved), QByteArray("clip.lmx.ffd\r\n\tData/Image/one.bmp\r\n\t") + two.toUtf8() + "\r\n");
     EXPECT_FALSE(QFile::exists(movie(QStringLiteral("clip.lmx"))));
     EXPECT_EQ(editor->CurFrameName, saved);
     EXPECT_EQ(editor->FrameFileName, saved);
@@ -143,7 +133,7 @@ TEST_F(FrameEditorTest, SaveAsksForAFrameListNameOnceAndWritesTheFileByHand)
     editor->sbFrameUpClick();
     EXPECT_TRUE(editor->sbSaveFrameClick());
     EXPECT_EQ(int(fileRequests.size()), asked);
-    EXPECT_EQ(read(saved), QByteArray("clip.lmx.ffd\r\n\t") + two.toUtf8() + "\r\n\tData/Image/one.bmp\r\n");
+    EXPECT_EQ(readAll(saved), QByteArray("clip.lmx.ffd\r\n\t") + two.toUtf8() + "\r\n\tData/Image/one.bmp\r\n");
 
     // Reopened, the relative path is the same picture again.
     TFormFrame other(setup, folders, nullptr, time);
@@ -157,12 +147,12 @@ TEST_F(FrameEditorTest, SavingOverAnExistingFileAsksFirst)
     files << image(QStringLiteral("one.bmp"), Qt::red);
     editor->sbNewSubFrameClick();
     const QString target = movie(QStringLiteral("old.ffd"));
-    write(target, "keep me\r\n");
+    writeAll(target, "keep me\r\n");
 
     files << target;
     answers << MbSecond; // "No"
     EXPECT_FALSE(editor->sbSaveFrameClick());
-    EXPECT_EQ(read(target), QByteArray("keep me\r\n"));
+    EXPECT_EQ(readAll(target), QByteArray("keep me\r\n"));
     ASSERT_EQ(messages.size(), 1);
     EXPECT_TRUE(messages[0].startsWith(QStringLiteral("old.ffd")));
     EXPECT_FALSE(editor->FrameSaved);
@@ -171,7 +161,7 @@ TEST_F(FrameEditorTest, SavingOverAnExistingFileAsksFirst)
     files << target;
     answers << MbFirst;
     EXPECT_TRUE(editor->sbSaveFrameClick());
-    EXPECT_TRUE(read(target).startsWith("old.ffd\r\n\t"));
+    EXPECT_TRUE(readAll(target).startsWith("old.ffd\r\n\t"));
 }
 
 TEST_F(FrameEditorTest, YesToTheSaveQuestionCountsOnlyWhenTheSaveWorked)
@@ -210,7 +200,7 @@ TEST_F(FrameEditorTest, ListsThatCannotBeReadLeaveTheOldListAsItWas)
 {
     const QString one = image(QStringLiteral("one.bmp"), Qt::red);
     const QString good = movie(QStringLiteral("good.ffd"));
-    write(good, "good.ffd\r\n\tData/Image/one.bmp\r\n");
+    writeAll(good, "good.ffd\r\n\tData/Image/one.bmp\r\n");
     ASSERT_TRUE(editor->LoadFrameFile(good));
     const QStringList before = editor->list().lines;
     EXPECT_EQ(before, (QStringList{"good.ffd", one}));
@@ -230,7 +220,7 @@ TEST_F(FrameEditorTest, ListsThatCannotBeReadLeaveTheOldListAsItWas)
         SCOPED_TRACE(c.what);
         messages.clear();
         const QString path = movie(QStringLiteral("x.ffd"));
-        write(path, c.bytes);
+        writeAll(path, c.bytes);
         EXPECT_FALSE(editor->LoadFrameFile(path));
         EXPECT_EQ(messages, QStringList{c.message});
         EXPECT_EQ(editor->list().lines, before);

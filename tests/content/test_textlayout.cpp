@@ -1,6 +1,7 @@
 #include "content/textfileset.h"
 #include "content/textlayout.h"
 #include "platform/atomicfile.h"
+#include "support/testfiles.h"
 
 #include <QDir>
 #include <QFile>
@@ -202,12 +203,6 @@ TEST(TextEditLayout, ShiftedPictureOnBlack)
 
 namespace {
 
-QByteArray fileBytes(const QString &path)
-{
-    QFile f(path);
-    return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();
-}
-
 QStringList leftovers(const QString &folder)
 {
     return QDir(folder).entryList({QStringLiteral("*") + QLatin1String(SaveFileMarker) + QStringLiteral("*")},
@@ -227,8 +222,8 @@ TEST(TextFiles, WrittenTogetherOrNotAtAll)
     EXPECT_EQ(TextFileSet::partPath(lag, 2), dir.filePath(QStringLiteral("a.lag3")));
 
     ASSERT_TRUE(TextFileSet::writeTogether({{lag, "one"}, {rbc, "rec"}, {bzp, "bmp"}}));
-    EXPECT_EQ(fileBytes(lag), "one");
-    EXPECT_EQ(fileBytes(bzp), "bmp");
+    EXPECT_EQ(readAll(lag), "one");
+    EXPECT_EQ(readAll(bzp), "bmp");
     EXPECT_EQ(QFile::permissions(lag), newFilePermissions()); // not the temporary file's private mode
 
     // The last file cannot be put in place (a folder holds its name): the
@@ -238,18 +233,18 @@ TEST(TextFiles, WrittenTogetherOrNotAtAll)
     QString error;
     EXPECT_FALSE(TextFileSet::writeTogether({{lag, "two"}, {rbc, "REC"}, {bzp, "BMP"}}, &error));
     EXPECT_TRUE(error.startsWith(bzp)) << error.toStdString();
-    EXPECT_EQ(fileBytes(lag), "one");
-    EXPECT_EQ(fileBytes(rbc), "rec");
+    EXPECT_EQ(readAll(lag), "one");
+    EXPECT_EQ(readAll(rbc), "rec");
     EXPECT_TRUE(leftovers(dir.path()).isEmpty()) << leftovers(dir.path()).join(u' ').toStdString();
 
     // A file that cannot even be started (no such folder) changes nothing;
     // a new file of a failed set is taken away again.
     const QString lag2 = TextFileSet::partPath(lag, 1);
     EXPECT_FALSE(TextFileSet::writeTogether({{lag, "three"}, {lag2, "new"}, {dir.filePath("none/a.rbc"), "x"}}, &error));
-    EXPECT_EQ(fileBytes(lag), "one");
+    EXPECT_EQ(readAll(lag), "one");
     EXPECT_FALSE(QFile::exists(lag2));
     EXPECT_FALSE(TextFileSet::writeTogether({{lag, "three"}, {lag2, "new"}, {bzp, "x"}}, &error));
-    EXPECT_EQ(fileBytes(lag), "one");
+    EXPECT_EQ(readAll(lag), "one");
     EXPECT_FALSE(QFile::exists(lag2));
     EXPECT_TRUE(leftovers(dir.path()).isEmpty());
 }

@@ -11,6 +11,7 @@
 #include "signlink/signlinks.h"
 #include "signlink/signlist.h"
 #include "signlink/signprotocol.h"
+#include "support/testfiles.h"
 
 #include <QFile>
 #include <QTemporaryDir>
@@ -140,11 +141,7 @@ public:
         return out;
     }
 
-    QByteArray fileBytes(const QString &path) const
-    {
-        QFile f(path);
-        return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();
-    }
+    QByteArray fileBytes(const QString &path) const { return readAll(path); }
 
     QTemporaryDir dir;
     int kind = 0;

@@ -1,4 +1,5 @@
 #include "platform/atomicfile.h"
+#include "support/testfiles.h"
 
 #include <QDateTime>
 #include <QDir>
@@ -7,32 +8,15 @@
 #include <QTemporaryDir>
 #include <gtest/gtest.h>
 
-namespace {
-
-void writeRaw(const QString &path, const QByteArray &bytes)
-{
-    QFile f(path);
-    ASSERT_TRUE(f.open(QIODevice::WriteOnly));
-    f.write(bytes);
-}
-
-QByteArray readRaw(const QString &path)
-{
-    QFile f(path);
-    return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray("<missing>");
-}
-
-} // namespace
-
 TEST(AtomicFile, ReplacesContentsKeepsPermissionsAndLeavesNothingBeside)
 {
     QTemporaryDir dir;
     const QString path = dir.filePath("lumor.ini");
-    writeRaw(path, "old");
+    writeAll(path, "old");
     QFile::setPermissions(path, QFile::ReadOwner | QFile::WriteOwner);
     QString error;
     ASSERT_TRUE(writeFileAtomically(path, "new contents", &error)) << error.toStdString();
-    EXPECT_EQ(readRaw(path), QByteArray("new contents"));
+    EXPECT_EQ(readAll(path), QByteArray("new contents"));
     const QFile::Permissions others = QFile::ReadGroup | QFile::WriteGroup | QFile::ReadOther | QFile::WriteOther;
     EXPECT_TRUE(QFile::permissions(path).testFlags(QFile::ReadOwner | QFile::WriteOwner));
     EXPECT_FALSE(QFile::permissions(path) & others);
@@ -43,7 +27,7 @@ TEST(AtomicFile, ReplacesContentsKeepsPermissionsAndLeavesNothingBeside)
     ASSERT_TRUE(QFile::link(path, link));
     ASSERT_TRUE(writeFileAtomically(link, "through the link"));
     EXPECT_TRUE(QFileInfo(link).isSymLink());
-    EXPECT_EQ(readRaw(path), QByteArray("through the link"));
+    EXPECT_EQ(readAll(path), QByteArray("through the link"));
 }
 
 // Start-up writes the settings back every time: unchanged bytes cost no write
@@ -52,7 +36,7 @@ TEST(AtomicFile, SameBytesLeaveTheFileAlone)
 {
     QTemporaryDir dir;
     const QString path = dir.filePath("lumor.ini");
-    writeRaw(path, "same");
+    writeAll(path, "same");
     const QDateTime old = QDateTime::currentDateTime().addDays(-1);
     {
         QFile f(path);
@@ -62,7 +46,7 @@ TEST(AtomicFile, SameBytesLeaveTheFileAlone)
     ASSERT_TRUE(writeFileAtomically(path, "same"));
     EXPECT_EQ(QFileInfo(path).lastModified().toSecsSinceEpoch(), old.toSecsSinceEpoch());
     ASSERT_TRUE(writeFileAtomically(path, "diff"));
-    EXPECT_EQ(readRaw(path), QByteArray("diff"));
+    EXPECT_EQ(readAll(path), QByteArray("diff"));
 }
 
 TEST(AtomicFile, FailureSaysWhy)
@@ -82,7 +66,7 @@ TEST(AtomicFile, StaleSaveFilesAreRemovedAndNothingElse)
     const QStringList kept = {"lumor.ini", "lumor.ini.backup", "lumor.ini.Ab12Cd",
                               QStringLiteral("notes") + SaveFileMarker + "toolong7"};
     for (const QString &name : stale + kept)
-        writeRaw(dir.filePath(name), "x");
+        writeAll(dir.filePath(name), "x");
     EXPECT_EQ(removeStaleSaveFiles(dir.path()), 2);
     QStringList left = QDir(dir.path()).entryList(QDir::Files | QDir::Hidden);
     QStringList expected = kept;

@@ -4,6 +4,7 @@
 #include "common/setup.h"
 #include "language/flanguage.h"
 #include "schedule/schedule.h"
+#include "support/testfiles.h"
 
 #include <QDir>
 #include <QFile>
@@ -94,11 +95,7 @@ protected:
         f.write(bytes);
     }
 
-    QByteArray readFile(const QString &relative) const
-    {
-        QFile f(path(relative));
-        return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();
-    }
+    QByteArray readFile(const QString &relative) const { return readAll(path(relative)); }
 
     // A text's layout record with the given page count, part count and side width.
     void writeLayout(const QString &textName, int pages, int parts = 1, int side = 0) const

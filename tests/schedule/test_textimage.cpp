@@ -4,6 +4,7 @@
 #include "schedule/bitmapfile.h"
 #include "schedule/rtfwriter.h"
 #include "schedule/textimage.h"
+#include "support/testfiles.h"
 
 #include <QFontMetrics>
 #include <QSet>
@@ -36,12 +37,6 @@ protected:
         QFile f(path);
         ASSERT_TRUE(f.open(QIODevice::WriteOnly));
         f.write(bytes);
-    }
-
-    static QByteArray readFile(const QString &path)
-    {
-        QFile f(path);
-        return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();
     }
 
     // A one-run rich text in 굴림 of the given size and colour.
@@ -229,7 +224,7 @@ TEST_F(TextImageTest, MissingRecordRendersOnBlackAndWritesANewOne)
     EXPECT_EQ(reporter.lastStatus(), QStringLiteral("RBC 파일 검색 실패 - RTF 문안의 배경색을 흑색으로 처리합니다."));
     const QImage out(text(QStringLiteral("norbc.bzp")));
     EXPECT_EQ(coloursIn(out), (QSet<QRgb>{Black, Green}));
-    const QByteArray record = readFile(text(QStringLiteral("norbc.rbc")));
+    const QByteArray record = readAll(text(QStringLiteral("norbc.rbc")));
     ASSERT_EQ(record.size(), 124);
     // Black backgrounds, no shift, and the one normal page it was drawn as.
     EXPECT_EQ(record.left(9), QByteArray(9, '\0'));

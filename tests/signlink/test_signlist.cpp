@@ -1,5 +1,6 @@
 #include "signlink/signlist.h"
 #include "signlink/signlisthost.h"
+#include "support/testfiles.h"
 
 #include <QFile>
 #include <QFileInfo>
@@ -10,19 +11,6 @@ namespace {
 
 // The fixtures live in tests/fixtures (next to this file's folder).
 const QString Fixture = QStringLiteral(LUMOR_FIXTURES_DIR "/signlist/three.Ssf");
-
-QByteArray readAll(const QString &path)
-{
-    QFile f(path);
-    return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();
-}
-
-void writeAll(const QString &path, const QByteArray &bytes)
-{
-    QFile f(path);
-    ASSERT_TRUE(f.open(QIODevice::WriteOnly));
-    f.write(bytes);
-}
 
 _STSignBoard numbered(int i)
 {
