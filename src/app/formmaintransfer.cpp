@@ -4,6 +4,7 @@
 #include "app/formmain.h"
 
 #include "content/previewdriver.h"
+#include "control/datafilefeed.h"
 #include "control/transfercommands.h"
 #include "schedule/formtransfer.h"
 #include "schedule/formtransferoption.h"
@@ -84,6 +85,8 @@ void TFormMain::setTransferBusy(bool busy, bool keepTransferOff)
 {
     // The data feeds wait for the link while the transfer holds it.
     m_session->setTransferRunning(busy);
+    // The data-file timer rests meanwhile and runs again as the settings say.
+    m_session->dataFileFeed().setTimerOn(!busy && m_session->setup().ReceiveAuto);
     // Everything that could send, open or change what is being sent waits.
     for (QWidget *w : std::initializer_list<QWidget *>{menuBar(), PanelView, PanelEdit, PanelControl, PanelSchButton,
                        cbSign, StringGrid, BitBtnText, BtnGrapic,

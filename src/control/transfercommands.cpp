@@ -82,6 +82,9 @@ bool TransferCommands::chooseFile(Kind kind, QString &file)
         if (!s.WriteScheduleFile(file))
             return false;
         s.SchSaved = true;
+        // The animation check looks at the records of what is sent.
+        if (kind == Kind::Animation)
+            s.LoadScheduleRecords(file);
         return true;
     }
     return false;
