@@ -265,6 +265,7 @@ void TFormMain::FormCreate()
 {
     m_session->LoadSetup();
     LoadLanguage(m_session->setup().LangCode);
+    applyDesignedSplit();
     QString setupError;
     if (!SaveSetup(&setupError)) {
         // The status bar is the link's next moment: the box keeps it in view.

@@ -189,6 +189,9 @@ protected:
     void closeEvent(QCloseEvent *event) override;
     void resizeEvent(QResizeEvent *event) override;
     void showEvent(QShowEvent *event) override;
+public:
+    void setVisible(bool visible) override;
+protected:
     bool eventFilter(QObject *watched, QEvent *event) override;
 
 private:
@@ -369,6 +372,9 @@ private:
     // Right-hand column panels: the designed height, or more when what they show needs it.
     void setPanelHeight(QWidget *panel, int designed);
     void fitPanelHeight(QWidget *panel);
+    // The designed split of the window between the centre and the right-hand column.
+    void applyDesignedSplit();
+    bool m_designedSplitSet = false;
 
     bool m_shutDownDone = false; // the shut-down steps ran: the window closes without asking
 

@@ -115,8 +115,16 @@ void TFormMain::buildDesign()
     resize(883, 699);
     setMinimumWidth(MainLayout::kWindowMinWidth);
 
+    // The splitters get their panels while these are still empty: a splitter
+    // measures every control of the panels it holds whenever it takes another
+    // one or changes its handles, and the texts the window shows are the
+    // language's, put on by FormCreate, not these designed ones.
+    Splitter1 = new QSplitter(Qt::Horizontal, this);
+    Splitter1->setChildrenCollapsible(false);
+    Splitter1->setHandleWidth(2);
+    PanelSG = panel(Splitter1);
     // Right-hand column: data transfer, data editing and sign control.
-    PanelBitBtn = panel(this);
+    PanelBitBtn = panel(Splitter1);
     PanelBitBtn->setMinimumWidth(MainLayout::kRightColumnMinWidth);
     auto *right = new QVBoxLayout(PanelBitBtn);
     right->setContentsMargins(0, 0, 0, 0);
@@ -188,7 +196,6 @@ void TFormMain::buildDesign()
     right->addStretch();
 
     // Centre: preview area above the schedule.
-    PanelSG = panel(this);
     auto *centre = new QVBoxLayout(PanelSG);
     centre->setContentsMargins(0, 0, 0, 0);
     centre->setSpacing(0);
@@ -196,17 +203,19 @@ void TFormMain::buildDesign()
     Splitter2 = new QSplitter(Qt::Vertical, PanelSG);
     Splitter2->setChildrenCollapsible(false);
     Splitter2->setHandleWidth(3);
-
     PanelPreView = panel(Splitter2);
+    PanelSchedule = panel(Splitter2);
+
     {
         auto *l = new QHBoxLayout(PanelPreView);
         l->setContentsMargins(0, 0, 0, 0);
         Splitter3 = new QSplitter(Qt::Horizontal, PanelPreView);
         Splitter3->setChildrenCollapsible(false);
         Splitter3->setHandleWidth(2);
+        PanelBoardMain = panel(Splitter3);
+        PanelView = panel(Splitter3);
         l->addWidget(Splitter3);
 
-        PanelBoardMain = panel(Splitter3);
         auto *bl = new QVBoxLayout(PanelBoardMain);
         bl->setContentsMargins(0, 0, 0, 0);
         bl->setSpacing(0);
@@ -227,7 +236,6 @@ void TFormMain::buildDesign()
         bl->addWidget(PBoardSide, 1, Qt::AlignCenter);
         PanelBoardMain->hide();
 
-        PanelView = panel(Splitter3);
         PanelView->setMinimumWidth(114);
         auto *vl = new QVBoxLayout(PanelView);
         vl->setContentsMargins(0, 0, 0, 0);
@@ -236,13 +244,10 @@ void TFormMain::buildDesign()
         SpeedButtonPreview = toggle(QStringLiteral("미리보기"), 94, 60, PanelView);
         SpeedButtonPreview->setChecked(true);
         vl->addWidget(SpeedButtonPreview, 1, Qt::AlignCenter);
-        Splitter3->addWidget(PanelBoardMain);
-        Splitter3->addWidget(PanelView);
         Splitter3->setStretchFactor(0, 1);
         Splitter3->setStretchFactor(1, 0);
     }
 
-    PanelSchedule = panel(Splitter2);
     paint(PanelSchedule, Qt::white);
     {
         auto *l = new QVBoxLayout(PanelSchedule);
@@ -327,8 +332,6 @@ void TFormMain::buildDesign()
         row({BSave, BSaveAs, BDown, BModify, BDupe, SendForm}, 2);
         l->addWidget(PanelSchButton);
     }
-    Splitter2->addWidget(PanelPreView);
-    Splitter2->addWidget(PanelSchedule);
     Splitter2->setStretchFactor(0, 0);
     Splitter2->setStretchFactor(1, 1);
     Splitter2->handle(1)->hide();
@@ -355,14 +358,8 @@ void TFormMain::buildDesign()
     PanelPreviewButton->hide();
     centre->addWidget(PanelPreviewButton);
 
-    Splitter1 = new QSplitter(Qt::Horizontal, this);
-    Splitter1->setChildrenCollapsible(false);
-    Splitter1->setHandleWidth(2);
-    Splitter1->addWidget(PanelSG);
-    Splitter1->addWidget(PanelBitBtn);
     Splitter1->setStretchFactor(0, 1);
     Splitter1->setStretchFactor(1, 0);
-    Splitter1->setSizes({883 - 112, 112});
     setCentralWidget(Splitter1);
 
     // Status bar: reply state, progress and outcomes, clock caption, clock.
@@ -427,6 +424,24 @@ void TFormMain::buildMenu()
 
     NHelp = bar->addMenu(QString());
     NAbout = item(NHelp, &TFormMain::NAboutClick);
+}
+
+void TFormMain::applyDesignedSplit()
+{
+    // Setting sizes makes the splitter measure every control under it: done
+    // once the language's captions are on (FormCreate), or when the window
+    // first shows without them.
+    if (m_designedSplitSet)
+        return;
+    m_designedSplitSet = true;
+    Splitter1->setSizes({883 - 112, 112});
+}
+
+void TFormMain::setVisible(bool visible)
+{
+    if (visible)
+        applyDesignedSplit();
+    QMainWindow::setVisible(visible);
 }
 
 void TFormMain::setPanelHeight(QWidget *panel, int designed)
