@@ -25,6 +25,7 @@ class QToolButton;
 class QWidget;
 
 class TFormComPort;
+class TFormCDMAText;
 class TFormFrame;
 class TFormControl;
 class TFormEntSet;
@@ -156,6 +157,7 @@ public:
     // Content editors and outside programs (formmaineditors.cpp).
     void BtnFrameClick();
     void BtnGrapicClick();
+    void BitBtnCDMAClick();
 
     // Settings store (reports a write error in the status bar and the log).
     bool SaveSetup(QString *error = nullptr);
@@ -390,7 +392,9 @@ private:
     void connectEditors();
     ItemEditResult editScheduleItem(ItemEditor editor, const QString &path);
     ItemEditResult editFrameList(const QString &path);
-    TFormFrame *FrameForm = nullptr; // the frame editor while Modify shows it
+    ItemEditResult editCdmaText(const QString &path);
+    TFormFrame *FrameForm = nullptr;       // the frame editor while Modify shows it
+    TFormCDMAText *CDMATextForm = nullptr; // the CDMA editor while it is shown
 
 };
 

@@ -4,7 +4,10 @@
 #include "app/formmain.h"
 
 #include "content/externaltools.h"
+#include "content/formcdmatext.h"
 #include "content/formframe.h"
+
+#include <QFileInfo>
 
 #include <QPushButton>
 
@@ -12,6 +15,7 @@ void TFormMain::connectEditors()
 {
     connect(BtnGrapic, &QPushButton::clicked, this, &TFormMain::BtnGrapicClick);
     connect(BtnFrame, &QPushButton::clicked, this, &TFormMain::BtnFrameClick);
+    connect(BitBtnCDMA, &QPushButton::clicked, this, &TFormMain::BitBtnCDMAClick);
 }
 
 ItemEditResult TFormMain::editScheduleItem(ItemEditor editor, const QString &path)
@@ -19,6 +23,8 @@ ItemEditResult TFormMain::editScheduleItem(ItemEditor editor, const QString &pat
     switch (editor) {
     case ItemEditor::Frame:
         return editFrameList(path);
+    case ItemEditor::Cdma:
+        return editCdmaText(path);
     case ItemEditor::Picture:
         ExternalTools(m_session->setup(), m_session->folders()).openInPaintProgram(path);
         return {ItemEditResult::Closed, {}};
@@ -40,6 +46,38 @@ ItemEditResult TFormMain::editFrameList(const QString &path)
     }
     FrameForm = nullptr;
     return result;
+}
+
+ItemEditResult TFormMain::editCdmaText(const QString &path)
+{
+    TFormCDMAText editor(m_session->setup(), m_session->folders(), this);
+    CDMATextForm = &editor;
+    editor.showApplyButton(true);
+    editor.SetLineSize(m_session->setup().ModuleWidth * 16, 18);
+    for (int line = 0; line < CdmaText::LineCount; ++line) {
+        // A line that cannot be read is reported and the others still load.
+        if (!editor.LoadLine(line, CdmaText::linePath(path, line)))
+            m_session->schedule().showBox(QFileInfo(path).fileName() + QLatin1Char(' ')
+                                              + m_session->schedule().caption(31),
+                                          true);
+    }
+    editor.SetFileName(path);
+    editor.FilePath = path;
+    editor.exec();
+    CDMATextForm = nullptr;
+    // Only a text saved under its name can go into the row.
+    if (editor.applied() && !editor.FilePath.isEmpty() && QFileInfo::exists(editor.FilePath))
+        return {ItemEditResult::Applied, editor.FilePath};
+    return {ItemEditResult::Closed, {}};
+}
+
+void TFormMain::BitBtnCDMAClick()
+{
+    TFormCDMAText editor(m_session->setup(), m_session->folders(), this);
+    CDMATextForm = &editor;
+    editor.SetLineSize(m_session->setup().ModuleWidth * 16 + 2, 18);
+    editor.exec();
+    CDMATextForm = nullptr;
 }
 
 void TFormMain::BtnGrapicClick()

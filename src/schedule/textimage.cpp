@@ -326,6 +326,11 @@ QImage TFormTextImage::renderPart(int index) const
         cursor.setCharFormat(f);
     }
     doc->setTextWidth(p.width);
+    if (p.oneLine) {
+        QTextOption option = doc->defaultTextOption();
+        option.setWrapMode(QTextOption::NoWrap);
+        doc->setDefaultTextOption(option);
+    }
 
     QPainter painter(&img);
     painter.setRenderHint(QPainter::Antialiasing, false);
@@ -489,18 +494,24 @@ void TFormTextImage::SetStackedLayout(int width, int lineHeight)
         p.height = qMax(0, lineHeight);
         p.background = Qt::black;
         p.shown = true;
+        p.oneLine = true;
     }
     Image1 = blackImage(16 * m_width, 16 * m_height);
 }
 
-bool TFormTextImage::SaveBlackBitmap(const QString &fileName)
+QImage TFormTextImage::renderBlackBitmap()
 {
     QImage bitmap = blackImage(16 * m_width, 16 * m_height);
     m_parts[0].background = Qt::black;
     for (int i = 0; i < 4; ++i)
         drawPart(bitmap, i);
     Image1 = bitmap;
-    return writeFileAtomically(fileName, encodeBmp24(bitmap));
+    return bitmap;
+}
+
+bool TFormTextImage::SaveBlackBitmap(const QString &fileName)
+{
+    return writeFileAtomically(fileName, encodeBmp24(renderBlackBitmap()));
 }
 
 bool TFormTextImage::renderTextFile(const QString &textPath, int width, int height, const QString &exeDir,

@@ -78,6 +78,8 @@ public:
     void SetStackedLayout(int width, int lineHeight);
     // The stacked parts on a black board-sized bitmap, saved as fileName.
     bool SaveBlackBitmap(const QString &fileName);
+    // The same bitmap without a file (also kept in Image1).
+    QImage renderBlackBitmap();
 
     // The last image made.
     QImage Image1;
@@ -107,6 +109,7 @@ private:
         int width = 0;
         int height = 0;
         bool shown = false;
+        bool oneLine = false; // a stacked line runs on past the board's edge instead of wrapping
         QColor background = Qt::black;
     };
 

@@ -1,5 +1,7 @@
 #include "app/formmain.h"
 #include "common/modalseam.h"
+#include "content/cdmatext.h"
+#include "content/formcdmatext.h"
 #include "content/formframe.h"
 #include "platform/launcher.h"
 #include "schedule/schedulecells.h"
@@ -11,6 +13,8 @@
 #include <QPushButton>
 #include <QTableView>
 #include <QTest>
+#include <QTextDocument>
+#include <QTextEdit>
 #include <QTimer>
 #include <gtest/gtest.h>
 
@@ -154,4 +158,62 @@ TEST_F(MainWindowEditorsTest, ModifyOnAFrameListShowsItInTheFrameEditor)
     QTest::mouseClick(ctl<QPushButton>(m, "BModify"), Qt::LeftButton);
     ASSERT_EQ(asked.size(), 1);
     EXPECT_EQ(asked[0].text.trimmed(), QStringLiteral("ready.lmx 파일은 프레임 파일이 아닙니다."));
+}
+
+TEST_F(MainWindowEditorsTest, ModifyOnACdmaRowEditsTheTextAndTakesItsName)
+{
+    TFormMain &m = start();
+    QTextDocument one, empty;
+    one.setPlainText(QStringLiteral("hello"));
+    const QString cdm = exeDir + QStringLiteral("Sale.cdm");
+    ASSERT_TRUE(CdmaText::save({&one, &empty, &empty, &empty}, cdm, 6, 2, exeDir));
+    ASSERT_TRUE(QFile::remove(exeDir + QStringLiteral("Sale.cdm4")));
+    oneRow(m, QStringLiteral("Sale.cdm"));
+    m.session().schedule().SchSaved = true;
+
+    // The missing fourth line is reported; the editor opens on the others,
+    // the user types, saves with Apply and the row takes the name.
+    QString title;
+    QString first;
+    int width = 0;
+    whenShown<TFormCDMAText>([&](TFormCDMAText &editor) {
+        title = editor.windowTitle();
+        first = editor.line(0)->toPlainText();
+        width = editor.line(0)->width();
+        QTest::keyClicks(editor.line(1), QStringLiteral("world"));
+        answers << MbFirst; // save? yes
+        editor.ToolButtonApplyClick();
+    });
+    asked.clear();
+    QTest::mouseClick(ctl<QPushButton>(m, "BModify"), Qt::LeftButton);
+    EXPECT_EQ(title, QStringLiteral("문안 편집 - Sale.cdm"));
+    EXPECT_EQ(first, QStringLiteral("hello"));
+    EXPECT_EQ(width, 96);
+    ASSERT_GE(asked.size(), 1);
+    EXPECT_EQ(asked[0].text.trimmed(), QStringLiteral("Sale.cdm ") + m.session().language().message(31));
+    QTextDocument back;
+    ASSERT_TRUE(CdmaText::loadLine(exeDir + QStringLiteral("Sale.cdm2"), &back));
+    EXPECT_EQ(back.toPlainText(), QStringLiteral("world"));
+    EXPECT_TRUE(QFile::exists(exeDir + QStringLiteral("Sale.cdm4")));
+    EXPECT_EQ(m.session().schedule().Grid.text(m.session().schedule().Grid.column(ColumnRole::Item), 1),
+              QStringLiteral("Sale.cdm"));
+    EXPECT_FALSE(m.session().schedule().SchSaved);
+}
+
+TEST_F(MainWindowEditorsTest, CdmaButtonOpensANewText)
+{
+    TFormMain &m = start();
+    QString title;
+    int width = 0;
+    bool applyShown = true;
+    whenShown<TFormCDMAText>([&](TFormCDMAText &editor) {
+        title = editor.windowTitle();
+        width = editor.line(0)->width();
+        applyShown = editor.findChild<QWidget *>(QStringLiteral("ToolButtonApply"))->isVisible();
+        editor.NExitClick();
+    });
+    ctl<QPushButton>(m, "BitBtnCDMA")->click();
+    EXPECT_EQ(title, QStringLiteral("문안 편집창"));
+    EXPECT_EQ(width, 98);
+    EXPECT_FALSE(applyShown);
 }

@@ -1,0 +1,457 @@
+#include "content/formcdmatext.h"
+
+#include "common/messageboxrequest.h"
+#include "common/setup.h"
+#include "common/workingfolders.h"
+#include "content/editordialogs.h"
+#include "content/form3color.h"
+
+#include <QAction>
+#include <QEvent>
+#include <QFileInfo>
+#include <QKeyEvent>
+#include <QLabel>
+#include <QMenu>
+#include <QMenuBar>
+#include <QMouseEvent>
+#include <QScopeGuard>
+#include <QTextBlock>
+#include <QTextCursor>
+#include <QTextDocument>
+#include <QTextDocumentFragment>
+#include <QTextEdit>
+#include <QToolBar>
+#include <QToolButton>
+#include <QVBoxLayout>
+
+namespace {
+
+const char *const LineNames[4] = {"RichEdit", "RichEdit2", "RichEdit3", "RichEdit4"};
+const QString CdmaFilter = QStringLiteral("CDMA 파일 (*.cdm);;All files (*)");
+
+QString crlf(const QString &text)
+{
+    return QStringLiteral("\r\n") + text + QStringLiteral("\r\n");
+}
+
+} // namespace
+
+TFormCDMAText::TFormCDMAText(const _STSetup &setup, const WorkingFolders &folders, QWidget *owner)
+    : QDialog(owner), m_setup(setup), m_folders(folders)
+{
+    setObjectName(QStringLiteral("FormCDMAText"));
+    if (owner)
+        setFont(owner->font());
+
+    MainMenu = new QMenuBar(this);
+    MainMenu->setObjectName(QStringLiteral("MainMenu"));
+    ToolBar = new QToolBar(this);
+    ToolBar->setObjectName(QStringLiteral("ToolBar"));
+    auto tool = [this](QToolButton *&b, const char *name, const QString &text, const QString &hint) {
+        b = new QToolButton(ToolBar);
+        b->setObjectName(QString::fromLatin1(name));
+        b->setText(text);
+        b->setToolTip(hint);
+        ToolBar->addWidget(b);
+    };
+    tool(ToolButtonOpen, "ToolButtonOpen", QStringLiteral("열기"), QStringLiteral("파일열기"));
+    tool(ToolButtonSave, "ToolButtonSave", QStringLiteral("저장"), QStringLiteral("저장하기"));
+    ToolBar->addSeparator();
+    tool(ToolButtonUndo, "ToolButtonUndo", QStringLiteral("취소"), QStringLiteral("작업취소하기"));
+    tool(ToolButtonCut, "ToolButtonCut", QStringLiteral("잘라내기"), QStringLiteral("잘라내기"));
+    tool(ToolButtonCopy, "ToolButtonCopy", QStringLiteral("복사"), QStringLiteral("복사하기"));
+    tool(ToolButtonPaste, "ToolButtonPaste", QStringLiteral("붙여넣기"), QStringLiteral("붙여넣기"));
+    ToolBar->addSeparator();
+    ToolBar->addWidget(new QLabel(QStringLiteral(" 글자 "), ToolBar));
+    ShapeF = new QFrame(ToolBar);
+    ShapeF->setObjectName(QStringLiteral("ShapeF"));
+    ShapeF->setFixedSize(22, 18);
+    ShapeF->setFrameShape(QFrame::Box);
+    ShapeF->setAutoFillBackground(true);
+    ShapeF->installEventFilter(this);
+    ToolBar->addWidget(ShapeF);
+    ToolBar->addSeparator();
+    tool(ToolButtonApply, "ToolButtonApply", QStringLiteral("적용"), QStringLiteral("적용하기"));
+    ToolButtonApply->setCheckable(true);
+    tool(ToolButtonExit, "ToolButtonExit", QStringLiteral("종료"), QStringLiteral("종료"));
+
+    QMenu *file = MainMenu->addMenu(QStringLiteral("파일(&F)"));
+    file->addAction(QStringLiteral("새 문안(&N)"), QKeySequence(QStringLiteral("Ctrl+N")), this, &TFormCDMAText::NNewClick);
+    file->addAction(QStringLiteral("열기(&O)"), QKeySequence(QStringLiteral("Ctrl+O")), this, &TFormCDMAText::NOpenClick);
+    file->addAction(QStringLiteral("저장(&S)"), QKeySequence(QStringLiteral("Ctrl+S")), this, [this] { NSaveClick(); });
+    file->addAction(QStringLiteral("새 이름으로 저장(&A)..."), this, [this] { NSaveAsClick(); });
+    file->addSeparator();
+    file->addAction(QStringLiteral("종료(&X)"), this, &TFormCDMAText::NExitClick);
+    QMenu *edit = MainMenu->addMenu(QStringLiteral("편집(&E)"));
+    edit->addAction(QStringLiteral("취소(&U)"), QKeySequence(QStringLiteral("Ctrl+Z")), this, &TFormCDMAText::NUndoClick);
+    edit->addSeparator();
+    edit->addAction(QStringLiteral("잘라내기(&T)"), QKeySequence(QStringLiteral("Ctrl+X")), this, &TFormCDMAText::NCutClick);
+    edit->addAction(QStringLiteral("복사(&C)"), QKeySequence(QStringLiteral("Ctrl+C")), this, &TFormCDMAText::NCopyClick);
+    edit->addAction(QStringLiteral("붙여넣기(&P)"), QKeySequence(QStringLiteral("Ctrl+V")), this, &TFormCDMAText::NPasteClick);
+    QMenu *paragraph = MainMenu->addMenu(QStringLiteral("단락(&P)"));
+    paragraph->addAction(QStringLiteral("글자색(&G)..."), this, &TFormCDMAText::NFColorClick);
+
+    connect(ToolButtonOpen, &QToolButton::clicked, this, &TFormCDMAText::NOpenClick);
+    connect(ToolButtonSave, &QToolButton::clicked, this, [this] { NSaveClick(); });
+    connect(ToolButtonUndo, &QToolButton::clicked, this, &TFormCDMAText::NUndoClick);
+    connect(ToolButtonCut, &QToolButton::clicked, this, &TFormCDMAText::NCutClick);
+    connect(ToolButtonCopy, &QToolButton::clicked, this, &TFormCDMAText::NCopyClick);
+    connect(ToolButtonPaste, &QToolButton::clicked, this, &TFormCDMAText::NPasteClick);
+    connect(ToolButtonApply, &QToolButton::clicked, this, &TFormCDMAText::ToolButtonApplyClick);
+    connect(ToolButtonExit, &QToolButton::clicked, this, &TFormCDMAText::NExitClick);
+
+    Panel2 = new QWidget(this);
+    Panel2->setObjectName(QStringLiteral("Panel2"));
+    Panel1 = new QFrame(Panel2);
+    Panel1->setObjectName(QStringLiteral("Panel1"));
+    Panel1->setAutoFillBackground(true);
+    QPalette yellow = Panel1->palette();
+    yellow.setColor(QPalette::Window, QColor(255, 255, 0));
+    Panel1->setPalette(yellow);
+    for (int i = 0; i < 4; ++i) {
+        auto *e = new QTextEdit(Panel1);
+        e->setObjectName(QString::fromLatin1(LineNames[i]));
+        e->setFrameShape(QFrame::NoFrame);
+        e->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+        e->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+        e->setLineWrapMode(QTextEdit::NoWrap);
+        e->setAcceptRichText(false);
+        e->document()->setDocumentMargin(0);
+        e->installEventFilter(this);
+        m_lines[size_t(i)] = e;
+        connect(e->document(), &QTextDocument::contentsChanged, this, [this, i] { limitLine(i); });
+    }
+    auto *layout = new QVBoxLayout(this);
+    layout->setContentsMargins(0, 0, 0, 0);
+    layout->setMenuBar(MainMenu);
+    layout->addWidget(ToolBar);
+    layout->addWidget(Panel2, 1);
+
+    FilePath.clear();
+    for (QTextEdit *e : m_lines)
+        e->document()->setModified(false);
+    SetLineSize(qMax(1, setup.ModuleWidth) * 16 + 2, 18);
+    SetFileName(DefaultName);
+    setShapeColour(CdmaText::LineColor);
+    ActiveLine = 0;
+    // A new editor is captioned without a name until one is given.
+    setWindowTitle(QStringLiteral("문안 편집창"));
+    showApplyButton(false);
+}
+
+void TFormCDMAText::SetLineSize(int W, int H)
+{
+    const int border = 2;
+    MinClientWidth = qMax(ToolBar->sizeHint().width(), W);
+    MinClientHeight = MainMenu->sizeHint().height() + ToolBar->sizeHint().height() + 4 * border + 4 * H + 3 * 2 + 10;
+    Panel1->setGeometry(0, 0, W + 2 * border, 4 * H + 3 * 2 + 2 * border);
+    for (int i = 0; i < 4; ++i) {
+        QTextEdit *e = m_lines[size_t(i)];
+        // Laying a line out is no change to its text.
+        const bool modified = e->document()->isModified();
+        const QScopeGuard keep([e, modified] { e->document()->setModified(modified); });
+        e->setGeometry(border, border + i * (H + 2), W, H);
+        QPalette p = e->palette();
+        p.setColor(QPalette::Base, Qt::black);
+        p.setColor(QPalette::Text, CdmaText::LineColor);
+        e->setPalette(p);
+        QFont font(QStringLiteral("굴림체"));
+        font.setPointSize(11);
+        e->setFont(font);
+        e->document()->setDefaultFont(font);
+        QTextCharFormat typed = e->currentCharFormat();
+        typed.setForeground(CdmaText::LineColor);
+        typed.setFontPointSize(11);
+        e->setCurrentCharFormat(typed);
+    }
+    Panel2->setMinimumSize(Panel1->width() + 4, Panel1->height() + 4);
+    // Panel1 sits 2 pixels from the top, centred across the lines' width.
+    Panel1->move(qMax(0, (MinClientWidth - W) / 2), 2);
+    setMinimumSize(qMax(MinClientWidth + 2 * border, Panel1->width() + 4), MinClientHeight);
+    resize(minimumSize());
+}
+
+void TFormCDMAText::SetFileName(const QString &name)
+{
+    FileName = name;
+    setWindowTitle(QStringLiteral("문안 편집 - ") + QFileInfo(name).fileName());
+}
+
+void TFormCDMAText::showApplyButton(bool show)
+{
+    for (QAction *a : ToolBar->actions()) {
+        if (ToolBar->widgetForAction(a) == ToolButtonApply)
+            a->setVisible(show);
+    }
+}
+
+bool TFormCDMAText::applied() const
+{
+    return ToolButtonApply->isChecked();
+}
+
+bool TFormCDMAText::anyModified() const
+{
+    for (const QTextEdit *e : m_lines) {
+        if (e->document()->isModified())
+            return true;
+    }
+    return false;
+}
+
+CdmaText::Lines TFormCDMAText::documents() const
+{
+    return {m_lines[0]->document(), m_lines[1]->document(), m_lines[2]->document(), m_lines[3]->document()};
+}
+
+void TFormCDMAText::setShapeColour(const QColor &colour)
+{
+    QPalette p = ShapeF->palette();
+    p.setColor(QPalette::Window, colour);
+    ShapeF->setPalette(p);
+    ShapeF->setProperty("colour", colour);
+}
+
+bool TFormCDMAText::LoadLine(int index, const QString &path, QString *error)
+{
+    QTextDocument read;
+    QString why;
+    if (!CdmaText::loadLine(path, &read, &why)) {
+        if (error)
+            *error = why;
+        return false;
+    }
+    QTextEdit *e = line(index);
+    m_limiting = true; // a file's line is taken as it is
+    e->document()->clear();
+    QTextCursor cursor(e->document());
+    cursor.insertFragment(QTextDocumentFragment(&read));
+    m_lengths[size_t(index)] = e->document()->characterCount() - 1;
+    m_limiting = false;
+    e->document()->setModified(false);
+    e->document()->clearUndoRedoStacks();
+    return true;
+}
+
+// ---------------------------------------------------------------------------
+// The lines
+
+void TFormCDMAText::limitLine(int index)
+{
+    if (m_limiting)
+        return;
+    QTextEdit *e = line(index);
+    const int length = e->document()->characterCount() - 1;
+    const int before = m_lengths[size_t(index)];
+    if (length > m_limits[size_t(index)] && length > before) {
+        // Typed or pasted past the line's limit: what does not fit goes.
+        m_limiting = true;
+        const int excess = length - qMax(m_limits[size_t(index)], before);
+        QTextCursor cursor = e->textCursor();
+        const int end = cursor.position();
+        cursor.setPosition(qMax(0, end - excess));
+        cursor.setPosition(end, QTextCursor::KeepAnchor);
+        cursor.removeSelectedText();
+        m_limiting = false;
+    }
+    m_lengths[size_t(index)] = e->document()->characterCount() - 1;
+}
+
+bool TFormCDMAText::eventFilter(QObject *watched, QEvent *event)
+{
+    if (watched == ShapeF && event->type() == QEvent::MouseButtonRelease
+        && static_cast<QMouseEvent *>(event)->button() == Qt::LeftButton) {
+        NFColorClick();
+        return true;
+    }
+    for (int i = 0; i < 4; ++i) {
+        if (watched != m_lines[size_t(i)])
+            continue;
+        if (event->type() == QEvent::KeyPress) {
+            const int key = static_cast<QKeyEvent *>(event)->key();
+            // One line each: no line breaks.
+            if (key == Qt::Key_Return || key == Qt::Key_Enter)
+                return true;
+        } else if (event->type() == QEvent::KeyRelease || event->type() == QEvent::FocusIn) {
+            ActiveLine = i;
+            if (event->type() == QEvent::KeyRelease) {
+                // A line that fills the board takes 20 characters more at most, others 40.
+                QString text = m_lines[size_t(i)]->toPlainText();
+                while (!text.isEmpty() && text.back().isSpace())
+                    text.chop(1);
+                m_limits[size_t(i)] = text.size() >= CdmaText::cellsPerLine(m_setup.ModuleWidth) ? 20 : 40;
+            }
+        }
+    }
+    return QDialog::eventFilter(watched, event);
+}
+
+// ---------------------------------------------------------------------------
+// Files
+
+bool TFormCDMAText::QuerySave()
+{
+    if (!anyModified())
+        return true;
+    const int answer = EditorDialogs::ask(this, QStringLiteral("파일 저장"), QFileInfo(FileName).fileName(),
+                                          EditorDialogs::Buttons::YesNoCancel);
+    if (answer == MbFirst)
+        return NSaveClick(); // only a save that worked lets the text go
+    return answer == MbSecond;
+}
+
+void TFormCDMAText::NNewClick()
+{
+    if (!QuerySave())
+        return;
+    SetFileName(DefaultName);
+    m_limiting = true;
+    for (int i = 0; i < 4; ++i) {
+        m_lines[size_t(i)]->clear();
+        m_lines[size_t(i)]->document()->setModified(false);
+        m_lengths[size_t(i)] = 0;
+        QTextCharFormat typed = m_lines[size_t(i)]->currentCharFormat();
+        typed.setForeground(CdmaText::LineColor);
+        m_lines[size_t(i)]->setCurrentCharFormat(typed);
+    }
+    m_limiting = false;
+}
+
+void TFormCDMAText::NOpenClick()
+{
+    if (!QuerySave())
+        return;
+    ModalSeam::FileRequest request;
+    request.title = QStringLiteral("CDMA 데이터 선택");
+    request.folder = m_folders.ExeDir;
+    request.filter = CdmaFilter;
+    const QStringList chosen = EditorDialogs::chooseFiles(this, request, QStringLiteral("cdm"));
+    if (chosen.isEmpty())
+        return;
+    const QString path = chosen.constFirst();
+    for (int i = 0; i < 4; ++i) {
+        if (!LoadLine(i, CdmaText::linePath(path, i))) {
+            EditorDialogs::inform(this, QStringLiteral("파일을 읽을 수 없습니다."));
+            break;
+        }
+    }
+    SetFileName(path);
+    FilePath = path;
+    m_lines[0]->setFocus();
+}
+
+bool TFormCDMAText::saveTo(const QString &path)
+{
+    QString error;
+    if (!CdmaText::save(documents(), path, qMax(1, m_setup.ModuleWidth), qMax(1, m_setup.ModuleHeight),
+                        m_folders.ExeDir, &error)) {
+        EditorDialogs::inform(this, QStringLiteral("저장 실패\r\n") + error);
+        return false;
+    }
+    return true;
+}
+
+bool TFormCDMAText::NSaveClick()
+{
+    if (FileName != FilePath)
+        return NSaveAsClick();
+    if (!saveTo(FileName))
+        return false;
+    for (QTextEdit *e : m_lines)
+        e->document()->setModified(false);
+    return true;
+}
+
+bool TFormCDMAText::NSaveAsClick()
+{
+    ModalSeam::FileRequest request;
+    request.save = true;
+    request.title = QStringLiteral("CDMA 데이터 저장");
+    request.folder = m_folders.ExeDir;
+    request.filter = CdmaFilter;
+    const QStringList chosen = EditorDialogs::chooseFiles(this, request, QStringLiteral("cdm"));
+    if (chosen.isEmpty())
+        return false;
+    const QString path = chosen.constFirst();
+    if (path != FilePath && QFileInfo::exists(path)
+        && EditorDialogs::ask(this, windowTitle(),
+                              crlf(QFileInfo(path).fileName() + QStringLiteral(" 파일이 이미 있습니다. 바꾸시겠습니까?")),
+                              EditorDialogs::Buttons::YesNo)
+               != MbFirst)
+        return false;
+    if (!saveTo(path))
+        return false;
+    SetFileName(path);
+    FilePath = path;
+    return true;
+}
+
+// ---------------------------------------------------------------------------
+// Editing
+
+void TFormCDMAText::NUndoClick()
+{
+    line(ActiveLine)->undo();
+}
+
+void TFormCDMAText::NCutClick()
+{
+    line(ActiveLine)->cut();
+}
+
+void TFormCDMAText::NCopyClick()
+{
+    line(ActiveLine)->copy();
+}
+
+void TFormCDMAText::NPasteClick()
+{
+    line(ActiveLine)->paste();
+}
+
+void TFormCDMAText::NFColorClick()
+{
+    const QColor current = m_lines[0]->currentCharFormat().foreground().color();
+    std::optional<QColor> picked;
+    if (pickColor) {
+        picked = pickColor(current);
+    } else {
+        TForm3Color picker(this);
+        picker.SetColor(current);
+        if (picker.exec() == QDialog::Accepted)
+            picked = picker.GetColor();
+    }
+    if (!picked)
+        return;
+    QTextEdit *e = line(ActiveLine >= 0 && ActiveLine <= 3 ? ActiveLine : 0);
+    QTextCharFormat colour;
+    colour.setForeground(*picked);
+    e->mergeCurrentCharFormat(colour);
+    setShapeColour(e->currentCharFormat().foreground().color());
+    e->setFocus();
+    e->document()->setModified(true);
+}
+
+// ---------------------------------------------------------------------------
+// Closing
+
+void TFormCDMAText::ToolButtonApplyClick()
+{
+    ToolButtonApply->setChecked(true);
+    reject();
+    // The text stayed open: nothing was applied.
+    if (isVisible())
+        ToolButtonApply->setChecked(false);
+}
+
+void TFormCDMAText::NExitClick()
+{
+    reject();
+}
+
+void TFormCDMAText::reject()
+{
+    if (!QuerySave())
+        return;
+    QDialog::reject();
+}

@@ -1,0 +1,172 @@
+#include "common/messageboxrequest.h"
+#include "common/modalseam.h"
+#include "common/setup.h"
+#include "common/workingfolders.h"
+#include "content/cdmatext.h"
+#include "content/formcdmatext.h"
+
+#include <QDir>
+#include <QFile>
+#include <QTemporaryDir>
+#include <QTest>
+#include <QTextCursor>
+#include <QTextEdit>
+#include <gtest/gtest.h>
+
+namespace {
+
+class CdmaEditorTest : public ::testing::Test
+{
+protected:
+    void SetUp() override
+    {
+        ASSERT_TRUE(dir.isValid());
+        folders = WorkingFolders(dir.path() + QLatin1Char('/'));
+        setup.ModuleWidth = 6;
+        setup.ModuleHeight = 2;
+        ModalSeam::setMessageAnswerer([this](const MessageBoxRequest &r) {
+            messages << r.text.trimmed();
+            return answers.isEmpty() ? MbFirst : answers.takeFirst();
+        });
+        ModalSeam::setFileAnswerer([this](const ModalSeam::FileRequest &r) {
+            fileRequests << r;
+            return files.isEmpty() ? QString() : files.takeFirst();
+        });
+        editor = std::make_unique<TFormCDMAText>(setup, folders);
+    }
+    void TearDown() override
+    {
+        editor.reset();
+        ModalSeam::reset();
+    }
+    void type(int line, const QString &text)
+    {
+        QTextEdit *e = editor->line(line);
+        e->setFocus();
+        QTest::keyClicks(e, text);
+        QTest::keyRelease(e, Qt::Key_Shift);
+    }
+    static QByteArray read(const QString &path)
+    {
+        QFile f(path);
+        return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();
+    }
+
+    QTemporaryDir dir;
+    WorkingFolders folders;
+    _STSetup setup;
+    std::unique_ptr<TFormCDMAText> editor;
+    QStringList messages;
+    QList<int> answers;
+    QStringList files;
+    QList<ModalSeam::FileRequest> fileRequests;
+};
+
+} // namespace
+
+TEST_F(CdmaEditorTest, ANewTextIsSavedUnderAChosenNameWithItsColourMap)
+{
+    EXPECT_EQ(editor->windowTitle(), QStringLiteral("문안 편집창"));
+    editor->NNewClick();
+    EXPECT_EQ(editor->windowTitle(), QStringLiteral("문안 편집 - Untitled.cdm"));
+
+    type(0, QStringLiteral("ab"));
+    // The first character red through the picker.
+    QTextCursor c = editor->line(0)->textCursor();
+    c.setPosition(0);
+    c.setPosition(1, QTextCursor::KeepAnchor);
+    editor->line(0)->setTextCursor(c);
+    editor->ActiveLine = 0;
+    editor->pickColor = [](const QColor &) { return std::optional<QColor>(QColor(255, 0, 0)); };
+    editor->NFColorClick();
+    type(1, QStringLiteral("z"));
+
+    // Save on a new text asks for a name.
+    files << dir.filePath(QStringLiteral("Sale"));
+    ASSERT_TRUE(editor->NSaveClick());
+    ASSERT_EQ(fileRequests.size(), 1);
+    EXPECT_EQ(fileRequests[0].title, QStringLiteral("CDMA 데이터 저장"));
+    EXPECT_TRUE(fileRequests[0].save);
+    const QString cdm = dir.filePath(QStringLiteral("Sale.cdm"));
+    EXPECT_EQ(editor->FilePath, cdm);
+    EXPECT_EQ(editor->windowTitle(), QStringLiteral("문안 편집 - Sale.cdm"));
+    EXPECT_EQ(read(dir.filePath(QStringLiteral("Sale.rbc"))), QByteArray("130000000000"
+                                                                         "300000000000"
+                                                                         "000000000000"
+                                                                         "000000000000"));
+    for (const char *ext : {"cdm2", "cdm3", "cdm4", "bzp"})
+        EXPECT_TRUE(QFile::exists(dir.filePath(QStringLiteral("Sale.") + QLatin1String(ext)))) << ext;
+    // Saved through the dialog, the lines still count as changed; Save clears that.
+    EXPECT_TRUE(editor->anyModified());
+    EXPECT_TRUE(editor->NSaveClick());
+    EXPECT_EQ(fileRequests.size(), 1);
+    EXPECT_FALSE(editor->anyModified());
+}
+
+TEST_F(CdmaEditorTest, YesToTheSaveQuestionCountsOnlyWhenTheSaveWorked)
+{
+    type(0, QStringLiteral("x"));
+    editor->show();
+    // The bitmap's name is a folder: the save fails and the editor stays open.
+    ASSERT_TRUE(QDir().mkpath(dir.filePath(QStringLiteral("Bad.bzp"))));
+    files << dir.filePath(QStringLiteral("Bad.cdm"));
+    answers << MbFirst;
+    editor->NExitClick();
+    EXPECT_TRUE(editor->isVisible());
+    ASSERT_EQ(messages.size(), 2);
+    EXPECT_EQ(messages[0], QStringLiteral("Untitled.cdm"));
+    EXPECT_TRUE(messages[1].startsWith(QStringLiteral("저장 실패")));
+    EXPECT_FALSE(QFile::exists(dir.filePath(QStringLiteral("Bad.cdm"))));
+    EXPECT_EQ(editor->FilePath, QString());
+
+    // Cancel keeps it open, No lets it go.
+    answers << MbThird;
+    editor->NExitClick();
+    EXPECT_TRUE(editor->isVisible());
+    answers << MbSecond;
+    editor->NExitClick();
+    EXPECT_FALSE(editor->isVisible());
+}
+
+TEST_F(CdmaEditorTest, OpenStopsAtTheFirstLineThatCannotBeRead)
+{
+    type(2, QStringLiteral("old3"));
+    type(3, QStringLiteral("old4"));
+    QTextDocument one, two;
+    one.setPlainText(QStringLiteral("new1"));
+    two.setPlainText(QStringLiteral("new2"));
+    QTextDocument empty;
+    const QString cdm = dir.filePath(QStringLiteral("Part.cdm"));
+    ASSERT_TRUE(CdmaText::save({&one, &two, &empty, &empty}, cdm, 6, 2, folders.ExeDir));
+    ASSERT_TRUE(QFile::remove(dir.filePath(QStringLiteral("Part.cdm3"))));
+
+    answers << MbSecond; // do not save the typed lines
+    files << cdm;
+    editor->NOpenClick();
+    EXPECT_EQ(messages.last(), QStringLiteral("파일을 읽을 수 없습니다."));
+    EXPECT_EQ(editor->line(0)->toPlainText(), QStringLiteral("new1"));
+    EXPECT_EQ(editor->line(1)->toPlainText(), QStringLiteral("new2"));
+    EXPECT_EQ(editor->line(2)->toPlainText(), QStringLiteral("old3"));
+    EXPECT_EQ(editor->line(3)->toPlainText(), QStringLiteral("old4"));
+    EXPECT_EQ(editor->FilePath, cdm);
+    EXPECT_EQ(editor->windowTitle(), QStringLiteral("문안 편집 - Part.cdm"));
+    // A line read from a file shows yellow where it named no colour.
+    EXPECT_EQ(CdmaText::FillLineColors(*editor->line(0)->document(), 12), QByteArray("333300000000"));
+}
+
+TEST_F(CdmaEditorTest, LinesAreOneLineOfAtMostFortyCharacters)
+{
+    setup.ModuleWidth = 30; // 60 cells: the 40-character limit holds
+    editor = std::make_unique<TFormCDMAText>(setup, folders);
+    type(0, QString(45, QLatin1Char('a')));
+    EXPECT_EQ(editor->line(0)->toPlainText().size(), 40);
+    QTest::keyClick(editor->line(1), Qt::Key_Return);
+    type(1, QStringLiteral("b"));
+    EXPECT_EQ(editor->line(1)->toPlainText(), QStringLiteral("b"));
+    EXPECT_EQ(editor->ActiveLine, 1);
+
+    // Lines are W wide and H high, one under another 2 pixels apart.
+    editor->SetLineSize(96, 18);
+    EXPECT_EQ(editor->line(0)->size(), QSize(96, 18));
+    EXPECT_EQ(editor->line(1)->y() - editor->line(0)->y(), 20);
+}
