@@ -90,6 +90,12 @@ void DataServerFeed::onNewConnection()
             if (a.isEqual(socket->peerAddress(), QHostAddress::TolerantConversion))
                 permitted = true;
         }
+        if (!listOk) {
+            // A list we cannot read lets nobody in rather than everybody.
+            log(text("Data server: the allowed peers setting is not a list of addresses: ",
+                     "데이터 서버: 허용 주소 설정이 올바르지 않습니다: ")
+                + m_ctx.setup.ServerAllowedPeers);
+        }
         if (!permitted) {
             log(text("Data server: connection refused, peer not allowed: ", "데이터 서버: 허용되지 않은 접속 거부: ")
                 + peer);

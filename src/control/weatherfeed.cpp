@@ -103,6 +103,8 @@ void WeatherFeed::buildAndSend()
 
 void WeatherFeed::SendWeatherFrame(bool lan, int count)
 {
+    if (m_items.empty())
+        return; // nothing built yet
     const std::vector<_STWeatherItem> items(m_items.begin(), m_items.begin() + qBound(0, count, int(m_items.size())));
     const QByteArray frame = WeatherData::weatherFrame(m_ctx.setup.Controler1, items);
     if (m_ctx.setup.Multi) {

@@ -266,6 +266,24 @@ TEST_F(WeatherFetch, DownloadCutShortKeepsTheOldFile)
               QStringList({QStringLiteral("EnvData.dat"), QStringLiteral("WeatherData.dat")}));
 }
 
+TEST_F(WeatherFetch, NoServerAndNoSignAreSaidAndTheTablesOnDiskAreUsed)
+{
+    ASSERT_TRUE(h.writeFile(h.sysDir + QStringLiteral("/WeatherData.dat"), weatherTable()));
+    ASSERT_TRUE(h.writeFile(h.sysDir + QStringLiteral("/EnvData.dat"), envTable()));
+    h.sign.close();
+    for (const char *host : {"", "ftp://127.0.0.1", "user:pw@127.0.0.1"}) {
+        h.reporter.clear();
+        h.setup.ServerHost = QString::fromLatin1(host);
+        fetch();
+        ASSERT_EQ(h.reporter.boxes.size(), 1) << host;
+        EXPECT_TRUE(h.reporter.boxes.first().text.contains(h.language.message(5)));
+        EXPECT_EQ(h.reporter.logs.last(), QStringLiteral("Weather data not sent: the sign's link is not open"));
+        for (const QString &line : h.reporter.logs)
+            EXPECT_FALSE(line.contains(QStringLiteral("pw@"))) << line.toStdString();
+    }
+    EXPECT_EQ(feed->WeatherItems().size(), 8u);
+}
+
 TEST_F(WeatherFetch, RegionNotFoundSendsNothingAndLogsIt)
 {
     serve();
@@ -555,6 +573,13 @@ TEST_F(DataServer, RefusedPeerAndSecondClient)
     EXPECT_FALSE(feed->hasClient());
     EXPECT_TRUE(uFrames().isEmpty());
     EXPECT_TRUE(h.reporter.logs.contains(QStringLiteral("Data server: connection refused, peer not allowed: 127.0.0.1")));
+
+    h.setup.ServerAllowedPeers = QStringLiteral("not-an-address");
+    DataServerClient refused;
+    ASSERT_TRUE(refused.connectTo(QStringLiteral("127.0.0.1"), server.serverPort()));
+    ASSERT_TRUE(refused.waitForClose());
+    EXPECT_TRUE(h.reporter.logs.contains(
+        QStringLiteral("Data server: the allowed peers setting is not a list of addresses: not-an-address")));
 
     h.setup.ServerAllowedPeers = QStringLiteral("127.0.0.1");
     DataServerClient first;
