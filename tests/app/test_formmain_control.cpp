@@ -2,6 +2,7 @@
 // against simulated signs.
 #include "app/formmain.h"
 #include "common/modalseam.h"
+#include "common/virtualtimesource.h"
 #include "peers/simsign.h"
 #include "signlink/stsignboard.h"
 
@@ -79,8 +80,9 @@ protected:
 TEST_F(MainWindowControl, SignPanelButtonsSendToTheConfiguredSign)
 {
     writeIni({});
+    VirtualTimeSource time;
     TFormMain m(exeDir);
-    m.session().protocol().setSliceMs(1);
+    m.session().protocol().setTimeSource(&time);
     m.FormCreate();
     sign.clearLog();
     ctl<QPushButton>(m, "BitBtnPowerLEDOn")->click();
@@ -121,8 +123,9 @@ TEST_F(MainWindowControl, MultiSignButtonsGoToTheSelectedSign)
     }
     list.close();
     writeIni("Multi=1\r\nLastMultiFile=" + list.fileName().toUtf8() + "\r\n");
+    VirtualTimeSource time;
     TFormMain m(exeDir);
-    m.session().protocol().setSliceMs(1);
+    m.session().protocol().setTimeSource(&time);
     m.FormCreate();
     m.createSignListWindow();
     ctl<QComboBox>(m, "cbSign")->setCurrentIndex(1);
@@ -151,8 +154,9 @@ TEST_F(MainWindowControl, WeekMaskComesBackFromTheParameterBlock)
 TEST_F(MainWindowControl, ControlDialogFromTheMenuSavesTheSettings)
 {
     writeIni({});
+    VirtualTimeSource time;
     TFormMain m(exeDir);
-    m.session().protocol().setSliceMs(1);
+    m.session().protocol().setTimeSource(&time);
     m.FormCreate();
     sign.clearLog();
     whileModal([&] { m.NControlClick(); }, [](QDialog &d) { ctl<QPushButton>(d, "BSave")->click(); });

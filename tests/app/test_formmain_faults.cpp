@@ -2,6 +2,7 @@
 // link status and start-up reports, shut-down on signals, lost sign lists.
 #include "app/formmain.h"
 #include "common/modalseam.h"
+#include "common/virtualtimesource.h"
 #include "peers/simsign.h"
 #include "platform/clock.h"
 #include "signlink/stsignboard.h"
@@ -74,7 +75,7 @@ protected:
     TFormMain &start()
     {
         main = std::make_unique<TFormMain>(exeDir);
-        main->session().protocol().setSliceMs(1);
+        main->session().protocol().setTimeSource(&time);
         main->FormCreate();
         return *main;
     }
@@ -89,6 +90,7 @@ protected:
 
     ScratchFolder dir;
     QString exeDir = dir.path();
+    VirtualTimeSource time;
     std::unique_ptr<TFormMain> main;
     QList<int> answers;
     QList<MessageBoxRequest> asked;

@@ -2,6 +2,7 @@
 // port, the data-file timer, the colour button and the feed dialogs.
 #include "app/formmain.h"
 #include "common/modalseam.h"
+#include "common/virtualtimesource.h"
 #include "peers/dataserverclient.h"
 #include "peers/simsign.h"
 
@@ -75,8 +76,9 @@ protected:
 TEST_F(MainWindowFeeds, DataServerRecordReachesTheSignAndIsAnswered)
 {
     writeIni({});
+    VirtualTimeSource time;
     TFormMain m(exeDir);
-    m.session().protocol().setSliceMs(1);
+    m.session().protocol().setTimeSource(&time);
     m.FormCreate();
     ASSERT_TRUE(m.session().dataServer().isListening());
     EXPECT_EQ(m.session().dataServer().serverAddress(), QHostAddress(QHostAddress::LocalHost));
@@ -96,8 +98,9 @@ TEST_F(MainWindowFeeds, DataServerRecordReachesTheSignAndIsAnswered)
 TEST_F(MainWindowFeeds, PeerNotAllowedReachesNoSign)
 {
     writeIni("ServerAllowedPeers=192.0.2.10\r\n");
+    VirtualTimeSource time;
     TFormMain m(exeDir);
-    m.session().protocol().setSliceMs(1);
+    m.session().protocol().setTimeSource(&time);
     m.FormCreate();
     DataServerClient client;
     ASSERT_TRUE(client.connectTo(QStringLiteral("127.0.0.1"), serverPort));
@@ -109,8 +112,9 @@ TEST_F(MainWindowFeeds, PeerNotAllowedReachesNoSign)
 TEST_F(MainWindowFeeds, DataFileTimerFollowsReceiveAutoAndTheDialog)
 {
     writeIni("ReceiveAuto=1\r\n");
+    VirtualTimeSource time;
     TFormMain m(exeDir);
-    m.session().protocol().setSliceMs(1);
+    m.session().protocol().setTimeSource(&time);
     m.FormCreate();
     EXPECT_TRUE(m.session().dataFileFeed().timerOn());
     whileModal([&] { ctl<QAction>(m, "NReceiveTime")->trigger(); },
@@ -127,8 +131,9 @@ TEST_F(MainWindowFeeds, DataFileTimerFollowsReceiveAutoAndTheDialog)
 TEST_F(MainWindowFeeds, ColourButtonAndDialogs)
 {
     writeIni({});
+    VirtualTimeSource time;
     TFormMain m(exeDir);
-    m.session().protocol().setSliceMs(1);
+    m.session().protocol().setTimeSource(&time);
     m.FormCreate();
     auto *sendForm = ctl<QPushButton>(m, "SendForm");
     sendForm->click();

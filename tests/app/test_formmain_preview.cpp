@@ -1,5 +1,6 @@
 #include "app/formmain.h"
 #include "common/modalseam.h"
+#include "common/virtualtimesource.h"
 #include "content/formpreview.h"
 #include "content/previewdriver.h"
 #include "peers/simsign.h"
@@ -108,6 +109,7 @@ protected:
     ScratchFolder dir;
     QString exeDir = dir.path();
     QString schedulePath;
+    VirtualTimeSource waitTime;
     std::unique_ptr<TFormMain> main;
     QList<MessageBoxRequest> asked;
     VirtualPreviewTime time;
@@ -170,7 +172,7 @@ TEST_F(MainWindowPreviewTest, BoardViewFollowsTheSimulatedSignsItem)
     sign.setBoardStatusReply(status);
     TFormMain &m = start("ComKind=1\r\nIPAddress=127.0.0.1\r\nIPPort=" + QByteArray::number(port)
                          + "\r\nBoardView=1\r\n");
-    m.session().protocol().setSliceMs(1); // the connection's settling wait in 1 ms slices
+    m.session().protocol().setTimeSource(&waitTime); // the connection's settling wait on virtual time
     QToolButton *view = ctl<QToolButton>(m, "SpeedButtonLEDScreen");
     view->click();
     ASSERT_TRUE(m.preview().ledScreenDown());

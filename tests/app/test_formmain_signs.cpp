@@ -2,6 +2,7 @@
 // layers against simulated signs.
 #include "app/formmain.h"
 #include "common/modalseam.h"
+#include "common/virtualtimesource.h"
 #include "peers/simsign.h"
 #include "platform/clock.h"
 #include "signlink/formuserset.h"
@@ -60,8 +61,9 @@ TEST(MainWindowSigns, ConnectionTestMarksEachSignAndSendsTheBrightnessFrame)
     ini.close();
 
     {
+        VirtualTimeSource time;
         TFormMain m(exeDir);
-        m.session().protocol().setSliceMs(1);
+        m.session().protocol().setTimeSource(&time);
         m.FormCreate();
         m.createSignListWindow();
         ASSERT_EQ(ctl<QComboBox>(m, "cbSign")->count(), 2);
@@ -96,8 +98,9 @@ TEST(MainWindowSigns, ClockClosesAnIdleTcpConnection)
                   .arg(port).toUtf8());
     ini.close();
     {
+        VirtualTimeSource time;
         TFormMain m(exeDir);
-        m.session().protocol().setSliceMs(1);
+        m.session().protocol().setTimeSource(&time);
         m.FormCreate(); // opens the configured TCP link
         ASSERT_TRUE(m.session().links().ClientSocket1().isConnected());
         ctl<QTimer>(m, "NowTimer")->stop();
