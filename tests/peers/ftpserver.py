@@ -72,6 +72,7 @@ def main():
     handler.authorizer = authorizer
     handler.abstracted_fs = CutFS
     handler.use_sendfile = False  # the cut file must be read through its wrapper
+    handler.auth_failed_timeout = 0  # a wrong password is refused at once, not after 3 s
     handler.passive_ports = None
     handler.masquerade_address = None
     server = FTPServer(("127.0.0.1", 0), handler)
