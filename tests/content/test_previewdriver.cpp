@@ -1,3 +1,4 @@
+#include "common/virtualtimesource.h"
 #include "content/previewdriver.h"
 #include "schedule/scheduletesthelpers.h"
 #include "peers/simsign.h"
@@ -5,7 +6,6 @@
 #include "signlink/signlist.h"
 #include "signlink/signprotocol.h"
 
-#include <QTimer>
 #include <gtest/gtest.h>
 
 #include <map>
@@ -88,7 +88,7 @@ protected:
     void SetUp() override
     {
         ScheduleTest::SetUp();
-        protocol.setSliceMs(1);
+        protocol.setTimeSource(&waitTime);
         links = std::make_unique<SignLinks>(protocol, reporter, language, setup);
         driver = std::make_unique<PreviewDriver>(schedule, setup, language, reporter, protocol, *links, signs, panels);
     }
@@ -100,6 +100,7 @@ protected:
         return out;
     }
 
+    VirtualTimeSource waitTime;
     SignProtocol protocol;
     std::unique_ptr<SignLinks> links;
     SignList signs;
@@ -239,6 +240,7 @@ TEST_F(PreviewDriverTest, BoardViewShowsTheItemTheSignReports)
     for (const char *name : {"0.bmp", "1.bmp", "2.bmp", "3.bmp"})
         writeFile(QStringLiteral("Data/Image/") + name, "BM");
     SimSign sign;
+    sign.setTimeSource(&waitTime);
     const quint16 port = sign.listenTcp();
     ASSERT_NE(port, 0);
     QByteArray status(9, '\0');
@@ -274,7 +276,7 @@ TEST_F(PreviewDriverTest, BoardViewShowsTheItemTheSignReports)
     silent.times = -1;
     sign.addFault(silent);
     protocol.setCancelFlag(false);
-    QTimer::singleShot(20, [&] { protocol.setCancelFlag(true); });
+    waitTime.callAfter(20, nullptr, [&] { protocol.setCancelFlag(true); });
     driver->WMPreviewNext(2);
     EXPECT_EQ(take(), (QStringList{"main set 3 1.bmp", "main stop 0 2", "main set 3 1.bmp", "main start 0 2"}));
 
@@ -287,6 +289,7 @@ TEST_F(PreviewDriverTest, ResetDuringBoardViewsWaitStartsNothingAfterIt)
 {
     writeSignSchedule(*this, schedule, setup);
     SimSign sign;
+    sign.setTimeSource(&waitTime);
     const quint16 port = sign.listenTcp();
     setup.ComKind = true;
     ASSERT_EQ(links->openTcp(tcpTarget(port)), LinkOutcome::Connected);
@@ -299,7 +302,7 @@ TEST_F(PreviewDriverTest, ResetDuringBoardViewsWaitStartsNothingAfterIt)
     late.delayMs = 50;
     sign.addFault(late);
     // The reset command arrives while the driver waits for the answer.
-    QTimer::singleShot(5, [&] { driver->endModes(); });
+    waitTime.callAfter(5, nullptr, [&] { driver->endModes(); });
     driver->WMPreviewNext(2);
     const QStringList log = take();
     EXPECT_FALSE(log.filter("start").size() > 0) << log.join(" | ").toStdString();
@@ -312,6 +315,7 @@ TEST_F(PreviewDriverTest, ResetDuringBoardViewsWaitStartsNothingAfterIt)
 TEST_F(PreviewDriverTest, MultiSignBoardViewRefusesAMissingSignOrABadNumber)
 {
     SimSign sign;
+    sign.setTimeSource(&waitTime);
     sign.listenTcp();
     setup.Multi = true;
     panels.sign = -1; // an empty sign selector
