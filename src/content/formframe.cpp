@@ -2,6 +2,7 @@
 
 #include "common/messageboxrequest.h"
 #include "common/setup.h"
+#include "common/sourcetimer.h"
 #include "common/workingfolders.h"
 #include "content/editordialogs.h"
 #include "content/externaltools.h"
@@ -40,7 +41,7 @@ bool isFrameListName(const QString &path)
 
 } // namespace
 
-TFormFrame::TFormFrame(const _STSetup &setup, const WorkingFolders &folders, QWidget *owner, PreviewTimeSource &time)
+TFormFrame::TFormFrame(const _STSetup &setup, const WorkingFolders &folders, QWidget *owner, TimeSource &time)
     : QDialog(owner), m_setup(setup), m_folders(folders)
 {
     setObjectName(QStringLiteral("FormFrame"));
@@ -146,8 +147,9 @@ TFormFrame::TFormFrame(const _STSetup &setup, const WorkingFolders &folders, QWi
     setMinimumWidth(qMax(608, PreviewWidth + 340));
     resize(qMax(613, PreviewWidth + 360), 474);
 
-    PreviewTimer_ = time.createTimer();
-    PreviewTimer_->onTimeout = [this] { PreviewTimerTimer(); };
+    PreviewTimer = new SourceTimer(time, this);
+    PreviewTimer->setObjectName(QStringLiteral("PreviewTimer"));
+    connect(PreviewTimer, &SourceTimer::timeout, this, &TFormFrame::PreviewTimerTimer);
 
     connect(sbNewFrame, &QToolButton::clicked, this, &TFormFrame::sbNewFrameClick);
     connect(sbOpenFrame, &QToolButton::clicked, this, &TFormFrame::sbOpenFrameClick);
@@ -207,7 +209,7 @@ int TFormFrame::speedSelection() const
 
 bool TFormFrame::previewRunning() const
 {
-    return PreviewTimer_->isActive();
+    return PreviewTimer->isActive();
 }
 
 void TFormFrame::refreshTree()
@@ -531,8 +533,8 @@ void TFormFrame::tvFrameClick()
 
 void TFormFrame::stopPreview()
 {
-    if (PreviewTimer_)
-        PreviewTimer_->stop();
+    if (PreviewTimer)
+        PreviewTimer->stop();
     if (sbFramePreview && sbFramePreview->isChecked()) {
         const QSignalBlocker quiet(sbFramePreview);
         sbFramePreview->setChecked(false);
@@ -542,7 +544,7 @@ void TFormFrame::stopPreview()
 void TFormFrame::sbFramePreviewClick(bool down)
 {
     if (!down) {
-        PreviewTimer_->stop();
+        PreviewTimer->stop();
         return;
     }
     if (m_list.count() < 2) {
@@ -550,7 +552,7 @@ void TFormFrame::sbFramePreviewClick(bool down)
         return;
     }
     PreviewPos = 1;
-    PreviewTimer_->start(10);
+    PreviewTimer->start(10);
 }
 
 void TFormFrame::PreviewTimerTimer()
@@ -559,7 +561,7 @@ void TFormFrame::PreviewTimerTimer()
     if (m_inTick)
         return;
     m_inTick = true;
-    PreviewTimer_->start((12 - speedSelection()) * 10);
+    PreviewTimer->start((12 - speedSelection()) * 10);
     if (PreviewPos < 1 || PreviewPos >= m_list.count()) {
         // The list was edited under the running preview.
         stopPreview();

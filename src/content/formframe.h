@@ -1,14 +1,13 @@
 #pragma once
 
 #include "content/framelist.h"
-#include "content/previewtime.h"
+#include "common/timesource.h"
 
 #include <QDialog>
 #include <QImage>
 
-#include <memory>
-
 class QComboBox;
+class SourceTimer;
 class QLabel;
 class QPushButton;
 class QSplitter;
@@ -25,7 +24,7 @@ class TFormFrame : public QDialog
     Q_OBJECT
 public:
     TFormFrame(const _STSetup &setup, const WorkingFolders &folders, QWidget *owner = nullptr,
-               PreviewTimeSource &time = RealPreviewTime::instance());
+               TimeSource &time = TimeSource::system());
     ~TFormFrame() override;
 
     // Loads a frame list; the list is unchanged unless it loaded and every
@@ -100,7 +99,7 @@ private:
     const WorkingFolders &m_folders;
     FrameList m_list;
     QImage m_preview;
-    std::unique_ptr<PreviewTimer> PreviewTimer_;
+    SourceTimer *PreviewTimer = nullptr;
     bool m_inTick = false;
 
     QLabel *pnFrameName = nullptr;

@@ -1,6 +1,7 @@
 #include "common/messageboxrequest.h"
 #include "common/modalseam.h"
 #include "common/setup.h"
+#include "common/virtualtimesource.h"
 #include "common/workingfolders.h"
 #include "content/formframe.h"
 #include "platform/launcher.h"
@@ -38,6 +39,7 @@ protected:
             launches << c;
             return true;
         });
+        time.setQuietMs(0);
         editor = std::make_unique<TFormFrame>(setup, folders, nullptr, time);
     }
     void TearDown() override
@@ -61,7 +63,7 @@ protected:
     QTemporaryDir dir;
     WorkingFolders folders;
     _STSetup setup;
-    VirtualPreviewTime time;
+    VirtualTimeSource time;
     std::unique_ptr<TFormFrame> editor;
     QStringList messages;
     QList<int> answers;
@@ -250,10 +252,10 @@ TEST_F(FrameEditorTest, PreviewShowsEachFrameOnTheTimerAndStopsOnTheLast)
     // 10 ms to the first frame, then 40 ms a frame at the opening speed.
     const Step steps[] = {{9, last}, {10, qRgb(255, 0, 0)}, {49, qRgb(255, 0, 0)}, {50, qRgb(0, 255, 0)},
                           {89, qRgb(0, 255, 0)}, {90, qRgb(255, 255, 0)}};
-    const qint64 start = time.now();
+    const qint64 start = time.nowMs();
     EXPECT_EQ(shown(), last);
     for (const Step &s : steps) {
-        time.advance(start + s.at - time.now());
+        time.advance(start + s.at - time.nowMs());
         EXPECT_EQ(shown(), s.colour) << s.at;
     }
     EXPECT_FALSE(button->isChecked());
@@ -266,14 +268,14 @@ TEST_F(FrameEditorTest, PreviewShowsEachFrameOnTheTimerAndStopsOnTheLast)
     editor->sbNewSubFrameClick();
     ASSERT_TRUE(QFile::remove(green));
     button->setChecked(true);
-    const qint64 again = time.now();
+    const qint64 again = time.nowMs();
     time.advance(10);
     EXPECT_EQ(shown(), qRgb(255, 0, 0));
     time.advance(69);
     EXPECT_TRUE(editor->previewRunning());
     EXPECT_TRUE(messages.isEmpty());
     time.advance(1);
-    EXPECT_EQ(time.now() - again, 80);
+    EXPECT_EQ(time.nowMs() - again, 80);
     EXPECT_FALSE(editor->previewRunning());
     EXPECT_EQ(messages, QStringList{QStringLiteral("g.bmp 파일이 없습니다.")});
 }
