@@ -206,9 +206,9 @@ CdmaText::Lines TFormCDMAText::documents() const
 
 void TFormCDMAText::setShapeColour(const QColor &colour)
 {
-    QPalette p = ShapeF->palette();
-    p.setColor(QPalette::Window, colour);
-    ShapeF->setPalette(p);
+    // A tool bar paints its own background under a palette: the swatch takes a style sheet.
+    ShapeF->setStyleSheet(QStringLiteral("QFrame#ShapeF { background-color: %1; border: 1px solid black; }")
+                              .arg(colour.name()));
     ShapeF->setProperty("colour", colour);
 }
 

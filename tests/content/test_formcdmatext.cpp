@@ -3,6 +3,7 @@
 #include "common/setup.h"
 #include "common/workingfolders.h"
 #include "content/cdmatext.h"
+#include "content/form3color.h"
 #include "content/formcdmatext.h"
 
 #include <QDir>
@@ -169,4 +170,28 @@ TEST_F(CdmaEditorTest, LinesAreOneLineOfAtMostFortyCharacters)
     editor->SetLineSize(96, 18);
     EXPECT_EQ(editor->line(0)->size(), QSize(96, 18));
     EXPECT_EQ(editor->line(1)->y() - editor->line(0)->y(), 20);
+}
+
+// Run by hand under a display: writes /tmp/formcdmatext.png and /tmp/form3color.png.
+TEST_F(CdmaEditorTest, DISABLED_Screenshots)
+{
+    editor->showApplyButton(true);
+    editor->show();
+    editor->line(0)->setFocus();
+    editor->line(0)->insertPlainText(QStringLiteral("가나다 SALE"));
+    QTextCursor c = editor->line(0)->textCursor();
+    c.setPosition(0);
+    c.setPosition(2, QTextCursor::KeepAnchor);
+    editor->line(0)->setTextCursor(c);
+    editor->ActiveLine = 0;
+    editor->pickColor = [](const QColor &) { return std::optional<QColor>(QColor(255, 0, 0)); };
+    editor->NFColorClick();
+    type(1, QStringLiteral("50% off"));
+    QTest::qWait(200);
+    editor->grab().save(QStringLiteral("/tmp/formcdmatext.png"));
+    TForm3Color picker(editor.get());
+    picker.SetColor(QColor(0, 255, 0));
+    picker.show();
+    QTest::qWait(200);
+    picker.grab().save(QStringLiteral("/tmp/form3color.png"));
 }

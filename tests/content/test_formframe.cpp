@@ -11,6 +11,7 @@
 #include <QFile>
 #include <QImage>
 #include <QTemporaryDir>
+#include <QTest>
 #include <QToolButton>
 #include <gtest/gtest.h>
 
@@ -325,4 +326,23 @@ TEST_F(FrameEditorTest, ImageEditOpensTheSelectedFrameOrABlankBoard)
     editor->sbNewSubFrameClick();
     editor->sbGraphicClick();
     EXPECT_EQ(launches.last().arguments, QStringList{one});
+}
+
+// Run by hand under a display: writes /tmp/formframe.png.
+TEST_F(FrameEditorTest, DISABLED_Screenshot)
+{
+    const QString red = image(QStringLiteral("r.bmp"), Qt::red);
+    QImage drawn(96, 32, QImage::Format_RGB32);
+    drawn.fill(Qt::black);
+    for (int x = 0; x < 96; ++x)
+        for (int y = 8; y < 24; ++y)
+            if ((x / 8) % 2)
+                drawn.setPixel(x, y, qRgb(255, 255, 0));
+    const QString yellow = folders.path(folders.ImageDir) + QStringLiteral("/stripes.bmp");
+    ASSERT_TRUE(drawn.save(yellow, "BMP"));
+    files << (red + QLatin1Char('\n') + yellow);
+    editor->sbNewSubFrameClick();
+    editor->show();
+    QTest::qWait(200);
+    editor->grab().save(QStringLiteral("/tmp/formframe.png"));
 }
