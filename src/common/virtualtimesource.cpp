@@ -83,18 +83,25 @@ void VirtualTimeSource::advance(qint64 ms)
     runCallsUntil(m_now + std::max<qint64>(ms, 0));
 }
 
+bool VirtualTimeSource::runNext()
+{
+    if (m_calls.empty())
+        return false;
+    const auto first = m_calls.begin();
+    m_now = std::max(m_now, first->first.first);
+    Call call = std::move(first->second);
+    m_dueById.erase(first->first.second);
+    m_calls.erase(first);
+    if (!call.hasContext || call.context)
+        call.fn();
+    QCoreApplication::processEvents();
+    return true;
+}
+
 void VirtualTimeSource::runCallsUntil(qint64 until)
 {
-    while (!m_calls.empty() && m_calls.begin()->first.first <= until) {
-        const auto first = m_calls.begin();
-        m_now = std::max(m_now, first->first.first);
-        Call call = std::move(first->second);
-        m_dueById.erase(first->first.second);
-        m_calls.erase(first);
-        if (!call.hasContext || call.context)
-            call.fn();
-        QCoreApplication::processEvents();
-    }
+    while (!m_calls.empty() && m_calls.begin()->first.first <= until)
+        runNext();
     m_now = std::max(m_now, until);
 }
 

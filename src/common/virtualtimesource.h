@@ -43,6 +43,8 @@ public:
     // Moves time on by ms, running the calls that fall due in their order, with
     // the events they post handled after each.
     void advance(qint64 ms);
+    // Moves time to the next due call and runs that one alone; false when no call is pending.
+    bool runNext();
     // Runs real events until none has come for quietMs (0: only those pending).
     void settle();
     // Real milliseconds without an event that count as "nothing more is coming".

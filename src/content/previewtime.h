@@ -1,12 +1,13 @@
 #pragma once
 
+#include "common/timesource.h"
+#include "common/virtualtimesource.h"
+
 #include <QObject>
 
 #include <functional>
 #include <memory>
 #include <vector>
-
-class QTimer;
 
 // A timer of the preview: periodic or single-shot, with a callback. The
 // preview's step, hold and replay timers run on one, so tests can drive them
@@ -35,37 +36,52 @@ public:
     virtual std::unique_ptr<PreviewTimer> createTimer() = 0;
 };
 
-// Real time: precise Qt timers on the window thread.
-class RealPreviewTime : public PreviewTimeSource
+// Timers on a TimeSource, the one the model's waits and timers run on.
+class SourcePreviewTime : public PreviewTimeSource
 {
 public:
+    explicit SourcePreviewTime(TimeSource &source) : m_source(source) {}
     std::unique_ptr<PreviewTimer> createTimer() override;
+    TimeSource &timeSource() const { return m_source; }
+
+private:
+    TimeSource &m_source;
+};
+
+// Real time: precise timers on the window thread.
+class RealPreviewTime : public SourcePreviewTime
+{
+public:
+    RealPreviewTime() : SourcePreviewTime(TimeSource::system()) {}
     // The program's shared real-time source.
     static RealPreviewTime &instance();
 };
 
 // Virtual time for tests: nothing fires until advance() moves the clock, and
 // then every timer fires at its due times, in order, as often as it would have.
+// It runs on its own virtual time, or on one the test shares with the waits
+// for a sign's answers.
 class VirtualPreviewTime : public PreviewTimeSource
 {
 public:
     VirtualPreviewTime();
+    explicit VirtualPreviewTime(VirtualTimeSource &shared);
     ~VirtualPreviewTime() override;
     std::unique_ptr<PreviewTimer> createTimer() override;
 
     // Moves the clock on by ms, firing what falls due on the way.
-    void advance(qint64 ms);
+    void advance(qint64 ms) { m_time->advance(ms); }
     // Moves the clock to the next due time and fires that timer; false when none runs.
-    bool fireNext();
-    qint64 now() const { return m_now; }
+    bool fireNext() { return m_time->runNext(); }
+    qint64 now() const { return m_time->nowMs(); }
     // Timers that exist and run.
     int activeTimers() const;
+    VirtualTimeSource &timeSource() const { return *m_time; }
 
 private:
     class Timer;
     friend class Timer;
-    Timer *nextDue() const;
-    qint64 m_now = 0;
-    quint64 m_order = 0;
+    std::unique_ptr<VirtualTimeSource> m_own;
+    VirtualTimeSource *m_time;
     std::vector<Timer *> m_timers;
 };

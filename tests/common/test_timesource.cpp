@@ -51,6 +51,16 @@ TEST(VirtualTime, AdvanceRunsDueCallsInOrderAtTheirTimes)
     time.advance(30);
     EXPECT_EQ(trace.steps.back(), (std::pair<qint64, std::string>{80, "80"}));
     EXPECT_EQ(time.pendingCalls(), 0);
+
+    // one call at a time: the first of two due together, then the other
+    trace.steps.clear();
+    time.callAfter(5, nullptr, [&] { trace.mark(time, "a"); });
+    time.callAfter(5, nullptr, [&] { trace.mark(time, "b"); });
+    EXPECT_TRUE(time.runNext());
+    EXPECT_EQ(trace.steps, (Steps{{85, "a"}}));
+    EXPECT_TRUE(time.runNext());
+    EXPECT_FALSE(time.runNext());
+    EXPECT_EQ(trace.steps, (Steps{{85, "a"}, {85, "b"}}));
 }
 
 TEST(VirtualTime, WaitEndsOnARecheckedConditionOrRunsToItsEnd)
