@@ -19,8 +19,9 @@ class QObject;
 //
 //   SourceTimer step(time);  // a QTimer on this source (sourcetimer.h)
 //
-// The program runs on TimeSource::system(); tests give a VirtualTimeSource.
-// Everything runs on the GUI thread.
+// The program runs on TimeSource::system(); tests give a VirtualTimeSource,
+// which must outlive the objects they give it to. Everything runs on the GUI
+// thread.
 class TimeSource
 {
 public:

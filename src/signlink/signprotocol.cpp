@@ -26,7 +26,8 @@ SignProtocol::~SignProtocol()
 {
     // Leave no wait running on a dead object.
     m_dying = true;
-    m_time->recheck();
+    if (m_waitDepth > 0)
+        m_time->recheck();
 }
 
 void SignProtocol::setTcpLink(SignLink *link)
