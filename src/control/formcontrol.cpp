@@ -1,5 +1,6 @@
 #include "control/formcontrol.h"
 
+#include "common/objectname.h"
 #include "common/setup.h"
 #include "language/flanguage.h"
 #include "signlink/signlist.h"
@@ -23,13 +24,6 @@ namespace {
 
 // Default item of each band's hour list.
 const char *const BandDefaults[4] = {"6", "12", "18", "0"};
-
-template <typename W>
-W *named(W *widget, const char *name)
-{
-    widget->setObjectName(QLatin1String(name));
-    return widget;
-}
 
 QString indexed(const char *stem, int n)
 {

@@ -1,6 +1,7 @@
 #include "control/formenv.h"
 
 #include "common/formcalendar.h"
+#include "common/paddedspinbox.h"
 #include "common/setup.h"
 #include "control/envwarning.h"
 #include "control/signcontrol.h"
@@ -17,30 +18,6 @@
 #include <QPushButton>
 #include <QSpinBox>
 #include <QVBoxLayout>
-
-namespace {
-
-// A wrapping spin box that shows its value with leading zeros.
-class PaddedSpinBox : public QSpinBox
-{
-public:
-    PaddedSpinBox(int min, int max, int digits, QWidget *parent) : QSpinBox(parent), m_digits(digits)
-    {
-        setRange(min, max);
-        setWrapping(true);
-    }
-
-protected:
-    QString textFromValue(int value) const override
-    {
-        return QStringLiteral("%1").arg(value, m_digits, 10, QLatin1Char('0'));
-    }
-
-private:
-    int m_digits;
-};
-
-} // namespace
 
 TFormEnv::TFormEnv(QWidget *owner, const ControlContext &context)
     : QDialog(owner)

@@ -1,5 +1,7 @@
 #include "control/formonofftime.h"
 
+#include "common/objectname.h"
+#include "common/paddedspinbox.h"
 #include "common/setup.h"
 #include "control/controlpayloads.h"
 #include "language/flanguage.h"
@@ -17,28 +19,6 @@
 #include <QSpinBox>
 #include <QTimer>
 #include <QVBoxLayout>
-
-namespace {
-
-// A two-digit field with its up-down: shows "07", and keeps what is typed as
-// text so the command can check it.
-class TwoDigitBox : public QSpinBox
-{
-public:
-    using QSpinBox::QSpinBox;
-
-protected:
-    QString textFromValue(int value) const override { return QStringLiteral("%1").arg(value, 2, 10, QLatin1Char('0')); }
-};
-
-template <typename W>
-W *named(W *widget, const QString &name)
-{
-    widget->setObjectName(name);
-    return widget;
-}
-
-} // namespace
 
 TFormOnOffTime::TFormOnOffTime(QWidget *owner, const ControlContext &context)
     : QDialog(owner)
@@ -88,12 +68,8 @@ void TFormOnOffTime::buildControls()
         line->addWidget(new QLabel(L.text(caption), GroupBoxPowerTime), 1);
         amPm = named(new QComboBox(GroupBoxPowerTime), QStringLiteral("Combo%1AmPm").arg(prefix));
         amPm->addItems({QStringLiteral("AM"), QStringLiteral("PM")});
-        hour = named(new TwoDigitBox(GroupBoxPowerTime), QStringLiteral("MaskEdit%1Hour").arg(prefix));
-        hour->setRange(1, 12);
-        hour->setWrapping(true);
-        minute = named(new TwoDigitBox(GroupBoxPowerTime), QStringLiteral("MaskEdit%1Minute").arg(prefix));
-        minute->setRange(0, 59);
-        minute->setWrapping(true);
+        hour = named(new PaddedSpinBox(1, 12, 2, GroupBoxPowerTime), QStringLiteral("MaskEdit%1Hour").arg(prefix));
+        minute = named(new PaddedSpinBox(0, 59, 2, GroupBoxPowerTime), QStringLiteral("MaskEdit%1Minute").arg(prefix));
         line->addWidget(amPm);
         line->addWidget(hour);
         line->addWidget(new QLabel(QStringLiteral("H"), GroupBoxPowerTime));

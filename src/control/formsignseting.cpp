@@ -1,5 +1,6 @@
 #include "control/formsignseting.h"
 
+#include "common/objectname.h"
 #include "common/setup.h"
 #include "control/controlpayloads.h"
 #include "language/flanguage.h"
@@ -15,15 +16,6 @@
 #include <QRadioButton>
 #include <QSpinBox>
 #include <QVBoxLayout>
-
-namespace {
-template <typename W>
-W *named(W *widget, const char *name)
-{
-    widget->setObjectName(QLatin1String(name));
-    return widget;
-}
-} // namespace
 
 TFormSignSeting::TFormSignSeting(QWidget *owner, const ControlContext &context, std::function<void()> boardResized)
     : QDialog(owner)

@@ -1,6 +1,8 @@
 #include "schedule/formscheduletime.h"
 
 #include "common/formcalendar.h"
+#include "common/objectname.h"
+#include "common/paddedspinbox.h"
 #include "common/setup.h"
 #include "language/flanguage.h"
 #include "platform/clock.h"
@@ -18,26 +20,13 @@
 
 namespace {
 
-// Two digits with a leading zero; stepping past an end wraps to the other.
-class TwoDigitBox : public QSpinBox
+// Two digits with a leading zero; stepping past an end wraps to the other, and
+// a field left out of range falls back to its previous value.
+PaddedSpinBox *twoDigitBox(int minimum, int maximum, QWidget *parent)
 {
-public:
-    TwoDigitBox(int minimum, int maximum, QWidget *parent) : QSpinBox(parent)
-    {
-        setRange(minimum, maximum);
-        setWrapping(true);
-        setCorrectionMode(QAbstractSpinBox::CorrectToPreviousValue);
-    }
-
-protected:
-    QString textFromValue(int value) const override { return QStringLiteral("%1").arg(value, 2, 10, QLatin1Char('0')); }
-};
-
-template <typename W>
-W *named(W *widget, const QString &name)
-{
-    widget->setObjectName(name);
-    return widget;
+    auto *box = new PaddedSpinBox(minimum, maximum, 2, parent);
+    box->setCorrectionMode(QAbstractSpinBox::CorrectToPreviousValue);
+    return box;
 }
 
 } // namespace
@@ -69,13 +58,13 @@ void TFormScheduleTime::buildControls(const FLanguage &L)
         auto *line = new QHBoxLayout;
         label = new QLabel(L.text(caption), GroupBoxPowerTime);
         line->addWidget(label, 1);
-        s.month = named(new TwoDigitBox(1, 12, GroupBoxPowerTime), QStringLiteral("MaskEdit%1Month").arg(prefix));
-        s.day = named(new TwoDigitBox(1, 31, GroupBoxPowerTime), QStringLiteral("MaskEdit%1Date").arg(prefix));
+        s.month = named(twoDigitBox(1, 12, GroupBoxPowerTime), QStringLiteral("MaskEdit%1Month").arg(prefix));
+        s.day = named(twoDigitBox(1, 31, GroupBoxPowerTime), QStringLiteral("MaskEdit%1Date").arg(prefix));
         s.date = named(new QToolButton(GroupBoxPowerTime), QStringLiteral("SpeedButtonPower%1Date").arg(prefix));
         s.date->setText(QStringLiteral("..."));
         s.amPm = named(new QComboBox(GroupBoxPowerTime), QStringLiteral("ComboBox%1AmPm").arg(prefix));
         s.amPm->addItems({QStringLiteral("AM"), QStringLiteral("PM")});
-        s.hour = named(new TwoDigitBox(1, 12, GroupBoxPowerTime), QStringLiteral("MaskEdit%1Hour").arg(prefix));
+        s.hour = named(twoDigitBox(1, 12, GroupBoxPowerTime), QStringLiteral("MaskEdit%1Hour").arg(prefix));
         line->addWidget(s.month);
         line->addWidget(new QLabel(QStringLiteral("M"), GroupBoxPowerTime));
         line->addWidget(s.day);
