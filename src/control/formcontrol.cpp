@@ -2,6 +2,7 @@
 
 #include "common/objectname.h"
 #include "common/setup.h"
+#include "control/signbox.h"
 #include "language/flanguage.h"
 #include "signlink/signlist.h"
 #include "signlink/signprotocol.h"
@@ -257,13 +258,10 @@ void TFormControl::FormCreate()
     gbBrightness->setVisible(s.AutoBright);
 
     if (s.Multi) {
-        const QStringList names = TargetSign::signBoxNames(m_ctx.signs);
         for (auto [label, box] : {std::pair{Label14, CBDisplay}, std::pair{Label32, ComboBox1}}) {
             label->show();
             box->show();
-            box->clear();
-            box->addItems(names);
-            box->setCurrentIndex(names.isEmpty() ? -1 : 0);
+            fillSignBox(box, m_ctx.signs);
         }
     }
     adjustSize();

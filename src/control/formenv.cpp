@@ -4,11 +4,11 @@
 #include "common/paddedspinbox.h"
 #include "common/setup.h"
 #include "control/envwarning.h"
+#include "control/signbox.h"
 #include "control/signcontrol.h"
 #include "language/flanguage.h"
 #include "platform/clock.h"
 #include "signlink/signlist.h"
-#include "signlink/stsignboard.h"
 
 #include <QComboBox>
 #include <QGridLayout>
@@ -99,11 +99,8 @@ void TFormEnv::FormCreate()
     const bool multi = m_context.setup.Multi;
     Label1->setVisible(multi);
     ComboBox1->setVisible(multi);
-    if (multi) {
-        for (const QString &name : m_context.signs.signNames())
-            ComboBox1->addItem(name.left(_STSignBoard::BoardNameWidth));
-        ComboBox1->setCurrentIndex(ComboBox1->count() > 0 ? 0 : -1);
-    }
+    if (multi)
+        fillSignBox(ComboBox1, m_context.signs);
     const QDateTime now = Clock::now();
     UpDownYear->setValue(now.date().year());
     UpDownMonth->setValue(now.date().month());

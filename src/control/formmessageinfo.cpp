@@ -2,10 +2,10 @@
 
 #include "common/setup.h"
 #include "control/infoblock.h"
+#include "control/signbox.h"
 #include "control/signcontrol.h"
 #include "language/flanguage.h"
 #include "signlink/signlist.h"
-#include "signlink/stsignboard.h"
 
 #include <QCheckBox>
 #include <QComboBox>
@@ -131,11 +131,8 @@ void TFormMessageInfo::buildDesign()
 
 void TFormMessageInfo::FormCreate()
 {
-    if (m_context.setup.Multi) {
-        for (const QString &name : m_context.signs.signNames())
-            ComboBox1->addItem(name.left(_STSignBoard::BoardNameWidth));
-        ComboBox1->setCurrentIndex(ComboBox1->count() > 0 ? 0 : -1);
-    }
+    if (m_context.setup.Multi)
+        fillSignBox(ComboBox1, m_context.signs);
     for (int b = 0; b < 6; ++b) {
         const _STMsgInfoSetup &s = m_context.setup.MsgInfo[b];
         Block &k = m_blocks[std::size_t(b)];

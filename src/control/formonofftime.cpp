@@ -4,6 +4,7 @@
 #include "common/paddedspinbox.h"
 #include "common/setup.h"
 #include "control/controlpayloads.h"
+#include "control/signbox.h"
 #include "language/flanguage.h"
 #include "platform/clock.h"
 
@@ -121,10 +122,7 @@ void TFormOnOffTime::FormCreate()
     if (m_ctx.setup.Multi) {
         Label14->show();
         CBDisplay->show();
-        const QStringList names = TargetSign::signBoxNames(m_ctx.signs);
-        CBDisplay->clear();
-        CBDisplay->addItems(names);
-        CBDisplay->setCurrentIndex(names.isEmpty() ? -1 : 0);
+        fillSignBox(CBDisplay, m_ctx.signs);
     }
     TimerTimer();
 }

@@ -1,6 +1,7 @@
 #include "control/formplcset.h"
 
 #include "common/setup.h"
+#include "control/signbox.h"
 #include "language/flanguage.h"
 
 #include <QComboBox>
@@ -84,9 +85,7 @@ void TFormPLCSet::FormCreate()
     if (m_ctx.setup.Multi) {
         Label8->show();
         CBDisplay->show();
-        const QStringList names = TargetSign::signBoxNames(m_ctx.signs);
-        CBDisplay->addItems(names);
-        CBDisplay->setCurrentIndex(names.isEmpty() ? -1 : 0);
+        fillSignBox(CBDisplay, m_ctx.signs);
     }
     adjustSize();
 }

@@ -3,6 +3,7 @@
 #include "common/objectname.h"
 #include "common/setup.h"
 #include "control/controlpayloads.h"
+#include "control/signbox.h"
 #include "language/flanguage.h"
 
 #include <QButtonGroup>
@@ -115,13 +116,10 @@ void TFormSignSeting::FormCreate()
     UpDownWidth->setValue(s.ModuleWidth);
     UpDownHeight->setValue(s.ModuleHeight);
     if (s.Multi) {
-        const QStringList names = TargetSign::signBoxNames(m_ctx.signs);
         for (auto [label, box] : {std::pair{Label14, CBDisplay}, std::pair{Label6, CBDisplay2}}) {
             label->show();
             box->show();
-            box->clear();
-            box->addItems(names);
-            box->setCurrentIndex(names.isEmpty() ? -1 : 0);
+            fillSignBox(box, m_ctx.signs);
         }
     }
     // "jap" and "cha" have no entry in the list: nothing is shown selected.
