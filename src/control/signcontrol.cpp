@@ -69,6 +69,15 @@ void SignControl::waitLikeSender()
     m_ctx.protocol.WaitReply(o.DelayRun ? o.DelayTime : ClockReplySlices);
 }
 
+void SignControl::sendPowerSms(const SignTarget &t, bool on)
+{
+    SignProtocol &p = m_ctx.protocol;
+    p.SmsBody = powerSmsBody(on);
+    p.setReplyReceived(false);
+    p.SendCDMASMS(0, t.smsNumber);
+    p.WaitReply(SmsSlices);
+}
+
 // ---------------------------------------------------------------- main window buttons
 
 void SignControl::PowerLEDOn(int index)
@@ -79,10 +88,7 @@ void SignControl::PowerLEDOn(int index)
     if (!m_target.choose(index, t) || !m_target.connect(t, true))
         return;
     if (t.cdma) {
-        p.SmsBody = powerSmsBody(true);
-        p.setReplyReceived(false);
-        p.SendCDMASMS(0, t.smsNumber);
-        p.WaitReply(SmsSlices);
+        sendPowerSms(t, true);
         return;
     }
     if (p.SendCommandWait(t.isLan, t.address, 1, CMD_POWER)) {
@@ -103,10 +109,7 @@ void SignControl::PowerLEDOff(int index)
     if (!m_target.choose(index, t) || !m_target.connect(t, true))
         return;
     if (t.cdma) {
-        p.SmsBody = powerSmsBody(false);
-        p.setReplyReceived(false);
-        p.SendCDMASMS(0, t.smsNumber);
-        p.WaitReply(SmsSlices);
+        sendPowerSms(t, false);
         return;
     }
     const QString failed = QStringLiteral("전광판 전원을 끄기 실패");

@@ -121,6 +121,7 @@ private:
     class BusyScope;
     bool korean() const;
     void waitLikeSender(); // the wait after a frame sent without waiting
+    void sendPowerSms(const SignTarget &t, bool on); // a CDMA sign's power on/off: one SMS, then its wait
 
     ControlContext m_ctx;
     TargetSign m_target;
