@@ -95,8 +95,8 @@ protected:
                  "[Main]\r\nComKind=1\r\nIPAddress=127.0.0.1\r\nIPPort=" + QByteArray::number(port)
                      + "\r\nModuleWidth=6\r\nModuleHeight=2\r\nLastSchName=" + schedulePath.toUtf8() + "\r\n");
         main = std::make_unique<TFormMain>(exeDir);
+        main->session().protocol().setTimeSource(&time); // the connection's settling wait too
         main->FormCreate();
-        main->session().protocol().setTimeSource(&time);
         return *main;
     }
 
