@@ -1,5 +1,6 @@
 #include "content/cdmatext.h"
 #include "schedule/rtfwriter.h"
+#include "support/bytemutator.h"
 
 #include <QDir>
 #include <QFile>
@@ -159,33 +160,10 @@ TEST(CdmaText, MutatedLineFilesGiveAWellFormedMap)
 {
     auto seedDoc = lineOf({{QStringLiteral("가"), Red}, {QStringLiteral("ab"), Green}, {QStringLiteral("나다"), {}}});
     const QByteArray seed = writeRichText(*seedDoc);
-    quint32 state = 0x9E3779B9u;
-    auto next = [&] {
-        state ^= state << 13;
-        state ^= state >> 17;
-        state ^= state << 5;
-        return state;
-    };
     const char specials[] = {'{', '}', '\\', '\'', ';', ' ', '0', char(0xb0)};
+    ByteMutator mutator(0x9E3779B9u, specials, 5, 8);
     for (int round = 0; round < 1500; ++round) {
-        QByteArray bytes = seed;
-        const int edits = 1 + int(next() % 5);
-        for (int e = 0; e < edits; ++e) {
-            const qsizetype at = bytes.isEmpty() ? 0 : qsizetype(next() % quint32(bytes.size()));
-            const char c = next() % 2 ? specials[next() % sizeof specials] : char(next());
-            switch (next() % 3) {
-            case 0:
-                if (!bytes.isEmpty())
-                    bytes[at] = c;
-                break;
-            case 1:
-                bytes.insert(at, c);
-                break;
-            default:
-                bytes.remove(at, 1 + qsizetype(next() % 8));
-                break;
-            }
-        }
+        const QByteArray bytes = mutator.mutate(seed);
         QTextDocument doc;
         CdmaText::readLine(bytes, &doc);
         const QByteArray cells = CdmaText::FillLineColors(doc, 12);

@@ -1,4 +1,5 @@
 #include "content/framelist.h"
+#include "support/bytemutator.h"
 
 #include <QDir>
 #include <gtest/gtest.h>
@@ -115,34 +116,11 @@ TEST(FrameList, EditingKeepsTheNameLineAndMovesTheSelection)
 TEST(FrameListFile, MutatedFilesReadSafelyAndRoundTrip)
 {
     const QByteArray seed("clip.ffd\r\n\t/srv/frames/one.bmp\r\n\tData/Image/\xb0\xa1.bmp\r\n\t\tdeep.bmp\r\n");
-    quint32 state = 0x2545F491u;
-    auto next = [&] {
-        state ^= state << 13;
-        state ^= state >> 17;
-        state ^= state << 5;
-        return state;
-    };
     const char specials[] = {'\t', ' ', '\r', '\n', '\0', '\\', char(0xb0), char(0xef)};
+    ByteMutator mutator(0x2545F491u, specials, 6, 4);
     int read = 0;
     for (int round = 0; round < 3000; ++round) {
-        QByteArray bytes = seed;
-        const int edits = 1 + int(next() % 6);
-        for (int e = 0; e < edits; ++e) {
-            const qsizetype at = bytes.isEmpty() ? 0 : qsizetype(next() % quint32(bytes.size()));
-            const char c = next() % 2 ? specials[next() % sizeof specials] : char(next());
-            switch (next() % 3) {
-            case 0:
-                if (!bytes.isEmpty())
-                    bytes[at] = c;
-                break;
-            case 1:
-                bytes.insert(at, c);
-                break;
-            default:
-                bytes.remove(at, 1 + qsizetype(next() % 4));
-                break;
-            }
-        }
+        const QByteArray bytes = mutator.mutate(seed);
         const std::optional<QStringList> lines = FrameListFile::parse(bytes);
         if (!lines)
             continue;
