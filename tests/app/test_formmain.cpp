@@ -23,51 +23,14 @@
 #include <gtest/gtest.h>
 
 #include "childcontrol.h"
+#include "mainwindowfixture.h"
 #include "support/scratchfolder.h"
 #include "support/testfiles.h"
 
 namespace {
 
-// A main window in a fresh program folder, started as the program starts it,
-// with every message box answered by the test.
-class MainWindowTest : public ::testing::Test
+class MainWindowTest : public MainWindowFixture
 {
-protected:
-    void SetUp() override
-    {
-        ASSERT_TRUE(dir.isValid());
-        Clock::setOverride([] { return QDateTime(QDate(2026, 3, 9), QTime(14, 5, 7)); });
-        ModalSeam::setMessageAnswerer([this](const MessageBoxRequest &r) {
-            asked.append(r);
-            return answers.isEmpty() ? int(MbClosed) : answers.takeFirst();
-        });
-        // File dialogs are cancelled unless a test answers them.
-        ModalSeam::setFileAnswerer([this](const ModalSeam::FileRequest &r) {
-            fileRequests.append(r);
-            return fileAnswers.isEmpty() ? QString() : fileAnswers.takeFirst();
-        });
-    }
-    void TearDown() override
-    {
-        main.reset();
-        ModalSeam::reset();
-        Clock::reset();
-    }
-    TFormMain &start()
-    {
-        main = std::make_unique<TFormMain>(exeDir);
-        main->FormCreate();
-        return *main;
-    }
-    QString logFile() const { return exeDir + QStringLiteral("Log/20260309.log"); }
-
-    ScratchFolder dir;
-    QString exeDir = dir.path();
-    std::unique_ptr<TFormMain> main;
-    QList<int> answers;
-    QList<MessageBoxRequest> asked;
-    QList<ModalSeam::FileRequest> fileRequests;
-    QStringList fileAnswers;
 };
 
 } // namespace

@@ -16,6 +16,7 @@
 #include <gtest/gtest.h>
 
 #include "childcontrol.h"
+#include "mainwindowfixture.h"
 #include "support/scratchfolder.h"
 #include "support/testfiles.h"
 
@@ -42,48 +43,23 @@ QByteArray handMadeSchedule()
     return bytes;
 }
 
-class MainWindowScheduleTest : public ::testing::Test
+// The main window's fixture, with a saved two-item schedule that the settings name.
+class MainWindowScheduleTest : public MainWindowFixture
 {
 protected:
     void SetUp() override
     {
-        ASSERT_TRUE(dir.isValid());
-        Clock::setOverride([] { return QDateTime(QDate(2026, 3, 9), QTime(14, 5, 7)); });
-        ModalSeam::setMessageAnswerer([this](const MessageBoxRequest &r) {
-            asked.append(r);
-            return answers.isEmpty() ? int(MbClosed) : answers.takeFirst();
-        });
-        ModalSeam::setFileAnswerer([this](const ModalSeam::FileRequest &r) {
-            files.append(r);
-            return fileAnswers.isEmpty() ? QString() : fileAnswers.takeFirst();
-        });
+        MainWindowFixture::SetUp();
+        if (HasFatalFailure())
+            return;
         schedulePath = exeDir + QStringLiteral("Data/Sch/Week.Sch");
         writeAll(exeDir + QStringLiteral("Data/Image/pic.bmp"), "BM");
         writeAll(schedulePath, handMadeSchedule());
         writeAll(exeDir + QStringLiteral("lumor.ini"),
                  "[Main]\r\nFormWidth=2\r\nLastSchName=" + schedulePath.toUtf8() + "\r\n");
     }
-    void TearDown() override
-    {
-        main.reset();
-        ModalSeam::reset();
-        Clock::reset();
-    }
-    TFormMain &start()
-    {
-        main = std::make_unique<TFormMain>(exeDir);
-        main->FormCreate();
-        return *main;
-    }
 
-    ScratchFolder dir;
-    QString exeDir = dir.path();
     QString schedulePath;
-    std::unique_ptr<TFormMain> main;
-    QList<int> answers;
-    QList<MessageBoxRequest> asked;
-    QList<ModalSeam::FileRequest> files;
-    QStringList fileAnswers;
 };
 
 } // namespace
@@ -144,8 +120,8 @@ TEST_F(MainWindowScheduleTest, ButtonsRunTheCommandsOnTheViewsCurrentRow)
     // Save As under a new name; the dialog is answered here.
     fileAnswers = {exeDir + QStringLiteral("Data/Sch/Other.Sch")};
     QTest::mouseClick(ctl<QPushButton>(m, "BSaveAs"), Qt::LeftButton);
-    ASSERT_EQ(files.size(), 1);
-    EXPECT_EQ(files[0].suggestedName, QStringLiteral("2x6-"));
+    ASSERT_EQ(fileRequests.size(), 1);
+    EXPECT_EQ(fileRequests[0].suggestedName, QStringLiteral("2x6-"));
     EXPECT_EQ(readAll(exeDir + QStringLiteral("Data/Sch/Other.Sch")).size(), 2 * 273);
     EXPECT_EQ(m.session().setup().LastSchName, exeDir + QStringLiteral("Data/Sch/Other.Sch"));
 
@@ -191,7 +167,7 @@ TEST_F(MainWindowScheduleTest, GridKeysAndListsEditTheOpenSchedule)
     QApplication::processEvents();
     view->setFocus();
     QTest::keyClick(view, Qt::Key_S, Qt::ControlModifier | Qt::ShiftModifier);
-    EXPECT_TRUE(files.isEmpty());
+    EXPECT_TRUE(fileRequests.isEmpty());
     EXPECT_EQ(readAll(schedulePath), handMadeSchedule());
     ctl<QToolButton>(m, "SpeedButtonSchTransfer")->setCheckable(true);
     ctl<QToolButton>(m, "SpeedButtonSchTransfer")->setChecked(true);
