@@ -20,6 +20,7 @@
 #include <functional>
 
 #include "childcontrol.h"
+#include "whilemodal.h"
 #include "support/scratchfolder.h"
 
 namespace {
@@ -52,19 +53,6 @@ protected:
         for (const SimSign::Frame &f : sign.frames())
             out.append(char(f.command));
         return out;
-    }
-    // Runs a menu command whose dialog is modal: act gets the open dialog.
-    static void whileModal(const std::function<void()> &open, const std::function<void(QDialog &)> &act)
-    {
-        bool acted = false;
-        QTimer::singleShot(0, [&] {
-            auto *dialog = qobject_cast<QDialog *>(QApplication::activeModalWidget());
-            ASSERT_NE(dialog, nullptr);
-            acted = true;
-            act(*dialog);
-        });
-        open();
-        EXPECT_TRUE(acted);
     }
 
     ScratchFolder dir;

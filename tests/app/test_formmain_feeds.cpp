@@ -19,6 +19,7 @@
 #include <functional>
 
 #include "childcontrol.h"
+#include "whilemodal.h"
 
 namespace {
 
@@ -49,18 +50,6 @@ protected:
         ini.write("[Main]\r\nComKind=1\r\nIPAddress=127.0.0.1\r\nControler1=3\r\nIPPort=" + QByteArray::number(port)
                   + "\r\nReceiveData=2\r\nServerListenAddress=127.0.0.1\r\nServerPort="
                   + QByteArray::number(serverPort) + "\r\n" + extra);
-    }
-    static void whileModal(const std::function<void()> &open, const std::function<void(QDialog &)> &act)
-    {
-        bool acted = false;
-        QTimer::singleShot(0, [&] {
-            auto *dialog = qobject_cast<QDialog *>(QApplication::activeModalWidget());
-            ASSERT_NE(dialog, nullptr);
-            acted = true;
-            act(*dialog);
-        });
-        open();
-        EXPECT_TRUE(acted);
     }
 
     QTemporaryDir dir;
