@@ -134,7 +134,9 @@ TEST_F(MainWindowControl, WeekMaskComesBackFromTheParameterBlock)
     block[2] = char(0x60);
     param.write(block);
     param.close();
+    VirtualTimeSource time;
     TFormMain m(exeDir);
+    m.session().protocol().setTimeSource(&time);
     m.FormCreate();
     EXPECT_EQ(m.session().setup().OnOffWeekMask, 0x60);
 }
@@ -157,7 +159,9 @@ TEST_F(MainWindowControl, ControlDialogFromTheMenuSavesTheSettings)
 TEST_F(MainWindowControl, ProgramSettingsOkAsksBeforeTheCaptionsReload)
 {
     writeIni({});
+    VirtualTimeSource time;
     TFormMain m(exeDir);
+    m.session().protocol().setTimeSource(&time);
     m.FormCreate();
     m.session().schedule().Grid.setCell(1, 1, QStringLiteral("Notice.lag"));
     m.setScheduleSaved(false);

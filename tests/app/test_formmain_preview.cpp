@@ -100,6 +100,7 @@ protected:
         writeAll(exeDir + QStringLiteral("lumor.ini"), "[Main]\r\nFormWidth=1\r\nLastSchName="
                                                            + schedulePath.toUtf8() + "\r\n" + moreSettings);
         main = std::make_unique<TFormMain>(exeDir);
+        main->session().protocol().setTimeSource(&waitTime); // the connection's settling wait on virtual time
         main->FormCreate();
         main->setPreviewTimeSource(time);
         return *main;
@@ -172,7 +173,6 @@ TEST_F(MainWindowPreviewTest, BoardViewFollowsTheSimulatedSignsItem)
     sign.setBoardStatusReply(status);
     TFormMain &m = start("ComKind=1\r\nIPAddress=127.0.0.1\r\nIPPort=" + QByteArray::number(port)
                          + "\r\nBoardView=1\r\n");
-    m.session().protocol().setTimeSource(&waitTime); // the connection's settling wait on virtual time
     QToolButton *view = ctl<QToolButton>(m, "SpeedButtonLEDScreen");
     view->click();
     ASSERT_TRUE(m.preview().ledScreenDown());
