@@ -56,19 +56,11 @@ ProductionData::FileResult ProductionData::loadBlock()
     const QString path = blockPath();
     if (QFileInfo(path).isDir())
         return FileResult::Missing;
-    // The whole file is at most one block; a longer one is read only that far.
-    QFile f(path);
     if (!QFileInfo(path).isFile())
         return FileResult::Missing;
-    if (!f.open(QIODevice::ReadOnly)) {
-        lastError = f.errorString();
+    // The whole file is at most one block; a longer one is read only that far.
+    if (!readHead(path, BlockSize, bytes))
         return FileResult::Unreadable;
-    }
-    bytes = f.read(BlockSize);
-    if (f.error() != QFileDevice::NoError) {
-        lastError = f.errorString();
-        return FileResult::Unreadable;
-    }
     MRData = bytes;
     MRData.append(BlockSize - MRData.size(), '\0');
     return FileResult::Ok;
@@ -109,6 +101,21 @@ void ProductionData::useConfiguredLink()
         m_ctx.links.ConnectSign(SignLinkTarget::configuredSign(m_ctx.setup), false);
 }
 
+bool ProductionData::readHead(const QString &path, int size, QByteArray &bytes)
+{
+    QFile file(path);
+    if (!file.open(QIODevice::ReadOnly)) {
+        lastError = file.errorString();
+        return false;
+    }
+    bytes = file.read(size);
+    if (file.error() != QFileDevice::NoError) {
+        lastError = file.errorString();
+        return false;
+    }
+    return true;
+}
+
 void ProductionData::sendColorFrame(bool isLan, quint8 address)
 {
     m_ctx.protocol.SendRecordWait(isLan, address, Frames::CMD_INFO_SETUP, 0, 0, 1);
@@ -119,16 +126,9 @@ ProductionData::FileResult ProductionData::sendColorTable()
     m_ctx.protocol.setCancelFlag(false);
     const QString path = colorPath();
     if (QFileInfo(path).isFile()) {
-        QFile f(path);
-        if (!f.open(QIODevice::ReadOnly)) {
-            lastError = f.errorString();
+        QByteArray bytes;
+        if (!readHead(path, ColorDataSize, bytes))
             return FileResult::Unreadable;
-        }
-        const QByteArray bytes = f.read(ColorDataSize);
-        if (f.error() != QFileDevice::NoError) {
-            lastError = f.errorString();
-            return FileResult::Unreadable;
-        }
         ColorData = bytes;
         ColorData.append(ColorDataSize - ColorData.size(), '\0');
     }
@@ -146,16 +146,9 @@ ProductionData::FileResult ProductionData::SendFormClick()
     QByteArray table(ColorSendBytes, '\0');
     const QString path = colorPath();
     if (QFileInfo(path).isFile()) {
-        QFile f(path);
-        if (!f.open(QIODevice::ReadOnly)) {
-            lastError = f.errorString();
+        QByteArray bytes;
+        if (!readHead(path, ColorSendBytes, bytes))
             return FileResult::Unreadable;
-        }
-        const QByteArray bytes = f.read(ColorSendBytes);
-        if (f.error() != QFileDevice::NoError) {
-            lastError = f.errorString();
-            return FileResult::Unreadable;
-        }
         table.replace(0, bytes.size(), bytes);
     }
     fillColorFrame(table);

@@ -57,6 +57,8 @@ public:
     QString lastError;
 
 private:
+    // Up to size bytes from the start of the file; false with lastError set when it cannot be read.
+    bool readHead(const QString &path, int size, QByteArray &bytes);
     void fillColorFrame(const QByteArray &table);
     void sendColorFrame(bool isLan, quint8 address);
     void useConfiguredLink();
