@@ -23,6 +23,11 @@ SerialLink::SerialLink(QObject *parent)
         // an unsupported DTR or RTS request while the port is set up is no link error
         if (e != QSerialPort::NoError && !m_settingLines)
             emit errorOccurred(m_port.errorString());
+        // The device went away (adapter pulled, the far end of a pty hung up):
+        // its descriptor stays readable and every read fails, so close the link
+        // rather than spin the event loop. Queued: the port is inside its own handler.
+        if (e == QSerialPort::ResourceError || e == QSerialPort::ReadError)
+            QMetaObject::invokeMethod(this, &SerialLink::close, Qt::QueuedConnection);
     });
 }
 

@@ -3,13 +3,17 @@
 #include "common/setup.h"
 #include "common/virtualtimesource.h"
 #include "language/flanguage.h"
+#include "peers/ptypair.h"
 #include "peers/simmodem.h"
 #include "peers/simsign.h"
 #include "signlink/frames.h"
 #include "signlink/linksettings.h"
+#include "signlink/seriallink.h"
 #include "signlink/signlinks.h"
 #include "signlink/signprotocol.h"
 
+#include <QCoreApplication>
+#include <QElapsedTimer>
 #include <QTcpServer>
 #include <QTemporaryDir>
 #include <gtest/gtest.h>
@@ -445,3 +449,29 @@ TEST_F(Links, DynamicDnsFoundNotFoundAndNoServer)
     time.settle();
     EXPECT_EQ(sign.connectionCount(), 2);
 }
+
+namespace {
+
+// A serial device that goes away under an open port (a USB adapter pulled, the
+// peer of a pty gone) closes the link instead of leaving the event loop spinning
+// on a descriptor that is ready for ever.
+TEST(SerialLinkLost, DeviceThatGoesAwayClosesTheLink)
+{
+    PtyPair pty;
+    ASSERT_TRUE(pty.open());
+    SerialLink link;
+    link.setPortName(pty.slavePath());
+    ASSERT_TRUE(link.open());
+    int disconnects = 0;
+    QObject::connect(&link, &SignLink::disconnected, [&] { ++disconnects; });
+
+    pty.close();
+    QElapsedTimer spent;
+    spent.start();
+    while (link.isOpen() && spent.elapsed() < 2000)
+        QCoreApplication::processEvents(QEventLoop::AllEvents, 10);
+    EXPECT_FALSE(link.isOpen());
+    EXPECT_EQ(disconnects, 1);
+}
+
+} // namespace
