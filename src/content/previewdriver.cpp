@@ -432,6 +432,15 @@ void PreviewDriver::endModes()
 // ---------------------------------------------------------------------------
 // Preview mode
 
+void PreviewDriver::disableStepping(PreviewPanels::Control other, bool down)
+{
+    for (auto c : {PreviewPanels::PrevButton, PreviewPanels::FirstButton, PreviewPanels::NextButton,
+                   PreviewPanels::LastButton})
+        m_panels.setControlEnabled(c, false);
+    m_panels.setControlEnabled(other, !down);
+    m_panels.setControlEnabled(PreviewPanels::ViewPanel, !down);
+}
+
 void PreviewDriver::enableNavigation()
 {
     const ScheduleGrid &grid = m_schedule.Grid;
@@ -476,11 +485,7 @@ void PreviewDriver::SpeedButtonPreviewClick(bool down)
 void PreviewDriver::SpeedButtonPlayClick(bool down)
 {
     m_playDown = down;
-    for (auto c : {PreviewPanels::PrevButton, PreviewPanels::FirstButton, PreviewPanels::NextButton,
-                   PreviewPanels::LastButton})
-        m_panels.setControlEnabled(c, false);
-    m_panels.setControlEnabled(PreviewPanels::SlideButton, !down);
-    m_panels.setControlEnabled(PreviewPanels::ViewPanel, !down);
+    disableStepping(PreviewPanels::SlideButton, down);
     WMPreview(0, 1);
     RepeatNo = 1;
     if (!down) {
@@ -496,11 +501,7 @@ void PreviewDriver::SpeedButtonPlayClick(bool down)
 void PreviewDriver::SpeedButtonSlideClick(bool down)
 {
     m_slideDown = down;
-    for (auto c : {PreviewPanels::PrevButton, PreviewPanels::FirstButton, PreviewPanels::NextButton,
-                   PreviewPanels::LastButton})
-        m_panels.setControlEnabled(c, false);
-    m_panels.setControlEnabled(PreviewPanels::PlayButton, !down);
-    m_panels.setControlEnabled(PreviewPanels::ViewPanel, !down);
+    disableStepping(PreviewPanels::PlayButton, down);
     ScheduleGrid &grid = m_schedule.Grid;
     grid.setCurrentRow(1);
     bool any = false;

@@ -119,6 +119,9 @@ private:
     void handOver(const _STSchItem &item, int wParam, int lParam);
     void freeAll();
     void enableNavigation();
+    // Play or slide show toggled: the step buttons go off, and while it runs
+    // so do the other of the two and the view panel.
+    void disableStepping(PreviewPanels::Control other, bool down);
     // Address of the sign board view asks; false (reported) when there is none.
     bool boardViewAddress(quint8 &address);
     // Sends 'a' and waits; replies that arrive meanwhile only update the status.
