@@ -183,7 +183,6 @@ PreviewEngine::StepResult PreviewEngine::step()
 // Moves the main zone on; false when the item finishes.
 bool PreviewEngine::stepMain()
 {
-    const int h = m_board.height();
     if (m_item.Kind == PreviewKind::Movie) {
         if (m_mainStep > m_frameCount) {
             m_mainDone = true;
@@ -240,14 +239,8 @@ bool PreviewEngine::stepMain()
         return true;
     }
 
-    const int last = m_mainWidth < MinZoneWidth
-                         ? 1
-                         : lastStep(m_item.Effect, m_item.Direct, m_mainWidth, h, m_item.Time);
-    if (m_mainStep < last) {
-        ++m_mainStep;
+    if (advanceZone(m_mainStep, m_mainDone, m_item.Effect, m_item.Direct, m_mainWidth))
         return true;
-    }
-    m_mainDone = true;
     if (!(m_mainDone && m_leftDone && m_rightDone))
         return true;
     // Only a text has further pages to load; any other item ends here.
@@ -263,17 +256,21 @@ bool PreviewEngine::stepMain()
     return true;
 }
 
-bool PreviewEngine::stepLeft()
+bool PreviewEngine::advanceZone(int &step, bool &done, quint8 effect, quint8 direct, int width)
 {
-    const int last = m_sideWidth < MinZoneWidth
-                         ? 1
-                         : lastStep(m_item.LeftEffect, m_item.LeftDirect, m_sideWidth, m_board.height(),
-                                    m_item.Time);
-    if (m_leftStep < last) {
-        ++m_leftStep;
+    const int last = width < MinZoneWidth ? 1 : lastStep(effect, direct, width, m_board.height(), m_item.Time);
+    if (step < last) {
+        ++step;
         return true;
     }
-    m_leftDone = true;
+    done = true;
+    return false;
+}
+
+bool PreviewEngine::stepLeft()
+{
+    if (advanceZone(m_leftStep, m_leftDone, m_item.LeftEffect, m_item.LeftDirect, m_sideWidth))
+        return true;
     if (!(m_mainDone && m_leftDone && m_rightDone))
         return true;
     if (m_item.PageCount < 2 || m_sidePageNo >= m_item.PageCount)
@@ -285,15 +282,8 @@ bool PreviewEngine::stepLeft()
 
 bool PreviewEngine::stepRight()
 {
-    const int last = m_sideWidth < MinZoneWidth
-                         ? 1
-                         : lastStep(m_item.RightEffect, m_item.RightDirect, m_sideWidth, m_board.height(),
-                                    m_item.Time);
-    if (m_rightStep < last) {
-        ++m_rightStep;
+    if (advanceZone(m_rightStep, m_rightDone, m_item.RightEffect, m_item.RightDirect, m_sideWidth))
         return true;
-    }
-    m_rightDone = true;
     return !(m_mainDone && m_leftDone && m_rightDone);
 }
 

@@ -181,6 +181,9 @@ private:
 
     void adopt(const QImage &picture);
     StepResult finish();
+    // One step further in a zone's effect; false, with the zone marked done,
+    // once it has shown its last step (a zone too narrow to show has one step).
+    bool advanceZone(int &step, bool &done, quint8 effect, quint8 direct, int width);
     bool stepMain();
     bool stepLeft();
     bool stepRight();
