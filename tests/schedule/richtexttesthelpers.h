@@ -34,8 +34,9 @@ inline QString describeDocument(const QTextDocument &doc)
     return out;
 }
 
-inline QByteArray readSharedFixture(const QString &name)
+inline QByteArray readRichTextFixture(const QString &name)
 {
-    QFile f(QStringLiteral(LUMOR_SHARED_FIXTURES_DIR "/richtext/") + name);
+    // Kept in the repository so the tests run on any checkout.
+    QFile f(QStringLiteral(LUMOR_FIXTURES_DIR "/richtext/") + name);
     return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();
 }

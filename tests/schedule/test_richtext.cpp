@@ -44,7 +44,7 @@ TEST(RichTextReader, SharedFixturesReadAsTheEditorShowedThem)
     };
     for (const Case &c : cases) {
         SCOPED_TRACE(c.file);
-        const QByteArray rtf = readSharedFixture(QString::fromLatin1(c.file));
+        const QByteArray rtf = readRichTextFixture(QString::fromLatin1(c.file));
         ASSERT_FALSE(rtf.isEmpty());
         bool ok = false;
         EXPECT_EQ(readDescribed(rtf, &ok), c.expected);
@@ -101,7 +101,7 @@ TEST(RichTextReader, RefusesWhatIsNoRichTextAndKeepsTheStartOfACutFile)
     EXPECT_FALSE(readRichText("", &doc));
     EXPECT_FALSE(readRichText("{\\rtf1 ", &doc));
 
-    const QByteArray whole = readSharedFixture(QStringLiteral("one-line-korean.lag"));
+    const QByteArray whole = readRichTextFixture(QStringLiteral("one-line-korean.lag"));
     const QByteArray cut = whole.left(whole.indexOf("\\'b8\\'bc"));
     EXPECT_FALSE(readRichText(cut, &doc, &error));
     EXPECT_EQ(doc.toPlainText(), QStringLiteral("오늘의 날씨 "));
@@ -147,7 +147,7 @@ TEST(RichTextWriter, WhatItWritesReadsBackUnchanged)
     // The fixtures, and a document with every attribute in every combination.
     std::vector<QByteArray> sources;
     for (const char *name : {"one-line-korean.lag", "styles-and-colours.lag", "unicode-and-escapes.lag"})
-        sources.push_back(readSharedFixture(QString::fromLatin1(name)));
+        sources.push_back(readRichTextFixture(QString::fromLatin1(name)));
 
     QTextDocument built;
     QTextCursor cur(&built);

@@ -13,7 +13,7 @@ TEST(RichTextFuzz, MutatedFilesNeverBreakTheReaderAndRoundTrip)
 {
     std::vector<QByteArray> seeds;
     for (const char *name : {"one-line-korean.lag", "styles-and-colours.lag", "unicode-and-escapes.lag"})
-        seeds.push_back(readSharedFixture(QString::fromLatin1(name)));
+        seeds.push_back(readRichTextFixture(QString::fromLatin1(name)));
     seeds.push_back("{\\rtf1{\\fonttbl{\\f0\\fcharset130 J;}}{\\field{\\*\\fldinst X}{\\fldrslt \\'88a}}\\uc2\\u-10179\\'3f\\'3f}");
     seeds.push_back("{\\rtf1\\ansi\\ansicpg1252{\\fonttbl\\f0 A;}{\\pict 00ff}\\bin4 {{{{\\b\\i\\ul\\strike x\\par}");
     const QByteArray tokens[] = {"{", "}", "\\", "\\'", "\\'8c", "\\u", "\\u-", "\\uc", "\\bin", "\\par", "\\*",
