@@ -778,11 +778,16 @@ void TFormText::laBackClick(SignColour colour)
 // ---------------------------------------------------------------------------
 // Formatting
 
+QTextEdit *TFormText::activeEdit() const
+{
+    return ActivePart >= 0 && ActivePart <= 2 ? m_parts[size_t(ActivePart)] : nullptr;
+}
+
 void TFormText::setCharFormat(const std::function<void(QTextCharFormat &)> &change)
 {
-    if (ActivePart < 0 || ActivePart > 2)
+    QTextEdit *edit = activeEdit();
+    if (!edit)
         return;
-    QTextEdit *edit = m_parts[size_t(ActivePart)];
     QTextCharFormat f;
     change(f);
     edit->mergeCurrentCharFormat(f);
@@ -841,16 +846,17 @@ void TFormText::FontSizeChange()
 
 void TFormText::AlignClick(Qt::Alignment alignment)
 {
-    if (m_updating || ActivePart < 0 || ActivePart > 2)
+    QTextEdit *edit = activeEdit();
+    if (m_updating || !edit)
         return;
-    m_parts[size_t(ActivePart)]->setAlignment(alignment);
+    edit->setAlignment(alignment);
 }
 
 void TFormText::NFontClick()
 {
-    if (ActivePart < 0 || ActivePart > 2)
+    QTextEdit *edit = activeEdit();
+    if (!edit)
         return;
-    QTextEdit *edit = m_parts[size_t(ActivePart)];
     bool ok = false;
     const QFont chosen = QFontDialog::getFont(&ok, edit->currentFont(), this);
     if (ok) {
@@ -873,31 +879,31 @@ void TFormText::NFontClick()
 
 void TFormText::NCutClick()
 {
-    if (ActivePart >= 0 && ActivePart <= 2)
-        m_parts[size_t(ActivePart)]->cut();
+    if (QTextEdit *edit = activeEdit())
+        edit->cut();
 }
 
 void TFormText::NCopyClick()
 {
-    if (ActivePart >= 0 && ActivePart <= 2)
-        m_parts[size_t(ActivePart)]->copy();
+    if (QTextEdit *edit = activeEdit())
+        edit->copy();
 }
 
 void TFormText::NPasteClick()
 {
-    if (ActivePart >= 0 && ActivePart <= 2)
-        m_parts[size_t(ActivePart)]->paste();
+    if (QTextEdit *edit = activeEdit())
+        edit->paste();
 }
 
 void TFormText::NUndoClick()
 {
-    if (ActivePart >= 0 && ActivePart <= 2)
-        m_parts[size_t(ActivePart)]->undo();
+    if (QTextEdit *edit = activeEdit())
+        edit->undo();
 }
 
 void TFormText::NFindClick()
 {
-    if (ActivePart < 0 || ActivePart > 2)
+    if (!activeEdit())
         return;
     bool ok = false;
     const QString text = QInputDialog::getText(this, QStringLiteral("찾기"), QStringLiteral("찾을 내용:"),
@@ -908,9 +914,9 @@ void TFormText::NFindClick()
 
 bool TFormText::findInActivePart(const QString &text)
 {
-    if (ActivePart < 0 || ActivePart > 2 || text.isEmpty())
+    QTextEdit *edit = activeEdit();
+    if (!edit || text.isEmpty())
         return false;
-    QTextEdit *edit = m_parts[size_t(ActivePart)];
     const QTextCursor current = edit->textCursor();
     const int start = current.hasSelection() ? current.selectionEnd() : 0;
     const QTextCursor found = edit->document()->find(text, start, QTextDocument::FindCaseSensitively);
@@ -923,10 +929,8 @@ bool TFormText::findInActivePart(const QString &text)
 
 void TFormText::NWordWrapClick()
 {
-    if (ActivePart < 0 || ActivePart > 2)
-        return;
-    m_parts[size_t(ActivePart)]->setLineWrapMode(NWordWrap->isChecked() ? QTextEdit::WidgetWidth
-                                                                         : QTextEdit::NoWrap);
+    if (QTextEdit *edit = activeEdit())
+        edit->setLineWrapMode(NWordWrap->isChecked() ? QTextEdit::WidgetWidth : QTextEdit::NoWrap);
 }
 
 void TFormText::NTopClick()

@@ -136,6 +136,7 @@ private:
     void markFontButton(TextLayout::SignColour colour);
     void markBackButton(TextLayout::SignColour colour);
     void selectionChanged(int part);
+    QTextEdit *activeEdit() const; // the active part's editor; nullptr when no part is active
     void setCharFormat(const std::function<void(QTextCharFormat &)> &change);
     QList<int> partsInUse() const;
     bool anyPartChanged() const;
