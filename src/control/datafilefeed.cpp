@@ -1,5 +1,6 @@
 #include "control/datafilefeed.h"
 
+#include "common/backupsave.h"
 #include "common/reporter.h"
 #include "common/setup.h"
 #include "control/envdisplay.h"
@@ -77,7 +78,7 @@ DataFileFeed::LoadResult DataFileFeed::LoadDataFile()
 
 void DataFileFeed::saveServerData()
 {
-    if (!FeedFiles::saveWithBackup(m_ctx.sysDir + QStringLiteral("/ServerData.dat"), DataFileBuf))
+    if (!replaceWithBackup(m_ctx.sysDir + QStringLiteral("/ServerData.dat"), DataFileBuf))
         m_ctx.reporter.showStatus(QStringLiteral("ServerData.dat ") + m_ctx.language.message(32));
 }
 

@@ -1,5 +1,6 @@
 #include "control/dataserverfeed.h"
 
+#include "common/backupsave.h"
 #include "common/reporter.h"
 #include "common/setup.h"
 #include "control/feedfiles.h"
@@ -231,7 +232,7 @@ void DataServerFeed::HandleServerLine(const QByteArray &line)
 
 bool DataServerFeed::SaveServerData(const QByteArray &bytes)
 {
-    if (FeedFiles::saveWithBackup(m_ctx.sysDir + QStringLiteral("/ServerData.dat"), bytes))
+    if (replaceWithBackup(m_ctx.sysDir + QStringLiteral("/ServerData.dat"), bytes))
         return true;
     m_ctx.reporter.showStatus(QStringLiteral("ServerData.dat ") + m_ctx.language.message(32));
     return false;

@@ -1,5 +1,6 @@
 #include "control/productiondata.h"
 
+#include "common/backupsave.h"
 #include "common/setup.h"
 #include "control/feedfiles.h"
 #include "control/targetsign.h"
@@ -82,7 +83,7 @@ ProductionData::FileResult ProductionData::sendFigures(const QString &quantity, 
         protocol.SendDataWait(m_ctx.setup.ComKind, m_ctx.setup.Controler1, partData(MRData, n),
                               1 + PartBytes, Frames::CMD_INFO_DATA, false);
     }
-    if (!FeedFiles::saveWithBackup(blockPath(), MRData, &lastError))
+    if (!replaceWithBackup(blockPath(), MRData, &lastError))
         return FileResult::Unwritable;
     return FileResult::Ok;
 }
@@ -136,7 +137,7 @@ ProductionData::FileResult ProductionData::sendColorTable()
     fillColorFrame(ColorData);
     useConfiguredLink();
     sendColorFrame(m_ctx.setup.ComKind, m_ctx.setup.Controler1);
-    if (!FeedFiles::saveWithBackup(path, ColorData, &lastError))
+    if (!replaceWithBackup(path, ColorData, &lastError))
         return FileResult::Unwritable;
     return FileResult::Ok;
 }

@@ -1,5 +1,6 @@
 #include "schedule/schedule.h"
 
+#include "common/backupsave.h"
 #include "common/reporter.h"
 #include "common/setup.h"
 #include "language/flanguage.h"
@@ -11,10 +12,6 @@
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
-#include <QTemporaryFile>
-
-#include <filesystem>
-#include <system_error>
 
 using namespace ScheduleCells;
 
@@ -263,15 +260,6 @@ bool Schedule::AddScheduleRow()
 // ---------------------------------------------------------------------------
 // Writing
 
-QString Schedule::backupName(const QString &fileName)
-{
-    const qsizetype slash = fileName.lastIndexOf(QLatin1Char('/'));
-    const qsizetype dot = fileName.lastIndexOf(QLatin1Char('.'));
-    if (dot > slash)
-        return fileName.left(dot + 1) + QLatin1Char('~') + fileName.mid(dot + 1);
-    return fileName + QStringLiteral(".~");
-}
-
 std::optional<QVector<_STSchItem>> Schedule::recordsFromGrid(QString *badText) const
 {
     const ScheduleLayout &layout = Grid.layout();
@@ -378,46 +366,6 @@ std::optional<QVector<_STSchItem>> Schedule::recordsFromGrid(QString *badText) c
     return records;
 }
 
-namespace {
-
-// Writes bytes beside `path`, keeps the old file as `backup` and renames the
-// new one into place. Nothing of the old file is touched before the new one
-// is complete on disk.
-bool replaceWithBackup(const QString &path, const QString &backup, const QByteArray &bytes, QString *error)
-{
-    const QFileInfo info(path);
-    QTemporaryFile temp(info.absolutePath() + QStringLiteral("/.") + info.fileName() + QStringLiteral(".XXXXXX"));
-    if (!temp.open()) {
-        *error = temp.errorString();
-        return false;
-    }
-    if (temp.write(bytes) != bytes.size() || !temp.flush() || temp.size() != bytes.size()) {
-        *error = temp.errorString();
-        return false;
-    }
-    temp.setPermissions(QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ReadGroup
-                        | QFileDevice::ReadOther);
-    temp.close();
-
-    // The backup is a courtesy: when it cannot be made the new file still goes in.
-    bool movedOld = false;
-    if (QFileInfo::exists(path)) {
-        QFile::remove(backup);
-        movedOld = QFile::rename(path, backup);
-    }
-    std::error_code ec;
-    std::filesystem::rename(temp.fileName().toStdString(), path.toStdString(), ec);
-    if (ec) {
-        if (movedOld)
-            QFile::rename(backup, path);
-        *error = QString::fromStdString(ec.message());
-        return false;
-    }
-    temp.setAutoRemove(false);
-    return true;
-}
-
-} // namespace
 
 bool Schedule::WriteScheduleFile(const QString &fileName)
 {
@@ -432,7 +380,7 @@ bool Schedule::WriteScheduleFile(const QString &fileName)
     for (const _STSchItem &item : *records)
         bytes += item.serialize();
     QString error;
-    if (!replaceWithBackup(fileName, backupName(fileName), bytes, &error)) {
+    if (!replaceWithBackup(fileName, bytes, &error)) {
         const QString text = QFileInfo(fileName).fileName() + QLatin1Char(' ') + caption(32);
         showStatus(text);
         showBox(text, true);

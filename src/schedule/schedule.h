@@ -100,8 +100,6 @@ public:
     void insertRowBelowCurrent();
 
     // ---- files ----
-    // The backup name of a schedule file: "~" after the extension's dot.
-    static QString backupName(const QString &fileName);
     // One record per data row; nullopt when a cell does not convert
     // (*badText then holds its text).
     std::optional<QVector<_STSchItem>> recordsFromGrid(QString *badText = nullptr) const;

@@ -1,6 +1,7 @@
 // The data feeds: weather tables and frame, the FTP fetch against a local
 // server, the data server's listening port, the polled data file, production
 // data and the colour table.
+#include "common/backupsave.h"
 #include "control/envdisplay.h"
 #include "control/feedfiles.h"
 #include "control/serverline.h"
@@ -933,13 +934,13 @@ TEST_F(Production, ColourButtonWithoutTableSendsZeros)
 
 TEST(FeedFilesBackup, NamesAndReplaces)
 {
-    EXPECT_EQ(FeedFiles::backupName(QStringLiteral("/a/ServerData.dat")), QStringLiteral("/a/ServerData.~dat"));
-    EXPECT_EQ(FeedFiles::backupName(QStringLiteral("/a/b.c/x")), QStringLiteral("/a/b.c/x.~"));
+    EXPECT_EQ(backupFileName(QStringLiteral("/a/ServerData.dat")), QStringLiteral("/a/ServerData.~dat"));
+    EXPECT_EQ(backupFileName(QStringLiteral("/a/b.c/x")), QStringLiteral("/a/b.c/x.~"));
     QTemporaryDir dir;
     const QString p = dir.filePath(QStringLiteral("f.dat"));
-    ASSERT_TRUE(FeedFiles::saveWithBackup(p, "one"));
-    ASSERT_TRUE(FeedFiles::saveWithBackup(p, "two"));
-    ASSERT_TRUE(FeedFiles::saveWithBackup(p, "three"));
+    ASSERT_TRUE(replaceWithBackup(p, "one"));
+    ASSERT_TRUE(replaceWithBackup(p, "two"));
+    ASSERT_TRUE(replaceWithBackup(p, "three"));
     QFile a(p), b(dir.filePath(QStringLiteral("f.~dat")));
     ASSERT_TRUE(a.open(QIODevice::ReadOnly) && b.open(QIODevice::ReadOnly));
     EXPECT_EQ(a.readAll(), QByteArray("three"));

@@ -1,5 +1,6 @@
 #include "scheduletesthelpers.h"
 
+#include "common/backupsave.h"
 #include "schedule/schedulecells.h"
 #include "schedule/scheduletablemodel.h"
 
@@ -161,8 +162,8 @@ TEST_F(ScheduleTest, BackupRotationKeepsThePreviousFile)
     EXPECT_EQ(QDir(path(QStringLiteral("Data/Sch"))).entryList(QDir::Files | QDir::Hidden).size(), 2)
         << "no temporary file is left behind";
 
-    EXPECT_EQ(Schedule::backupName(QStringLiteral("/a/b.c/Week.Sch")), QStringLiteral("/a/b.c/Week.~Sch"));
-    EXPECT_EQ(Schedule::backupName(QStringLiteral("/a/b.c/Week")), QStringLiteral("/a/b.c/Week.~"));
+    EXPECT_EQ(backupFileName(QStringLiteral("/a/b.c/Week.Sch")), QStringLiteral("/a/b.c/Week.~Sch"));
+    EXPECT_EQ(backupFileName(QStringLiteral("/a/b.c/Week")), QStringLiteral("/a/b.c/Week.~"));
 }
 
 TEST_F(ScheduleTest, FailedSaveLeavesTheOldFileAndNoBackup)
