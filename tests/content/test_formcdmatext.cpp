@@ -14,9 +14,11 @@
 #include <QTextEdit>
 #include <gtest/gtest.h>
 
+#include "answeredmodals.h"
+
 namespace {
 
-class CdmaEditorTest : public ::testing::Test
+class CdmaEditorTest : public AnsweredModalsTest
 {
 protected:
     void SetUp() override
@@ -25,14 +27,7 @@ protected:
         folders = WorkingFolders(dir.path() + QLatin1Char('/'));
         setup.ModuleWidth = 6;
         setup.ModuleHeight = 2;
-        ModalSeam::setMessageAnswerer([this](const MessageBoxRequest &r) {
-            messages << r.text.trimmed();
-            return answers.isEmpty() ? MbFirst : answers.takeFirst();
-        });
-        ModalSeam::setFileAnswerer([this](const ModalSeam::FileRequest &r) {
-            fileRequests << r;
-            return files.isEmpty() ? QString() : files.takeFirst();
-        });
+        answerModals();
         editor = std::make_unique<TFormCDMAText>(setup, folders);
     }
     void TearDown() override
@@ -57,10 +52,6 @@ protected:
     WorkingFolders folders;
     _STSetup setup;
     std::unique_ptr<TFormCDMAText> editor;
-    QStringList messages;
-    QList<int> answers;
-    QStringList files;
-    QList<ModalSeam::FileRequest> fileRequests;
 };
 
 } // namespace

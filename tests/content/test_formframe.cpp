@@ -15,9 +15,11 @@
 #include <QToolButton>
 #include <gtest/gtest.h>
 
+#include "answeredmodals.h"
+
 namespace {
 
-class FrameEditorTest : public ::testing::Test
+class FrameEditorTest : public AnsweredModalsTest
 {
 protected:
     void SetUp() override
@@ -28,14 +30,7 @@ protected:
         setup.ModuleWidth = 6;
         setup.ModuleHeight = 2;
         setup.PaintProgram = QStringLiteral("mtpaint");
-        ModalSeam::setMessageAnswerer([this](const MessageBoxRequest &r) {
-            messages << r.text.trimmed();
-            return answers.isEmpty() ? MbFirst : answers.takeFirst();
-        });
-        ModalSeam::setFileAnswerer([this](const ModalSeam::FileRequest &r) {
-            fileRequests << r;
-            return files.isEmpty() ? QString() : files.takeFirst();
-        });
+        answerModals();
         Launcher::setRecorder([this](const Launcher::Call &c) {
             launches << c;
             return true;
@@ -66,10 +61,6 @@ protected:
     _STSetup setup;
     VirtualTimeSource time;
     std::unique_ptr<TFormFrame> editor;
-    QStringList messages;
-    QList<int> answers;
-    QStringList files;
-    QList<ModalSeam::FileRequest> fileRequests;
     QList<Launcher::Call> launches;
 };
 
