@@ -399,10 +399,7 @@ void PreviewEngine::drawShift(const Zone &z, quint8 direct)
 void PreviewEngine::drawWipe(const Zone &z, quint8 direct)
 {
     const int x = z.x, w = z.width, e = z.x + z.width, t = z.step, h = m_board.height();
-    if (direct >= DirClearUp && direct <= DirClearRight) {
-        clearZone();
-        direct -= 4;
-    }
+    direct = clearForClearingDirection(direct);
     switch (direct) {
     case DirDown:
         copy(x, 0, w, t, x, 0);
@@ -422,10 +419,7 @@ void PreviewEngine::drawWipe(const Zone &z, quint8 direct)
 void PreviewEngine::drawBlind(const Zone &z, quint8 direct)
 {
     const int x = z.x, w = z.width, t = z.step, h = m_board.height();
-    if (direct >= DirClearUp && direct <= DirClearRight) {
-        clearZone();
-        direct -= 4;
-    }
+    direct = clearForClearingDirection(direct);
     switch (direct) {
     case DirDown:
         for (int k = 0; k <= h / 16 - 1; ++k)
@@ -560,10 +554,7 @@ void PreviewEngine::drawEqualizer(const Zone &z)
 void PreviewEngine::drawNine(const Zone &z, quint8 direct)
 {
     const int x = z.x, w = z.width, e = z.x + z.width, t = z.step, h = m_board.height();
-    if (direct >= DirClearUp && direct <= DirClearRight) {
-        clearZone();
-        direct -= 4;
-    }
+    direct = clearForClearingDirection(direct);
     switch (direct) {
     case DirDown:
         copy(x, 0, w, t, x, h - t);
@@ -655,6 +646,14 @@ void PreviewEngine::fill(const QRect &rect, QRgb colour)
         QRgb *line = reinterpret_cast<QRgb *>(m_board.scanLine(y));
         std::fill(line + r.left(), line + r.right() + 1, colour);
     }
+}
+
+quint8 PreviewEngine::clearForClearingDirection(quint8 direct)
+{
+    if (direct < DirClearUp || direct > DirClearRight)
+        return direct;
+    clearZone();
+    return quint8(direct - 4);
 }
 
 void PreviewEngine::clearZone()

@@ -177,6 +177,8 @@ private:
     void move(int x, int y, int w, int h, int sx, int sy);
     void fill(const QRect &rect, QRgb colour);
     void clearZone();
+    // A clearing direction blanks the zone and then runs as its plain direction.
+    quint8 clearForClearingDirection(quint8 direct);
     void xorZone();
 
     void adopt(const QImage &picture);
