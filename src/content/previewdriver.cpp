@@ -536,29 +536,22 @@ void PreviewDriver::BitBtnLastClick()
 
 void PreviewDriver::BitBtnNextClick()
 {
-    WMPreview(0, 0);
-    RepeatNo = 1;
-    ScheduleGrid &grid = m_schedule.Grid;
-    if (grid.currentRow() < grid.RowCount() - 1) {
-        grid.setCurrentRow(grid.currentRow() + 1);
-        WMPreview(1, m_slideDown ? 1 : 0);
-    } else if (m_slideDown) {
-        grid.setCurrentRow(1);
-        m_slideDown = false;
-        m_panels.setToggleDown(PreviewPanels::SlideButton, false);
-        m_panels.setControlEnabled(PreviewPanels::PlayButton, true);
-    } else {
-        WMPreview(1, 0);
-    }
+    stepRow(+1);
 }
 
 void PreviewDriver::BitBtnPrevClick()
 {
+    stepRow(-1);
+}
+
+void PreviewDriver::stepRow(int delta)
+{
     WMPreview(0, 0);
     RepeatNo = 1;
     ScheduleGrid &grid = m_schedule.Grid;
-    if (grid.currentRow() > 1) {
-        grid.setCurrentRow(grid.currentRow() - 1);
+    const bool room = delta > 0 ? grid.currentRow() < grid.RowCount() - 1 : grid.currentRow() > 1;
+    if (room) {
+        grid.setCurrentRow(grid.currentRow() + delta);
         WMPreview(1, m_slideDown ? 1 : 0);
     } else if (m_slideDown) {
         grid.setCurrentRow(1);

@@ -119,6 +119,8 @@ private:
     void handOver(const _STSchItem &item, int wParam, int lParam);
     void freeAll();
     void enableNavigation();
+    // Next (+1) or previous (-1) row; at either end a running slide show stops.
+    void stepRow(int delta);
     // Play or slide show toggled: the step buttons go off, and while it runs
     // so do the other of the two and the view panel.
     void disableStepping(PreviewPanels::Control other, bool down);
