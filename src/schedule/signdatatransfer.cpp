@@ -175,6 +175,15 @@ SignDataTransfer::Result SignDataTransfer::refused(const QString &why)
     return end(r);
 }
 
+SignDataTransfer::Result SignDataTransfer::tooManyFrames(const QString &name, qint64 frames)
+{
+    return refused(text("%1 has %2 frames; a sign takes at most %3.",
+                        "%1 파일은 %2 프레임입니다. 전광판은 %3 프레임까지 받습니다.")
+                       .arg(name)
+                       .arg(frames)
+                       .arg(MaxCount));
+}
+
 SignDataTransfer::Result SignDataTransfer::end(Result r)
 {
     const _STSetup &setup = m_schedule.setup();
@@ -320,11 +329,7 @@ SignDataTransfer::Result SignDataTransfer::TransferSignData(bool isLan, quint8 a
         const qint64 size = QFileInfo(path).size();
         const qint64 frames = frameBytes > 0 ? size / frameBytes : 0;
         if (frames > MaxCount)
-            return refused(text("%1 has %2 frames; a sign takes at most %3.",
-                                "%1 파일은 %2 프레임입니다. 전광판은 %3 프레임까지 받습니다.")
-                               .arg(movieName(r))
-                               .arg(frames)
-                               .arg(MaxCount));
+            return tooManyFrames(movieName(r), frames);
         totalBlocks += (size + q - 1) / q;
     }
     if (totalBlocks > MaxBlocks || blockCount(QFileInfo(framePath).size() + 7, q) > MaxBlocks)
@@ -354,11 +359,7 @@ SignDataTransfer::Result SignDataTransfer::TransferSignData(bool isLan, quint8 a
         file.close();
         const int frames = frameBytes > 0 ? int(bytes.size() / frameBytes) : 0;
         if (frames > MaxCount)
-            return refused(text("%1 has %2 frames; a sign takes at most %3.",
-                                "%1 파일은 %2 프레임입니다. 전광판은 %3 프레임까지 받습니다.")
-                               .arg(movieName(r))
-                               .arg(frames)
-                               .arg(MaxCount));
+            return tooManyFrames(movieName(r), frames);
         const int fileBlocks = blockCount(bytes.size(), q);
         bytes.append(qsizetype(fileBlocks) * q - bytes.size(), '\0');
         for (int i = 0; i < fileBlocks; ++i) {

@@ -105,6 +105,7 @@ private:
     Result missing(const QString &name, Stage stage);
     Result unreadable(const QString &name, const QString &why, Stage stage);
     Result refused(const QString &text);
+    Result tooManyFrames(const QString &name, qint64 frames); // an animation longer than a sign takes
     void showProgress(bool raise);
     QString text(const char *english, const char *korean) const;
     QString stageName(Stage stage, int fileNumber) const;
