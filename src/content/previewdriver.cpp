@@ -251,12 +251,8 @@ void PreviewDriver::WMPreviewNext(int lParam)
     }
     if (m_ledScreenDown) {
         WMPreview(0, s);
-        quint8 address = 0;
-        if (!boardViewAddress(address))
+        if (!askBoardViewSign())
             return;
-        m_panels.setControlEnabled(PreviewPanels::LEDScreenButton, false);
-        askSign(address);
-        m_panels.setControlEnabled(PreviewPanels::LEDScreenButton, true);
         // Board view may have ended during the wait (the reset command).
         if (m_ledScreenDown)
             WMPreview(1, r);
@@ -393,12 +389,8 @@ void PreviewDriver::SpeedButtonLEDScreenClick(bool down)
         m_panels.showBoards(false);
     }
 
-    quint8 address = 0;
-    if (!boardViewAddress(address))
+    if (!askBoardViewSign())
         return;
-    m_panels.setControlEnabled(PreviewPanels::LEDScreenButton, false);
-    askSign(address);
-    m_panels.setControlEnabled(PreviewPanels::LEDScreenButton, true);
     // The reported item shows once the wait is over.
     if (m_ledScreenDown && m_replyWhileAsking) {
         WMPreview(0, 2);
@@ -439,6 +431,17 @@ void PreviewDriver::disableStepping(PreviewPanels::Control other, bool down)
         m_panels.setControlEnabled(c, false);
     m_panels.setControlEnabled(other, !down);
     m_panels.setControlEnabled(PreviewPanels::ViewPanel, !down);
+}
+
+bool PreviewDriver::askBoardViewSign()
+{
+    quint8 address = 0;
+    if (!boardViewAddress(address))
+        return false;
+    m_panels.setControlEnabled(PreviewPanels::LEDScreenButton, false);
+    askSign(address);
+    m_panels.setControlEnabled(PreviewPanels::LEDScreenButton, true);
+    return true;
 }
 
 void PreviewDriver::enableNavigation()

@@ -128,6 +128,8 @@ private:
     bool boardViewAddress(quint8 &address);
     // Sends 'a' and waits; replies that arrive meanwhile only update the status.
     bool askSign(quint8 address);
+    // askSign to the board view's sign, its button off meanwhile; false when it has no address.
+    bool askBoardViewSign();
     void setEditing(bool enabled, PreviewPanels::Control modeButton);
 
     Schedule &m_schedule;
