@@ -69,28 +69,29 @@ void SignControl::waitLikeSender()
     m_ctx.protocol.WaitReply(o.DelayRun ? o.DelayTime : ClockReplySlices);
 }
 
-void SignControl::sendPowerSms(const SignTarget &t, bool on)
+bool SignControl::startPower(int index, bool on, SignTarget &t)
 {
     SignProtocol &p = m_ctx.protocol;
+    p.setCancelFlag(false);
+    if (!m_target.choose(index, t) || !m_target.connect(t, true))
+        return false;
+    if (!t.cdma)
+        return true;
     p.SmsBody = powerSmsBody(on);
     p.setReplyReceived(false);
     p.SendCDMASMS(0, t.smsNumber);
     p.WaitReply(SmsSlices);
+    return false;
 }
 
 // ---------------------------------------------------------------- main window buttons
 
 void SignControl::PowerLEDOn(int index)
 {
-    SignProtocol &p = m_ctx.protocol;
-    p.setCancelFlag(false);
     SignTarget t;
-    if (!m_target.choose(index, t) || !m_target.connect(t, true))
+    if (!startPower(index, true, t))
         return;
-    if (t.cdma) {
-        sendPowerSms(t, true);
-        return;
-    }
+    SignProtocol &p = m_ctx.protocol;
     if (p.SendCommandWait(t.isLan, t.address, 1, CMD_POWER)) {
         // ReplyReceived still holds the answer, so this pause ends at once.
         p.WaitReply(PauseAfterPowerOn);
@@ -103,15 +104,10 @@ void SignControl::PowerLEDOn(int index)
 
 void SignControl::PowerLEDOff(int index)
 {
-    SignProtocol &p = m_ctx.protocol;
-    p.setCancelFlag(false);
     SignTarget t;
-    if (!m_target.choose(index, t) || !m_target.connect(t, true))
+    if (!startPower(index, false, t))
         return;
-    if (t.cdma) {
-        sendPowerSms(t, false);
-        return;
-    }
+    SignProtocol &p = m_ctx.protocol;
     const QString failed = QStringLiteral("전광판 전원을 끄기 실패");
     if (!p.SendCommandWait(t.isLan, t.address, 0, CMD_DISPLAY)) {
         // Single-sign mode has shown the failure box; a sign of the list would

@@ -121,7 +121,9 @@ private:
     class BusyScope;
     bool korean() const;
     void waitLikeSender(); // the wait after a frame sent without waiting
-    void sendPowerSms(const SignTarget &t, bool on); // a CDMA sign's power on/off: one SMS, then its wait
+    // Chooses and connects the sign of a power command. A CDMA sign is switched
+    // here by one SMS and its wait; true when the framed commands are to follow.
+    bool startPower(int index, bool on, SignTarget &t);
 
     ControlContext m_ctx;
     TargetSign m_target;
