@@ -1,6 +1,9 @@
 #include "controltesthelpers.h"
 
 #include "control/controlpayloads.h"
+#include "peers/simmodem.h"
+#include "signlink/frames.h"
+#include "signlink/seriallink.h"
 
 #include <QSignalSpy>
 
@@ -436,6 +439,36 @@ TEST_P(Control, ScreenTestedSignsGetNormalDisplayBack)
     h.control->Confirm(true);
     EXPECT_TRUE(h.setup.Reverse);
     EXPECT_EQ(h.sign.frames().size(), 1);
+}
+
+// A CDMA sign is switched on and off by one SMS each through the modem; nothing
+// goes to the sign link and nothing is logged.
+TEST_P(Control, CdmaPowerGoesBySms)
+{
+    SimModem modem;
+    const QString path = modem.openPty();
+    ASSERT_FALSE(path.isEmpty());
+    SerialLink link;
+    link.setPortName(path);
+    ASSERT_TRUE(link.open());
+    h.protocol.setModemLink(&link);
+    h.setup.CDMAMode = true;
+    h.setup.SendNum = QStringLiteral("01012345678");
+    ProtocolOptions o = h.protocol.options();
+    o.ModemNum = QStringLiteral("01099998888");
+    h.protocol.setOptions(o);
+
+    h.control->PowerLEDOn(-1);
+    h.control->PowerLEDOff(-1);
+    ASSERT_EQ(modem.messages().size(), 2);
+    for (const auto &m : modem.messages()) {
+        EXPECT_EQ(m.destination, QByteArray("01012345678"));
+        EXPECT_EQ(m.modemNumber, QByteArray("01099998888"));
+    }
+    EXPECT_EQ(modem.messages()[0].body, Frames::powerSmsBody(true));
+    EXPECT_EQ(modem.messages()[1].body, Frames::powerSmsBody(false));
+    EXPECT_TRUE(h.sign.frames().isEmpty());
+    EXPECT_TRUE(h.reporter.ownLogs().isEmpty());
 }
 
 // Multi-sign mode: the sign chosen in the sign box, its address, link and log prefix.
