@@ -32,7 +32,7 @@ int runChild(bool mainWindow, const QString &folder)
         auto *main = new TFormMain(folder);
         main->watchShutdownSignals();
         main->FormCreate();
-        main->createSignListWindow();
+        main->loadSignList();
         window.reset(main);
     } else {
         window = std::make_unique<QMainWindow>();

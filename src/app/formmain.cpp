@@ -26,6 +26,7 @@
 #include "language/effectnames.h"
 #include "signlink/formcomport.h"
 #include "signlink/formuserset.h"
+#include "signlink/signlistfile.h"
 #include "signlink/signlink.h"
 #include "common/modalseam.h"
 #include "platform/clock.h"
@@ -317,12 +318,13 @@ void TFormMain::FormCreate()
 }
 
 
-void TFormMain::createSignListWindow()
+void TFormMain::loadSignList()
 {
-    m_signListWindow = new TFormUserSet(m_session->signList(), *m_signListHost, this);
+    m_signListFile = std::make_unique<SignListFile>(m_session->signList(), *m_signListHost);
+    m_signListFile->loadAtStartUp();
     // In multi-sign mode a list that is gone or unreadable must not pass for
     // the one-sign default table with nothing but a status text.
-    const QString problem = m_signListWindow->loadProblem();
+    const QString problem = m_signListFile->loadProblem();
     if (m_session->setup().Multi && !problem.isEmpty()) {
         MessageBoxRequest notice;
         notice.text = QStringLiteral("\r\n") + problem + QStringLiteral("\r\n");
@@ -335,6 +337,14 @@ void TFormMain::createSignListWindow()
         else
             m_startupNotices.append(notice);
     }
+}
+
+TFormUserSet *TFormMain::signListWindow()
+{
+    // Building the window's grid costs start-up time, and it is seldom opened.
+    if (!m_signListWindow && m_signListFile)
+        m_signListWindow = new TFormUserSet(*m_signListFile, this);
+    return m_signListWindow;
 }
 
 bool TFormMain::SaveSetup(QString *errorOut)
@@ -587,23 +597,26 @@ void TFormMain::ApplyLanguage()
 
 void TFormMain::saveSignListAtExit()
 {
-    if (!m_signListWindow)
+    if (!m_signListFile)
         return;
     // The list always ends up in the fixed file; the setting follows only when
     // it was written, so a failed save never points the next start at a stale list.
     const QString fixed = m_session->folders().path(m_session->folders().SysDir + QStringLiteral("/Lumor.Ssf"));
-    if (m_signListWindow->standsIn() && QFileInfo::exists(fixed)) {
+    QString reason;
+    switch (m_signListFile->saveAtExit(fixed, &reason)) {
+    case SignListFile::ExitSave::Saved:
+        m_session->setup().LastMultiFile = fixed;
+        break;
+    case SignListFile::ExitSave::KeptSiteFile:
         // The default table only stands in for a list that did not load: the
         // list file on disk is the site's, and stays as it is.
         AddLogLine(QString(), QStringLiteral("Sign list not saved: the list in use is the default table, ") + fixed
                                   + QStringLiteral(" is left as it is"));
-        return;
-    }
-    QString reason;
-    if (m_signListWindow->SaveSignFile(fixed, &reason))
-        m_session->setup().LastMultiFile = fixed;
-    else
+        break;
+    case SignListFile::ExitSave::Failed:
         AddLogLine(QString(), reason);
+        break;
+    }
 }
 void TFormMain::showCdmaControls(bool show)
 {
@@ -780,12 +793,12 @@ void TFormMain::BResetClick()
 void TFormMain::BitBtnSoundClick()
 {
     m_control->Sound(cbSound->currentIndex(), cbSoundSec->currentIndex(), [this] {
-        if (!m_signListWindow)
+        TFormUserSet *window = signListWindow();
+        if (!window)
             return false;
-        for (QPushButton *b : {m_signListWindow->btnOpen, m_signListWindow->btnSave, m_signListWindow->btnAdd,
-                               m_signListWindow->btnModify, m_signListWindow->btnDelete})
+        for (QPushButton *b : {window->btnOpen, window->btnSave, window->btnAdd, window->btnModify, window->btnDelete})
             b->hide();
-        if (m_signListWindow->exec() != QDialog::Accepted)
+        if (window->exec() != QDialog::Accepted)
             return false;
         // The ticks made in the window choose the signs.
         SignList &list = m_session->signList();
@@ -851,8 +864,8 @@ void TFormMain::NSchShowClick()
 
 void TFormMain::NSignMultiClick()
 {
-    if (m_signListWindow)
-        m_signListWindow->ShowFromMenu();
+    if (TFormUserSet *window = signListWindow())
+        window->ShowFromMenu();
 }
 
 void TFormMain::NAboutClick()

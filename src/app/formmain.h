@@ -44,6 +44,7 @@ struct ControlContext;
 class TFormAbout;
 class TFormUserSet;
 class FormMainSignListHost;
+class SignListFile;
 class FormMainPreviewPanels;
 class PreviewDriver;
 class SignDataTransfer;
@@ -80,8 +81,12 @@ public:
     // them to one that is installed here, before any window is built.
     static void substituteDesignedFonts();
 
-    // Creates the sign-list window (the program entry does it right after start-up).
-    void createSignListWindow();
+    // Loads the sign list and fills the sign selector (the program entry does
+    // it right after start-up). The sign-list window is not made here.
+    void loadSignList();
+    // The sign-list window, made the first time something needs it; null
+    // while the sign list has not been loaded.
+    TFormUserSet *signListWindow();
 
     // Start-up sequence; the program entry calls it right after construction.
     void FormCreate();
@@ -352,6 +357,7 @@ private:
     void showCdmaControls(bool show);
 
     std::unique_ptr<FormMainSignListHost> m_signListHost;
+    std::unique_ptr<SignListFile> m_signListFile; // set once the list is loaded
     std::unique_ptr<SignControl> m_control; // the sign panel's commands
     // The LED preview: the board panels as its driver sees them, and the driver.
     std::unique_ptr<FormMainPreviewPanels> m_previewPanels;

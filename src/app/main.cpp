@@ -40,7 +40,7 @@ int main(int argc, char **argv)
         main.watchShutdownSignals();
         QObject::connect(&main, &TFormMain::shutDownDone, &app, &QCoreApplication::quit, Qt::QueuedConnection);
         main.FormCreate();
-        main.createSignListWindow();
+        main.loadSignList();
         main.show();
         app.exec();
     }

@@ -5,9 +5,9 @@
 
 #include "common/formmessage.h"
 #include "common/modalseam.h"
-#include "platform/programfolder.h"
 #include "signlink/formsigninput.h"
 #include "signlink/signlist.h"
+#include "signlink/signlistfile.h"
 #include "signlink/signlisthost.h"
 
 #include <QDir>
@@ -92,7 +92,21 @@ private:
 } // namespace
 
 TFormUserSet::TFormUserSet(SignList &list, SignListHost &host, QWidget *parent)
-    : QDialog(parent), m_list(list), m_host(host)
+    : QDialog(parent), m_ownFile(std::make_unique<SignListFile>(list, host)), m_file(*m_ownFile), m_list(list),
+      m_host(host)
+{
+    buildWindow();
+    FormCreate();
+}
+
+TFormUserSet::TFormUserSet(SignListFile &file, QWidget *parent)
+    : QDialog(parent), m_file(file), m_list(file.signList()), m_host(file.host())
+{
+    buildWindow();
+    RefreshGrid();
+}
+
+void TFormUserSet::buildWindow()
 {
     setWindowTitle(language().text(Caption::FormUserSetCaption));
 
@@ -157,17 +171,28 @@ TFormUserSet::TFormUserSet(SignList &list, SignListHost &host, QWidget *parent)
     for (int c = 0; c < SignList::ColumnCount; ++c)
         width += UserGrid->columnWidth(c);
     resize(width + 40, 360);
-
-    FormCreate();
 }
 
 TFormUserSet::~TFormUserSet() = default;
 
+bool TFormUserSet::standsIn() const
+{
+    return m_file.standsIn();
+}
+
+QString TFormUserSet::loadProblem() const
+{
+    return m_file.loadProblem();
+}
+
 void TFormUserSet::setVisible(bool visible)
 {
+    // The list may have been loaded or saved while the window was hidden.
+    if (visible && !isVisible())
+        RefreshGrid();
     // The pictures come from the style's image files, whose reading costs
-    // start-up time; the window is made at start-up but seldom opened, so they
-    // are put on when it first shows, before it is laid out.
+    // time; the window is seldom opened, so they are put on when it first
+    // shows, before it is laid out.
     if (visible && !m_picturesSet) {
         m_picturesSet = true;
         // These five take their captions from the language file, whose built-in
@@ -244,107 +269,43 @@ void TFormUserSet::ToggleSend(int row, int col)
     UserGrid->viewport()->update();
 }
 
-void TFormUserSet::fillSelector(const QString &preferredName)
+bool TFormUserSet::LoadSignFile(const QString &fileName)
 {
-    const QStringList names = m_list.signNames();
-    int selected = names.indexOf(preferredName);
-    if (selected < 0 && !names.isEmpty())
-        selected = 0;
-    m_host.fillSignSelector(names, selected);
-}
-
-bool TFormUserSet::loadList(const QString &fileName)
-{
-    const QString shortName = QFileInfo(fileName).fileName();
-    switch (m_list.load(fileName)) {
-    case SignList::LoadResult::Missing:
-        m_host.showStatus(shortName + QLatin1Char(' ') + language().text(Caption::Message06), 1);
+    if (!m_file.load(fileName))
         return false;
-    case SignList::LoadResult::Unreadable:
-        m_host.showStatus(shortName + QLatin1Char(' ') + language().text(Caption::Message31), 1);
-        return false;
-    case SignList::LoadResult::Ok:
-        break;
-    }
     SetGridHeader();
     RefreshGrid();
     return true;
 }
 
-bool TFormUserSet::LoadSignFile(const QString &fileName)
-{
-    if (!loadList(fileName))
-        return false;
-    m_standIn = false;
-    fillSelector(m_host.selectedSignName());
-    return true;
-}
-
 bool TFormUserSet::SaveSignFile(const QString &fileName, QString *reason)
 {
-    QString error;
-    switch (m_list.save(fileName, &error)) {
-    case SignList::SaveResult::EmptyCell: {
-        const QString text = language().text(Caption::Message55);
-        m_host.showMessageBox(oneButtonBox(text, language().text(Caption::MessageButton04)));
-        if (reason)
-            *reason = text + QStringLiteral(" (") + error + QLatin1Char(')');
+    if (!m_file.save(fileName, reason))
         return false;
-    }
-    case SignList::SaveResult::WriteFailed: {
-        const QString text = QFileInfo(fileName).fileName() + QLatin1Char(' ') + language().text(Caption::Message32);
-        m_host.showStatus(text, 1);
-        if (reason)
-            *reason = text + QStringLiteral(" (") + error + QLatin1Char(')');
-        return false;
-    }
-    case SignList::SaveResult::Ok:
-        break;
-    }
-    m_standIn = false;
     RefreshGrid();
-    fillSelector(m_host.selectedSignName());
     return true;
 }
 
 void TFormUserSet::MakeDefaultTable()
 {
     SetGridHeader();
-    m_list.makeDefaultTable();
+    m_file.makeDefaultTable();
     RefreshGrid();
-}
-
-bool TFormUserSet::loadLastOrDefault(const SignListSettings &settings)
-{
-    const QString file = ProgramFolder::findCaseInsensitive(ProgramFolder::fromStoredPath(settings.LastMultiFile));
-    m_loadProblem.clear();
-    if (!file.isEmpty() && QFileInfo::exists(file) && loadList(file)) {
-        m_standIn = false;
-        return true;
-    }
-    // The usual list of a first start does not exist yet: nothing to report.
-    const QString usual = ProgramFolder::findCaseInsensitive(
-        QDir(settings.programFolder).filePath(QStringLiteral("Sys/Lumor.Ssf")));
-    const bool missing = file.isEmpty() || !QFileInfo::exists(file);
-    if (!file.isEmpty() && !(missing && QFileInfo(file).absoluteFilePath() == QFileInfo(usual).absoluteFilePath()))
-        m_loadProblem = file + QLatin1Char(' ')
-                        + language().text(missing ? Caption::Message06 : Caption::Message31);
-    MakeDefaultTable();
-    m_standIn = true;
-    return false;
 }
 
 void TFormUserSet::FormCreate()
 {
-    const SignListSettings settings = m_host.signListSettings();
-    loadLastOrDefault(settings);
-    fillSelector(settings.LastSignBoardName);
+    m_file.loadAtStartUp();
+    SetGridHeader();
+    RefreshGrid();
 }
 
 void TFormUserSet::PrepareForMenu()
 {
-    if (loadLastOrDefault(m_host.signListSettings()))
-        fillSelector(m_host.selectedSignName());
+    if (m_file.loadLastOrDefault())
+        m_file.fillSelector(m_host.selectedSignName());
+    SetGridHeader();
+    RefreshGrid();
     for (QPushButton *b : {btnOpen, btnSave, btnAdd, btnModify, btnDelete})
         b->setVisible(true);
 }

@@ -5,18 +5,19 @@
 class FLanguage;
 #include <QPointer>
 #include <functional>
+#include <memory>
 
 class QPushButton;
 class QTableWidget;
 class SignList;
+class SignListFile;
 class SignListHost;
-struct SignListSettings;
 class TFormSignInput;
 
 // The sign-list window: a grid of the signs of multi-sign mode with the
-// commands to tick, test, open, save, add, modify and delete them. It is made
-// once at start-up and kept for the whole run; the list itself is the model
-// object it is given (owned by the main window).
+// commands to tick, test, open, save, add, modify and delete them. The list and
+// its file are model objects; the grid shows the list's rows again after the
+// window's own commands and whenever the window is shown.
 class TFormUserSet : public QDialog
 {
     Q_OBJECT
@@ -24,6 +25,8 @@ public:
     // Loads the last sign-list file (or builds the default one-sign table) and
     // fills the host's sign selector.
     TFormUserSet(SignList &list, SignListHost &host, QWidget *parent = nullptr);
+    // Shows a list its owner has loaded already; loads nothing itself.
+    explicit TFormUserSet(SignListFile &file, QWidget *parent = nullptr);
     ~TFormUserSet() override;
 
     // Replaces the list by the file's records; reports a missing or unreadable
@@ -49,12 +52,12 @@ public:
     // True while the list is the default table that stands in for a list file
     // that could not be loaded, and the user has not loaded or saved one since:
     // such a table must not be written over an existing list file.
-    bool standsIn() const { return m_standIn; }
+    bool standsIn() const;
     // Why the last sign-list file did not load at start-up ("" when it did, or
     // when it is the usual file of a first start that does not exist yet).
-    QString loadProblem() const { return m_loadProblem; }
+    QString loadProblem() const;
 
-    // Puts the buttons' pictures on the first time the window shows.
+    // Shows the list's rows; puts the buttons' pictures on the first time.
     void setVisible(bool visible) override;
 
     // Runs the sign editor; tests replace it to drive the editor without a modal loop.
@@ -86,14 +89,9 @@ public slots:
     void RefreshGrid();
 
 private:
-    bool m_standIn = false;
-    QString m_loadProblem;
-    // Loads the setting's list file or makes the default table; remembers which.
-    bool loadLastOrDefault(const SignListSettings &settings);
+    void buildWindow();
     void FormCreate();
     void SetGridHeader();
-    bool loadList(const QString &fileName);
-    void fillSelector(const QString &preferredName);
     void runEditor();
     void UserGridCurrentCellChanged(int row, int column);
     const FLanguage &language() const;
@@ -101,6 +99,8 @@ private:
     // Asks for a sign-list file in the Sys folder to open or to save.
     QString chooseSignFile(bool save);
 
+    std::unique_ptr<SignListFile> m_ownFile; // set when the window loaded the list itself
+    SignListFile &m_file;
     SignList &m_list;
     SignListHost &m_host;
     QPointer<TFormSignInput> SignEditor;

@@ -212,7 +212,7 @@ TEST_F(MainWindowTest, MultiSignExitSavesTheSignListToTheFixedFile)
     ini.write("[Main]\r\nMulti=1\r\nLastMultiFile=elsewhere.Ssf\r\n");
     ini.close();
     TFormMain &m = start();
-    m.createSignListWindow();
+    m.loadSignList();
     EXPECT_FALSE(ctl<QComboBox>(m, "cbSign")->isHidden());
 
     answers = {MbFirst};

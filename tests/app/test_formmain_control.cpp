@@ -115,7 +115,7 @@ TEST_F(MainWindowControl, MultiSignButtonsGoToTheSelectedSign)
     TFormMain m(exeDir);
     m.session().protocol().setTimeSource(&time);
     m.FormCreate();
-    m.createSignListWindow();
+    m.loadSignList();
     ctl<QComboBox>(m, "cbSign")->setCurrentIndex(1);
     sign.clearLog();
     ctl<QPushButton>(m, "BitBtnPowerLEDOff")->click();

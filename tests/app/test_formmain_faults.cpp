@@ -212,7 +212,7 @@ TEST_F(MainWindowFaults, ShutdownSignalsSaveAndCloseWithoutAsking)
                      .arg(row.multi ? 1 : 0)
                      .toUtf8());
         TFormMain &m = start();
-        m.createSignListWindow();
+        m.loadSignList();
         m.watchShutdownSignals();
         bool done = false;
         QObject::connect(&m, &TFormMain::shutDownDone, [&] { done = true; });
@@ -250,7 +250,7 @@ TEST_F(MainWindowFaults, StoredPathsOfAMovedFolderAreFoundInTheUsualPlaces)
     settings("[Main]\r\nMulti=1\r\nLastMultiFile=C:\\Lumor\\Sys\\Site.Ssf\r\n"
              "LastSchName=/old/place/Lumor/Data/Sch/Week.Sch\r\n");
     TFormMain &m = start();
-    m.createSignListWindow();
+    m.loadSignList();
     show();
     EXPECT_EQ(m.session().setup().LastMultiFile, exeDir + QStringLiteral("Sys/Site.Ssf"));
     EXPECT_EQ(m.session().setup().LastSchName, exeDir + QStringLiteral("Data/Sch/Week.Sch"));
@@ -277,7 +277,7 @@ TEST_F(MainWindowFaults, SignListThatDidNotLoadIsReportedAndNotOverwritten)
         settings(("[Main]\r\nMulti=1\r\nLastMultiFile=" + named + "\r\n").toUtf8());
         asked.clear();
         TFormMain &m = start();
-        m.createSignListWindow();
+        m.loadSignList();
         EXPECT_TRUE(asked.isEmpty()); // not before the window shows
         show();
         ASSERT_EQ(asked.size(), 1);

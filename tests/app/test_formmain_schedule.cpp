@@ -199,7 +199,7 @@ TEST_F(MainWindowScheduleTest, SignSelectorOpensTheSignsSchedule)
     writeAll(exeDir + QStringLiteral("lumor.ini"), "[Main]\r\nMulti=1\r\nLastMultiFile=" + exeDir.toUtf8()
                                                        + "Sys/Lumor.Ssf\r\nLastSignBoardName=Hall\r\n");
     TFormMain &m = start();
-    m.createSignListWindow();
+    m.loadSignList();
     QComboBox *box = ctl<QComboBox>(m, "cbSign");
     ASSERT_EQ(box->count(), 2);
     EXPECT_EQ(box->currentText(), QStringLiteral("Hall"));

@@ -65,11 +65,11 @@ TEST(MainWindowSigns, ConnectionTestMarksEachSignAndSendsTheBrightnessFrame)
         TFormMain m(exeDir);
         m.session().protocol().setTimeSource(&time);
         m.FormCreate();
-        m.createSignListWindow();
+        m.loadSignList();
         ASSERT_EQ(ctl<QComboBox>(m, "cbSign")->count(), 2);
         EXPECT_EQ(ctl<QComboBox>(m, "cbSign")->itemText(0), QStringLiteral("Lobby"));
 
-        m.findChild<TFormUserSet *>()->btnConnectClick();
+        m.signListWindow()->btnConnectClick();
         EXPECT_EQ(m.session().signList().board(0).Connected, 1);
         EXPECT_EQ(m.session().signList().board(1).Connected, 0);
 
@@ -79,7 +79,7 @@ TEST(MainWindowSigns, ConnectionTestMarksEachSignAndSendsTheBrightnessFrame)
         EXPECT_EQ(answering.frames()[0].raw,
                   QByteArray("\x10\x02\x05\x00\x09\x44\xC8\xFA\xC8\x96\x06\x0A\x12\x16\x10\x03", 16));
         EXPECT_TRUE(m.isEnabled());
-        EXPECT_EQ(m.findChild<TFormUserSet *>()->waitNotice(), nullptr);
+        EXPECT_EQ(m.signListWindow()->waitNotice(), nullptr);
     }
     ModalSeam::reset();
     Clock::reset();

@@ -1,0 +1,113 @@
+#include "signlink/signlistfile.h"
+
+#include "common/messageboxrequest.h"
+#include "language/flanguage.h"
+#include "platform/programfolder.h"
+#include "signlink/signlist.h"
+#include "signlink/signlisthost.h"
+
+#include <QDir>
+#include <QFileInfo>
+
+SignListFile::SignListFile(SignList &list, SignListHost &host) : m_list(list), m_host(host) {}
+
+void SignListFile::loadAtStartUp()
+{
+    const SignListSettings settings = m_host.signListSettings();
+    loadLastOrDefault();
+    fillSelector(settings.LastSignBoardName);
+}
+
+void SignListFile::fillSelector(const QString &preferredName)
+{
+    const QStringList names = m_list.signNames();
+    int selected = names.indexOf(preferredName);
+    if (selected < 0 && !names.isEmpty())
+        selected = 0;
+    m_host.fillSignSelector(names, selected);
+}
+
+bool SignListFile::loadList(const QString &fileName)
+{
+    const QString shortName = QFileInfo(fileName).fileName();
+    switch (m_list.load(fileName)) {
+    case SignList::LoadResult::Missing:
+        m_host.showStatus(shortName + QLatin1Char(' ') + m_host.language().text(Caption::Message06), 1);
+        return false;
+    case SignList::LoadResult::Unreadable:
+        m_host.showStatus(shortName + QLatin1Char(' ') + m_host.language().text(Caption::Message31), 1);
+        return false;
+    case SignList::LoadResult::Ok:
+        break;
+    }
+    return true;
+}
+
+bool SignListFile::load(const QString &fileName)
+{
+    if (!loadList(fileName))
+        return false;
+    m_standIn = false;
+    fillSelector(m_host.selectedSignName());
+    return true;
+}
+
+bool SignListFile::save(const QString &fileName, QString *reason)
+{
+    const FLanguage &language = m_host.language();
+    QString error;
+    switch (m_list.save(fileName, &error)) {
+    case SignList::SaveResult::EmptyCell: {
+        const QString text = language.text(Caption::Message55);
+        m_host.showMessageBox(oneButtonBox(text, language.text(Caption::MessageButton04)));
+        if (reason)
+            *reason = text + QStringLiteral(" (") + error + QLatin1Char(')');
+        return false;
+    }
+    case SignList::SaveResult::WriteFailed: {
+        const QString text = QFileInfo(fileName).fileName() + QLatin1Char(' ') + language.text(Caption::Message32);
+        m_host.showStatus(text, 1);
+        if (reason)
+            *reason = text + QStringLiteral(" (") + error + QLatin1Char(')');
+        return false;
+    }
+    case SignList::SaveResult::Ok:
+        break;
+    }
+    m_standIn = false;
+    fillSelector(m_host.selectedSignName());
+    return true;
+}
+
+void SignListFile::makeDefaultTable()
+{
+    m_list.makeDefaultTable();
+}
+
+bool SignListFile::loadLastOrDefault()
+{
+    const SignListSettings settings = m_host.signListSettings();
+    const QString file = ProgramFolder::findCaseInsensitive(ProgramFolder::fromStoredPath(settings.LastMultiFile));
+    m_loadProblem.clear();
+    if (!file.isEmpty() && QFileInfo::exists(file) && loadList(file)) {
+        m_standIn = false;
+        return true;
+    }
+    // The usual list of a first start does not exist yet: nothing to report.
+    const QString usual = ProgramFolder::findCaseInsensitive(
+        QDir(settings.programFolder).filePath(QStringLiteral("Sys/Lumor.Ssf")));
+    const bool missing = file.isEmpty() || !QFileInfo::exists(file);
+    if (!file.isEmpty() && !(missing && QFileInfo(file).absoluteFilePath() == QFileInfo(usual).absoluteFilePath()))
+        m_loadProblem = file + QLatin1Char(' ')
+                        + m_host.language().text(missing ? Caption::Message06 : Caption::Message31);
+    makeDefaultTable();
+    m_standIn = true;
+    return false;
+}
+
+SignListFile::ExitSave SignListFile::saveAtExit(const QString &fixedFile, QString *reason)
+{
+    if (m_standIn && QFileInfo::exists(fixedFile))
+        return ExitSave::KeptSiteFile;
+    return save(fixedFile, reason) ? ExitSave::Saved : ExitSave::Failed;
+}
