@@ -5,6 +5,7 @@
 #include "common/virtualtimesource.h"
 #include "peers/simsign.h"
 #include "platform/clock.h"
+#include "signlink/formuserset.h"
 #include "signlink/stsignboard.h"
 
 #include <QCoreApplication>
@@ -287,6 +288,7 @@ TEST_F(MainWindowFaults, SignListThatDidNotLoadIsReportedAndNotOverwritten)
 
         answers = {MbFirst};
         EXPECT_TRUE(m.FormCloseQuery());
+        EXPECT_EQ(m.findChild<TFormUserSet *>(), nullptr); // reported and kept without the window
         EXPECT_EQ(readAll(exeDir + QStringLiteral("Sys/Lumor.Ssf")), threeSigns());
         EXPECT_TRUE(readAll(exeDir + QStringLiteral("lumor.ini")).contains(("LastMultiFile=" + named).toUtf8()));
         main.reset();

@@ -6,9 +6,13 @@
 #include "peers/simsign.h"
 #include "platform/clock.h"
 #include "signlink/formuserset.h"
+#include "signlink/signlist.h"
 #include "signlink/stsignboard.h"
 
+#include <QAction>
 #include <QComboBox>
+#include <QPushButton>
+#include <QTableWidget>
 #include <QDir>
 #include <QFile>
 #include <QTcpServer>
@@ -16,7 +20,10 @@
 #include <gtest/gtest.h>
 
 #include "childcontrol.h"
+#include "mainwindowfixture.h"
 #include "support/scratchfolder.h"
+#include "support/testfiles.h"
+#include "whilemodal.h"
 
 namespace {
 
@@ -115,4 +122,71 @@ TEST(MainWindowSigns, ClockClosesAnIdleTcpConnection)
         EXPECT_FALSE(m.session().links().ClientSocket1().isConnected());
     }
     ModalSeam::reset();
+}
+
+// Start-up loads the list and fills the selector without making the sign-list
+// window; the menu command or the Sound command makes it when it needs it, and
+// it shows the list loaded before it existed. The exit save needs no window.
+class MainWindowSignList : public MainWindowFixture
+{
+};
+
+TEST_F(MainWindowSignList, WindowIsMadeOnlyWhenACommandNeedsIt)
+{
+    const struct {
+        const char *name;
+        bool sound;
+    } rows[] = {{"sign-list menu", false}, {"Sound command", true}};
+    for (const auto &row : rows) {
+        SCOPED_TRACE(row.name);
+        QDir(exeDir).removeRecursively();
+        const QByteArray site =
+            lanSign(QStringLiteral("Lobby"), 1).serialize() + lanSign(QStringLiteral("Gate"), 1).serialize();
+        writeAll(exeDir + QStringLiteral("Sys/Site.Ssf"), site);
+        writeAll(exeDir + QStringLiteral("lumor.ini"),
+                 "[Main]\r\nMulti=1\r\nLastMultiFile=" + exeDir.toUtf8() + "Sys/Site.Ssf\r\nLastSignBoardName=Gate\r\n");
+        TFormMain &m = start();
+        m.loadSignList();
+        EXPECT_EQ(m.findChild<TFormUserSet *>(), nullptr);
+        QComboBox *selector = ctl<QComboBox>(m, "cbSign");
+        ASSERT_EQ(selector->count(), 2);
+        EXPECT_EQ(selector->currentText(), QStringLiteral("Gate"));
+
+        answers = {MbSecond}; // Sound: only the ticked signs, chosen in the window
+        QStringList shown;
+        whileModal(
+            [&] {
+                if (row.sound)
+                    ctl<QPushButton>(m, "BitBtnSound")->click();
+                else
+                    ctl<QAction>(m, "NSignMulti")->trigger();
+            },
+            [&](QDialog &dialog) {
+                auto *window = qobject_cast<TFormUserSet *>(&dialog);
+                ASSERT_NE(window, nullptr);
+                for (int r = 0; r < window->UserGrid->rowCount(); ++r)
+                    shown << window->UserGrid->item(r, SignList::ColName)->text();
+                EXPECT_EQ(window->btnOpen->isHidden(), row.sound); // Sound only ticks
+                dialog.reject();
+            });
+        EXPECT_EQ(shown, (QStringList{QStringLiteral("Lobby"), QStringLiteral("Gate")}));
+        EXPECT_EQ(m.findChildren<TFormUserSet *>().size(), 1);
+        main.reset();
+    }
+}
+
+TEST_F(MainWindowSignList, ExitSavesTheLoadedListWithoutTheWindow)
+{
+    const QByteArray site =
+        lanSign(QStringLiteral("Lobby"), 1).serialize() + lanSign(QStringLiteral("Gate"), 1).serialize();
+    writeAll(exeDir + QStringLiteral("Sys/Site.Ssf"), site);
+    writeAll(exeDir + QStringLiteral("lumor.ini"),
+             "[Main]\r\nMulti=1\r\nLastMultiFile=" + exeDir.toUtf8() + "Sys/Site.Ssf\r\n");
+    TFormMain &m = start();
+    m.loadSignList();
+    answers = {MbFirst};
+    EXPECT_TRUE(m.FormCloseQuery());
+    EXPECT_EQ(m.findChild<TFormUserSet *>(), nullptr);
+    EXPECT_EQ(readAll(exeDir + QStringLiteral("Sys/Lumor.Ssf")), site);
+    EXPECT_TRUE(readAll(exeDir + QStringLiteral("lumor.ini")).contains("LastMultiFile=" + exeDir.toUtf8() + "Sys/Lumor.Ssf"));
 }
