@@ -152,8 +152,6 @@ FtpFetcher::Result download(const FtpFetcher::Request &req, std::atomic_bool *ab
 FtpFetcher::FtpFetcher(QObject *parent)
     : QObject(parent)
 {
-    static const bool curlReady = curl_global_init(CURL_GLOBAL_DEFAULT) == CURLE_OK;
-    Q_UNUSED(curlReady);
     qRegisterMetaType<FtpFetcher::Result>();
 }
 
@@ -187,6 +185,11 @@ bool FtpFetcher::start(const Request &request)
 {
     if (m_thread)
         return false;
+    // libcurl's set-up (its TLS library among it) is left to the first
+    // download: most runs never fetch, and it costs start-up time. It is not
+    // thread-safe, so it runs here, on the caller's thread, never in a worker.
+    static const bool curlReady = curl_global_init(CURL_GLOBAL_DEFAULT) == CURLE_OK;
+    Q_UNUSED(curlReady);
     m_abort = std::make_shared<std::atomic_bool>(false);
     std::shared_ptr<std::atomic_bool> abort = m_abort;
     m_thread = QThread::create([this, request, abort] {
