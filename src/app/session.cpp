@@ -49,8 +49,12 @@ QString Session::settingsPath() const
 
 void Session::LoadSetup()
 {
-    if (!::LoadSetup(m_setup, settingsPath(), m_folders.ExeDir))
+    bool upToDate = false;
+    if (!::LoadSetup(m_setup, settingsPath(), m_folders.ExeDir, QLocale::system(), &upToDate))
         AddLogLine(QString(), QStringLiteral("Unable to read %1").arg(settingsPath()));
+    m_setupOnDisk.reset();
+    if (upToDate)
+        m_setupOnDisk = SetupOnDisk{m_setup, fileStamp(settingsPath())};
     // Paths stored by a program folder that has since moved find their files
     // where this one keeps them.
     m_setup.LastMultiFile = ProgramFolder::relocated(m_setup.LastMultiFile, m_folders.ExeDir, m_folders.SysDir);
@@ -58,9 +62,24 @@ void Session::LoadSetup()
     syncProtocolOptions();
 }
 
+Session::FileStamp Session::fileStamp(const QString &path)
+{
+    const QFileInfo info(path);
+    return {info.lastModified(), info.exists() ? info.size() : -1};
+}
+
 bool Session::SaveSetup(QString *error)
 {
-    return ::SaveSetup(m_setup, settingsPath(), error);
+    // Composing the file costs start-up and exit time; when it holds exactly
+    // these settings and nobody has touched it since, there is nothing to write.
+    const QString path = settingsPath();
+    if (m_setupOnDisk && m_setupOnDisk->setup == m_setup && m_setupOnDisk->stamp == fileStamp(path))
+        return true;
+    m_setupOnDisk.reset();
+    if (!::SaveSetup(m_setup, path, error))
+        return false;
+    m_setupOnDisk = SetupOnDisk{m_setup, fileStamp(path)};
+    return true;
 }
 
 void Session::syncProtocolOptions()

@@ -18,8 +18,11 @@
 #include "signlink/signlist.h"
 #include "signlink/signprotocol.h"
 
+#include <QDateTime>
 #include <QStringList>
 #include <QTcpServer>
+
+#include <optional>
 
 class Reporter;
 struct SignLinkTarget;
@@ -98,10 +101,24 @@ public:
     void idleCloseTick();
 
 private:
+    struct FileStamp {
+        QDateTime modified;
+        qint64 size = -1;
+        bool operator==(const FileStamp &) const = default;
+    };
+    // The settings as the file holds them, after a load that found it complete
+    // or after a save; empty when that is not known.
+    struct SetupOnDisk {
+        _STSetup setup;
+        FileStamp stamp;
+    };
+    static FileStamp fileStamp(const QString &path);
+
     WorkingFolders m_folders;
     Reporter &m_reporter;
     QStringList m_fileVersion;
     _STSetup m_setup;
+    std::optional<SetupOnDisk> m_setupOnDisk;
     FLanguage m_language;
     _STParam m_param;
     LogWriter m_log;

@@ -333,7 +333,11 @@ bool isPathKey(const QString &key)
         || key == QLatin1String("DataFile");
 }
 
-void readField(const Field &f, const IniFile &ini, const QLocale &locale)
+QString writtenValue(const Field &f);
+
+// Reads one key into its member. Returns whether the file holds the key with
+// the text a save would write back for the value read.
+bool readField(const Field &f, const IniFile &ini, const QLocale &locale)
 {
     const bool present = ini.hasKey(f.section, f.key);
     const QString value = present ? ini.readString(f.section, f.key) : QString();
@@ -342,14 +346,14 @@ void readField(const Field &f, const IniFile &ini, const QLocale &locale)
         if (isPathKey(f.key))
             v.replace(QLatin1Char('\\'), QLatin1Char('/'));
         *static_cast<QString *>(f.member) = v;
-        return;
+        return present && v == value;
     }
     if (f.kind == Kind::Real) {
         float v = f.realDef;
         if (!present || !parseReal(value, locale, &v))
             v = f.realDef;
         *static_cast<float *>(f.member) = v;
-        return;
+        return present && writtenValue(f) == value;
     }
     qint32 v = static_cast<qint32>(f.intDef);
     if (!present || !parseInteger(value, &v))
@@ -363,6 +367,7 @@ void readField(const Field &f, const IniFile &ini, const QLocale &locale)
     case Kind::Flag: *static_cast<bool *>(f.member) = v != 0; break;
     default: break;
     }
+    return present && writtenValue(f) == value;
 }
 
 QString writtenValue(const Field &f)
@@ -392,7 +397,7 @@ void BoundBoardSize(_STSetup &s)
     s.ModuleHeight = qBound(1, s.ModuleHeight, kMaxBoardModules / s.ModuleWidth);
 }
 
-bool LoadSetup(_STSetup &s, const QString &iniPath, const QString &exeDir, const QLocale &locale)
+bool LoadSetup(_STSetup &s, const QString &iniPath, const QString &exeDir, const QLocale &locale, bool *upToDate)
 {
     if (!QFile::exists(iniPath)) {
         QFile create(iniPath);
@@ -406,11 +411,18 @@ bool LoadSetup(_STSetup &s, const QString &iniPath, const QString &exeDir, const
         ini.setText(QString()); // every key takes its default
 
     const QList<Field> fields = settingsFields(s, exeDir);
-    for (const Field &f : fields)
-        readField(f, ini, locale);
+    bool holdsAll = readable;
+    for (const Field &f : fields) {
+        const bool asWritten = readField(f, ini, locale);
+        holdsAll = holdsAll && (asWritten || !f.written);
+    }
 
+    const int width = s.ModuleWidth;
+    const int height = s.ModuleHeight;
     BoundBoardSize(s);
     s.LangCode = langCodeForLangId(windowsLanguageId(locale));
+    if (upToDate)
+        *upToDate = holdsAll && width == s.ModuleWidth && height == s.ModuleHeight;
     return readable;
 }
 

@@ -13,6 +13,8 @@ struct _STDateTime
     quint16 WeekDay = 0;
     quint16 Hour = 0;
     quint16 Minute = 0;
+
+    bool operator==(const _STDateTime &) const = default;
 };
 
 // One information page block of section MsgInfo (block n holds the keys
@@ -30,6 +32,8 @@ struct _STMsgInfoSetup
     qint32 XPos2 = 0;
     qint32 YPos2 = 0;
     QString ColorData2;
+
+    bool operator==(const _STMsgInfoSetup &) const = default;
 };
 
 // Every program setting. Members with a key carry the key's name; numbered key
@@ -200,6 +204,8 @@ struct _STSetup
     qint32 MinValue5 = 0;
     qint32 MaxValue6 = 0;
     qint32 MinValue6 = 0;
+
+    bool operator==(const _STSetup &) const = default;
 };
 
 // The colour planes hold 10,240 bytes per colour, that is 320 modules of
@@ -213,9 +219,12 @@ void BoundBoardSize(_STSetup &s);
 // default for a missing or unreadable value, then bounds the board size and
 // sets LangCode from the locale. A missing file is created empty. exeDir is the
 // program folder with a trailing '/'. Returns false when the file exists but
-// cannot be read; every member then holds its default.
+// cannot be read; every member then holds its default. *upToDate (when given)
+// tells whether the file already holds every written key with the value
+// SaveSetup would write for what was read, so that saving it back would
+// change nothing.
 bool LoadSetup(_STSetup &s, const QString &iniPath, const QString &exeDir,
-               const QLocale &locale = QLocale::system());
+               const QLocale &locale = QLocale::system(), bool *upToDate = nullptr);
 
 // Writes the written keys (all but the read-only ones) into the settings file,
 // keeping every other line. All or nothing: on failure the old file is left as

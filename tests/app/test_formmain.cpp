@@ -6,6 +6,7 @@
 
 #include <QAction>
 #include <QComboBox>
+#include <QDateTime>
 #include <QToolButton>
 #include <QDir>
 #include <QFile>
@@ -220,6 +221,29 @@ TEST_F(MainWindowTest, MultiSignExitSavesTheSignListToTheFixedFile)
     const QString fixed = exeDir + QStringLiteral("Sys/Lumor.Ssf");
     EXPECT_EQ(QFileInfo(fixed).size(), 168);
     EXPECT_TRUE(readAll(exeDir + QStringLiteral("lumor.ini")).contains(("LastMultiFile=" + fixed).toUtf8()));
+}
+
+// Settings that did not change in the run are not written again, but a key
+// edited on disk during the run is still written over with the run's value.
+TEST_F(MainWindowTest, SettingsEditedOnDiskDuringTheRunAreWrittenOverAtSave)
+{
+    start();
+    main.reset();
+    const QString path = exeDir + QStringLiteral("lumor.ini");
+    const QByteArray written = readAll(path);
+    ASSERT_TRUE(written.contains("LogLife=7\r\n"));
+
+    TFormMain &m = start(); // the file is up to date now
+    QByteArray edited = written;
+    edited.replace("LogLife=7", "LogLife=9"); // same size
+    writeAll(path, edited);
+    QFile file(path);
+    ASSERT_TRUE(file.open(QIODevice::ReadWrite));
+    ASSERT_TRUE(file.setFileTime(QDateTime::currentDateTime().addSecs(-3600), QFileDevice::FileModificationTime));
+    file.close();
+
+    ASSERT_TRUE(m.SaveSetup());
+    EXPECT_EQ(readAll(path), written);
 }
 
 TEST_F(MainWindowTest, LanguageSwitchLeavesNoMixedLanguageWindow)

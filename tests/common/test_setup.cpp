@@ -434,3 +434,52 @@ TEST_F(SetupFile, LoadBoundsTheBoardSizeAndSaveStoresTheBound)
     ASSERT_TRUE(SaveSetup(s, ini, nullptr));
     EXPECT_TRUE(fileLines(ini).contains("ModuleHeight=3"));
 }
+
+// A load tells whether saving what it read would change the file: only a file
+// holding every written key with the very text a save writes is up to date.
+TEST_F(SetupFile, LoadTellsWhetherTheFileHoldsWhatASaveWouldWrite)
+{
+    _STSetup fresh;
+    bool upToDate = true;
+    ASSERT_TRUE(LoadSetup(fresh, ini, exeDir, english, &upToDate));
+    EXPECT_FALSE(upToDate) << "an empty new file lacks every key";
+    ASSERT_TRUE(SaveSetup(fresh, ini, nullptr));
+    const QByteArray saved = readAll(ini);
+
+    const struct {
+        const char *name;
+        std::function<QByteArray(QByteArray)> edit;
+        bool upToDate;
+    } rows[] = {
+        {"as saved", [](QByteArray b) { return b; }, true},
+        {"blanks around the sign", [](QByteArray b) { return b.replace("LogLife=7", "LogLife = 7 "); }, true},
+        {"a read-only key added", [](QByteArray b) { return b.replace("[Main]\r\n", "[Main]\r\nHomePage=x\r\n"); }, true},
+        {"a written key missing", [](QByteArray b) { return b.replace("LogLife=7\r\n", ""); }, false},
+        {"a number not as written", [](QByteArray b) { return b.replace("LogLife=7", "LogLife=07"); }, false},
+        {"a number that does not parse", [](QByteArray b) { return b.replace("LogLife=7", "LogLife=x"); }, false},
+        {"a path with backslashes", [](QByteArray b) { return b.replace("DataFile=text.dat", "DataFile=a\\text.dat"); }, false},
+        {"a board bound on reading", [](QByteArray b) { return b.replace("ModuleHeight=2", "ModuleHeight=300"); }, false},
+    };
+    for (const auto &row : rows) {
+        SCOPED_TRACE(row.name);
+        writeAll(ini, row.edit(saved));
+        _STSetup s;
+        upToDate = !row.upToDate;
+        ASSERT_TRUE(LoadSetup(s, ini, exeDir, english, &upToDate));
+        EXPECT_EQ(upToDate, row.upToDate);
+        if (row.upToDate) {
+            // Saving it back changes no value.
+            ASSERT_TRUE(SaveSetup(s, ini, nullptr));
+            _STSetup again;
+            ASSERT_TRUE(LoadSetup(again, ini, exeDir, english));
+            EXPECT_TRUE(again == s);
+        }
+    }
+
+    QFile::remove(ini);
+    ASSERT_TRUE(QDir().mkpath(ini)); // unreadable: a folder where the file should be
+    _STSetup s;
+    upToDate = true;
+    EXPECT_FALSE(LoadSetup(s, ini, exeDir, english, &upToDate));
+    EXPECT_FALSE(upToDate);
+}
