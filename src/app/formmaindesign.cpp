@@ -111,6 +111,11 @@ void TFormMain::buildDesign()
     setFont(QFont(QFont::substitute(QStringLiteral("MS Sans Serif")), -1));
     QFont f = font();
     f.setPixelSize(11);
+    // The font's own hints, as the system the forms were designed on drew
+    // them. The Nanum faces carry hand-made hints; the auto-hinter the desktop
+    // may ask for instead first analyses the whole Hangul face, which costs
+    // about a tenth of the start-up time.
+    f.setHintingPreference(QFont::PreferFullHinting);
     setFont(f);
     resize(883, 699);
     setMinimumWidth(MainLayout::kWindowMinWidth);
