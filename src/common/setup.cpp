@@ -339,8 +339,9 @@ QString writtenValue(const Field &f);
 // the text a save would write back for the value read.
 bool readField(const Field &f, const IniFile &ini, const QLocale &locale)
 {
-    const bool present = ini.hasKey(f.section, f.key);
-    const QString value = present ? ini.readString(f.section, f.key) : QString();
+    const std::optional<QString> stored = ini.value(f.section, f.key);
+    const bool present = stored.has_value();
+    const QString value = stored.value_or(QString());
     if (f.kind == Kind::Text) {
         QString v = present ? value : f.textDef;
         if (isPathKey(f.key))

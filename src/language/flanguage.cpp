@@ -98,10 +98,8 @@ void FLanguage::fill(const IniFile *ini, bool korean, const QString &fileVersion
         // The profile reader ignores blanks around a key name, so the key
         // written with a trailing blank matches the plain one.
         const QString key = QString::fromLatin1(row.key).trimmed();
-        if (ini && ini->hasKey(section, key))
-            slot = cutValue(ini->readString(section, key), codePage);
-        else
-            slot = QString::fromUtf8(builtIn);
+        const std::optional<QString> stored = ini ? ini->value(section, key) : std::nullopt;
+        slot = stored ? cutValue(*stored, codePage) : QString::fromUtf8(builtIn);
     }
     const Caption versionLine = korean ? Caption::FormAboutLabel3 : Caption::FormAboutLabel2;
     m_texts[static_cast<std::size_t>(versionLine)] += versionSuffix;

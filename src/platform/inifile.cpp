@@ -174,9 +174,14 @@ bool IniFile::hasKey(const QString &section, const QString &key) const
 
 QString IniFile::readString(const QString &section, const QString &key, const QString &def) const
 {
-    int line = findKey(findSection(section), key);
+    return value(section, key).value_or(def);
+}
+
+std::optional<QString> IniFile::value(const QString &section, const QString &key) const
+{
+    const int line = findKey(findSection(section), key);
     if (line < 0)
-        return def;
+        return std::nullopt;
     QString value;
     splitKeyLine(m_lines.at(line), nullptr, &value);
     value = value.trimmed();

@@ -4,6 +4,8 @@
 #include <QString>
 #include <QStringList>
 
+#include <optional>
+
 // A profile (INI) file held in memory with the rules of the classic profile
 // functions: sections and keys are matched without regard to case, the first
 // of two equal keys wins, values are trimmed and lose enclosing quotes. Writing
@@ -37,6 +39,9 @@ public:
     // The value of a key, trimmed and without enclosing quotes, or def when the
     // key is missing.
     QString readString(const QString &section, const QString &key, const QString &def = {}) const;
+    // The same, or nothing when the key is missing: one look-up where
+    // hasKey and readString would take two.
+    std::optional<QString> value(const QString &section, const QString &key) const;
 
     // Sets a key, keeping its line where it is or adding it.
     void writeString(const QString &section, const QString &key, const QString &value);

@@ -26,6 +26,14 @@ TEST(IniFile, ReadsWithoutCaseAndFirstKeyWins)
     EXPECT_EQ(ini.readString("Main", "Missing", "def"), "def");
     EXPECT_EQ(ini.readString("Nope", "x", "d"), "d");
     EXPECT_FALSE(ini.hasKey("other", "PortUse1"));
+
+    // One look-up tells a key that is there but empty from one that is not.
+    IniFile blanks = fromText("[Main]\nEmpty=\nSpaces=   \n");
+    EXPECT_EQ(blanks.value("main", "empty"), std::optional<QString>(QString()));
+    EXPECT_EQ(blanks.value("Main", "Spaces"), std::optional<QString>(QString()));
+    EXPECT_EQ(blanks.value("Main", "Missing"), std::nullopt);
+    EXPECT_EQ(blanks.value("Nope", "Empty"), std::nullopt);
+    EXPECT_EQ(ini.value("main", "PORTUSE1"), std::optional<QString>(QStringLiteral("COM3")));
 }
 
 TEST(IniFile, WritesInPlaceAppendsAndKeepsOtherLines)
