@@ -19,7 +19,17 @@ constexpr int NominalSliceMs = 10;
 SignProtocol::SignProtocol(QObject *parent)
     : QObject(parent)
 {
-    m_builtIn.loadBuiltIn(false, QString());
+}
+
+const FLanguage &SignProtocol::language() const
+{
+    if (m_language)
+        return *m_language;
+    if (!m_builtIn) {
+        m_builtIn = std::make_unique<FLanguage>();
+        m_builtIn->loadBuiltIn(false, QString());
+    }
+    return *m_builtIn;
 }
 
 SignProtocol::~SignProtocol()

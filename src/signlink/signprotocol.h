@@ -13,6 +13,7 @@
 #include <QString>
 
 #include <array>
+#include <memory>
 
 class Reporter;
 class SignLink;
@@ -45,7 +46,7 @@ public:
     const ProtocolOptions &options() const { return m_options; }
     void setReporter(Reporter *reporter) { m_reporter = reporter; }
     // The caption record of the run; until set, the built-in English texts.
-    void setLanguage(const FLanguage *language) { m_language = language ? language : &m_builtIn; }
+    void setLanguage(const FLanguage *language) { m_language = language; }
     // ClientSocket1, ComPort1 and ComPort2. Their received bytes go to the
     // reply parser (sign links) or the modem scanner (modem link).
     void setTcpLink(SignLink *link);
@@ -158,7 +159,10 @@ private:
     enum WakeOn { WakeReply = 1, WakeCancel = 2, WakeConnect = 4 };
     enum class Timeout { MessageBox, Status, Silent };
 
-    const QString &caption(Caption key) const { return m_language->text(key); }
+    const QString &caption(Caption key) const { return language().text(key); }
+    // The language set, else the built-in texts (made on first use: the
+    // program sets its own language at once).
+    const FLanguage &language() const;
     void showStatus(const QString &text);
     // Runs up to n slices in a local event loop, ended early by the conditions of mask.
     void runSlices(int slices, int mask);
@@ -175,8 +179,8 @@ private:
 
     ProtocolOptions m_options;
     Reporter *m_reporter = nullptr;
-    FLanguage m_builtIn;
-    const FLanguage *m_language = &m_builtIn;
+    mutable std::unique_ptr<FLanguage> m_builtIn;
+    const FLanguage *m_language = nullptr;
     QPointer<SignLink> m_tcp;
     QPointer<SignLink> m_serial;
     QPointer<SignLink> m_modem;

@@ -134,6 +134,14 @@ TEST(ReplyParser, CaptionsComeFromTheLanguageInUse)
     h.p.setLanguage(&korean);
     h.feed(hex("10 02 05 00 02 41 06 10 03"), 1);
     EXPECT_EQ(h.reporter.statuses, QStringList{QStringLiteral("1:[ACK][65] 전원 : 동작")});
+
+    // Without a language the built-in English texts speak.
+    h.p.setLanguage(nullptr);
+    h.reporter.statuses.clear();
+    h.feed(hex("10 02 05 00 02 41 06 10 03"), 1);
+    ASSERT_EQ(h.reporter.statuses.size(), 1);
+    EXPECT_FALSE(h.reporter.statuses[0].contains(QStringLiteral("전원")));
+    EXPECT_TRUE(h.reporter.statuses[0].startsWith(QStringLiteral("1:[ACK][65] ")));
 }
 
 TEST(ReplyParser, KeepsOnlyTenDataBytes)
