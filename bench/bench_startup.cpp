@@ -2,7 +2,7 @@
 // opens one empty window. Each start is a fresh process (this program started
 // again with a child argument), so library loading and application set-up
 // count for both; both run offscreen. The main window starts with the steps
-// the program entry takes (font substitutes, sign-list window, signal watch).
+// the program entry takes (font substitutes and style, sign list, signal watch).
 #include "app/formmain.h"
 #include "common/modalseam.h"
 
@@ -28,7 +28,7 @@ int runChild(bool mainWindow, const QString &folder)
     std::unique_ptr<QMainWindow> window;
     if (mainWindow) {
         ModalSeam::setMessageAnswerer([](const MessageBoxRequest &) { return int(MbFirst); });
-        TFormMain::substituteDesignedFonts();
+        TFormMain::prepareApplication();
         auto *main = new TFormMain(folder);
         main->watchShutdownSignals();
         main->FormCreate();

@@ -77,9 +77,10 @@ public:
     // The preview windows' timers run on this source from now on (tests drive it).
     void setPreviewTimeSource(PreviewTimeSource &source);
 
-    // The designed forms name fonts of another system; the program entry maps
-    // them to one that is installed here, before any window is built.
-    static void substituteDesignedFonts();
+    // Application-wide set-up the program entry makes before any window is
+    // built: the designed forms name fonts of another system, mapped to one
+    // that is installed here, and the style.
+    static void prepareApplication();
 
     // Loads the sign list and fills the sign selector (the program entry does
     // it right after start-up). The sign-list window is not made here.

@@ -1,9 +1,11 @@
 // The designed form of the main window: panels, controls, menu and status bar,
 // and the layout code that keeps them sized when the window or a splitter moves.
+#include "app/deferrediconstyle.h"
 #include "app/formmain.h"
 #include "app/mainlayout.h"
 
 #include <QAction>
+#include <QApplication>
 #include <QComboBox>
 #include <QFrame>
 #include <QHBoxLayout>
@@ -96,11 +98,12 @@ void paint(QWidget *w, const QColor &color)
 
 } // namespace
 
-void TFormMain::substituteDesignedFonts()
+void TFormMain::prepareApplication()
 {
     // The forms name the fonts of the system they were designed on.
     for (const char *designed : {"MS Sans Serif", "굴림", "굴림체", "돋움", "Gulim", "Dotum"})
         QFont::insertSubstitution(QString::fromUtf8(designed), QStringLiteral("NanumGothic"));
+    QApplication::setStyle(new DeferredIconStyle);
 }
 
 void TFormMain::buildDesign()

@@ -12,7 +12,7 @@ int main(int argc, char **argv)
 {
     QApplication app(argc, argv);
     QApplication::setApplicationName(QStringLiteral("Lumor"));
-    TFormMain::substituteDesignedFonts();
+    TFormMain::prepareApplication();
 
     const QString exeDir = ProgramFolder::resolve();
     InstanceLock lock(exeDir);
