@@ -1,6 +1,7 @@
 // The designed form of the main window: panels, controls, menu and status bar,
 // and the layout code that keeps them sized when the window or a splitter moves.
 #include "app/deferrediconstyle.h"
+#include "app/fixedheightheader.h"
 #include "app/formmain.h"
 #include "app/mainlayout.h"
 
@@ -283,6 +284,7 @@ void TFormMain::buildDesign()
         l->addWidget(pnKindName);
 
         StringGrid = new QTableView(PanelSchedule);
+        StringGrid->setHorizontalHeader(new FixedHeightHeader(20, StringGrid));
         StringGrid->verticalHeader()->hide();
         StringGrid->verticalHeader()->setDefaultSectionSize(15 + 4);
         StringGrid->setFrameShape(QFrame::NoFrame);
@@ -293,7 +295,6 @@ void TFormMain::buildDesign()
         gf.setPixelSize(13);
         gf.setBold(true);
         StringGrid->setFont(gf);
-        StringGrid->horizontalHeader()->setFixedHeight(20);
         StringGrid->setSelectionMode(QAbstractItemView::SingleSelection);
         StringGrid->setEditTriggers(QAbstractItemView::NoEditTriggers);
         StringGrid->hide();
