@@ -138,7 +138,12 @@ IniFile::Range IniFile::findSection(const QString &section) const
 {
     if (!m_index.valid)
         buildIndex();
-    return m_index.sections.value(section.trimmed().toLower());
+    // Readers ask for the keys of one section after another.
+    if (!m_index.lastAsked.isNull() && section == m_index.lastAsked)
+        return m_index.lastRange;
+    m_index.lastRange = m_index.sections.value(section.trimmed().toLower());
+    m_index.lastAsked = section;
+    return m_index.lastRange;
 }
 
 int IniFile::findKey(const Range &range, const QString &key) const
@@ -198,6 +203,7 @@ void IniFile::writeString(const QString &section, const QString &key, const QStr
     const QString newLine = key + QLatin1Char('=') + value;
     if (!m_index.valid)
         buildIndex();
+    m_index.lastAsked = QString(); // the ranges may move
     const QString sectionId = section.trimmed().toLower();
     Range range = m_index.sections.value(sectionId);
     const QString id = keyId(sectionId, key);

@@ -69,6 +69,8 @@ private:
         bool valid = false;
         QHash<QString, Range> sections;   // first section of each name
         QHash<QString, int> keys;         // "section\nkey" -> first key line in that section
+        QString lastAsked;                // the section name last looked up, as asked
+        Range lastRange;                  // and what it found
     };
     mutable Index m_index;
 };
