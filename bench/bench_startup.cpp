@@ -1,7 +1,10 @@
-// Start-up to a shown, idle main window, against a minimal Qt program that
-// opens one empty window. Each start is a fresh process (this program started
-// again with a child argument), so library loading and application set-up
-// count for both; both run offscreen. The main window starts with the steps
+// Start-up to a shown, idle main window, against an empty Qt window. Each
+// start is a fresh process (this program started again with a child
+// argument), so library loading and application set-up count for both; all
+// run offscreen. The empty window is measured twice: in this program, whose
+// libraries (the link, FTP and picture libraries among them) load for it too,
+// so the difference is what the main window itself adds; and as a program
+// linked with Qt Widgets alone, the bare baseline. The main window starts with the steps
 // the program entry takes (font substitutes and style, sign list, signal watch).
 #include "app/formmain.h"
 #include "common/modalseam.h"
@@ -57,8 +60,18 @@ void startChild(benchmark::State &state, const char *kind)
 
 void BM_EmptyWindowProcess(benchmark::State &state) { startChild(state, "--child-empty"); }
 void BM_MainWindowProcess(benchmark::State &state) { startChild(state, "--child-main"); }
+void BM_BareQtWindowProcess(benchmark::State &state)
+{
+    for (auto _ : state) {
+        QProcess child;
+        child.start(QStringLiteral(BARE_WINDOW_PROGRAM), {});
+        if (!child.waitForFinished(30000) || child.exitCode() != 0)
+            state.SkipWithError("bare window program failed");
+    }
+}
 BENCHMARK(BM_EmptyWindowProcess)->Unit(benchmark::kMillisecond)->UseRealTime();
 BENCHMARK(BM_MainWindowProcess)->Unit(benchmark::kMillisecond)->UseRealTime();
+BENCHMARK(BM_BareQtWindowProcess)->Unit(benchmark::kMillisecond)->UseRealTime();
 
 } // namespace
 
