@@ -114,8 +114,7 @@ void ScheduleCommands::BNewClick()
 
     s.SchSaved = false;
     enableTransfer(true);
-    for (const QString &b : ScheduleControls::panelButtons())
-        s.Controls.setEnabled(b, true);
+    s.Controls.setEnabled(ScheduleControls::panelButtons(), true);
     s.Controls.setEnabled({"BUp", "BDown", "BDelete", "PUp", "PDown", "PDelete"}, false);
     s.Controls.setEnabled({"PAdd", "PSave", "PSaveAs", "PClose"}, true);
 
@@ -135,8 +134,7 @@ void ScheduleCommands::BCloseClick()
         seams.dropCellEditor();
     s.Grid.setRowCount(2);
     s.Grid.clearRow(1);
-    for (const QString &b : ScheduleControls::panelButtons())
-        s.Controls.setEnabled(b, false);
+    s.Controls.setEnabled(ScheduleControls::panelButtons(), false);
     s.Controls.setEnabled({"BOpen", "BNew"}, true);
     s.Controls.setTitle(QStringLiteral("[") + s.language().text(Caption::PanelName6) + QStringLiteral(" - None]"));
     enableTransfer(false);

@@ -16,19 +16,38 @@ ScheduleControls::ScheduleControls(QObject *parent)
 {
 }
 
-void ScheduleControls::setEnabled(const QString &control, bool enabled)
+bool ScheduleControls::assign(const QString &control, bool enabled)
 {
     auto it = m_enabled.find(control);
     if (it != m_enabled.end() && *it == enabled)
-        return;
+        return false;
     m_enabled.insert(control, enabled);
-    emit changed();
+    return true;
 }
 
+void ScheduleControls::setEnabled(const QString &control, bool enabled)
+{
+    if (assign(control, enabled))
+        emit changed();
+}
+
+// One notice for a whole group: the window mirrors every state on each.
 void ScheduleControls::setEnabled(std::initializer_list<const char *> controls, bool enabled)
 {
+    bool any = false;
     for (const char *name : controls)
-        setEnabled(QString::fromLatin1(name), enabled);
+        any = assign(QString::fromLatin1(name), enabled) || any;
+    if (any)
+        emit changed();
+}
+
+void ScheduleControls::setEnabled(const QStringList &controls, bool enabled)
+{
+    bool any = false;
+    for (const QString &name : controls)
+        any = assign(name, enabled) || any;
+    if (any)
+        emit changed();
 }
 
 void ScheduleControls::setTitle(const QString &title)

@@ -3,6 +3,7 @@
 #include <QHash>
 #include <QObject>
 #include <QString>
+#include <QStringList>
 
 // What the schedule commands switch on the main window, kept as plain state so
 // that the commands run without a window: the enabled state of the schedule
@@ -20,7 +21,9 @@ public:
 
     bool isEnabled(const QString &control) const { return m_enabled.value(control, false); }
     void setEnabled(const QString &control, bool enabled);
+    // A group at once, with one changed() for all.
     void setEnabled(std::initializer_list<const char *> controls, bool enabled);
+    void setEnabled(const QStringList &controls, bool enabled);
     const QHash<QString, bool> &enabledStates() const { return m_enabled; }
 
     QString title() const { return m_title; }
@@ -40,6 +43,9 @@ signals:
     void changed();
 
 private:
+    // Sets a state without the notice; true when it changed.
+    bool assign(const QString &control, bool enabled);
+
     QHash<QString, bool> m_enabled;
     QString m_title;
     bool m_gridVisible = false;

@@ -531,3 +531,29 @@ TEST_F(SelectorTest, BadBoardSizesAndFolderNamesAreRefused)
     EXPECT_EQ(layouts, 0);
     EXPECT_EQ(reporter.lastStatus(), QStringLiteral("Gate ") + language.message(55));
 }
+
+// The window mirrors every state on each notice, so a group changes with one
+// notice, and a change that changes nothing sends none.
+TEST(ScheduleControlsTest, OneNoticePerChangeOfAGroup)
+{
+    ScheduleControls controls;
+    int notices = 0;
+    QObject::connect(&controls, &ScheduleControls::changed, [&] { ++notices; });
+
+    controls.setEnabled(ScheduleControls::panelButtons(), true);
+    EXPECT_EQ(notices, 1);
+    for (const QString &b : ScheduleControls::panelButtons())
+        EXPECT_TRUE(controls.isEnabled(b)) << b.toStdString();
+
+    controls.setEnabled({"BUp", "BDown", "PAdd"}, false);
+    EXPECT_EQ(notices, 2);
+    EXPECT_FALSE(controls.isEnabled(QStringLiteral("BUp")));
+    EXPECT_FALSE(controls.isEnabled(QStringLiteral("PAdd")));
+    EXPECT_TRUE(controls.isEnabled(QStringLiteral("BNew")));
+
+    controls.setEnabled({"BUp", "BDown"}, false);
+    controls.setEnabled(QStringLiteral("BNew"), true);
+    EXPECT_EQ(notices, 2);
+    controls.setEnabled(QStringLiteral("BNew"), false);
+    EXPECT_EQ(notices, 3);
+}
