@@ -38,7 +38,7 @@ function(lumor_layer layer)
   else()
     target_include_directories(lumor_${layer} ${scope} ${CMAKE_BINARY_DIR}/generated)
     target_link_libraries(lumor_${layer} ${scope}
-      Qt6::Core Qt6::Gui Qt6::Network Qt6::SerialPort JPEG::JPEG CURL::libcurl)
+      Qt6::Core Qt6::Gui Qt6::Network Qt6::SerialPort JPEG::JPEG CURL::libcurl Fontconfig::Fontconfig)
   endif()
 
   # Forms library: the layer's windows on top of its model and the earlier forms.

@@ -4,6 +4,7 @@
 #include "app/fixedheightheader.h"
 #include "app/formmain.h"
 #include "app/mainlayout.h"
+#include "platform/fontcoverage.h"
 
 #include <QAction>
 #include <QApplication>
@@ -104,6 +105,7 @@ void TFormMain::prepareApplication()
     // The forms name the fonts of the system they were designed on.
     for (const char *designed : {"MS Sans Serif", "굴림", "굴림체", "돋움", "Gulim", "Dotum"})
         QFont::insertSubstitution(QString::fromUtf8(designed), QStringLiteral("NanumGothic"));
+    FontCoverage::declareEnglish({QStringLiteral("NanumGothic")});
     QApplication::setStyle(new DeferredIconStyle);
 }
 
