@@ -47,28 +47,26 @@ int runChild(bool mainWindow, const QString &folder)
     return 0;
 }
 
-void startChild(benchmark::State &state, const char *kind)
+// Starts the program once per iteration and waits for it to end.
+void startProcess(benchmark::State &state, const QString &program, const QStringList &arguments)
 {
-    QTemporaryDir dir;
     for (auto _ : state) {
         QProcess child;
-        child.start(selfPath, {QString::fromLatin1(kind), dir.path() + QLatin1Char('/')});
+        child.start(program, arguments);
         if (!child.waitForFinished(30000) || child.exitCode() != 0)
             state.SkipWithError("child failed");
     }
 }
 
+void startChild(benchmark::State &state, const char *kind)
+{
+    QTemporaryDir dir;
+    startProcess(state, selfPath, {QString::fromLatin1(kind), dir.path() + QLatin1Char('/')});
+}
+
 void BM_EmptyWindowProcess(benchmark::State &state) { startChild(state, "--child-empty"); }
 void BM_MainWindowProcess(benchmark::State &state) { startChild(state, "--child-main"); }
-void BM_BareQtWindowProcess(benchmark::State &state)
-{
-    for (auto _ : state) {
-        QProcess child;
-        child.start(QStringLiteral(BARE_WINDOW_PROGRAM), {});
-        if (!child.waitForFinished(30000) || child.exitCode() != 0)
-            state.SkipWithError("bare window program failed");
-    }
-}
+void BM_BareQtWindowProcess(benchmark::State &state) { startProcess(state, QStringLiteral(BARE_WINDOW_PROGRAM), {}); }
 BENCHMARK(BM_EmptyWindowProcess)->Unit(benchmark::kMillisecond)->UseRealTime();
 BENCHMARK(BM_MainWindowProcess)->Unit(benchmark::kMillisecond)->UseRealTime();
 BENCHMARK(BM_BareQtWindowProcess)->Unit(benchmark::kMillisecond)->UseRealTime();

@@ -333,13 +333,9 @@ bool isPathKey(const QString &key)
         || key == QLatin1String("DataFile");
 }
 
-QString writtenValue(const Field &f);
-
-// Reads one key into its member. Returns whether the file holds the key with
-// the text a save would write back for the value read.
-bool readField(const Field &f, const IniFile &ini, const QLocale &locale)
+// Puts a key's stored value (nothing: the key is missing) into its member.
+void readField(const Field &f, const std::optional<QString> &stored, const QLocale &locale)
 {
-    const std::optional<QString> stored = ini.value(f.section, f.key);
     const bool present = stored.has_value();
     const QString value = stored.value_or(QString());
     if (f.kind == Kind::Text) {
@@ -347,14 +343,14 @@ bool readField(const Field &f, const IniFile &ini, const QLocale &locale)
         if (isPathKey(f.key))
             v.replace(QLatin1Char('\\'), QLatin1Char('/'));
         *static_cast<QString *>(f.member) = v;
-        return present && v == value;
+        return;
     }
     if (f.kind == Kind::Real) {
         float v = f.realDef;
         if (!present || !parseReal(value, locale, &v))
             v = f.realDef;
         *static_cast<float *>(f.member) = v;
-        return present && writtenValue(f) == value;
+        return;
     }
     qint32 v = static_cast<qint32>(f.intDef);
     if (!present || !parseInteger(value, &v))
@@ -368,7 +364,6 @@ bool readField(const Field &f, const IniFile &ini, const QLocale &locale)
     case Kind::Flag: *static_cast<bool *>(f.member) = v != 0; break;
     default: break;
     }
-    return present && writtenValue(f) == value;
 }
 
 QString writtenValue(const Field &f)
@@ -412,10 +407,12 @@ bool LoadSetup(_STSetup &s, const QString &iniPath, const QString &exeDir, const
         ini.setText(QString()); // every key takes its default
 
     const QList<Field> fields = settingsFields(s, exeDir);
+    // Up to date: every written key is there with the text a save would write.
     bool holdsAll = readable;
     for (const Field &f : fields) {
-        const bool asWritten = readField(f, ini, locale);
-        holdsAll = holdsAll && (asWritten || !f.written);
+        const std::optional<QString> stored = ini.value(f.section, f.key);
+        readField(f, stored, locale);
+        holdsAll = holdsAll && (!f.written || stored == writtenValue(f));
     }
 
     const int width = s.ModuleWidth;

@@ -34,11 +34,10 @@ void ScheduleControls::setEnabled(const QString &control, bool enabled)
 // One notice for a whole group: the window mirrors every state on each.
 void ScheduleControls::setEnabled(std::initializer_list<const char *> controls, bool enabled)
 {
-    bool any = false;
+    QStringList names;
     for (const char *name : controls)
-        any = assign(QString::fromLatin1(name), enabled) || any;
-    if (any)
-        emit changed();
+        names.append(QString::fromLatin1(name));
+    setEnabled(names, enabled);
 }
 
 void ScheduleControls::setEnabled(const QStringList &controls, bool enabled)

@@ -92,15 +92,14 @@ private:
 } // namespace
 
 TFormUserSet::TFormUserSet(SignList &list, SignListHost &host, QWidget *parent)
-    : QDialog(parent), m_ownFile(std::make_unique<SignListFile>(list, host)), m_file(*m_ownFile), m_list(list),
-      m_host(host)
+    : QDialog(parent), m_ownFile(std::make_unique<SignListFile>(list, host)), m_file(*m_ownFile)
 {
     buildWindow();
     FormCreate();
 }
 
 TFormUserSet::TFormUserSet(SignListFile &file, QWidget *parent)
-    : QDialog(parent), m_file(file), m_list(file.signList()), m_host(file.host())
+    : QDialog(parent), m_file(file)
 {
     buildWindow();
     RefreshGrid();
@@ -124,7 +123,7 @@ void TFormUserSet::buildWindow()
     pal.setColor(QPalette::Highlight, Qt::black);
     pal.setColor(QPalette::HighlightedText, Qt::white);
     UserGrid->setPalette(pal);
-    UserGrid->setItemDelegate(new SignGridDelegate(m_list, UserGrid));
+    UserGrid->setItemDelegate(new SignGridDelegate(list(), UserGrid));
     connect(UserGrid, &QTableWidget::currentCellChanged, this,
             [this](int row, int column, int, int) { UserGridCurrentCellChanged(row, column); });
 
@@ -175,6 +174,16 @@ void TFormUserSet::buildWindow()
 
 TFormUserSet::~TFormUserSet() = default;
 
+SignList &TFormUserSet::list() const
+{
+    return m_file.signList();
+}
+
+SignListHost &TFormUserSet::host() const
+{
+    return m_file.host();
+}
+
 bool TFormUserSet::standsIn() const
 {
     return m_file.standsIn();
@@ -210,12 +219,12 @@ void TFormUserSet::setVisible(bool visible)
 
 const FLanguage &TFormUserSet::language() const
 {
-    return m_host.language();
+    return host().language();
 }
 
 QString TFormUserSet::sysFolder() const
 {
-    QString folder = m_host.signListSettings().programFolder;
+    QString folder = host().signListSettings().programFolder;
     if (!folder.isEmpty() && !folder.endsWith(QLatin1Char('/')))
         folder += QLatin1Char('/');
     return folder + QStringLiteral("Sys");
@@ -235,18 +244,18 @@ void TFormUserSet::SetGridHeader()
 void TFormUserSet::RefreshGrid()
 {
     m_refreshing = true;
-    UserGrid->setRowCount(m_list.rowCount());
-    for (int r = 0; r < m_list.rowCount(); ++r)
+    UserGrid->setRowCount(list().rowCount());
+    for (int r = 0; r < list().rowCount(); ++r)
         for (int c = 0; c < SignList::ColumnCount; ++c) {
             QTableWidgetItem *item = UserGrid->item(r, c);
             if (!item) {
                 item = new QTableWidgetItem;
                 UserGrid->setItem(r, c, item);
             }
-            item->setText(m_list.cell(r, c));
+            item->setText(list().cell(r, c));
         }
-    if (m_list.current() >= 0)
-        UserGrid->setCurrentCell(m_list.current(), qMax(UserGrid->currentColumn(), int(SignList::ColName)));
+    if (list().current() >= 0)
+        UserGrid->setCurrentCell(list().current(), qMax(UserGrid->currentColumn(), int(SignList::ColName)));
     UserGrid->viewport()->update();
     m_refreshing = false;
 }
@@ -255,7 +264,7 @@ void TFormUserSet::UserGridCurrentCellChanged(int row, int column)
 {
     if (m_refreshing || row < 0)
         return;
-    m_list.setCurrent(row);
+    list().setCurrent(row);
     if (column == SignList::ColSend)
         ToggleSend(row + 1, column);
     UserGrid->viewport()->update();
@@ -263,7 +272,7 @@ void TFormUserSet::UserGridCurrentCellChanged(int row, int column)
 
 void TFormUserSet::ToggleSend(int row, int col)
 {
-    m_list.toggleSend(row - 1);
+    list().toggleSend(row - 1);
     if (QTableWidgetItem *item = UserGrid->item(row - 1, col))
         UserGrid->update(UserGrid->model()->index(item->row(), item->column()));
     UserGrid->viewport()->update();
@@ -303,7 +312,7 @@ void TFormUserSet::FormCreate()
 void TFormUserSet::PrepareForMenu()
 {
     if (m_file.loadLastOrDefault())
-        m_file.fillSelector(m_host.selectedSignName());
+        m_file.fillSelector(host().selectedSignName());
     SetGridHeader();
     RefreshGrid();
     for (QPushButton *b : {btnOpen, btnSave, btnAdd, btnModify, btnDelete})
@@ -318,7 +327,7 @@ void TFormUserSet::ShowFromMenu()
 
 void TFormUserSet::btnCheckClick()
 {
-    m_list.checkAll();
+    list().checkAll();
     UserGrid->viewport()->update();
 }
 
@@ -337,7 +346,7 @@ void TFormUserSet::btnConnectClick()
 
     ConnectionTestGuard guard(this, WaitNotice, notice);
     try {
-        m_list.runConnectionTest(m_host);
+        list().runConnectionTest(host());
     } catch (...) {
         // The marks set so far stay; the window comes back through the guard.
     }
@@ -363,7 +372,7 @@ void TFormUserSet::btnOpenClick()
         return;
     // The setting names the list in use, so it follows only a list that loaded.
     if (LoadSignFile(chosen))
-        m_host.setLastMultiFile(chosen);
+        host().setLastMultiFile(chosen);
 }
 
 void TFormUserSet::btnSaveClick()
@@ -375,19 +384,19 @@ void TFormUserSet::btnSaveClick()
     if (QFileInfo(chosen).fileName().size() > 100) {
         const QString first = language().text(Caption::Message52);
         const QString second = language().text(Caption::Message53);
-        m_host.showMessageBox(oneButtonBox(QStringLiteral("\r\n") + first + QStringLiteral("\r\n\r\n") + second
+        host().showMessageBox(oneButtonBox(QStringLiteral("\r\n") + first + QStringLiteral("\r\n\r\n") + second
                                                + QStringLiteral("\r\n"),
                                            language().text(Caption::MessageButton04), int(second.size()) - 2, 5));
         return;
     }
     // A failed save has told the user why; the list in use and the setting stay.
     if (SaveSignFile(chosen))
-        m_host.setLastMultiFile(chosen);
+        host().setLastMultiFile(chosen);
 }
 
 void TFormUserSet::runEditor()
 {
-    SignEditor = new TFormSignInput(m_list, m_host, this);
+    SignEditor = new TFormSignInput(list(), host(), this);
     connect(SignEditor, &TFormSignInput::rowsChanged, this, &TFormUserSet::RefreshGrid);
     if (editorRunner)
         editorRunner(*SignEditor);
@@ -400,7 +409,7 @@ void TFormUserSet::runEditor()
 
 void TFormUserSet::btnAddClick()
 {
-    if (m_list.addSign() < 0)
+    if (list().addSign() < 0)
         return;
     RefreshGrid();
     runEditor();
@@ -408,13 +417,13 @@ void TFormUserSet::btnAddClick()
 
 void TFormUserSet::btnModifyClick()
 {
-    if (m_list.current() < 0)
+    if (list().current() < 0)
         return;
     runEditor();
 }
 
 void TFormUserSet::btnDeleteClick()
 {
-    if (m_list.deleteSign(m_list.current()))
+    if (list().deleteSign(list().current()))
         RefreshGrid();
 }

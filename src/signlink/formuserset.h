@@ -47,7 +47,7 @@ public:
     // Flips the tick of a row (grid row, 1 for the first sign).
     void ToggleSend(int row, int col);
 
-    SignList &signList() { return m_list; }
+    SignList &signList() { return list(); }
 
     // True while the list is the default table that stands in for a list file
     // that could not be loaded, and the user has not loaded or saved one since:
@@ -89,6 +89,9 @@ public slots:
     void RefreshGrid();
 
 private:
+    // The list and the host, as the list file holds them.
+    SignList &list() const;
+    SignListHost &host() const;
     void buildWindow();
     void FormCreate();
     void SetGridHeader();
@@ -101,8 +104,6 @@ private:
 
     std::unique_ptr<SignListFile> m_ownFile; // set when the window loaded the list itself
     SignListFile &m_file;
-    SignList &m_list;
-    SignListHost &m_host;
     QPointer<TFormSignInput> SignEditor;
     QPointer<QWidget> WaitNotice;
     bool m_refreshing = false;
