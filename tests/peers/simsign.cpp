@@ -146,6 +146,7 @@ void SimSign::onBytes(const PeerPtr &peer, const QByteArray &bytes)
         // The bytes cross the line one after another behind what came before.
         m_lineFreeAt = std::max(m_lineFreeAt, m_time->nowMs()) + wireMs(bytes.size(), m_baud);
     }
+    m_bytesReceived += bytes.size();
     const PeerPtr keep = peer; // the caller's pointer may be the one a drop resets
     keep->buffer.append(bytes);
     parse(keep.get());

@@ -99,6 +99,8 @@ public:
     const QStringList &log() const { return m_log; }
     int connectionCount() const { return m_connections; }
     int badFrameCount() const { return m_badFrames; }
+    // Every byte that reached the sign on any link, parsed or not.
+    qint64 bytesReceived() const { return m_bytesReceived; }
     void clearLog();
     // Drops every TCP connection.
     void dropConnections();
@@ -153,4 +155,5 @@ private:
     QStringList m_log;
     int m_connections = 0;
     int m_badFrames = 0;
+    qint64 m_bytesReceived = 0;
 };

@@ -10,23 +10,32 @@
 
 namespace {
 
-// Writes raw bytes to the simulated sign and collects what it answers.
+// Writes raw bytes to the simulated sign and collects what it answers. It waits
+// until the sign has taken every byte (or dropped the connection), however
+// slowly the machine runs, and then gives the answer a moment to arrive.
 struct RawClient {
-    explicit RawClient(quint16 port)
+    RawClient(const SimSign &sign, quint16 port)
+        : sign(sign)
     {
         socket.connectToHost(QStringLiteral("127.0.0.1"), port);
-        socket.waitForConnected(2000);
+        socket.waitForConnected(5000);
     }
     QByteArray exchange(const QByteArray &bytes, int settleMs = 30)
     {
+        const qint64 target = sign.bytesReceived() + bytes.size();
         socket.write(bytes);
         socket.flush();
         QElapsedTimer t;
         t.start();
+        while (sign.bytesReceived() < target && socket.state() == QAbstractSocket::ConnectedState
+               && t.elapsed() < 10000)
+            QCoreApplication::processEvents(QEventLoop::AllEvents, 5);
+        t.restart();
         while (t.elapsed() < settleMs)
             QCoreApplication::processEvents(QEventLoop::AllEvents, 5);
         return socket.readAll();
     }
+    const SimSign &sign;
     QTcpSocket socket;
 };
 
@@ -60,7 +69,7 @@ TEST(SimSign, ParsesStrictlyAndAnswersAsASign)
         SimSign sign;
         sign.setProtocolKind(row.kind);
         sign.setExpectCheckByte(row.checkByte);
-        RawClient client(sign.listenTcp());
+        RawClient client(sign, sign.listenTcp());
         const QByteArray reply = client.exchange(row.input);
         EXPECT_EQ(reply.toHex(' '), row.reply.toHex(' '));
         int good = 0;
@@ -77,7 +86,7 @@ TEST(SimSign, BoardViewAndLightSensorRepliesCarrySettableData)
     SimSign sign;
     sign.setBoardStatusReply(hex("01 02 03 04 05 06 07 08 09"));
     sign.setLightSensorReply(hex("0a 0b 0c"));
-    RawClient client(sign.listenTcp());
+    RawClient client(sign, sign.listenTcp());
     EXPECT_EQ(client.exchange(hex("10 02 00 00 03 61 00 00 10 03")).toHex(' '),
               hex("10 02 00 00 0a 61 01 02 03 04 05 06 07 08 09 10 03").toHex(' '));
     EXPECT_EQ(client.exchange(hex("10 02 00 00 03 69 00 00 10 03")).toHex(' '),
@@ -90,7 +99,7 @@ TEST(SimSign, DroppedConnectionParsesNothingMoreOfItsBuffer)
     // while the buffer is being parsed.
     SimSign sign;
     sign.addFault({SimSign::Fault::Drop, 1, -1, 0, 0, {}});
-    RawClient client(sign.listenTcp());
+    RawClient client(sign, sign.listenTcp());
     const QByteArray command = hex("10 02 03 00 03 41 01 00 10 03");
     EXPECT_TRUE(client.exchange(command + command).isEmpty());
     ASSERT_EQ(sign.frames().size(), 1);
@@ -99,7 +108,7 @@ TEST(SimSign, DroppedConnectionParsesNothingMoreOfItsBuffer)
     EXPECT_EQ(sign.badFrameCount(), 0);
 
     // The sign still takes new connections.
-    RawClient again(sign.listenTcp());
+    RawClient again(sign, sign.listenTcp());
     EXPECT_EQ(again.exchange(command).toHex(' '), hex("10 02 03 00 02 41 06 10 03").toHex(' '));
     EXPECT_EQ(sign.connectionCount(), 2);
 }
