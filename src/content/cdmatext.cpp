@@ -2,6 +2,7 @@
 
 #include "content/textfileset.h"
 #include "platform/codepage.h"
+#include "platform/programfolder.h"
 #include "schedule/bitmapfile.h"
 #include "schedule/rtfreader.h"
 #include "schedule/rtfwriter.h"
@@ -109,7 +110,7 @@ bool readLine(const QByteArray &bytes, QTextDocument *line, QString *error)
 
 bool loadLine(const QString &path, QTextDocument *line, QString *error)
 {
-    QFile file(path);
+    QFile file(ProgramFolder::findCaseInsensitive(path));
     if (!file.open(QIODevice::ReadOnly)) {
         if (error)
             *error = file.errorString();

@@ -8,6 +8,7 @@
 
 #include <QAction>
 #include <QEvent>
+#include <QDir>
 #include <QFileInfo>
 #include <QKeyEvent>
 #include <QLabel>
@@ -317,13 +318,21 @@ void TFormCDMAText::NNewClick()
     m_limiting = false;
 }
 
+QString TFormCDMAText::dialogFolder() const
+{
+    // The folder of the text being edited (a schedule row's), else the program folder.
+    if (!FilePath.isEmpty() && QFileInfo(FilePath).absoluteDir().exists())
+        return QFileInfo(FilePath).absolutePath() + QLatin1Char('/');
+    return m_folders.ExeDir;
+}
+
 void TFormCDMAText::NOpenClick()
 {
     if (!QuerySave())
         return;
     ModalSeam::FileRequest request;
     request.title = QStringLiteral("CDMA 데이터 선택");
-    request.folder = m_folders.ExeDir;
+    request.folder = dialogFolder();
     request.filter = CdmaFilter;
     const QStringList chosen = EditorDialogs::chooseFiles(this, request, QStringLiteral("cdm"));
     if (chosen.isEmpty())
@@ -367,7 +376,7 @@ bool TFormCDMAText::NSaveAsClick()
     ModalSeam::FileRequest request;
     request.save = true;
     request.title = QStringLiteral("CDMA 데이터 저장");
-    request.folder = m_folders.ExeDir;
+    request.folder = dialogFolder();
     request.filter = CdmaFilter;
     const QStringList chosen = EditorDialogs::chooseFiles(this, request, QStringLiteral("cdm"));
     if (chosen.isEmpty())

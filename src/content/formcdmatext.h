@@ -75,6 +75,7 @@ protected:
     bool eventFilter(QObject *watched, QEvent *event) override;
 
 private:
+    QString dialogFolder() const;
     bool saveTo(const QString &path);
     void limitLine(int index);
     void setShapeColour(const QColor &colour);

@@ -11,6 +11,7 @@
 #include "platform/programfolder.h"
 #include "schedule/stschitem.h"
 #include "schedule/bitmapfile.h"
+#include "schedule/picturefile.h"
 #include "schedule/rtfcharset.h"
 #include "schedule/rtfreader.h"
 #include "schedule/textimage.h"
@@ -22,9 +23,11 @@
 #include <QFileInfo>
 #include <QFontDatabase>
 #include <QFontDialog>
+#include <QFontInfo>
 #include <QFrame>
 #include <QHBoxLayout>
 #include <QInputDialog>
+#include <QKeyEvent>
 #include <QLabel>
 #include <QLineEdit>
 #include <QMenu>
@@ -56,17 +59,6 @@ int buttonIndex(SignColour c)
             return i;
     }
     return 3;
-}
-
-QTextCharFormat defaultCharFormat()
-{
-    QTextCharFormat f;
-    f.setFontFamilies({DefaultFace});
-    f.setProperty(QTextFormat::FontPixelSize, DefaultPixels);
-    f.setProperty(TextFileSet::FilePointsProperty, 9.0);
-    f.setForeground(Yellow);
-    f.setProperty(RtfCharset::Property, RtfCharset::Hangul);
-    return f;
 }
 
 } // namespace
@@ -152,8 +144,9 @@ void TFormText::buildDesign()
     NPaste->setShortcut(QKeySequence(QStringLiteral("Ctrl+V")));
     NFind = action(QStringLiteral("찾기"), "NFind", this);
     NFind->setShortcut(QKeySequence(QStringLiteral("Ctrl+F")));
-    pmEdit->addActions({NUndo, NCut, NCopy, NPaste, NFind});
-    NFind->setVisible(false);
+    pmEdit->addActions({NUndo, NCut, NCopy, NPaste});
+    // Find has no menu entry, only its shortcut: an action hidden in a menu
+    // would lose the shortcut as well.
     // The edit shortcuts act on the part, the others on the window.
     for (QAction *a : {NNew, NOpen, NSave, NFind})
         addAction(a);
@@ -368,6 +361,7 @@ void TFormText::buildDesign()
             PopupMenu->exec(edit->mapToGlobal(p));
         });
         connect(edit, &QTextEdit::cursorPositionChanged, this, [this, i] { selectionChanged(i); });
+        connect(edit, &QTextEdit::currentCharFormatChanged, this, [this, edit] { keepPartFont(edit); });
         connect(edit, &QTextEdit::selectionChanged, this, [this, i] { selectionChanged(i); });
     }
     DDayImage = new QLabel(Panel1);
@@ -424,14 +418,9 @@ void TFormText::buildDesign()
     });
     for (int i = 0; i < 3; ++i)
         connect(NTemplate[size_t(i)], &QAction::triggered, this, [this, i] { NTemplateClick(i); });
-    connect(NTop, &QAction::triggered, this, [this] {
-        NTop->setChecked(!NTop->isChecked());
-        NTopClick();
-    });
-    connect(NWordWrap, &QAction::triggered, this, [this] {
-        NWordWrap->setChecked(!NWordWrap->isChecked());
-        NWordWrapClick();
-    });
+    // The action's own check is the state: whatever changes it runs the command.
+    connect(NTop, &QAction::toggled, this, &TFormText::NTopClick);
+    connect(NWordWrap, &QAction::toggled, this, &TFormText::NWordWrapClick);
     connect(ToolBar->findChild<QAction *>(QStringLiteral("ToolButtonOpen")), &QAction::triggered, this,
             &TFormText::NOpenClick);
     connect(ToolBar->findChild<QAction *>(QStringLiteral("ToolButtonSave")), &QAction::triggered, this,
@@ -554,7 +543,7 @@ void TFormText::startEmpty()
             f.setPixelSize(DefaultPixels);
             return f;
         }());
-        edit->setCurrentCharFormat(defaultCharFormat());
+        edit->setCurrentCharFormat(TextFileSet::partFont());
         edit->document()->setModified(false);
         showBackground(i, Qt::black);
     }
@@ -643,7 +632,6 @@ void TFormText::SetEditLayout()
     in.pages = UpDownCnt->value();
     in.side = m_dday ? m_side.width() / TextLayout::ModulePx : UpDownSize->value();
     in.dday = m_dday;
-    in.sidePictureWidth = m_side.width();
     const TextLayout::EditGeometry g = TextLayout::editGeometry(in);
     m_geometry = g;
 
@@ -659,7 +647,7 @@ void TFormText::SetEditLayout()
         edit->setVisible(g.partShown[size_t(i)]);
     }
     if (g.sideShown && !m_side.isNull()) {
-        const int shown = m_dday ? m_side.width() : g.sideWidth;
+        const int shown = g.sideWidth;
         DDayImage->setPixmap(QPixmap::fromImage(m_side.copy(0, 0, shown, g.partHeight)));
         DDayImage->setGeometry(g.partX[0], TextLayout::PanelBorder, shown, g.partHeight);
         DDayImage->show();
@@ -743,6 +731,8 @@ void TFormText::showBackground(int part, const QColor &colour)
     QPalette p = edit->palette();
     p.setColor(QPalette::Base, colour);
     p.setColor(QPalette::Window, colour);
+    // Text that carries no colour of its own shows in the part's yellow, as it is saved.
+    p.setColor(QPalette::Text, Yellow);
     edit->setPalette(p);
 }
 
@@ -857,19 +847,46 @@ void TFormText::NFontClick()
     QTextEdit *edit = activeEdit();
     if (!edit)
         return;
+    // The dialog starts on the selection's font: its face as this system has
+    // it, its size in the points the file keeps.
+    const QTextCharFormat current = edit->currentCharFormat();
+    QFont initial = current.font();
+    const QStringList families = current.fontFamilies().toStringList();
+    if (!families.isEmpty()) {
+        // A face of the text files that this system has under another name.
+        const QString shown = QFontDatabase::hasFamily(families.first()) ? families.first()
+                                                                          : QFontInfo(QFont(families.first())).family();
+        initial.setFamilies({shown});
+    }
+    double points = current.doubleProperty(TextFileSet::FilePointsProperty);
+    if (points <= 0 && current.hasProperty(QTextFormat::FontPixelSize))
+        points = current.intProperty(QTextFormat::FontPixelSize) * 72.0 / 96.0;
+    if (points > 0)
+        initial.setPointSizeF(points);
     bool ok = false;
-    const QFont chosen = QFontDialog::getFont(&ok, edit->currentFont(), this);
+    const QFont chosen = QFontDialog::getFont(&ok, initial, this);
     if (ok) {
+        // Only what the user changed is written: an OK without a change
+        // leaves the text as it was.
         QTextCharFormat f;
-        f.setFontFamilies({chosen.family()});
-        f.setProperty(RtfCharset::Property, TextLayout::charsetOfFont(chosen.family()));
-        f.setFontWeight(chosen.bold() ? QFont::Bold : QFont::Normal);
-        f.setFontItalic(chosen.italic());
-        f.setFontUnderline(chosen.underline());
-        const double points = chosen.pointSizeF() > 0 ? chosen.pointSizeF() : chosen.pixelSize() * 72.0 / 96.0;
-        f.setProperty(QTextFormat::FontPixelSize, TFormTextImage::pixelSize(points));
-        f.setProperty(TextFileSet::FilePointsProperty, points);
-        edit->mergeCurrentCharFormat(f);
+        if (chosen.family() != initial.family()) {
+            f.setFontFamilies({chosen.family()});
+            f.setProperty(RtfCharset::Property, TextLayout::charsetOfFont(chosen.family()));
+        }
+        if (chosen.bold() != initial.bold())
+            f.setFontWeight(chosen.bold() ? QFont::Bold : QFont::Normal);
+        if (chosen.italic() != initial.italic())
+            f.setFontItalic(chosen.italic());
+        if (chosen.underline() != initial.underline())
+            f.setFontUnderline(chosen.underline());
+        if (chosen.strikeOut() != initial.strikeOut())
+            f.setFontStrikeOut(chosen.strikeOut());
+        if (chosen.pointSizeF() > 0 && !qFuzzyCompare(chosen.pointSizeF(), initial.pointSizeF())) {
+            f.setProperty(QTextFormat::FontPixelSize, TFormTextImage::pixelSize(chosen.pointSizeF()));
+            f.setProperty(TextFileSet::FilePointsProperty, chosen.pointSizeF());
+        }
+        if (!f.isEmpty())
+            edit->mergeCurrentCharFormat(f);
     }
     edit->setFocus();
 }
@@ -891,8 +908,33 @@ void TFormText::NCopyClick()
 
 void TFormText::NPasteClick()
 {
-    if (QTextEdit *edit = activeEdit())
-        edit->paste();
+    QTextEdit *edit = activeEdit();
+    if (!edit)
+        return;
+    const int from = edit->textCursor().selectionStart();
+    edit->paste();
+    // Pasted text, plain or rich, comes in the part's font and in colours the sign shows.
+    if (TextFileSet::fitToSign(edit->document(), from, edit->textCursor().position()))
+        tellColoursChanged();
+}
+
+void TFormText::keepPartFont(QTextEdit *edit)
+{
+    // An emptied part forgets its font: the next character typed must not be
+    // without one (it would be black, and saved in the automatic colour).
+    if (edit->textCursor().hasSelection())
+        return;
+    const QTextCharFormat missing = TextFileSet::missingPartFont(edit->currentCharFormat());
+    if (!missing.isEmpty())
+        edit->mergeCurrentCharFormat(missing);
+}
+
+void TFormText::tellColoursChanged()
+{
+    const QString text = m_context.language.isKorean()
+                             ? QStringLiteral("전광판이 표시할 수 없는 글자색은 전광판에 보이는 색(빨강, 초록, 노랑 또는 검정)으로 바꾸었습니다.")
+                             : QStringLiteral("Text colours the sign cannot show were changed to the colours it shows (red, green, yellow or black).");
+    errorBox(text);
 }
 
 void TFormText::NUndoClick()
@@ -964,6 +1006,15 @@ void TFormText::NTemplateClick(int which)
 
 bool TFormText::eventFilter(QObject *watched, QEvent *event)
 {
+    if (event->type() == QEvent::KeyPress && static_cast<QKeyEvent *>(event)->matches(QKeySequence::Paste)) {
+        for (int i = 0; i < 3; ++i) {
+            if (watched == m_parts[size_t(i)]) {
+                ActivePart = i;
+                NPasteClick();
+                return true;
+            }
+        }
+    }
     if (event->type() == QEvent::FocusIn) {
         for (int i = 0; i < 3; ++i) {
             if (watched == m_parts[size_t(i)])
@@ -1245,7 +1296,7 @@ void TFormText::NOpenClick()
 void TFormText::loadSidePicture(const QString &path, bool cut)
 {
     const int heightPx = moduleHeight() * TextLayout::ModulePx;
-    QImage pic(path);
+    const QImage pic = PictureFile::read(path, QSize(moduleWidth() * TextLayout::ModulePx, heightPx));
     if (pic.isNull()) {
         m_side = QImage();
         return;
@@ -1266,7 +1317,7 @@ void TFormText::SpeedButtonPathClick()
                                       QStringLiteral("Image File (*.bmp);;All files (*.*) (*.bmp)"), QString());
     if (chosen.isEmpty())
         return;
-    if (QImage(chosen).isNull()) {
+    if (PictureFile::read(chosen).isNull()) {
         errorBox(chosen + QStringLiteral(": ") + (QFileInfo::exists(chosen) ? QStringLiteral("not a picture")
                                                                              : QStringLiteral("no such file")));
         return;
@@ -1298,7 +1349,7 @@ void TFormText::applyRecordControls(const _STTextForm &record)
 bool TFormText::LoadTextFile(const QString &fileName, bool dDay)
 {
     m_lastError.clear();
-    const QString rbcPath = TextFileSet::withExtension(fileName, QStringLiteral(".rbc"));
+    const QString rbcPath = ProgramFolder::findCaseInsensitive(TextFileSet::withExtension(fileName, QStringLiteral(".rbc")));
     auto readRecord = [&](_STTextForm &out) {
         QFile file(rbcPath);
         if (!file.open(QIODevice::ReadOnly))
@@ -1309,54 +1360,99 @@ bool TFormText::LoadTextFile(const QString &fileName, bool dDay)
         out = _STTextForm::parse(bytes);
         return true;
     };
-    auto recordMissing = [&] {
+    // A text without its record: say so, and give it a record of the text as
+    // it is now shown, so the schedule and the sign data read the same layout.
+    auto writeMissingRecord = [&] {
         m_context.reporter.showStatus(m_context.language.message(54), 1);
-        showBackground(1, Qt::black);
         QString error;
         if (!writeFileAtomically(rbcPath, currentRecord().serialize(), &error))
             m_context.reporter.showStatus(m_context.language.message(54) + QStringLiteral(" ") + error, 1);
     };
+    // Every part file is read before the editor changes: a text that cannot be
+    // opened leaves the editor, its caption and its file name as they were.
+    std::array<QByteArray, 3> partBytes;
+    auto readParts = [&](const QList<int> &parts) {
+        for (int i : parts) {
+            const QString path = ProgramFolder::findCaseInsensitive(TextFileSet::partPath(fileName, i));
+            if (!TextFileSet::readPart(path, &partBytes[size_t(i)], &m_lastError))
+                return false;
+        }
+        return true;
+    };
+    // Colours the sign cannot show are shown as it shows them, and the user hears of it.
+    auto showParts = [&](const QList<int> &parts) {
+        bool changed = false;
+        for (int i : parts) {
+            TextFileSet::showPart(partBytes[size_t(i)], m_parts[size_t(i)]->document());
+            if (TextFileSet::fitToSign(m_parts[size_t(i)]->document()))
+                changed = true;
+        }
+        return changed;
+    };
+    auto afterColours = [&](const QList<int> &parts, bool changed) {
+        if (!changed)
+            return;
+        for (int i : parts)
+            m_parts[size_t(i)]->document()->setModified(true);
+        tellColoursChanged();
+    };
 
+    _STTextForm record;
+    const bool recordRead = readRecord(record);
     if (dDay) {
+        if (!readParts({1}))
+            return false;
         if (m_dday)
             leaveDDay();
         enterDDay();
         FilePath = fileName;
-        _STTextForm record;
-        if (readRecord(record)) {
+        if (recordRead) {
             showBackground(1, TextLayout::colourOf(TextLayout::signColourOf(record.BackColor2)));
             applyRecordControls(record);
         } else {
-            recordMissing();
+            showBackground(1, Qt::black);
         }
         SetFileName(FilePath);
-        if (!TextFileSet::loadPart(fileName, m_parts[1]->document(), &m_lastError))
-            return false;
+        const bool changed = showParts({1});
         ActivePart = 1;
         markFontButton(SignColour::Yellow);
         clearModified();
         ApplyCountAndSize();
+        if (!recordRead)
+            writeMissingRecord();
+        afterColours({1}, changed);
         SBPreviewClick();
         return true;
     }
 
-    FilePath = fileName;
-    _STTextForm record;
-    if (!readRecord(record)) {
-        recordMissing();
-        record = currentRecord();
+    if (!recordRead) {
+        // What a text without a record most likely is: one part over the board.
+        record = _STTextForm{};
+        record.FormKind = fkNormal;
+        record.FormCount = 1;
+        record.PartCount = 1;
+        record.SideFormSize = quint8(qBound(1, moduleWidth(), 255));
     }
     // A kind the list does not offer (or no kind at all) opens as the first item.
     int kind = record.FormKind;
     if (cdFormKind->findData(kind) < 0)
         kind = cdFormKind->itemData(0).toInt();
+    const TextLayout::KindRule rule = TextLayout::kindRule(kind, moduleWidth());
+    QList<int> parts;
+    if (rule.kind == fkImgText) {
+        parts = {1};
+    } else {
+        for (int i = 0; i < rule.partCount; ++i)
+            parts << i;
+    }
+    if (!readParts(parts))
+        return false;
+
+    FilePath = fileName;
     switchLayout(kind);
     SetFileName(FilePath);
-
-    const TextLayout::KindRule rule = TextLayout::kindRule(m_kind, moduleWidth());
+    const bool changed = showParts(parts);
     if (m_kind == fkImgText) {
-        if (!TextFileSet::loadPart(TextFileSet::partPath(fileName, 1), m_parts[1]->document(), &m_lastError))
-            return false;
         QString image = record.ImageName;
         while (image.endsWith(u' '))
             image.chop(1);
@@ -1371,12 +1467,6 @@ bool TFormText::LoadTextFile(const QString &fileName, bool dDay)
             m_side = QImage(qBound(1, int(record.SideFormSize), rule.sideMaximum) * TextLayout::ModulePx,
                             moduleHeight() * TextLayout::ModulePx, QImage::Format_RGB32);
             m_side.fill(Qt::black);
-        }
-    } else {
-        for (int i = 0; i < rule.partCount; ++i) {
-            if (!TextFileSet::loadPart(TextFileSet::partPath(fileName, i), m_parts[size_t(i)]->document(),
-                                       &m_lastError))
-                return false;
         }
     }
     const std::array<QColor, 3> backs = {record.BackColor1, record.BackColor2, record.BackColor3};
@@ -1394,6 +1484,9 @@ bool TFormText::LoadTextFile(const QString &fileName, bool dDay)
     markFontButton(SignColour::Yellow);
     markBackButton(TextLayout::signColourOf(m_back[size_t(ActivePart)]));
     SetEditLayout();
+    if (!recordRead)
+        writeMissingRecord();
+    afterColours(parts, changed);
     SBPreviewClick();
     return true;
 }

@@ -136,6 +136,8 @@ private:
     void markFontButton(TextLayout::SignColour colour);
     void markBackButton(TextLayout::SignColour colour);
     void selectionChanged(int part);
+    void keepPartFont(QTextEdit *edit);
+    void tellColoursChanged();
     QTextEdit *activeEdit() const; // the active part's editor; nullptr when no part is active
     void setCharFormat(const std::function<void(QTextCharFormat &)> &change);
     QList<int> partsInUse() const;

@@ -1,9 +1,6 @@
 #include "content/ledpicture.h"
 
 #include "schedule/colourplanes.h"
-#include "schedule/jpegimage.h"
-
-#include <QImageReader>
 
 QImage ledPicture(const QImage &picture, QSize board, bool direct)
 {
@@ -18,13 +15,4 @@ QImage ledPicture(const QImage &picture, QSize board, bool direct)
         led.fill(Qt::black);
     }
     return led;
-}
-
-QImage readPicture(const QString &path)
-{
-    if (path.endsWith(QLatin1String(".jpg"), Qt::CaseInsensitive))
-        return JpegImage::load(path);
-    QImageReader reader(path);
-    reader.setDecideFormatFromContent(true);
-    return reader.read();
 }

@@ -8,7 +8,3 @@
 // or yellow, by the same planes the sign data is built from. Pixels the picture
 // does not cover are black; a board the planes cannot hold stays black.
 QImage ledPicture(const QImage &picture, QSize board, bool direct);
-
-// Reads a content picture: ".jpg" (any letter case) through the JPEG decoder,
-// anything else by its contents (BMP). A null image when it cannot be read.
-QImage readPicture(const QString &path);

@@ -4,6 +4,8 @@
 #include "content/ledpicture.h"
 #include "content/moviecontent.h"
 #include "content/textpages.h"
+#include "platform/programfolder.h"
+#include "schedule/picturefile.h"
 #include "schedule/stschitem.h"
 #include "schedule/sttextform.h"
 
@@ -13,11 +15,11 @@
 
 namespace {
 
+// The file of that name in the folder, found whatever the letter case of its
+// name (a schedule may name PIC.BMP for pic.bmp).
 QString join(const QString &a, const QString &b)
 {
-    if (a.isEmpty())
-        return b;
-    return QDir(a).filePath(b);
+    return ProgramFolder::findCaseInsensitive(a.isEmpty() ? b : QDir(a).filePath(b));
 }
 
 QString folderPath(const PreviewFolders &folders, const QString &dir)
@@ -81,7 +83,7 @@ PreviewLoad LoadText(const PreviewLoadRequest &request, const PreviewFolders &fo
         return failed(PreviewLoad::Unreadable, rbcName);
     const _STTextForm layout = _STTextForm::parse(record);
 
-    const QImage bitmap = readPicture(bzp);
+    const QImage bitmap = PictureFile::read(bzp);
     if (bitmap.isNull())
         return failed(PreviewLoad::Unreadable, name);
 
@@ -103,7 +105,7 @@ PreviewLoad LoadImage(const PreviewLoadRequest &request, const PreviewFolders &f
     const QString path = join(folderPath(folders, folders.imageDir), name);
     if (!isBareFileName(name) || !QFileInfo::exists(path))
         return failed(PreviewLoad::Missing, name);
-    const QImage picture = readPicture(path);
+    const QImage picture = PictureFile::read(path, request.board);
     if (picture.isNull())
         return failed(PreviewLoad::Unreadable, name);
     PreviewLoad load;
@@ -166,7 +168,7 @@ PreviewLoad LoadInfoPage(const PreviewLoadRequest &request, const PreviewFolders
         load.endBoardView = request.boardView;
         return load;
     }
-    const QImage picture = readPicture(path);
+    const QImage picture = PictureFile::read(path, request.board);
     if (picture.isNull())
         return failed(PreviewLoad::Unreadable, QFileInfo(path).fileName());
     PreviewLoad load;

@@ -3,6 +3,7 @@
 #include <QByteArray>
 #include <QList>
 #include <QString>
+#include <QTextCharFormat>
 #include <QTextFormat>
 
 class QTextDocument;
@@ -34,6 +35,19 @@ bool writeTogether(const QList<File> &files, QString *error = nullptr);
 // that saving writes it back unchanged.
 inline constexpr int FilePointsProperty = QTextFormat::UserProperty + 0x5450;
 
+// The font of a part nobody has formatted: 굴림체 of 12 pixels (9 points),
+// yellow, in the Korean character set.
+QTextCharFormat partFont();
+// What a run's format lacks of the part's font (colour, face, size); an empty
+// format when it lacks nothing. A run without a colour would be drawn in the
+// renderer's default colour and written as the automatic colour: neither is
+// what the editor shows.
+QTextCharFormat missingPartFont(const QTextCharFormat &format);
+// Gives the runs between from and to what they lack of the part's font and
+// turns their colours into the ones the sign lights (red, green, yellow or
+// black). True when a colour had to change: the user should hear of it.
+bool fitToSign(QTextDocument *document, int from = 0, int to = -1);
+
 // Point sizes of a document just read become pixel sizes (96 dpi).
 void showAtPixelSizes(QTextDocument *document);
 // The rich text of a part shown at pixel sizes, with the file's point sizes.
@@ -41,5 +55,10 @@ QByteArray richTextOf(const QTextDocument &shown);
 // Reads a part file into a document shown at pixel sizes; false (with
 // *error) when it cannot be read or is no rich text.
 bool loadPart(const QString &path, QTextDocument *document, QString *error = nullptr);
+// The bytes of a part file that is rich text; false (with *error) otherwise.
+// Lets a load check every file of a text before it changes anything.
+bool readPart(const QString &path, QByteArray *bytes, QString *error = nullptr);
+// Shows the rich text of a part file read by readPart at pixel sizes.
+void showPart(const QByteArray &bytes, QTextDocument *document);
 
 } // namespace TextFileSet

@@ -63,7 +63,7 @@ EditGeometry editGeometry(const EditInput &in)
     if (in.dday || in.kind == fkImgText || in.kind == fkTextText) {
         // The side part (a picture or a fixed text) stands once at the left;
         // part 2 runs over the pages.
-        g.partWidth[0] = in.dday ? qMax(0, in.sidePictureWidth) : s * ModulePx;
+        g.partWidth[0] = s * ModulePx;
         g.partWidth[1] = (board - s * ModulePx) * n;
         g.partShown = {!in.dday && in.kind == fkTextText, true, false};
         g.sideShown = !g.partShown[0];

@@ -21,7 +21,7 @@ inline constexpr int MinEditWidth = 426; // the editor's bars need this much
 inline constexpr int MaxPages = 9;
 inline constexpr int MinFontSize = 1;
 inline constexpr int MaxFontSize = 1638;
-inline constexpr int MaxShift = 999; // column and row position, either sign
+inline constexpr int MaxShift = _STTextForm::MaxShift; // column and row position, either sign
 inline constexpr int PanelBorder = 2;
 
 // Parts a layout kind fills: 1, 2 or 3 (1 for an unknown kind).
@@ -42,8 +42,8 @@ struct KindRule {
 KindRule kindRule(int kind, int moduleWidth);
 
 // The editor's layout: kind, pages n and side size S (modules) on a board of
-// MW x MH modules. dday: the D-Day form, whose side picture is
-// sidePictureWidth pixels wide.
+// MW x MH modules. dday: the D-Day form. A side picture (Img|Text, D-Day)
+// fills part 1, S modules wide, whatever its own width.
 struct EditInput {
     int moduleWidth = 6;
     int moduleHeight = 2;
@@ -51,7 +51,6 @@ struct EditInput {
     int pages = 1;
     int side = 6;
     bool dday = false;
-    int sidePictureWidth = 0;
 };
 
 // Where the parts stand inside the yellow panel, in pixels.

@@ -40,15 +40,23 @@ QString findCaseInsensitive(const QString &path)
     if (info.exists())
         return path;
     QDir dir = info.dir();
-    if (!dir.exists())
-        return path;
+    if (!dir.exists()) {
+        // The folder itself may differ in case (DATA/TEXT copied over from an old installation).
+        const QString folder = info.path();
+        if (folder.isEmpty() || folder == QLatin1String(".") || folder == QLatin1String("/") || folder == path)
+            return path;
+        const QString found = findCaseInsensitive(folder);
+        if (found == folder || !QFileInfo(found).isDir())
+            return path;
+        dir = QDir(found);
+    }
     const QString name = info.fileName();
     const QStringList entries = dir.entryList(QDir::AllEntries | QDir::NoDotAndDotDot | QDir::Hidden);
     for (const QString &entry : entries) {
         if (entry.compare(name, Qt::CaseInsensitive) == 0)
             return dir.filePath(entry);
     }
-    return path;
+    return dir.path() == info.path() ? path : dir.filePath(name);
 }
 
 QString relocated(const QString &stored, const QString &programFolder, const QString &usualFolder)

@@ -40,6 +40,11 @@ QByteArray ColourPlanes::frame(int width, int height) const
     return RedPlane.left(bytes) + GreenPlane.left(bytes);
 }
 
+QRgb ledColour(QRgb colour)
+{
+    return qRgb(qRed(colour) >= LitThreshold ? 255 : 0, qGreen(colour) >= LitThreshold ? 255 : 0, 0);
+}
+
 int PlaneBytes(int width, int height)
 {
     return 32 * width * height;

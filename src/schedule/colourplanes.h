@@ -39,6 +39,10 @@ bool fitsPlanes(int width, int height);
 bool ImageToBitPlanes(const QImage &picture, int width, int height, bool swap, bool direct,
                       ColourPlanes &planes);
 
+// The colour the sign lights for a pixel of this colour, by the same rule as
+// ImageToBitPlanes: red, green, yellow or black (channels 0 or 255).
+QRgb ledColour(QRgb colour);
+
 // A black picture of 16*width x 16*height pixels with every lit pixel drawn as
 // red, green or yellow (channels 0 or 255). A size that does not fit the planes
 // gives a null image.

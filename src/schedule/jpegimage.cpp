@@ -2,6 +2,7 @@
 
 #include <QFile>
 
+#include <algorithm>
 #include <csetjmp>
 #include <cstdio>
 #include <vector>
@@ -30,8 +31,10 @@ void silence(j_common_ptr, int) {}
 
 namespace JpegImage {
 
-QImage decode(const QByteArray &data, QString *error)
+QImage decode(const QByteArray &data, QString *error, QSize board)
 {
+    if (!board.isValid() || board.isEmpty())
+        board = QSize(MaxBoardSide, MaxBoardSide);
     if (error)
         error->clear();
     if (data.isEmpty()) {
@@ -69,9 +72,29 @@ QImage decode(const QByteArray &data, QString *error)
     }
     const bool cmyk = info.jpeg_color_space == JCS_CMYK || info.jpeg_color_space == JCS_YCCK;
     info.out_color_space = cmyk ? JCS_CMYK : JCS_RGB;
+    const auto boardW = JDIMENSION(board.width());
+    const auto boardH = JDIMENSION(board.height());
+    if (info.image_width > boardW || info.image_height > boardH) {
+        // The largest of the scales m/8 that brings the picture within the
+        // board, an eighth when none does.
+        int m = 8;
+        auto scaled = [&](JDIMENSION side) { return (side * JDIMENSION(m) + 7) / 8; };
+        while (m > 1 && (scaled(info.image_width) > boardW || scaled(info.image_height) > boardH))
+            --m;
+        info.scale_num = unsigned(m);
+        info.scale_denom = 8;
+    }
     jpeg_start_decompress(&info);
+    if (info.output_width > boardW) {
+        // Only the columns the board shows (the decoder rounds the width up).
+        JDIMENSION x = 0;
+        JDIMENSION width = boardW;
+        jpeg_crop_scanline(&info, &x, &width);
+    }
+    const JDIMENSION shownWidth = std::min(info.output_width, boardW);
+    const JDIMENSION shownHeight = std::min(info.output_height, boardH);
 
-    image = QImage(int(info.output_width), int(info.output_height), QImage::Format_RGB32);
+    image = QImage(int(shownWidth), int(shownHeight), QImage::Format_RGB32);
     if (image.isNull()) {
         jpeg_destroy_decompress(&info);
         if (error)
@@ -82,12 +105,12 @@ QImage decode(const QByteArray &data, QString *error)
     row.resize(size_t(info.output_width) * size_t(components));
     // Adobe writes CMYK inverted; other writers rarely use CMYK at all.
     const bool inverted = cmyk && info.saw_Adobe_marker;
-    while (info.output_scanline < info.output_height) {
+    while (info.output_scanline < shownHeight) {
         JSAMPROW rows[1] = {row.data()};
         const int y = int(info.output_scanline);
         jpeg_read_scanlines(&info, rows, 1);
         QRgb *out = reinterpret_cast<QRgb *>(image.scanLine(y));
-        for (unsigned x = 0; x < info.output_width; ++x) {
+        for (unsigned x = 0; x < shownWidth; ++x) {
             const JSAMPLE *p = row.data() + size_t(x) * size_t(components);
             if (cmyk) {
                 int c = p[0], m = p[1], ye = p[2], k = p[3];
@@ -105,12 +128,16 @@ QImage decode(const QByteArray &data, QString *error)
             }
         }
     }
-    jpeg_finish_decompress(&info);
+    // The rows below the board are never decoded.
+    if (info.output_scanline < info.output_height)
+        jpeg_abort_decompress(&info);
+    else
+        jpeg_finish_decompress(&info);
     jpeg_destroy_decompress(&info);
     return image;
 }
 
-QImage load(const QString &path, QString *error)
+QImage load(const QString &path, QString *error, QSize board)
 {
     QFile file(path);
     if (!file.open(QIODevice::ReadOnly)) {
@@ -118,7 +145,7 @@ QImage load(const QString &path, QString *error)
             *error = file.errorString();
         return {};
     }
-    return decode(file.readAll(), error);
+    return decode(file.readAll(), error, board);
 }
 
 } // namespace JpegImage

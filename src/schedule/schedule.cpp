@@ -20,6 +20,15 @@ QString ScheduleFolders::path(const QString &folder, const QString &name) const
     return ProgramFolder::findCaseInsensitive(ExeDir + folder + QLatin1Char('/') + name);
 }
 
+QString ScheduleFolders::cdmaTextPath(const QString &name) const
+{
+    const QString inTextFolder = path(TextDir, name);
+    if (QFileInfo(inTextFolder).isFile())
+        return inTextFolder;
+    const QString inProgramFolder = ProgramFolder::findCaseInsensitive(ExeDir + name);
+    return QFileInfo(inProgramFolder).isFile() ? inProgramFolder : inTextFolder;
+}
+
 Schedule::Schedule(_STSetup &setup, const FLanguage &language, Reporter &reporter, QObject *parent)
     : QObject(parent), m_setup(setup), m_language(language), m_reporter(reporter)
 {
@@ -407,13 +416,20 @@ bool Schedule::fillItemCell(int row, const _STSchItem &item)
         Grid.setCell(column, row, trimRight(item.FileName));
         return true;
     }
+    // A CDMA text is no item the sign plays, but the row keeps naming it.
+    const bool cdma = k == ftNone && lowerExtension(item.FileName) == QLatin1String(".cdm");
     QString folder;
     switch (k) {
     case ftText:
     case ftMiddleText: folder = Folders.TextDir; break;
     case ftImage: folder = Folders.ImageDir; break;
     case ftFrame: folder = Folders.MovieDir; break;
-    default: Grid.setCell(column, row, QString()); return true;
+    default:
+        if (!cdma) {
+            Grid.setCell(column, row, QString());
+            return true;
+        }
+        break;
     }
     Grid.setCell(column, row, QString());
     if (!item.FileName.isEmpty() && !isBareFileName(item.FileName)) {
@@ -421,7 +437,7 @@ bool Schedule::fillItemCell(int row, const _STSchItem &item)
         showStatus(item.FileName + QLatin1Char(' ') + caption(31));
         return false;
     }
-    const QString path = Folders.path(folder, item.FileName);
+    const QString path = cdma ? Folders.cdmaTextPath(item.FileName) : Folders.path(folder, item.FileName);
     if (!QFileInfo(path).isFile()) {
         showStatus(item.FileName + QLatin1Char(' ') + caption(6));
         return false;

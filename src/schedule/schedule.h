@@ -28,6 +28,10 @@ struct ScheduleFolders {
     // ExeDir + folder + '/' + name, found in any letter case when the exact
     // name is missing.
     QString path(const QString &folder, const QString &name) const;
+    // The CDMA text a row names: in the text folder, or in the program folder
+    // where the CDMA editor saves by default; the text folder's path when it
+    // is in neither.
+    QString cdmaTextPath(const QString &name) const;
 };
 
 // The open schedule: the grid (its working store), the records as last loaded

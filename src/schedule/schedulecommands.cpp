@@ -462,10 +462,16 @@ void ScheduleCommands::BModifyClick()
         if (result.status == ItemEditResult::Applied)
             setModifiedItem(result.path);
     } else if (ext == QLatin1String(".cdm")) {
-        // CDMA texts live in the program folder itself.
-        const QString path = ProgramFolder::findCaseInsensitive(s.Folders.ExeDir + name);
+        const QString path = s.Folders.cdmaTextPath(name);
         const ItemEditResult result = seams.editItem ? seams.editItem(ItemEditor::Cdma, path) : ItemEditResult{};
-        if (result.status == ItemEditResult::Applied)
-            setModifiedItem(result.path);
+        if (result.status != ItemEditResult::Applied)
+            return;
+        // The row keeps only a name: it must lead back to the file applied.
+        if (QFileInfo(s.Folders.cdmaTextPath(QFileInfo(result.path).fileName())).canonicalFilePath()
+            != QFileInfo(result.path).canonicalFilePath()) {
+            s.showBox(s.Folders.TextDir + QLatin1Char(' ') + s.caption(39), true);
+            return;
+        }
+        setModifiedItem(result.path);
     }
 }

@@ -6,7 +6,7 @@
 #include "platform/programfolder.h"
 #include "platform/trim.h"
 #include "schedule/effectcode.h"
-#include "schedule/jpegimage.h"
+#include "schedule/picturefile.h"
 #include "schedule/schedule.h"
 #include "schedule/stschitem.h"
 #include "schedule/textimage.h"
@@ -85,14 +85,8 @@ bool SignDataBuilder::bitmapFits(const QImage &bitmap, const _STTextForm &layout
     const int w = bitmap.width();
     if (pages == 1)
         return w == 16 * width;
-    if (layout.FormKind == fkImgText) {
-        // The side picture is 0 to all but one module wide.
-        for (int p = 0; p <= 16 * (width - 1); ++p)
-            if (p + (16 * width - p) * pages + 2 == w)
-                return true;
-        return false;
-    }
-    if (layout.FormKind == fkTextText)
+    // The side part, a picture or a fixed text, stands once at the left.
+    if (isSideKind(layout))
         return w == 16 * s + 16 * (width - s) * pages;
     return w == 16 * s * pages;
 }
@@ -139,14 +133,14 @@ bool SignDataBuilder::buildText(const _STSchItem &item, QByteArray &frames)
     _STTextForm layout;
     if (!readLayout(layout))
         return false;
-    QImage bitmap(bzpPath);
+    QImage bitmap = PictureFile::read(bzpPath);
     if (!bitmap.isNull() && !bitmapFits(bitmap, layout, w, h)) {
         // Made for another board size: render it again from its parts.
         if (QFileInfo(textPath).isFile()
             && TFormTextImage::renderTextFile(textPath, w, h, m_schedule.Folders.ExeDir, &m_schedule.reporter())) {
             if (!readLayout(layout))
                 return false;
-            bitmap = QImage(bzpPath);
+            bitmap = PictureFile::read(bzpPath);
         }
         if (!bitmap.isNull() && !bitmapFits(bitmap, layout, w, h))
             return failStatus(QFileInfo(bzpPath).fileName(), 31);
@@ -171,9 +165,7 @@ bool SignDataBuilder::buildImage(const _STSchItem &item, QByteArray &frames)
     const QString path = m_schedule.Folders.path(m_schedule.Folders.ImageDir, name);
     if (!QFileInfo(path).isFile())
         return fail(name);
-    const QString ext = QFileInfo(path).suffix().toLower();
-    const QImage picture = ext == QLatin1String("jpg") || ext == QLatin1String("jpeg") ? JpegImage::load(path)
-                                                                                     : QImage(path);
+    const QImage picture = PictureFile::read(path, QSize(16 * setup.ModuleWidth, 16 * setup.ModuleHeight));
     if (picture.isNull())
         return fail(path);
     ImageToBitPlanes(picture, setup.ModuleWidth, setup.ModuleHeight, setup.Reverse, setup.Direct, Planes);

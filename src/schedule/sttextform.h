@@ -19,6 +19,8 @@ enum FormKind : quint8 {
 // The layout record stored beside a text (.rbc), 124 bytes, little-endian.
 struct _STTextForm {
     static constexpr int Size = 124;
+    // ColPos and RowPos lie within this many pixels either way.
+    static constexpr int MaxShift = 999;
 
     struct Layout {
         static constexpr Field::U8Array<3> BackColor1{0};

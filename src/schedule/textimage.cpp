@@ -4,7 +4,8 @@
 #include "platform/atomicfile.h"
 #include "platform/programfolder.h"
 #include "schedule/bitmapfile.h"
-#include "schedule/jpegimage.h"
+#include "schedule/colourplanes.h"
+#include "schedule/picturefile.h"
 #include "schedule/rtfreader.h"
 #include "schedule/stschitem.h"
 
@@ -179,10 +180,7 @@ void TFormTextImage::loadSidePicture(const QString &path, const QString &shownNa
         status(shownName + QStringLiteral(" 파일이 없습니다."));
         pic = blackImage(defaultWidth, heightPx);
     } else {
-        pic = path.endsWith(QLatin1String(".jpg"), Qt::CaseInsensitive)
-                      || path.endsWith(QLatin1String(".jpeg"), Qt::CaseInsensitive)
-                  ? JpegImage::load(path)
-                  : QImage(path);
+        pic = PictureFile::read(path, QSize(boardPx, heightPx));
         if (pic.isNull()) {
             status(shownName + QStringLiteral(" 파일을 읽을수 없습니다."));
             pic = blackImage(defaultWidth, heightPx);
@@ -244,9 +242,20 @@ void TFormTextImage::SetTextLayout(int width, int height, int pages)
                     path = ProgramFolder::findCaseInsensitive(shown);
             }
             loadSidePicture(path, shown);
+            // The side part is SideFormSize modules wide, as the editor, the
+            // preview and the sign data cut it; the picture is drawn into it
+            // (cut at its right, black where it is narrower).
+            const int sidePx = 16 * qBound(0, int(m_layout.SideFormSize), m_width - 1);
+            QImage side = blackImage(sidePx, 16 * m_height);
+            if (!m_side.isNull() && sidePx > 0) {
+                QPainter painter(&side);
+                painter.drawImage(0, 0, m_side);
+            }
+            m_side = side;
+            m_sideWidth = sidePx;
             three.shown = false;
             one.width = m_sideWidth;
-            two.width = m_dday ? boardPx - m_sideWidth + 2 : (boardPx - m_sideWidth) * m_pages + 2;
+            two.width = (boardPx - m_sideWidth) * (m_dday ? 1 : m_pages);
         } else if (m_layout.FormKind == fkTextText) {
             three.shown = false;
             one.width = 16 * s;
@@ -321,6 +330,11 @@ QImage TFormTextImage::renderPart(int index) const
             f.setProperty(QTextFormat::FontPixelSize, pixelSize(points));
         }
         f.setFontStyleStrategy(QFont::NoAntialias);
+        // Drawn in the colours the sign lights, as the editor shows them.
+        if (f.hasProperty(QTextFormat::ForegroundBrush) && f.foreground().style() != Qt::NoBrush)
+            f.setForeground(QColor(ledColour(f.foreground().color().rgb())));
+        if (f.hasProperty(QTextFormat::BackgroundBrush) && f.background().style() != Qt::NoBrush)
+            f.setBackground(QColor(ledColour(f.background().color().rgb())));
         cursor.setPosition(r.position);
         cursor.setPosition(r.position + r.length, QTextCursor::KeepAnchor);
         cursor.setCharFormat(f);
@@ -336,7 +350,8 @@ QImage TFormTextImage::renderPart(int index) const
     painter.setRenderHint(QPainter::Antialiasing, false);
     painter.setRenderHint(QPainter::TextAntialiasing, false);
     QAbstractTextDocumentLayout::PaintContext context;
-    context.palette.setColor(QPalette::Text, Qt::black);
+    // Text without a colour of its own is in the parts' yellow, as in the editors.
+    context.palette.setColor(QPalette::Text, QColor(0xFF, 0xFF, 0x00));
     context.clip = QRectF(0, 0, p.width, p.height);
     doc->documentLayout()->draw(&painter, context);
     return img;
@@ -403,8 +418,10 @@ QImage TFormTextImage::drawBitmap(const _STTextForm *record, bool noShift)
     const _STTextForm none;
     const _STTextForm &rec = read ? *record : none;
     const int heightPx = 16 * m_height;
-    const int colPos = read && !noShift ? rec.ColPos : 0;
-    const int rowPos = read && !noShift ? rec.RowPos : 0;
+    // A record from elsewhere may hold any shift: kept to the editor's range,
+    // the sums below cannot overflow.
+    const int colPos = read && !noShift ? qBound(-_STTextForm::MaxShift, int(rec.ColPos), _STTextForm::MaxShift) : 0;
+    const int rowPos = read && !noShift ? qBound(-_STTextForm::MaxShift, int(rec.RowPos), _STTextForm::MaxShift) : 0;
     QImage bitmap = blackImage(m_outWidth, heightPx);
     for (Part &p : m_parts)
         p.background = Qt::black;
@@ -522,7 +539,8 @@ bool TFormTextImage::renderTextFile(const QString &textPath, int width, int heig
         return false;
     TFormTextImage renderer(width, height, exeDir, reporter);
     _STTextForm layout;
-    if (readRecord(withExtension(textPath, QStringLiteral(".rbc")), layout) != RecordState::Read) {
+    if (readRecord(ProgramFolder::findCaseInsensitive(withExtension(textPath, QStringLiteral(".rbc"))), layout)
+        != RecordState::Read) {
         // No record: one normal page over the whole board.
         layout = _STTextForm{};
         layout.FormKind = fkNormal;
@@ -535,9 +553,9 @@ bool TFormTextImage::renderTextFile(const QString &textPath, int width, int heig
     if (layout.FormKind != fkImgText)
         renderer.loadPart(0, textPath);
     if (parts > 1)
-        renderer.loadPart(1, textPath + QLatin1Char('2'));
+        renderer.loadPart(1, ProgramFolder::findCaseInsensitive(textPath + QLatin1Char('2')));
     if (parts > 2)
-        renderer.loadPart(2, textPath + QLatin1Char('3'));
+        renderer.loadPart(2, ProgramFolder::findCaseInsensitive(textPath + QLatin1Char('3')));
     renderer.SetTextLayout(renderer.textWidth(), 16 * renderer.m_height, qMax(1, int(layout.FormCount)));
     return renderer.SaveTextBitmap(withExtension(textPath, QStringLiteral(".bzp")), false);
 }

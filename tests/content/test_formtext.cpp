@@ -11,13 +11,17 @@
 
 #include <QAction>
 #include <QApplication>
+#include <QClipboard>
 #include <QComboBox>
 #include <QDir>
 #include <QFile>
+#include <QFontDialog>
 #include <QImage>
+#include <QInputDialog>
 #include <QPushButton>
 #include <QSpinBox>
 #include <QTemporaryDir>
+#include <QTest>
 #include <QTextCursor>
 #include <QTextEdit>
 #include <QTimer>
@@ -620,4 +624,203 @@ TEST_F(TextEditorTest, DamagedRecordsOpenWithinTheLimits)
             ASSERT_EQ(TextLayout::signColourOf(e->partBackground(i)) == TextLayout::SignColour::Black,
                       e->partBackground(i) == QColor(Qt::black));
     }
+}
+
+// However a part is emptied, what is typed next is in the part's yellow font:
+// on the screen, in the part file and lit on the sign's bitmap.
+TEST_F(TextEditorTest, RetypedTextKeepsThePartsYellowFont)
+{
+    using Empty = std::function<void(TFormText &, QTextEdit *)>;
+    auto selectAll = [](QTextEdit *edit) { QTest::keyClick(edit, Qt::Key_A, Qt::ControlModifier); };
+    const struct {
+        const char *what;
+        Empty empty;
+        bool paste; // the new text comes from the clipboard as plain text
+    } ways[] = {
+        {"select all, delete", [&](TFormText &, QTextEdit *edit) { selectAll(edit); QTest::keyClick(edit, Qt::Key_Delete); }, false},
+        {"backspace to empty", [](TFormText &, QTextEdit *edit) {
+             QTest::keyClick(edit, Qt::Key_End, Qt::ControlModifier);
+             for (int i = 0; i < 4; ++i)
+                 QTest::keyClick(edit, Qt::Key_Backspace);
+         }, false},
+        {"cut", [&](TFormText &e, QTextEdit *edit) { selectAll(edit); e.NCutClick(); }, false},
+        {"select and type over", [&](TFormText &, QTextEdit *edit) { selectAll(edit); }, false},
+        {"paste of plain text", [&](TFormText &, QTextEdit *edit) { selectAll(edit); }, true},
+    };
+    int n = 0;
+    for (const auto &way : ways) {
+        SCOPED_TRACE(way.what);
+        auto e = editor();
+        QTextEdit *edit = e->part(0);
+        edit->setFocus();
+        e->ActivePart = 0;
+        QTest::keyClicks(edit, QStringLiteral("abcd"));
+        way.empty(*e, edit);
+        if (way.paste) {
+            QGuiApplication::clipboard()->setText(QStringLiteral("HELLO"));
+            e->NPasteClick();
+        } else {
+            QTest::keyClicks(edit, QStringLiteral("HELLO"));
+        }
+        ASSERT_EQ(edit->toPlainText(), QStringLiteral("HELLO"));
+        QTextCursor c(edit->document());
+        c.setPosition(3);
+        EXPECT_EQ(c.charFormat().foreground().color(), QColor(0xFF, 0xFF, 0x00));
+
+        const QString lag = text(QStringLiteral("retyped%1.lag").arg(++n));
+        fileAnswers << lag;
+        ASSERT_TRUE(e->NSaveClick());
+        EXPECT_TRUE(describeFile(lag).contains(QStringLiteral("\"HELLO\" 굴림체/129 9pt #ffff00")))
+            << describeFile(lag).toStdString();
+        const QImage bzp(TextFileSet::withExtension(lag, QStringLiteral(".bzp")));
+        int lit = 0;
+        for (int y = 0; y < bzp.height(); ++y)
+            for (int x = 0; x < bzp.width(); ++x)
+                lit += (bzp.pixel(x, y) & 0xFFFFFF) == 0xFFFF00u;
+        EXPECT_GT(lit, 20);
+        EXPECT_EQ(e->previewImage().pixel(1, 1) & 0xFFFFFF, 0x000000u);
+    }
+}
+
+// A side picture that is not a whole number of modules wide: part 1 is the
+// side size in modules, the picture drawn into it, everywhere.
+TEST_F(TextEditorTest, SidePictureFillsTheSidePartExactly)
+{
+    QImage picture(40, 32, QImage::Format_RGB32);
+    picture.fill(QColor(0, 0xFF, 0));
+    const QString path = folders.path(folders.ImageDir + QStringLiteral("/p40.bmp"));
+    ASSERT_TRUE(picture.save(path, "BMP"));
+    auto e = editor();
+    e->cdFormKindClick(fkImgText);
+    fileAnswers << path;
+    e->SpeedButtonPathClick();
+    EXPECT_EQ(e->sideSize(), 2);
+    EXPECT_EQ(e->part(1)->width(), 64);
+    e->ActivePart = 1;
+    e->laBackClick(TextLayout::SignColour::Red);
+    type(e->part(1), QStringLiteral("가나다라마바사"), Qt::yellow, 12);
+    fileAnswers << text(QStringLiteral("p40.lag"));
+    ASSERT_TRUE(e->NSaveClick());
+    e->SBPreviewClick();
+    const QImage bzp = QImage(text(QStringLiteral("p40.bzp"))).convertToFormat(QImage::Format_RGB32);
+    ASSERT_EQ(bzp.size(), QSize(96, 32));
+    EXPECT_EQ(bzp.pixel(31, 31) & 0xFFFFFF, 0x00FF00u); // the picture up to 32
+    EXPECT_EQ(bzp.pixel(32, 31) & 0xFFFFFF, 0xFF0000u); // part 2 from 32 on
+    EXPECT_EQ(bzp.pixel(39, 31) & 0xFFFFFF, 0xFF0000u);
+    // The editor's preview is the saved bitmap.
+    EXPECT_EQ(e->previewImage().convertToFormat(QImage::Format_RGB32), bzp);
+}
+
+TEST_F(TextEditorTest, OpeningATextWithoutRecordOrThatFailsChangesNothingElse)
+{
+    const QString bare = text(QStringLiteral("bare.lag"));
+    QFile f(bare);
+    ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+    f.write("{\\rtf1\\ansi\\ansicpg949 one}");
+    f.close();
+    // The editor is on a three-part text with a shift; the bare text is one part.
+    auto e = editor();
+    e->cdFormKindClick(fkTextTextText);
+    e->setPosition(7, 3);
+    reporter.answers = {MbSecond};
+    ASSERT_TRUE(e->LoadTextFile(bare, false));
+    EXPECT_EQ(e->layoutKind(), fkNormal);
+    QFile rbc(TextFileSet::withExtension(bare, QStringLiteral(".rbc")));
+    ASSERT_TRUE(rbc.open(QIODevice::ReadOnly));
+    const _STTextForm record = _STTextForm::parse(rbc.readAll());
+    rbc.close();
+    EXPECT_EQ(record.FormKind, fkNormal);
+    EXPECT_EQ(record.PartCount, 1);
+    EXPECT_EQ(record.FormCount, 1);
+    EXPECT_EQ(record.SideFormSize, 6);
+    EXPECT_EQ(record.ColPos, 0);
+    EXPECT_EQ(record.RowPos, 0);
+
+    // A text that cannot be read: no record, and caption, name and text stay.
+    const QString title = e->windowTitle();
+    const QString none = text(QStringLiteral("none.lag"));
+    EXPECT_FALSE(e->LoadTextFile(none, false));
+    EXPECT_FALSE(QFile::exists(TextFileSet::withExtension(none, QStringLiteral(".rbc"))));
+    EXPECT_EQ(e->windowTitle(), title);
+    EXPECT_EQ(e->FileName, bare);
+    EXPECT_EQ(e->FilePath, bare);
+    EXPECT_EQ(e->part(0)->toPlainText(), QStringLiteral("one"));
+    // Nor when its second part is missing.
+    const QString broken = text(QStringLiteral("broken.lag"));
+    ASSERT_TRUE(QFile::copy(bare, broken));
+    _STTextForm two;
+    two.FormKind = fkTextText;
+    two.PartCount = 2;
+    two.FormCount = 1;
+    two.SideFormSize = 3;
+    QFile brokenRbc(TextFileSet::withExtension(broken, QStringLiteral(".rbc")));
+    ASSERT_TRUE(brokenRbc.open(QIODevice::WriteOnly));
+    brokenRbc.write(two.serialize());
+    brokenRbc.close();
+    EXPECT_FALSE(e->LoadTextFile(broken, false));
+    EXPECT_EQ(e->windowTitle(), title);
+    EXPECT_EQ(e->FileName, bare);
+    EXPECT_EQ(e->layoutKind(), fkNormal);
+    EXPECT_EQ(e->part(0)->toPlainText(), QStringLiteral("one"));
+}
+
+TEST_F(TextEditorTest, FindShortcutWrapTopAndTheFontDialog)
+{
+    auto e = editor();
+    e->show();
+    e->activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(e.get()));
+    e->part(0)->setFocus();
+    e->ActivePart = 0;
+    QTest::keyClicks(e->part(0), QStringLiteral("Abc abc"));
+    auto answerModal = [](const std::function<void(QDialog &)> &act) {
+        QTimer::singleShot(0, [act] {
+            if (auto *dialog = qobject_cast<QDialog *>(QApplication::activeModalWidget()))
+                act(*dialog);
+        });
+    };
+    bool asked = false;
+    answerModal([&](QDialog &d) {
+        asked = true;
+        auto *input = qobject_cast<QInputDialog *>(&d);
+        ASSERT_NE(input, nullptr);
+        input->setTextValue(QStringLiteral("abc"));
+        input->accept();
+    });
+    QTest::keyClick(e->part(0), Qt::Key_F, Qt::ControlModifier);
+    EXPECT_TRUE(asked);
+    EXPECT_EQ(e->part(0)->textCursor().selectionStart(), 4);
+
+    // Word wrap and stay on top change with one trigger each.
+    QAction *wrap = e->findChild<QAction *>(QStringLiteral("NWordWrap"));
+    ASSERT_TRUE(wrap->isChecked());
+    wrap->trigger();
+    EXPECT_FALSE(wrap->isChecked());
+    EXPECT_EQ(e->part(0)->lineWrapMode(), QTextEdit::NoWrap);
+    wrap->trigger();
+    EXPECT_EQ(e->part(0)->lineWrapMode(), QTextEdit::WidgetWidth);
+    QAction *top = e->findChild<QAction *>(QStringLiteral("NTop"));
+    top->trigger();
+    EXPECT_TRUE(top->isChecked());
+    EXPECT_TRUE(e->windowFlags() & Qt::WindowStaysOnTopHint);
+
+    // The font dialog opens on the selection's font and OK alone changes nothing.
+    QTextCursor c = e->part(0)->textCursor();
+    c.setPosition(1);
+    e->part(0)->setTextCursor(c);
+    QFont shown;
+    answerModal([&](QDialog &d) {
+        auto *dialog = qobject_cast<QFontDialog *>(&d);
+        ASSERT_NE(dialog, nullptr);
+        shown = dialog->currentFont();
+        dialog->accept();
+    });
+    e->NFontClick();
+    EXPECT_EQ(shown.family(), QFontInfo(QFont(QStringLiteral("굴림체"))).family());
+    EXPECT_EQ(shown.pointSize(), 9);
+    QTest::keyClicks(e->part(0), QStringLiteral("x"));
+    QTextDocument saved;
+    readRichText(TextFileSet::richTextOf(*e->part(0)->document()), &saved);
+    EXPECT_TRUE(describeDocument(saved).contains(QStringLiteral("\"Axbc abc\" 굴림체/129 9pt #ffff00")))
+        << describeDocument(saved).toStdString();
 }

@@ -453,3 +453,24 @@ TEST(PreviewLoader, HoldTimes)
     EXPECT_EQ(PreviewLoader::holdTime(PreviewKind::Image, 0), 10);
     EXPECT_EQ(PreviewLoader::holdTime(PreviewKind::Text, 0), 10);
 }
+
+// A schedule may name its files in another letter case than the disk has
+// them (PIC.BMP for pic.bmp): every loader finds them all the same.
+TEST(PreviewLoader, NamesAreFoundWhateverTheirLetterCase)
+{
+    Program program;
+    program.writeBmp("Data/Image", "pic.bmp", blocks(32, 16));
+    program.write("Data/Movie", "clip.lmx", twoFrameMovie(true));
+    program.writeBmp("Data/Text", "note.bzp", blocks(32, 16));
+    _STTextForm layout;
+    layout.FormCount = 1;
+    layout.PartCount = 1;
+    layout.SideFormSize = 2;
+    program.write("Data/Text", "Note.RBC", layout.serialize());
+    EXPECT_TRUE(PreviewLoader::LoadImage(request(PreviewKind::Image, "PIC.BMP"), program.folders).ok());
+    EXPECT_TRUE(PreviewLoader::LoadMovie(request(PreviewKind::Movie, "Clip.LMX"), program.folders).ok());
+    EXPECT_TRUE(PreviewLoader::LoadText(request(PreviewKind::Text, "NOTE.LAG"), program.folders).ok());
+    // The folders too, as an older installation may have them.
+    ASSERT_TRUE(QDir(program.dir.path()).rename("Data/Image", "Data/IMAGE"));
+    EXPECT_TRUE(PreviewLoader::LoadImage(request(PreviewKind::Image, "pic.bmp"), program.folders).ok());
+}

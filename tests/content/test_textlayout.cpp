@@ -56,14 +56,15 @@ TEST(TextEditLayout, PartsPanelAndWindowInPixels)
         int minClient;
         int preview;
     } rows[] = {
-        {"new text on 6 x 2", {6, 2, fkNormal, 1, 6, false, 0}, {96, 0, 0}, {true, false, false}, false, 100, 441, 96},
-        {"three pages", {6, 2, fkNormal, 3, 6, false, 0}, {288, 0, 0}, {true, false, false}, false, 292, 441, 288},
-        {"Text|Text 2 pages", {6, 2, fkTextText, 2, 2, false, 0}, {32, 128, 0}, {true, true, false}, false, 166, 441, 160},
-        {"Img|Text", {6, 2, fkImgText, 1, 2, false, 0}, {32, 64, 0}, {false, true, false}, true, 102, 441, 96},
-        {"three parts on 7", {7, 2, fkTextTextText, 1, 2, false, 0}, {32, 48, 32}, {true, true, true}, false, 120, 441, 112},
-        {"three parts on 6", {6, 2, fkTextTextText, 1, 2, false, 0}, {32, 32, 32}, {true, true, true}, false, 104, 441, 96},
-        {"D-Day 40 px picture", {6, 2, fkNormal, 1, 2, true, 40}, {40, 64, 0}, {false, true, false}, true, 110, 441, 96},
-        {"wide board", {40, 4, fkNormal, 2, 40, false, 0}, {1280, 0, 0}, {true, false, false}, false, 1284, 1295, 1280},
+        {"new text on 6 x 2", {6, 2, fkNormal, 1, 6, false}, {96, 0, 0}, {true, false, false}, false, 100, 441, 96},
+        {"three pages", {6, 2, fkNormal, 3, 6, false}, {288, 0, 0}, {true, false, false}, false, 292, 441, 288},
+        {"Text|Text 2 pages", {6, 2, fkTextText, 2, 2, false}, {32, 128, 0}, {true, true, false}, false, 166, 441, 160},
+        {"Img|Text", {6, 2, fkImgText, 1, 2, false}, {32, 64, 0}, {false, true, false}, true, 102, 441, 96},
+        {"three parts on 7", {7, 2, fkTextTextText, 1, 2, false}, {32, 48, 32}, {true, true, true}, false, 120, 441, 112},
+        {"three parts on 6", {6, 2, fkTextTextText, 1, 2, false}, {32, 32, 32}, {true, true, true}, false, 104, 441, 96},
+        // The picture fills the side size, whatever its own width.
+        {"D-Day 40 px picture", {6, 2, fkNormal, 1, 2, true}, {32, 64, 0}, {false, true, false}, true, 102, 441, 96},
+        {"wide board", {40, 4, fkNormal, 2, 40, false}, {1280, 0, 0}, {true, false, false}, false, 1284, 1295, 1280},
     };
     for (const Row &r : rows) {
         SCOPED_TRACE(r.what);

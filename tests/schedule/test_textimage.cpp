@@ -10,6 +10,8 @@
 #include <QSet>
 #include <QTextCursor>
 
+#include <limits>
+
 #include <gtest/gtest.h>
 
 namespace {
@@ -95,11 +97,18 @@ TEST_F(TextImageTest, BitmapWidthFollowsTheLayout)
     };
     _STTextForm imgText = layout(fkImgText, 2, 2, 5);
     imgText.ImageName = QStringLiteral("side.bmp");
+    // A picture not a whole number of modules wide fills its side size only.
+    QImage narrow(40, 32, QImage::Format_RGB32);
+    narrow.fill(Green);
+    narrow.save(exeDir + QStringLiteral("Data/Image/p40.bmp"));
+    _STTextForm forty = layout(fkImgText, 1, 2, 2);
+    forty.ImageName = QStringLiteral("p40.bmp");
     const Case cases[] = {
         {"normal, 3 pages", layout(fkNormal, 3, 1, 6), 288, 288, {0, 288, 0}},
         {"text|text, 2 pages", layout(fkTextText, 2, 2, 2), 160, 160, {0, 32, 0}},
         {"text|text, 1 page", layout(fkTextText, 1, 2, 2), 96, 96, {0, 32, 0}},
-        {"img|text, 2 pages", imgText, 80 + 2 * 16 + 2, 80, {0, 80, 0}},
+        {"img|text, 2 pages", imgText, 80 + 2 * 16, 80, {0, 80, 0}},
+        {"img|text, a 40-pixel picture", forty, 96, 32, {0, 32, 0}},
         {"text|text|text", layout(fkTextTextText, 1, 3, 2), 96, 32, {0, 32, 64}},
         {"pages and side size 0", layout(fkNormal, 0, 0, 0), 96, 96, {0, 96, 0}},
     };
@@ -213,6 +222,22 @@ TEST_F(TextImageTest, ShiftMovesTheTextUnlessNoShiftIsSet)
     r.SetTextLayout(r.textWidth(), 32, 1);
     ASSERT_TRUE(r.SaveTextBitmap(text(QStringLiteral("shift.bzp")), true));
     EXPECT_EQ(leftmostLit(QImage(text(QStringLiteral("shift.bzp")))), plain);
+
+    // Shifts from a damaged record are kept within the editor's range: the
+    // text leaves the board, and nothing overflows on the way.
+    for (qint32 extreme : {std::numeric_limits<qint32>::max(), std::numeric_limits<qint32>::min()}) {
+        record.ColPos = extreme;
+        record.RowPos = extreme;
+        writeFile(text(QStringLiteral("shift.rbc")), record.serialize());
+        ASSERT_TRUE(TFormTextImage::renderTextFile(lag, 6, 2, exeDir, &reporter));
+        EXPECT_EQ(leftmostLit(QImage(text(QStringLiteral("shift.bzp")))), -1) << extreme;
+    }
+    for (const _STTextForm &side : {layout(fkTextText, 2, 2, 2), layout(fkTextTextText, 1, 3, 2)}) {
+        _STTextForm far = side;
+        far.ColPos = std::numeric_limits<qint32>::min();
+        TFormTextImage wide(6, 2, exeDir, &reporter);
+        EXPECT_EQ(wide.renderBitmap(far, false).height(), 32);
+    }
 }
 
 TEST_F(TextImageTest, MissingRecordRendersOnBlackAndWritesANewOne)
