@@ -7,6 +7,7 @@
 #include "platform/codepage.h"
 #include "platform/programfolder.h"
 #include "schedule/schedulecells.h"
+#include "schedule/scheduletimewindow.h"
 #include "schedule/textimage.h"
 
 #include <QDir>
@@ -269,7 +270,7 @@ bool Schedule::AddScheduleRow()
 // ---------------------------------------------------------------------------
 // Writing
 
-std::optional<QVector<_STSchItem>> Schedule::recordsFromGrid(QString *badText) const
+std::optional<QVector<_STSchItem>> Schedule::recordsFromGrid(QString *badText, QList<int> *clearedWindows) const
 {
     const ScheduleLayout &layout = Grid.layout();
     QVector<_STSchItem> records;
@@ -356,7 +357,10 @@ std::optional<QVector<_STSchItem>> Schedule::recordsFromGrid(QString *badText) c
             }
             case ColumnRole::Date: {
                 _STSchItem window;
-                if (parseDate(cell.text, window)) {
+                if (!parseDate(cell.text, window)) {
+                    if (clearedWindows)
+                        clearedWindows->append(r);
+                } else {
                     it.WeekMask = window.WeekMask;
                     it.OnMonth = window.OnMonth;
                     it.OnDay = window.OnDay;
@@ -379,10 +383,18 @@ std::optional<QVector<_STSchItem>> Schedule::recordsFromGrid(QString *badText) c
 bool Schedule::WriteScheduleFile(const QString &fileName)
 {
     QString bad;
-    const std::optional<QVector<_STSchItem>> records = recordsFromGrid(&bad);
+    QList<int> cleared;
+    const std::optional<QVector<_STSchItem>> records = recordsFromGrid(&bad, &cleared);
     if (!records) {
         showBox(QStringLiteral("'%1' : %2").arg(bad, caption(32)), true);
         return false;
+    }
+    if (!cleared.isEmpty()) {
+        // Stored empty, as before, but never without a word.
+        showBox(m_language.isKorean()
+                    ? QStringLiteral("%1행: 기간 설정을 읽을 수 없어 빈 기간으로 저장합니다.").arg(rowList(cleared))
+                    : QStringLiteral("Rows %1: the date window cannot be read and is saved empty.").arg(rowList(cleared)),
+                false);
     }
     QByteArray bytes;
     bytes.reserve(records->size() * _STSchItem::Size);
@@ -396,7 +408,34 @@ bool Schedule::WriteScheduleFile(const QString &fileName)
         return false;
     }
     SchItemCount = int(qMin<qsizetype>(records->size(), MaxItems));
+    DroppedRecords = 0;
     return true;
+}
+
+bool Schedule::confirmDroppingRecords()
+{
+    if (DroppedRecords <= 0)
+        return true;
+    const QString name = QFileInfo(CurSchName).fileName();
+    const QString text =
+        m_language.isKorean()
+            ? QStringLiteral("%1 파일에는 일정표에 보이지 않는 항목 %2개가 있습니다. 지금 저장하면 파일에서 지워집니다. "
+                             "그래도 저장하시겠습니까?")
+                  .arg(name)
+                  .arg(DroppedRecords)
+            : QStringLiteral("%1 holds %2 records the schedule does not show. Saving now removes them from the file. "
+                             "Save anyway?")
+                  .arg(name)
+                  .arg(DroppedRecords);
+    return showBox(text, false, 2) == MbFirst;
+}
+
+QString Schedule::rowList(const QList<int> &rows)
+{
+    QStringList numbers;
+    for (int r : rows)
+        numbers << QString::number(r);
+    return numbers.join(QStringLiteral(", "));
 }
 
 // ---------------------------------------------------------------------------
@@ -458,12 +497,17 @@ bool Schedule::ReadScheduleFile(const QString &fileName)
     const QByteArray bytes = file.readAll();
     file.close();
     qsizetype n = bytes.size() / _STSchItem::Size;
+    const qsizetype total = n;
+    DroppedRecords = 0;
     if (n == 0)
         return true;
     bool ok = true;
     if (n > MaxItems) {
         n = MaxItems;
         reportTooMany(fileName);
+        showBox(QFileInfo(fileName).fileName() + QLatin1Char(' ') + caption(34) + QLatin1Char(' ')
+                    + QString::number(MaxItems) + QLatin1Char(' ') + caption(35),
+                true);
         ok = false;
     }
     QVector<_STSchItem> records(n);
@@ -482,10 +526,25 @@ bool Schedule::ReadScheduleFile(const QString &fileName)
     }
     for (int r = 1; r < Grid.RowCount(); ++r)
         Grid.clearRow(r);
+    QList<int> unshowable;
     for (int r = 1; r < Grid.RowCount() && r <= n; ++r) {
         showRecord(r, records[r - 1]);
         if (!fillItemCell(r, records[r - 1]))
             ok = false;
+        if (Grid.column(ColumnRole::Date) >= 0 && !ScheduleTimeWindow::showable(records[r - 1]))
+            unshowable << r;
+    }
+    DroppedRecords = int(total - qMin<qsizetype>(n, Grid.RowCount() - 1));
+    if (!unshowable.isEmpty()) {
+        // The dialog would show the current date instead; the cell keeps the file's values.
+        showBox(m_language.isKorean()
+                    ? QStringLiteral("%1행: 파일의 기간 설정은 기간 설정 창에 보일 수 없는 값입니다. 바꾸지 않으면 그대로 "
+                                     "저장됩니다.")
+                          .arg(rowList(unshowable))
+                    : QStringLiteral("Rows %1: the date window in the file holds values the date dialog cannot show. "
+                                     "Unless you change it, it is saved as it is.")
+                          .arg(rowList(unshowable)),
+                false);
     }
     return ok;
 }

@@ -63,6 +63,9 @@ public:
     // grid row r between loads.
     std::array<_STSchItem, MaxItems> SchItems{};
     int SchItemCount = 0;
+    // Records of the file last read that found no row (beyond 256, or beyond
+    // the page limit): a save over that file would drop them.
+    int DroppedRecords = 0;
 
     bool SchSaved = false;      // the grid equals its file
     bool NoSavePrompt = false;  // the next New or Close asks nothing
@@ -106,7 +109,12 @@ public:
     // ---- files ----
     // One record per data row; nullopt when a cell does not convert
     // (*badText then holds its text).
-    std::optional<QVector<_STSchItem>> recordsFromGrid(QString *badText = nullptr) const;
+    // clearedWindows: the rows whose date cell could not be read (their window is stored empty).
+    std::optional<QVector<_STSchItem>> recordsFromGrid(QString *badText = nullptr,
+                                                       QList<int> *clearedWindows = nullptr) const;
+    // Asks before a save over the file last read drops records the grid does
+    // not hold; true when the save may go on.
+    bool confirmDroppingRecords();
     // Writes every data row: the rows are converted first, written to a
     // temporary file, the old file becomes the backup and the new one takes
     // its place. False (reported, old file intact) when a cell does not
@@ -141,6 +149,7 @@ private:
     static std::optional<int> decimalCell(const ScheduleGrid::Cell &cell);
     bool fillItemCell(int row, const _STSchItem &item);
     void reportTooMany(const QString &fileName) const;
+    static QString rowList(const QList<int> &rows);
 
     _STSetup &m_setup;
     const FLanguage &m_language;

@@ -107,7 +107,12 @@ bool parseDate(const QString &text, _STSchItem &item)
     // Positions counted from 0: MM/DD-HH ~ MM/DD-HH_NNN
     static constexpr int starts[6] = {0, 3, 6, 11, 14, 17};
     quint8 values[7] = {};
+    // Each field is two digits: a value of three digits (from a damaged file)
+    // moves the others and must not be read as something else.
+    auto twoDigits = [&](int at) { return at + 1 < text.size() && text.at(at).isDigit() && text.at(at + 1).isDigit(); };
     for (int i = 0; i < 6; ++i) {
+        if (!twoDigits(starts[i]))
+            return false;
         const std::optional<qint32> v = parseDecimal(text.mid(starts[i], 2));
         if (!v)
             return false;

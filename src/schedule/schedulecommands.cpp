@@ -106,6 +106,7 @@ void ScheduleCommands::BNewClick()
     s.Controls.setKindNameVisible(true);
 
     s.setUpGrid();
+    s.DroppedRecords = 0;
     s.Grid.setCell(s.Grid.column(ColumnRole::Number), 1, QStringLiteral("1"), 1);
     s.fillDefaultRow(1);
 
@@ -215,6 +216,8 @@ void ScheduleCommands::BSaveClick()
         return;
     }
     s.CurSchName = s.setup().LastSchName;
+    if (!s.confirmDroppingRecords())
+        return;
     if (!s.WriteScheduleFile(s.CurSchName))
         return;
     if (seams.buildSignData)

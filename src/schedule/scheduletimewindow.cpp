@@ -60,6 +60,13 @@ Fields load(quint8 mask, quint32 start, quint32 end, const QDateTime &now)
     return f;
 }
 
+bool showable(const _STSchItem &item)
+{
+    auto side = [](int month, int day, int hour) { return month <= 12 && day <= 31 && hour <= 23; };
+    return side(item.OnMonth, item.OnDay, item.OnHour) && side(item.OffMonth, item.OffDay, item.OffHour)
+           && item.WeekMask <= 0x7F;
+}
+
 bool valid(const Fields &fields)
 {
     return validSide(fields.on) && validSide(fields.off);

@@ -47,6 +47,10 @@ quint32 pack(int month, int day, int hour);
 // (a month of 13 from a damaged file).
 Fields load(quint8 weekMask, quint32 start, quint32 end, const QDateTime &now);
 
+// Whether the dialog can show a record's window as it is: months 0..12,
+// days 0..31, hours 0..23 (0 holds no value) and a week mask of seven days.
+bool showable(const _STSchItem &item);
+
 // Whether every field is one the sign can take: months 1..12, days 1..31,
 // hours 1..12.
 bool valid(const Fields &fields);

@@ -8,6 +8,7 @@
 #include "language/flanguage.h"
 #include "schedule/richtexttesthelpers.h"
 #include "schedule/rtfreader.h"
+#include "schedule/textimage.h"
 
 #include <QAction>
 #include <QApplication>
@@ -18,6 +19,7 @@
 #include <QFontDialog>
 #include <QImage>
 #include <QInputDialog>
+#include <QMimeData>
 #include <QPushButton>
 #include <QSpinBox>
 #include <QTemporaryDir>
@@ -823,4 +825,65 @@ TEST_F(TextEditorTest, FindShortcutWrapTopAndTheFontDialog)
     readRichText(TextFileSet::richTextOf(*e->part(0)->document()), &saved);
     EXPECT_TRUE(describeDocument(saved).contains(QStringLiteral("\"Axbc abc\" 굴림체/129 9pt #ffff00")))
         << describeDocument(saved).toStdString();
+}
+
+// Colours the sign cannot show (blue, orange, grey) become the ones it lights,
+// the same in the editor, its preview and the saved bitmap, and the user is told.
+TEST_F(TextEditorTest, ColoursAreShownAsTheSignLightsThem)
+{
+    const QString lag = text(QStringLiteral("colours.lag"));
+    QFile f(lag);
+    ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+    f.write("{\\rtf1\\ansi\\ansicpg949{\\fonttbl{\\f0\\fnil\\fcharset129 \\'b1\\'bc\\'b8\\'b2\\'c3\\'bc;}}"
+            "{\\colortbl ;\\red0\\green0\\blue255;\\red255\\green165\\blue0;\\red128\\green128\\blue128;\\red255\\green0\\blue0;}"
+            "\\f0\\fs18\\cf1 B\\cf2 O\\cf3 G\\cf4 R\\par}");
+    f.close();
+    _STTextForm one;
+    one.FormCount = 1;
+    one.PartCount = 1;
+    one.SideFormSize = 6;
+    QFile rbc(TextFileSet::withExtension(lag, QStringLiteral(".rbc")));
+    ASSERT_TRUE(rbc.open(QIODevice::WriteOnly));
+    rbc.write(one.serialize());
+    rbc.close();
+
+    auto e = editor();
+    ASSERT_TRUE(e->LoadTextFile(lag, false));
+    ASSERT_EQ(reporter.boxes.size(), 1); // told once
+    const QString shown = describeDocument(*e->part(0)->document());
+    EXPECT_TRUE(shown.contains(QStringLiteral("\"B\" 굴림체/129 0pt #000000"))) << shown.toStdString();
+    EXPECT_TRUE(shown.contains(QStringLiteral("\"OG\" 굴림체/129 0pt #ffff00"))) << shown.toStdString(); // orange, grey
+    EXPECT_TRUE(shown.contains(QStringLiteral("\"R\" 굴림체/129 0pt #ff0000"))) << shown.toStdString();
+    QString where;
+    EXPECT_TRUE(onlySignColours(e->previewImage(), &where)) << where.toStdString();
+    // The changed text counts as unsaved.
+    reporter.answers = {MbSecond};
+    EXPECT_TRUE(e->QuerySave());
+    EXPECT_EQ(reporter.boxes.size(), 2);
+
+    // Pasted rich text the same; a paste of sign colours says nothing.
+    auto paste = editor();
+    paste->part(0)->setFocus();
+    paste->ActivePart = 0;
+    auto *mime = new QMimeData;
+    mime->setHtml(QStringLiteral("<span style=\"color:#0000ff\">blue</span><span style=\"color:#00ff00\">green</span>"));
+    QGuiApplication::clipboard()->setMimeData(mime);
+    reporter.boxes.clear();
+    paste->NPasteClick();
+    EXPECT_EQ(reporter.boxes.size(), 1);
+    QTextDocument saved;
+    readRichText(TextFileSet::richTextOf(*paste->part(0)->document()), &saved);
+    const QString described = describeDocument(saved);
+    EXPECT_TRUE(described.contains(QStringLiteral("\"blue\" 굴림체/129 9pt #000000"))) << described.toStdString();
+    EXPECT_TRUE(described.contains(QStringLiteral("\"green\" 굴림체/129 9pt #00ff00"))) << described.toStdString();
+    QGuiApplication::clipboard()->setText(QStringLiteral("plain"));
+    reporter.boxes.clear();
+    paste->NPasteClick();
+    EXPECT_TRUE(reporter.boxes.isEmpty());
+
+    // The renderer draws any colour as the sign lights it, whoever wrote the file.
+    TFormTextImage renderer(6, 2, folders.ExeDir, &reporter);
+    renderer.setLayoutRecord(one);
+    ASSERT_TRUE(renderer.loadPart(0, lag));
+    EXPECT_TRUE(onlySignColours(renderer.renderBitmap(one, false), &where)) << where.toStdString();
 }

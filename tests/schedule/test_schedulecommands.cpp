@@ -557,3 +557,128 @@ TEST(ScheduleControlsTest, OneNoticePerChangeOfAGroup)
     controls.setEnabled(QStringLiteral("BNew"), false);
     EXPECT_EQ(notices, 3);
 }
+
+// A row naming a CDMA text survives saving and reopening, and Modify opens
+// the file the row names (in the text folder), not one of that name elsewhere.
+TEST_F(CommandsTest, CdmaRowSurvivesReopenAndModifyOpensItsFile)
+{
+    writeFile(QStringLiteral("Data/Text/news.cdm"), "{\\rtf1}");
+    writeFile(QStringLiteral("news.cdm"), "{\\rtf1 other}"); // a namesake in the program folder
+    schedule.NoSavePrompt = true;
+    commands.BNewClick();
+    schedule.Grid.setCell(1, 1, QStringLiteral("news.cdm"));
+    const QString file = path(QStringLiteral("Data/Sch/cdma.Sch"));
+    ASSERT_TRUE(schedule.WriteScheduleFile(file));
+    schedule.NoSavePrompt = true;
+    commands.BNewClick();
+    EXPECT_TRUE(schedule.ReadScheduleFile(file));
+    EXPECT_EQ(schedule.Grid.text(1, 1), QStringLiteral("news.cdm"));
+    const auto records = schedule.recordsFromGrid();
+    ASSERT_TRUE(records);
+    EXPECT_EQ(records->at(0).FileType, 255); // still nothing the sign plays
+
+    QString asked;
+    commands.seams.editItem = [&](ItemEditor, const QString &p) {
+        asked = p;
+        return ItemEditResult{ItemEditResult::Applied, p};
+    };
+    commands.BModifyClick();
+    EXPECT_EQ(asked, path(QStringLiteral("Data/Text/news.cdm")));
+    EXPECT_EQ(schedule.Grid.text(1, 1), QStringLiteral("news.cdm"));
+
+    // A text applied from a folder the row cannot lead back to is refused.
+    commands.seams.editItem = [&](ItemEditor, const QString &) {
+        return ItemEditResult{ItemEditResult::Applied, path(QStringLiteral("Data/Image/news2.cdm"))};
+    };
+    writeFile(QStringLiteral("Data/Image/news2.cdm"), "{\\rtf1}");
+    reporter.boxes.clear();
+    commands.BModifyClick();
+    ASSERT_EQ(reporter.boxes.size(), 1);
+    EXPECT_TRUE(reporter.boxes[0].text.contains(language.message(39)));
+    EXPECT_EQ(schedule.Grid.text(1, 1), QStringLiteral("news.cdm"));
+
+    // Gone from the disk: the reopened row says so, like any missing content.
+    QFile::remove(path(QStringLiteral("Data/Text/news.cdm")));
+    QFile::remove(path(QStringLiteral("news.cdm")));
+    schedule.NoSavePrompt = true;
+    commands.BNewClick();
+    EXPECT_FALSE(schedule.ReadScheduleFile(file));
+}
+
+// A file of more records than the grid takes: a box says so, and a plain
+// Save over it asks before it drops the rest.
+TEST_F(CommandsTest, SaveAsksBeforeDroppingRecordsTheGridDoesNotHold)
+{
+    setup.LimitSchCnt = 1000;
+    QByteArray bytes;
+    for (int i = 1; i <= 258; ++i) {
+        _STSchItem it;
+        it.No = quint8(i);
+        it.Send = 1;
+        it.FileType = 5;
+        it.FileName = QStringLiteral("Message1");
+        it.PageCount = 1;
+        it.Extra = 1;
+        bytes += it.serialize();
+    }
+    writeFile(QStringLiteral("Data/Sch/Big.Sch"), bytes);
+    reporter.boxes.clear();
+    ASSERT_TRUE(commands.openScheduleFile(path(QStringLiteral("Data/Sch/Big.Sch"))));
+    ASSERT_EQ(reporter.boxes.size(), 1);
+    EXPECT_TRUE(reporter.boxes[0].text.contains(QStringLiteral("Big.Sch")));
+    EXPECT_EQ(schedule.DroppedRecords, 2);
+
+    reporter.answers = {MbSecond};
+    commands.BSaveClick();
+    ASSERT_EQ(reporter.boxes.size(), 2);
+    EXPECT_EQ(reporter.boxes[1].buttons, 2);
+    EXPECT_EQ(readFile(QStringLiteral("Data/Sch/Big.Sch")).size(), 258 * 273); // kept whole
+    reporter.answers = {MbFirst};
+    commands.BSaveClick();
+    EXPECT_EQ(readFile(QStringLiteral("Data/Sch/Big.Sch")).size(), 256 * 273);
+    EXPECT_EQ(schedule.DroppedRecords, 0);
+}
+
+// Date windows the date dialog cannot show are reported when read; a cell
+// that cannot be read back is reported when it is saved empty.
+TEST_F(CommandsTest, DateWindowsTheDialogCannotShowAreReported)
+{
+    setup.ScheduleTime = true;
+    schedule.NoSavePrompt = true;
+    commands.BNewClick();
+    QByteArray bytes;
+    for (int i = 1; i <= 3; ++i) {
+        _STSchItem it;
+        it.No = quint8(i);
+        it.Send = 1;
+        it.FileType = 5;
+        it.FileName = QStringLiteral("Message1");
+        it.PageCount = 1;
+        it.Speed = 20;
+        it.Time = 2;
+        it.Extra = 1;
+        it.OnMonth = 3;
+        it.OnDay = 1;
+        it.OffMonth = 3;
+        it.OffDay = 31;
+        if (i == 2)
+            it.OnMonth = 13; // shown in the cell, but no month the dialog has
+        if (i == 3)
+            it.OffDay = 200; // does not even fit the cell
+        bytes += it.serialize();
+    }
+    writeFile(QStringLiteral("Data/Sch/Dates.Sch"), bytes);
+    reporter.boxes.clear();
+    ASSERT_TRUE(commands.openScheduleFile(path(QStringLiteral("Data/Sch/Dates.Sch"))));
+    ASSERT_EQ(reporter.boxes.size(), 1);
+    EXPECT_TRUE(reporter.boxes[0].text.contains(QStringLiteral("2, 3"))) << reporter.boxes[0].text.toStdString();
+
+    reporter.boxes.clear();
+    commands.BSaveClick();
+    ASSERT_EQ(reporter.boxes.size(), 1);
+    EXPECT_TRUE(reporter.boxes[0].text.contains(QStringLiteral("3:")) || reporter.boxes[0].text.contains(QStringLiteral("3행")))
+        << reporter.boxes[0].text.toStdString();
+    const QByteArray saved = readFile(QStringLiteral("Data/Sch/Dates.Sch"));
+    EXPECT_EQ(_STSchItem::parse(saved.mid(273, 273)).OnMonth, 13); // told, and kept as the file had it
+    EXPECT_EQ(_STSchItem::parse(saved.mid(546, 273)).OffDay, 0);  // told, and stored empty
+}
