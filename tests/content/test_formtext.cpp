@@ -9,6 +9,7 @@
 #include "schedule/richtexttesthelpers.h"
 #include "schedule/rtfreader.h"
 #include "schedule/textimage.h"
+#include "support/testfiles.h"
 
 #include <QAction>
 #include <QApplication>
@@ -76,6 +77,17 @@ public:
         return std::make_unique<TFormText>(nullptr, TextEditorContext{setup, language, reporter, folders});
     }
     QString text(const QString &name) const { return folders.path(folders.TextDir + QLatin1Char('/') + name); }
+    // Switches the editor to Img|Text and picks a one-colour side picture of that size.
+    void pickSidePicture(TFormText &e, QSize size, const QColor &colour, const QString &name)
+    {
+        QImage picture(size, QImage::Format_RGB32);
+        picture.fill(colour);
+        const QString path = folders.path(folders.ImageDir + QLatin1Char('/') + name);
+        ASSERT_TRUE(picture.save(path, "BMP"));
+        e.cdFormKindClick(fkImgText);
+        fileAnswers << path;
+        e.SpeedButtonPathClick();
+    }
     static void type(QTextEdit *edit, const QString &s, const QColor &colour, int pixels, bool bold = false)
     {
         QTextCharFormat f;
@@ -541,15 +553,9 @@ TEST_F(TextEditorTest, DISABLED_Screenshots)
 
 TEST_F(TextEditorTest, SidePictureIsCutAndPaddedToTheBoard)
 {
-    QImage wide(200, 20, QImage::Format_RGB32);
-    wide.fill(QColor(0xFF, 0, 0));
-    const QString path = folders.path(folders.ImageDir + QStringLiteral("/side.bmp"));
-    ASSERT_TRUE(wide.save(path, "BMP"));
     auto e = editor();
-    e->cdFormKindClick(fkImgText);
+    pickSidePicture(*e, QSize(200, 20), QColor(0xFF, 0, 0), QStringLiteral("side.bmp"));
     ASSERT_EQ(e->layoutKind(), fkImgText);
-    fileAnswers << path;
-    e->SpeedButtonPathClick();
     EXPECT_EQ(e->sideSize(), 5);
     EXPECT_EQ(e->part(1)->width(), 16);
     type(e->part(1), QStringLiteral("가"), Qt::yellow, 12);
@@ -688,14 +694,8 @@ TEST_F(TextEditorTest, RetypedTextKeepsThePartsYellowFont)
 // side size in modules, the picture drawn into it, everywhere.
 TEST_F(TextEditorTest, SidePictureFillsTheSidePartExactly)
 {
-    QImage picture(40, 32, QImage::Format_RGB32);
-    picture.fill(QColor(0, 0xFF, 0));
-    const QString path = folders.path(folders.ImageDir + QStringLiteral("/p40.bmp"));
-    ASSERT_TRUE(picture.save(path, "BMP"));
     auto e = editor();
-    e->cdFormKindClick(fkImgText);
-    fileAnswers << path;
-    e->SpeedButtonPathClick();
+    pickSidePicture(*e, QSize(40, 32), QColor(0, 0xFF, 0), QStringLiteral("p40.bmp"));
     EXPECT_EQ(e->sideSize(), 2);
     EXPECT_EQ(e->part(1)->width(), 64);
     e->ActivePart = 1;
@@ -716,10 +716,7 @@ TEST_F(TextEditorTest, SidePictureFillsTheSidePartExactly)
 TEST_F(TextEditorTest, OpeningATextWithoutRecordOrThatFailsChangesNothingElse)
 {
     const QString bare = text(QStringLiteral("bare.lag"));
-    QFile f(bare);
-    ASSERT_TRUE(f.open(QIODevice::WriteOnly));
-    f.write("{\\rtf1\\ansi\\ansicpg949 one}");
-    f.close();
+    ASSERT_TRUE(writeAll(bare, "{\\rtf1\\ansi\\ansicpg949 one}"));
     // The editor is on a three-part text with a shift; the bare text is one part.
     auto e = editor();
     e->cdFormKindClick(fkTextTextText);
@@ -755,10 +752,7 @@ TEST_F(TextEditorTest, OpeningATextWithoutRecordOrThatFailsChangesNothingElse)
     two.PartCount = 2;
     two.FormCount = 1;
     two.SideFormSize = 3;
-    QFile brokenRbc(TextFileSet::withExtension(broken, QStringLiteral(".rbc")));
-    ASSERT_TRUE(brokenRbc.open(QIODevice::WriteOnly));
-    brokenRbc.write(two.serialize());
-    brokenRbc.close();
+    ASSERT_TRUE(writeAll(TextFileSet::withExtension(broken, QStringLiteral(".rbc")), two.serialize()));
     EXPECT_FALSE(e->LoadTextFile(broken, false));
     EXPECT_EQ(e->windowTitle(), title);
     EXPECT_EQ(e->FileName, bare);
@@ -832,20 +826,14 @@ TEST_F(TextEditorTest, FindShortcutWrapTopAndTheFontDialog)
 TEST_F(TextEditorTest, ColoursAreShownAsTheSignLightsThem)
 {
     const QString lag = text(QStringLiteral("colours.lag"));
-    QFile f(lag);
-    ASSERT_TRUE(f.open(QIODevice::WriteOnly));
-    f.write("{\\rtf1\\ansi\\ansicpg949{\\fonttbl{\\f0\\fnil\\fcharset129 \\'b1\\'bc\\'b8\\'b2\\'c3\\'bc;}}"
+    ASSERT_TRUE(writeAll(lag, "{\\rtf1\\ansi\\ansicpg949{\\fonttbl{\\f0\\fnil\\fcharset129 \\'b1\\'bc\\'b8\\'b2\\'c3\\'bc;}}"
             "{\\colortbl ;\\red0\\green0\\blue255;\\red255\\green165\\blue0;\\red128\\green128\\blue128;\\red255\\green0\\blue0;}"
-            "\\f0\\fs18\\cf1 B\\cf2 O\\cf3 G\\cf4 R\\par}");
-    f.close();
+            "\\f0\\fs18\\cf1 B\\cf2 O\\cf3 G\\cf4 R\\par}"));
     _STTextForm one;
     one.FormCount = 1;
     one.PartCount = 1;
     one.SideFormSize = 6;
-    QFile rbc(TextFileSet::withExtension(lag, QStringLiteral(".rbc")));
-    ASSERT_TRUE(rbc.open(QIODevice::WriteOnly));
-    rbc.write(one.serialize());
-    rbc.close();
+    ASSERT_TRUE(writeAll(TextFileSet::withExtension(lag, QStringLiteral(".rbc")), one.serialize()));
 
     auto e = editor();
     ASSERT_TRUE(e->LoadTextFile(lag, false));

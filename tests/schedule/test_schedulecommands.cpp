@@ -605,22 +605,33 @@ TEST_F(CommandsTest, CdmaRowSurvivesReopenAndModifyOpensItsFile)
     EXPECT_FALSE(schedule.ReadScheduleFile(file));
 }
 
+namespace {
+
+// A record of a message page as a stored schedule holds it.
+_STSchItem messagePage(int no)
+{
+    _STSchItem it;
+    it.No = quint8(no);
+    it.Send = 1;
+    it.FileType = 5;
+    it.FileName = QStringLiteral("Message1");
+    it.PageCount = 1;
+    it.Speed = 20;
+    it.Time = 2;
+    it.Extra = 1;
+    return it;
+}
+
+} // namespace
+
 // A file of more records than the grid takes: a box says so, and a plain
 // Save over it asks before it drops the rest.
 TEST_F(CommandsTest, SaveAsksBeforeDroppingRecordsTheGridDoesNotHold)
 {
     setup.LimitSchCnt = 1000;
     QByteArray bytes;
-    for (int i = 1; i <= 258; ++i) {
-        _STSchItem it;
-        it.No = quint8(i);
-        it.Send = 1;
-        it.FileType = 5;
-        it.FileName = QStringLiteral("Message1");
-        it.PageCount = 1;
-        it.Extra = 1;
-        bytes += it.serialize();
-    }
+    for (int i = 1; i <= 258; ++i)
+        bytes += messagePage(i).serialize();
     writeFile(QStringLiteral("Data/Sch/Big.Sch"), bytes);
     reporter.boxes.clear();
     ASSERT_TRUE(commands.openScheduleFile(path(QStringLiteral("Data/Sch/Big.Sch"))));
@@ -648,15 +659,7 @@ TEST_F(CommandsTest, DateWindowsTheDialogCannotShowAreReported)
     commands.BNewClick();
     QByteArray bytes;
     for (int i = 1; i <= 3; ++i) {
-        _STSchItem it;
-        it.No = quint8(i);
-        it.Send = 1;
-        it.FileType = 5;
-        it.FileName = QStringLiteral("Message1");
-        it.PageCount = 1;
-        it.Speed = 20;
-        it.Time = 2;
-        it.Extra = 1;
+        _STSchItem it = messagePage(i);
         it.OnMonth = 3;
         it.OnDay = 1;
         it.OffMonth = 3;
