@@ -415,3 +415,25 @@ TEST_F(SignDataTest, SavingTheScheduleBuildsTheSignData)
     EXPECT_EQ(schedule.SignData.SchDataCount, 2);
     EXPECT_EQ(schedule.SignData.SchData[1].Flags, 0x80);
 }
+
+// The sign data takes what the preview shows: names in another letter case,
+// and a BMP cut short with black rows.
+TEST_F(SignDataTest, PicturesAreReadAsThePreviewReadsThem)
+{
+    QImage lit(32, 16, QImage::Format_RGB32);
+    lit.fill(qRgb(255, 0, 0));
+    writeImage(QStringLiteral("Data/Image/pic.bmp"), lit);
+    ASSERT_TRUE(builder.BuildSignData(writeSchedule({item(ftImage, QStringLiteral("PIC.BMP"), 0, 1)})));
+    const QByteArray whole = readFile(QStringLiteral("SD_Memory/FRAME000.LMX"));
+    ASSERT_EQ(whole.size(), 2 * 64);
+    EXPECT_EQ(whole.left(64), QByteArray(64, '\xff')); // every red LED
+    EXPECT_EQ(whole.mid(64), QByteArray(64, '\0'));
+
+    // Half of the rows: the top half of the board stays dark.
+    writeFile(QStringLiteral("Data/Image/pic.bmp"), encodeBmp24(lit).left(54 + 8 * 96));
+    ASSERT_TRUE(builder.BuildSignData(writeSchedule({item(ftImage, QStringLiteral("pic.bmp"), 0, 1)})));
+    const QByteArray half = readFile(QStringLiteral("SD_Memory/FRAME000.LMX"));
+    ASSERT_EQ(half.size(), 2 * 64);
+    EXPECT_EQ(half.left(32), QByteArray(32, '\0')); // rows 0..7 (row order)
+    EXPECT_EQ(half.mid(32, 32), QByteArray(32, '\xff'));
+}
