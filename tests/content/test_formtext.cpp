@@ -666,7 +666,7 @@ TEST_F(TextEditorTest, RetypedTextKeepsThePartsYellowFont)
         way.empty(*e, edit);
         if (way.paste) {
             QGuiApplication::clipboard()->setText(QStringLiteral("HELLO"));
-            e->NPasteClick();
+            QTest::keyClick(edit, Qt::Key_V, Qt::ControlModifier);
         } else {
             QTest::keyClicks(edit, QStringLiteral("HELLO"));
         }
