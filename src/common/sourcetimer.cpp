@@ -22,6 +22,8 @@ void SourceTimer::setTimeSource(TimeSource &source)
 void SourceTimer::start()
 {
     stop();
+    m_origin = m_source->nowMs();
+    m_tick = 0;
     arm();
 }
 
@@ -40,7 +42,17 @@ void SourceTimer::stop()
 
 void SourceTimer::arm()
 {
-    const int ms = m_singleShot ? m_interval : std::max(m_interval, 1);
+    qint64 ms = m_interval;
+    if (!m_singleShot) {
+        const qint64 period = std::max(m_interval, 1);
+        const qint64 now = m_source->nowMs();
+        ++m_tick;
+        // The next beat has come already: on to the first one still ahead,
+        // so two ticks never run together.
+        if (m_origin + m_tick * period <= now)
+            m_tick = (now - m_origin) / period + 1;
+        ms = m_origin + m_tick * period - now;
+    }
     m_pending = m_source->callAfter(ms, this, [this] {
         m_pending = 0;
         if (!m_singleShot)

@@ -7,6 +7,11 @@
 // A QTimer on a TimeSource, for the model's timers that tests run on virtual
 // time (preview steps and holds, feed polling, idle counts): single-shot or
 // repeating, start() restarts it, stop() drops the pending timeout.
+//
+// A repeating timer keeps to a fixed beat: tick n falls at start + n x
+// interval. A tick that comes late (the event loop was busy) moves none of the
+// ticks after it, so the mean interval stays the one set; a tick missed
+// entirely is skipped, not made up in a burst.
 class SourceTimer : public QObject
 {
     Q_OBJECT
@@ -39,4 +44,6 @@ private:
     int m_interval = 0;
     bool m_singleShot = false;
     quint64 m_pending = 0;
+    qint64 m_origin = 0; // when the beat started
+    qint64 m_tick = 0;   // number of the tick armed last
 };

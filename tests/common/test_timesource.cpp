@@ -192,6 +192,52 @@ TEST(SourceTimer, RepeatsSingleShotsRestartsAndStops)
     EXPECT_EQ(time.pendingCalls(), 0);
 }
 
+TEST(SourceTimer, KeepsItsBeatWhenTicksComeLate)
+{
+    // Every tick late by 1 ms: after 1,000 ticks the timer is still 1 ms late,
+    // not 1,000 ms.
+    {
+        VirtualTimeSource time;
+        time.setQuietMs(0);
+        SourceTimer timer(time);
+        std::vector<qint64> ticks;
+        QObject::connect(&timer, &SourceTimer::timeout, [&] { ticks.push_back(time.nowMs()); });
+        time.setLateness(1);
+        timer.start(7);
+        time.advance(7000 + 1);
+        ASSERT_EQ(ticks.size(), 1000u);
+        EXPECT_EQ(ticks.front(), 7 + 1);
+        EXPECT_EQ(ticks.back(), 7000 + 1);
+    }
+    // One tick late by `late` ms (the 5th, due at 35); the ticks after it keep
+    // the beat, and a beat already past when the late tick runs is skipped.
+    struct Case {
+        qint64 late;
+        std::vector<qint64> expected;
+    };
+    const Case cases[] = {
+        {4, {7, 14, 21, 28, 39, 42, 49, 56}},
+        {7, {7, 14, 21, 28, 42, 49, 56, 63}},  // runs on the next beat: that one is not run twice
+        {10, {7, 14, 21, 28, 45, 49, 56, 63}}, // the beat at 42 is skipped, not run in a burst
+    };
+    for (const Case &c : cases) {
+        VirtualTimeSource time;
+        time.setQuietMs(0);
+        SourceTimer timer(time);
+        std::vector<qint64> ticks;
+        QObject::connect(&timer, &SourceTimer::timeout, [&] {
+            ticks.push_back(time.nowMs());
+            time.setLateness(0);
+        });
+        timer.start(7);
+        time.advance(30);
+        time.setLateness(c.late);
+        while (ticks.size() < c.expected.size())
+            ASSERT_TRUE(time.runNext());
+        EXPECT_EQ(ticks, c.expected) << "late by " << c.late;
+    }
+}
+
 TEST(SourceTimer, DestroyedTimerLeavesNoCall)
 {
     VirtualTimeSource time;
