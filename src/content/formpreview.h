@@ -57,7 +57,12 @@ private:
     void step();
     int messageMode() const { return m_previewMode == 2 ? 2 : 0; }
 
+    // Paints what the steps changed, or leaves it to the next step when that
+    // comes in time for the screen's next picture.
+    void paintSteps(bool lastStep);
+
     PreviewHost &m_host;
+    PreviewTimeSource &m_time;
     PreviewEngine m_engine;
     std::unique_ptr<PreviewTimer> m_imageTimer;
     std::unique_ptr<PreviewTimer> m_displayTimer;
@@ -71,4 +76,6 @@ private:
     QString m_curFileName;
     int m_busy = 0;
     bool m_released = false;
+    QRect m_unpainted;         // changed by steps, not painted yet
+    qint64 m_lastPaintMs = 0;  // when steps were last painted
 };

@@ -34,6 +34,8 @@ class PreviewTimeSource
 public:
     virtual ~PreviewTimeSource() = default;
     virtual std::unique_ptr<PreviewTimer> createTimer() = 0;
+    // Milliseconds on the timers' clock (only differences mean anything).
+    virtual qint64 nowMs() const = 0;
 };
 
 // Timers on a TimeSource, the one the model's waits and timers run on.
@@ -42,6 +44,7 @@ class SourcePreviewTime : public PreviewTimeSource
 public:
     explicit SourcePreviewTime(TimeSource &source) : m_source(source) {}
     std::unique_ptr<PreviewTimer> createTimer() override;
+    qint64 nowMs() const override { return m_source.nowMs(); }
     TimeSource &timeSource() const { return m_source; }
 
 private:
@@ -68,6 +71,7 @@ public:
     explicit VirtualPreviewTime(VirtualTimeSource &shared);
     ~VirtualPreviewTime() override;
     std::unique_ptr<PreviewTimer> createTimer() override;
+    qint64 nowMs() const override { return m_time->nowMs(); }
 
     // Moves the clock on by ms, firing what falls due on the way.
     void advance(qint64 ms) { m_time->advance(ms); }
