@@ -8,6 +8,7 @@
 
 #include <QWidget>
 
+#include <limits>
 #include <memory>
 
 // The simulated LED board: one pixel of the window is one LED, on black. It
@@ -77,5 +78,5 @@ private:
     int m_busy = 0;
     bool m_released = false;
     QRect m_unpainted;         // changed by steps, not painted yet
-    qint64 m_lastPaintMs = 0;  // when steps were last painted
+    qint64 m_lastPaintMs = std::numeric_limits<qint64>::min() / 2; // when steps were last painted
 };
