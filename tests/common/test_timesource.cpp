@@ -290,4 +290,23 @@ TEST(SystemTime, WaitsCallsAndTimersOnRealTime)
     time.waitFor(20, {});
     EXPECT_EQ(fired, 1);
     EXPECT_FALSE(ran);
+
+    // calls run in the order they fall due, whatever the order they came in;
+    // cancelling the first leaves the others on time
+    std::vector<int> order;
+    const auto note = [&](int n) {
+        order.push_back(n);
+        time.recheck();
+    };
+    time.callAfter(9, nullptr, [&] { note(9); });
+    const quint64 first = time.callAfter(1, nullptr, [&] { note(1); });
+    time.callAfter(3, nullptr, [&] {
+        note(3);
+        // a call may wait in turn: the call due at 6 runs inside the wait
+        time.waitFor(60000, [&] { return order.size() >= 2; });
+    });
+    time.callAfter(6, nullptr, [&] { note(6); });
+    time.cancel(first);
+    EXPECT_TRUE(time.waitFor(60000, [&] { return order.size() == 3; }));
+    EXPECT_EQ(order, (std::vector<int>{3, 6, 9}));
 }
