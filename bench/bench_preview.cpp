@@ -6,8 +6,9 @@
 // continuous Shift Left, and every effect one after another.
 //
 // Reported per case: the process's CPU time as a share of one core, and the
-// step timer's mean interval against the one set (each run of the step timer
-// from its start to its stop, so holds and loads between items do not count).
+// mean step interval against the one set (each run of the step timer from its
+// start to its stop, so holds and loads between items do not count; a late
+// tick that stands for missed beats counts for their steps too).
 // LUMOR_BENCH_SECONDS sets the wall time per case (default 5).
 #include "common/setup.h"
 #include "content/formpreview.h"
@@ -39,7 +40,7 @@ class TimedPreviewTime : public PreviewTimeSource
 public:
     struct Runs {
         double tickedMs = 0; // sum over runs of (last tick - first tick)
-        double setMs = 0;    // sum over runs of (ticks - 1) x the interval set
+        double setMs = 0;    // sum over runs of the steps between them x the interval set
         qint64 intervals = 0;
     };
 
@@ -55,8 +56,12 @@ private:
             : m_owner(owner), m_inner(RealPreviewTime::instance().createTimer())
         {
             m_inner->onTimeout = [this] {
-                if (!m_singleShot)
+                if (!m_singleShot) {
                     m_ticks.push_back(m_clock.nsecsElapsed());
+                    // A late tick that stands for missed beats runs their steps too.
+                    if (m_ticks.size() > 1)
+                        m_steps += 1 + m_inner->behind();
+                }
                 if (onTimeout)
                     onTimeout();
             };
@@ -77,24 +82,27 @@ private:
         }
         bool isActive() const override { return m_inner->isActive(); }
         int interval() const override { return m_inner->interval(); }
+        int behind() const override { return m_inner->behind(); }
 
     private:
         void endRun()
         {
             if (m_ticks.size() >= 2) {
                 Runs &runs = m_owner.m_runs;
-                const qint64 n = qint64(m_ticks.size()) - 1;
+                const qint64 n = m_steps;
                 runs.tickedMs += double(m_ticks.back() - m_ticks.front()) / 1e6;
                 runs.setMs += double(n) * m_interval;
                 runs.intervals += n;
             }
             m_ticks.clear();
+            m_steps = 0;
         }
 
         TimedPreviewTime &m_owner;
         std::unique_ptr<PreviewTimer> m_inner;
         QElapsedTimer m_clock;
         std::vector<qint64> m_ticks;
+        qint64 m_steps = 0; // steps run by the ticks after the first
         int m_interval = 0;
     };
 

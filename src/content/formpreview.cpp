@@ -131,7 +131,7 @@ void TFormPreview::StartItem(bool start, bool smallBoard, int mode)
     m_engine.start(load.item, load.source, load.content);
     m_stepInterval = load.stepInterval > 0 ? load.stepInterval : m_engine.stepInterval();
     m_holdMs = load.holdMs;
-    step();
+    step(1);
     if (!m_engine.itemDone())
         m_imageTimer->start(m_stepInterval);
 }
@@ -147,9 +147,16 @@ void TFormPreview::stopItem()
     m_unpainted = QRect();
 }
 
-void TFormPreview::step()
+void TFormPreview::step(int steps)
 {
-    const PreviewEngine::StepResult result = m_engine.step();
+    PreviewEngine::StepResult result = PreviewEngine::StepResult::Running;
+    for (int i = 0; i < steps && result == PreviewEngine::StepResult::Running; ++i) {
+        result = m_engine.step();
+        m_unpainted |= m_engine.changedRect();
+        // Catching up stops where an animation changes its pace.
+        if (m_item.FileType == ftFrame && m_engine.stepInterval() != m_stepInterval)
+            break;
+    }
     paintSteps(result == PreviewEngine::StepResult::Finished);
     if (result == PreviewEngine::StepResult::Finished) {
         m_imageTimer->stop();
@@ -172,7 +179,6 @@ void TFormPreview::paintSteps(bool lastStep)
     // A screen shows some 60 pictures a second; steps a few milliseconds
     // apart are painted together, no later than that.
     constexpr qint64 FrameMs = 16;
-    m_unpainted |= m_engine.changedRect();
     if (m_unpainted.isEmpty())
         return;
     const qint64 now = m_time.nowMs();
@@ -190,7 +196,9 @@ void TFormPreview::ImageTimerTimer()
     if (m_busy > 0 || m_released)
         return;
     Busy busy(*this);
-    step();
+    // A tick that came too late stands for the beats it missed as well: the
+    // effect catches up and stays on time, painted once.
+    step(1 + m_imageTimer->behind());
 }
 
 void TFormPreview::DisplayTimerTimer()

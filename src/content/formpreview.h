@@ -55,7 +55,9 @@ private:
     // Counts the handlers running, so the window is freed only after them.
     struct Busy;
     void stopItem();
-    void step();
+    // Runs steps of the item (more than one to catch up with the clock) and
+    // paints what they changed.
+    void step(int steps);
     int messageMode() const { return m_previewMode == 2 ? 2 : 0; }
 
     // Paints what the steps changed, or leaves it to the next step when that

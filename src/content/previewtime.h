@@ -20,6 +20,9 @@ public:
     virtual void stop() = 0;
     virtual bool isActive() const = 0;
     virtual int interval() const = 0;
+    // Beats of a repeating timer that passed without a tick of their own
+    // before the current one (read it in onTimeout).
+    virtual int behind() const { return 0; }
     void setSingleShot(bool on) { m_singleShot = on; }
     bool isSingleShot() const { return m_singleShot; }
     std::function<void()> onTimeout;

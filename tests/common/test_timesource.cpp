@@ -210,23 +210,28 @@ TEST(SourceTimer, KeepsItsBeatWhenTicksComeLate)
         EXPECT_EQ(ticks.back(), 7000 + 1);
     }
     // One tick late by `late` ms (the 5th, due at 35); the ticks after it keep
-    // the beat, and a beat already past when the late tick runs is skipped.
+    // the beat. A beat already past when the late tick runs gets no tick of
+    // its own: the late tick stands for it (behind 1), no burst follows.
     struct Case {
         qint64 late;
         std::vector<qint64> expected;
+        std::vector<int> behind;
     };
     const Case cases[] = {
-        {4, {7, 14, 21, 28, 39, 42, 49, 56}},
-        {7, {7, 14, 21, 28, 42, 49, 56, 63}},  // runs on the next beat: that one is not run twice
-        {10, {7, 14, 21, 28, 45, 49, 56, 63}}, // the beat at 42 is skipped, not run in a burst
+        {4, {7, 14, 21, 28, 39, 42, 49, 56}, {0, 0, 0, 0, 0, 0, 0, 0}},
+        {7, {7, 14, 21, 28, 42, 49, 56, 63}, {0, 0, 0, 0, 1, 0, 0, 0}},
+        {10, {7, 14, 21, 28, 45, 49, 56, 63}, {0, 0, 0, 0, 1, 0, 0, 0}},
+        {22, {7, 14, 21, 28, 57, 63, 70, 77}, {0, 0, 0, 0, 3, 0, 0, 0}},
     };
     for (const Case &c : cases) {
         VirtualTimeSource time;
         time.setQuietMs(0);
         SourceTimer timer(time);
         std::vector<qint64> ticks;
+        std::vector<int> behind;
         QObject::connect(&timer, &SourceTimer::timeout, [&] {
             ticks.push_back(time.nowMs());
+            behind.push_back(timer.behind());
             time.setLateness(0);
         });
         timer.start(7);
@@ -235,6 +240,7 @@ TEST(SourceTimer, KeepsItsBeatWhenTicksComeLate)
         while (ticks.size() < c.expected.size())
             ASSERT_TRUE(time.runNext());
         EXPECT_EQ(ticks, c.expected) << "late by " << c.late;
+        EXPECT_EQ(behind, c.behind) << "late by " << c.late;
     }
 }
 

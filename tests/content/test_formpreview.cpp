@@ -131,6 +131,23 @@ TEST(FormPreview, StepsKeepTheirBeatWhenTheLoopWakesLate)
     time.advance(1);
     EXPECT_FALSE(form.stepping());
     EXPECT_TRUE(form.holding());
+
+    // The 20th tick (due at 140) comes 30 ms late, after the beats at 147,
+    // 154, 161 and 168: it runs their steps too, and the item ends on time.
+    form.StartItem(true, false, 1);
+    const qint64 start = time.now();
+    time.timeSource().setLateness(0);
+    time.advance(19 * 7);
+    EXPECT_EQ(form.engine().mainStep(), 21);
+    time.timeSource().setLateness(30);
+    ASSERT_TRUE(time.fireNext());
+    time.timeSource().setLateness(0);
+    EXPECT_EQ(time.now() - start, 170);
+    EXPECT_EQ(form.engine().mainStep(), 26);
+    time.advance(start + 95 * 7 - 1 - time.now());
+    EXPECT_TRUE(form.stepping());
+    time.advance(1);
+    EXPECT_TRUE(form.holding());
 }
 
 TEST(FormPreview, PaintsWhatTheStepsChangedSomeSixtyTimesASecond)
