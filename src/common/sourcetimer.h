@@ -7,6 +7,13 @@
 // A QTimer on a TimeSource, for the model's timers that tests run on virtual
 // time (preview steps and holds, feed polling, idle counts): single-shot or
 // repeating, start() restarts it, stop() drops the pending timeout.
+//
+// A repeating timer keeps to a fixed beat: tick n falls at start + n x
+// interval. A tick that comes late (the event loop was busy) moves none of the
+// ticks after it, so the mean interval stays the one set; a tick that comes
+// so late that the next beat has passed too stands for both: behind() tells
+// its handler how many beats went by without a tick of their own, so that it
+// can catch up rather than fall behind. Ticks are never made up in a burst.
 class SourceTimer : public QObject
 {
     Q_OBJECT
@@ -24,6 +31,9 @@ public:
     void setSingleShot(bool on) { m_singleShot = on; }
     bool isSingleShot() const { return m_singleShot; }
     bool isActive() const { return m_pending != 0; }
+    // Beats that passed without a tick of their own before this one: read it
+    // in the timeout; 0 for a single-shot timer and for a tick on time.
+    int behind() const { return m_behind; }
 
     void start();
     void start(int ms);
@@ -39,4 +49,7 @@ private:
     int m_interval = 0;
     bool m_singleShot = false;
     quint64 m_pending = 0;
+    qint64 m_origin = 0; // when the beat started
+    qint64 m_tick = 0;   // number of the tick armed last
+    int m_behind = 0;
 };

@@ -15,8 +15,12 @@ int timerMs(qint64 ms)
 
 SystemTimeSource::SystemTimeSource(QObject *parent)
     : QObject(parent)
+    , m_timer(new QTimer(this))
 {
     m_clock.start();
+    m_timer->setSingleShot(true);
+    m_timer->setTimerType(Qt::PreciseTimer);
+    connect(m_timer, &QTimer::timeout, this, &SystemTimeSource::runDueCalls);
 }
 
 SystemTimeSource::~SystemTimeSource()
@@ -62,26 +66,44 @@ void SystemTimeSource::recheck()
 quint64 SystemTimeSource::callAfter(qint64 ms, QObject *context, std::function<void()> fn)
 {
     const quint64 id = m_nextId++;
-    // Owned by the context, so a destroyed context takes its calls with it.
-    auto *timer = new QTimer(context ? context : this);
-    timer->setSingleShot(true);
-    timer->setTimerType(Qt::PreciseTimer);
-    connect(timer, &QTimer::timeout, timer, [this, id, timer, fn = std::move(fn)] {
-        m_calls.remove(id);
-        timer->deleteLater();
-        fn();
-    });
-    connect(timer, &QObject::destroyed, this, [this, id] { m_calls.remove(id); });
-    m_calls.insert(id, timer);
-    timer->start(timerMs(ms));
+    const qint64 due = nowMs() + std::max<qint64>(ms, 0);
+    m_calls.emplace(Key(due, id), Call{context != nullptr, context, std::move(fn)});
+    m_dueById.insert(id, due);
+    if (m_calls.begin()->first.second == id)
+        armTimer();
     return id;
 }
 
 void SystemTimeSource::cancel(quint64 id)
 {
-    const QPointer<QTimer> timer = m_calls.take(id);
-    if (timer) {
-        timer->stop();
-        timer->deleteLater();
+    const auto it = m_dueById.constFind(id);
+    if (it == m_dueById.cend())
+        return;
+    m_calls.erase(Key(it.value(), id));
+    m_dueById.erase(it);
+    armTimer();
+}
+
+void SystemTimeSource::runDueCalls()
+{
+    while (!m_calls.empty() && m_calls.begin()->first.first <= nowMs()) {
+        const auto first = m_calls.begin();
+        Call call = std::move(first->second);
+        m_dueById.remove(first->first.second);
+        m_calls.erase(first);
+        // Armed for the next call first: a call may run a local event loop.
+        armTimer();
+        if (!call.hasContext || call.context)
+            call.fn();
     }
+    armTimer();
+}
+
+void SystemTimeSource::armTimer()
+{
+    if (m_calls.empty()) {
+        m_timer->stop();
+        return;
+    }
+    m_timer->start(timerMs(m_calls.begin()->first.first - nowMs()));
 }

@@ -7,13 +7,18 @@
 #include <QObject>
 #include <QPointer>
 
+#include <map>
+#include <utility>
 #include <vector>
 
 class QEventLoop;
 class QTimer;
 
 // Real time: a wait is a local event loop with a precise single-shot timer,
-// quit early by recheck() once its condition holds.
+// quit early by recheck() once its condition holds. The calls wait in a queue
+// by due time behind one precise timer, so a timer that ticks every few
+// milliseconds (the preview's steps) makes and frees no objects and posts no
+// events of its own.
 class SystemTimeSource : public QObject, public TimeSource
 {
     Q_OBJECT
@@ -32,9 +37,20 @@ private:
         QEventLoop *loop;
         const Condition *done;
     };
+    struct Call {
+        bool hasContext = false;
+        QPointer<QObject> context;
+        std::function<void()> fn;
+    };
+    using Key = std::pair<qint64, quint64>; // due time, id (ids keep the order of equal times)
+
+    void runDueCalls();
+    void armTimer();
 
     QElapsedTimer m_clock;
     std::vector<Wait> m_waits;
-    QHash<quint64, QPointer<QTimer>> m_calls;
+    QTimer *m_timer;
+    std::map<Key, Call> m_calls;
+    QHash<quint64, qint64> m_dueById;
     quint64 m_nextId = 1;
 };

@@ -39,7 +39,7 @@ bool VirtualTimeSource::waitFor(qint64 ms, const Condition &done)
         // Nothing more happens by itself: on to the next due call or the end.
         qint64 next = end;
         if (!m_calls.empty())
-            next = std::min(next, m_calls.begin()->first.first);
+            next = std::min(next, nextRunTime());
         runCallsUntil(std::max(next, m_now));
     }
     m_waits.erase(std::find(m_waits.begin(), m_waits.end(), &wait));
@@ -87,8 +87,9 @@ bool VirtualTimeSource::runNext()
 {
     if (m_calls.empty())
         return false;
+    const qint64 runTime = nextRunTime();
     const auto first = m_calls.begin();
-    m_now = std::max(m_now, first->first.first);
+    m_now = std::max(m_now, runTime);
     Call call = std::move(first->second);
     m_dueById.erase(first->first.second);
     m_calls.erase(first);
@@ -100,7 +101,7 @@ bool VirtualTimeSource::runNext()
 
 void VirtualTimeSource::runCallsUntil(qint64 until)
 {
-    while (!m_calls.empty() && m_calls.begin()->first.first <= until)
+    while (!m_calls.empty() && nextRunTime() <= until)
         runNext();
     m_now = std::max(m_now, until);
 }

@@ -52,6 +52,9 @@ public:
     int quietMs() const { return m_quietMs; }
     // Calls not yet run.
     int pendingCalls() const { return int(m_calls.size()); }
+    // Calls run this many milliseconds after they fall due, as a busy real
+    // event loop wakes late; 0 (the default) runs them on time.
+    void setLateness(qint64 ms) { m_lateness = ms < 0 ? 0 : ms; }
 
 protected:
     bool eventFilter(QObject *watched, QEvent *event) override;
@@ -76,8 +79,11 @@ private:
 
     void settleFor(Wait *wait);
     void runCallsUntil(qint64 until);
+    // When the first pending call runs (calls must be pending).
+    qint64 nextRunTime() const { return m_calls.begin()->first.first + m_lateness; }
 
     qint64 m_now = 0;
+    qint64 m_lateness = 0;
     int m_quietMs = 20;
     quint64 m_nextId = 1;
     std::map<Key, Call> m_calls;

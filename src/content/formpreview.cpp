@@ -19,6 +19,7 @@ struct TFormPreview::Busy {
 TFormPreview::TFormPreview(PreviewHost &host, PreviewTimeSource &time, QWidget *parent)
     : QWidget(parent),
       m_host(host),
+      m_time(time),
       m_imageTimer(time.createTimer()),
       m_displayTimer(time.createTimer()),
       m_replayTimer(time.createTimer())
@@ -130,7 +131,7 @@ void TFormPreview::StartItem(bool start, bool smallBoard, int mode)
     m_engine.start(load.item, load.source, load.content);
     m_stepInterval = load.stepInterval > 0 ? load.stepInterval : m_engine.stepInterval();
     m_holdMs = load.holdMs;
-    step();
+    step(1);
     if (!m_engine.itemDone())
         m_imageTimer->start(m_stepInterval);
 }
@@ -141,12 +142,22 @@ void TFormPreview::stopItem()
     m_displayTimer->stop();
     m_replayTimer->stop();
     m_engine.stop();
+    if (!m_unpainted.isEmpty())
+        update(m_unpainted);
+    m_unpainted = QRect();
 }
 
-void TFormPreview::step()
+void TFormPreview::step(int steps)
 {
-    const PreviewEngine::StepResult result = m_engine.step();
-    update();
+    PreviewEngine::StepResult result = PreviewEngine::StepResult::Running;
+    for (int i = 0; i < steps && result == PreviewEngine::StepResult::Running; ++i) {
+        result = m_engine.step();
+        m_unpainted |= m_engine.changedRect();
+        // Catching up stops where an animation changes its pace.
+        if (m_item.FileType == ftFrame && m_engine.stepInterval() != m_stepInterval)
+            break;
+    }
+    paintSteps(result == PreviewEngine::StepResult::Finished);
     if (result == PreviewEngine::StepResult::Finished) {
         m_imageTimer->stop();
         if (m_engine.contentMissing())
@@ -163,12 +174,31 @@ void TFormPreview::step()
     }
 }
 
+void TFormPreview::paintSteps(bool lastStep)
+{
+    // A screen shows some 60 pictures a second; steps a few milliseconds
+    // apart are painted together, no later than that.
+    constexpr qint64 FrameMs = 16;
+    if (m_unpainted.isEmpty())
+        return;
+    const qint64 now = m_time.nowMs();
+    if (!lastStep && now + m_stepInterval < m_lastPaintMs + FrameMs)
+        return;
+    // Painted at once, in the step's own turn of the event loop: an update
+    // would cost a second turn for every step.
+    repaint(m_unpainted);
+    m_unpainted = QRect();
+    m_lastPaintMs = now;
+}
+
 void TFormPreview::ImageTimerTimer()
 {
     if (m_busy > 0 || m_released)
         return;
     Busy busy(*this);
-    step();
+    // A tick that came too late stands for the beats it missed as well: the
+    // effect catches up and stays on time, painted once.
+    step(1 + m_imageTimer->behind());
 }
 
 void TFormPreview::DisplayTimerTimer()
@@ -211,7 +241,14 @@ void TFormPreview::release()
 
 void TFormPreview::paintEvent(QPaintEvent *event)
 {
+    // Straight from the board, only the part asked for; black beyond it.
     QPainter painter(this);
-    painter.fillRect(event->rect(), Qt::black);
-    painter.drawImage(0, 0, m_engine.board());
+    const QImage &board = m_engine.board();
+    for (const QRect &rect : event->region()) {
+        const QRect onBoard = rect.intersected(board.rect());
+        if (!onBoard.isEmpty())
+            painter.drawImage(onBoard.topLeft(), board, onBoard);
+        for (const QRect &beyond : QRegion(rect).subtracted(board.rect()))
+            painter.fillRect(beyond, Qt::black);
+    }
 }

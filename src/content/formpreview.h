@@ -8,6 +8,7 @@
 
 #include <QWidget>
 
+#include <limits>
 #include <memory>
 
 // The simulated LED board: one pixel of the window is one LED, on black. It
@@ -54,10 +55,17 @@ private:
     // Counts the handlers running, so the window is freed only after them.
     struct Busy;
     void stopItem();
-    void step();
+    // Runs steps of the item (more than one to catch up with the clock) and
+    // paints what they changed.
+    void step(int steps);
     int messageMode() const { return m_previewMode == 2 ? 2 : 0; }
 
+    // Paints what the steps changed, or leaves it to the next step when that
+    // comes in time for the screen's next picture.
+    void paintSteps(bool lastStep);
+
     PreviewHost &m_host;
+    PreviewTimeSource &m_time;
     PreviewEngine m_engine;
     std::unique_ptr<PreviewTimer> m_imageTimer;
     std::unique_ptr<PreviewTimer> m_displayTimer;
@@ -71,4 +79,6 @@ private:
     QString m_curFileName;
     int m_busy = 0;
     bool m_released = false;
+    QRect m_unpainted;         // changed by steps, not painted yet
+    qint64 m_lastPaintMs = std::numeric_limits<qint64>::min() / 2; // when steps were last painted
 };

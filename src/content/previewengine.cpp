@@ -32,6 +32,8 @@ void PreviewEngine::setBoardSize(QSize size)
     m_board.fill(LedRgb::Black);
     m_source = QImage(m_board.size(), QImage::Format_RGB32);
     m_source.fill(LedRgb::Black);
+    m_before = m_board.copy();
+    m_changed = m_board.rect();
 }
 
 int PreviewEngine::stepIntervalFor(quint8 kind, int speed, quint8 mainEffect, int effectSpeed)
@@ -168,9 +170,11 @@ PreviewEngine::StepResult PreviewEngine::finish()
 
 PreviewEngine::StepResult PreviewEngine::step()
 {
+    m_changed = QRect();
     if (!m_running)
         return StepResult::Finished;
     drawStep();
+    findChanges();
     if (!stepMain())
         return finish();
     if (m_item.PartCount >= 2 && !stepLeft())
@@ -288,6 +292,40 @@ bool PreviewEngine::stepRight()
 }
 
 // ---- drawing ----
+
+void PreviewEngine::findChanges()
+{
+    // A board put in from outside (tests) may differ anywhere.
+    if (m_before.size() != m_board.size() || m_before.format() != m_board.format()) {
+        m_before = m_board.copy();
+        m_changed = m_board.rect();
+        m_touched = QRect();
+        return;
+    }
+    const QRect area = m_touched.intersected(m_board.rect());
+    m_touched = QRect();
+    int top = -1, bottom = -1, left = area.right() + 1, right = area.left() - 1;
+    const int bytes = area.width() * 4;
+    for (int y = area.top(); y <= area.bottom(); ++y) {
+        const QRgb *now = reinterpret_cast<const QRgb *>(m_board.constScanLine(y));
+        QRgb *before = reinterpret_cast<QRgb *>(m_before.scanLine(y));
+        if (std::memcmp(now + area.left(), before + area.left(), bytes) == 0)
+            continue;
+        if (top < 0)
+            top = y;
+        bottom = y;
+        int x = area.left();
+        while (now[x] == before[x])
+            ++x;
+        left = std::min(left, x);
+        x = area.right();
+        while (now[x] == before[x])
+            --x;
+        right = std::max(right, x);
+        std::memcpy(before + area.left(), now + area.left(), bytes);
+    }
+    m_changed = top < 0 ? QRect() : QRect(QPoint(left, top), QPoint(right, bottom));
+}
 
 void PreviewEngine::drawStep()
 {
@@ -495,6 +533,7 @@ void PreviewEngine::drawBlink(const Zone &z)
     switch (z.direct) {
     case DirReverse:
         // Red and green change places; yellow stays, anything else goes dark.
+        touch(m_clip);
         for (int y = m_clip.top(); y <= m_clip.bottom(); ++y) {
             const QRgb *src = reinterpret_cast<const QRgb *>(m_source.constScanLine(y));
             QRgb *dst = reinterpret_cast<QRgb *>(m_board.scanLine(y));
@@ -594,6 +633,7 @@ void PreviewEngine::drawZoom(const Zone &z)
         return;
     // Nearest pixel: the board shows LED colours only, never blends of them.
     const QRect target = QRect(ix, iy, iw, ih).intersected(m_clip);
+    touch(target);
     for (int y = target.top(); y <= target.bottom(); ++y) {
         const int sy = int((qint64(y - iy) * h) / ih);
         const QRgb *src = reinterpret_cast<const QRgb *>(m_source.constScanLine(std::clamp(sy, 0, h - 1)));
@@ -616,6 +656,7 @@ void PreviewEngine::copy(int x, int y, int w, int h, int sx, int sy)
     d = d.translated(ox, oy).intersected(m_source.rect()).translated(-ox, -oy);
     if (d.isEmpty())
         return;
+    touch(d);
     const int bytes = d.width() * 4;
     for (int row = d.top(); row <= d.bottom(); ++row) {
         const uchar *src = m_source.constScanLine(row + oy) + (d.left() + ox) * 4;
@@ -632,16 +673,24 @@ void PreviewEngine::move(int x, int y, int w, int h, int sx, int sy)
     d = d.translated(ox, oy).intersected(m_board.rect()).translated(-ox, -oy);
     if (d.isEmpty())
         return;
-    // Source and target may overlap: take the source first.
-    const QImage from = m_board.copy(d.translated(ox, oy));
+    touch(d);
+    // Source and target may overlap: a move down copies the rows from the
+    // bottom up, and memmove handles an overlap within a row.
     const int bytes = d.width() * 4;
-    for (int row = 0; row < d.height(); ++row)
-        std::memcpy(m_board.scanLine(d.top() + row) + d.left() * 4, from.constScanLine(row), bytes);
+    const int first = oy < 0 ? d.bottom() : d.top();
+    const int last = oy < 0 ? d.top() : d.bottom();
+    const int delta = oy < 0 ? -1 : 1;
+    for (int row = first;; row += delta) {
+        std::memmove(m_board.scanLine(row) + d.left() * 4, m_board.constScanLine(row + oy) + (d.left() + ox) * 4, bytes);
+        if (row == last)
+            break;
+    }
 }
 
 void PreviewEngine::fill(const QRect &rect, QRgb colour)
 {
     const QRect r = rect.intersected(m_clip);
+    touch(r);
     for (int y = r.top(); y <= r.bottom(); ++y) {
         QRgb *line = reinterpret_cast<QRgb *>(m_board.scanLine(y));
         std::fill(line + r.left(), line + r.right() + 1, colour);
@@ -664,6 +713,7 @@ void PreviewEngine::clearZone()
 void PreviewEngine::xorZone()
 {
     const QRect r = m_clip.intersected(m_source.rect());
+    touch(r);
     for (int y = r.top(); y <= r.bottom(); ++y) {
         const QRgb *src = reinterpret_cast<const QRgb *>(m_source.constScanLine(y));
         QRgb *dst = reinterpret_cast<QRgb *>(m_board.scanLine(y));

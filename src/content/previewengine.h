@@ -126,6 +126,10 @@ public:
     // One run of the step machine: draws the current step of every zone, then
     // moves the counters, pages, lines or frames on.
     StepResult step();
+    // The smallest rectangle holding every pixel that the last step (or a new
+    // board size) changed; empty when the board looks as before. A window
+    // repaints only this part.
+    QRect changedRect() const { return m_changed; }
 
     // Interval of the step timer; an animation changes it after its first frame.
     int stepInterval() const { return m_stepInterval; }
@@ -181,6 +185,11 @@ private:
     quint8 clearForClearingDirection(quint8 direct);
     void xorZone();
 
+    void touch(const QRect &rect) { m_touched |= rect; }
+    // Finds what the step changed within what it drew, against the board as
+    // the step before left it.
+    void findChanges();
+
     void adopt(const QImage &picture);
     StepResult finish();
     // One step further in a zone's effect; false, with the zone marked done,
@@ -196,6 +205,9 @@ private:
     std::shared_ptr<PreviewContent> m_content;
     PreviewEffectItem m_item;
     QRect m_clip; // the zone being drawn
+    QImage m_before;  // the board as the last step left it
+    QRect m_touched;  // what the step drew into, changed or not
+    QRect m_changed;  // what the last step changed
 
     int m_effectSpeed = 3;
     quint32 m_seed = 0;

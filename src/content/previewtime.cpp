@@ -25,6 +25,7 @@ public:
     void stop() override { m_timer.stop(); }
     bool isActive() const override { return m_timer.isActive(); }
     int interval() const override { return m_timer.interval(); }
+    int behind() const override { return m_timer.behind(); }
 
 private:
     SourceTimer m_timer;

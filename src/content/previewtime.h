@@ -20,6 +20,9 @@ public:
     virtual void stop() = 0;
     virtual bool isActive() const = 0;
     virtual int interval() const = 0;
+    // Beats of a repeating timer that passed without a tick of their own
+    // before the current one (read it in onTimeout).
+    virtual int behind() const { return 0; }
     void setSingleShot(bool on) { m_singleShot = on; }
     bool isSingleShot() const { return m_singleShot; }
     std::function<void()> onTimeout;
@@ -34,6 +37,8 @@ class PreviewTimeSource
 public:
     virtual ~PreviewTimeSource() = default;
     virtual std::unique_ptr<PreviewTimer> createTimer() = 0;
+    // Milliseconds on the timers' clock (only differences mean anything).
+    virtual qint64 nowMs() const = 0;
 };
 
 // Timers on a TimeSource, the one the model's waits and timers run on.
@@ -42,6 +47,7 @@ class SourcePreviewTime : public PreviewTimeSource
 public:
     explicit SourcePreviewTime(TimeSource &source) : m_source(source) {}
     std::unique_ptr<PreviewTimer> createTimer() override;
+    qint64 nowMs() const override { return m_source.nowMs(); }
     TimeSource &timeSource() const { return m_source; }
 
 private:
@@ -68,6 +74,7 @@ public:
     explicit VirtualPreviewTime(VirtualTimeSource &shared);
     ~VirtualPreviewTime() override;
     std::unique_ptr<PreviewTimer> createTimer() override;
+    qint64 nowMs() const override { return m_time->nowMs(); }
 
     // Moves the clock on by ms, firing what falls due on the way.
     void advance(qint64 ms) { m_time->advance(ms); }

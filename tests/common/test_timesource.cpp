@@ -192,6 +192,58 @@ TEST(SourceTimer, RepeatsSingleShotsRestartsAndStops)
     EXPECT_EQ(time.pendingCalls(), 0);
 }
 
+TEST(SourceTimer, KeepsItsBeatWhenTicksComeLate)
+{
+    // Every tick late by 1 ms: after 1,000 ticks the timer is still 1 ms late,
+    // not 1,000 ms.
+    {
+        VirtualTimeSource time;
+        time.setQuietMs(0);
+        SourceTimer timer(time);
+        std::vector<qint64> ticks;
+        QObject::connect(&timer, &SourceTimer::timeout, [&] { ticks.push_back(time.nowMs()); });
+        time.setLateness(1);
+        timer.start(7);
+        time.advance(7000 + 1);
+        ASSERT_EQ(ticks.size(), 1000u);
+        EXPECT_EQ(ticks.front(), 7 + 1);
+        EXPECT_EQ(ticks.back(), 7000 + 1);
+    }
+    // One tick late by `late` ms (the 5th, due at 35); the ticks after it keep
+    // the beat. A beat already past when the late tick runs gets no tick of
+    // its own: the late tick stands for it (behind 1), no burst follows.
+    struct Case {
+        qint64 late;
+        std::vector<qint64> expected;
+        std::vector<int> behind;
+    };
+    const Case cases[] = {
+        {4, {7, 14, 21, 28, 39, 42, 49, 56}, {0, 0, 0, 0, 0, 0, 0, 0}},
+        {7, {7, 14, 21, 28, 42, 49, 56, 63}, {0, 0, 0, 0, 1, 0, 0, 0}},
+        {10, {7, 14, 21, 28, 45, 49, 56, 63}, {0, 0, 0, 0, 1, 0, 0, 0}},
+        {22, {7, 14, 21, 28, 57, 63, 70, 77}, {0, 0, 0, 0, 3, 0, 0, 0}},
+    };
+    for (const Case &c : cases) {
+        VirtualTimeSource time;
+        time.setQuietMs(0);
+        SourceTimer timer(time);
+        std::vector<qint64> ticks;
+        std::vector<int> behind;
+        QObject::connect(&timer, &SourceTimer::timeout, [&] {
+            ticks.push_back(time.nowMs());
+            behind.push_back(timer.behind());
+            time.setLateness(0);
+        });
+        timer.start(7);
+        time.advance(30);
+        time.setLateness(c.late);
+        while (ticks.size() < c.expected.size())
+            ASSERT_TRUE(time.runNext());
+        EXPECT_EQ(ticks, c.expected) << "late by " << c.late;
+        EXPECT_EQ(behind, c.behind) << "late by " << c.late;
+    }
+}
+
 TEST(SourceTimer, DestroyedTimerLeavesNoCall)
 {
     VirtualTimeSource time;
@@ -244,4 +296,23 @@ TEST(SystemTime, WaitsCallsAndTimersOnRealTime)
     time.waitFor(20, {});
     EXPECT_EQ(fired, 1);
     EXPECT_FALSE(ran);
+
+    // calls run in the order they fall due, whatever the order they came in;
+    // cancelling the first leaves the others on time
+    std::vector<int> order;
+    const auto note = [&](int n) {
+        order.push_back(n);
+        time.recheck();
+    };
+    time.callAfter(9, nullptr, [&] { note(9); });
+    const quint64 first = time.callAfter(1, nullptr, [&] { note(1); });
+    time.callAfter(3, nullptr, [&] {
+        note(3);
+        // a call may wait in turn: the call due at 6 runs inside the wait
+        time.waitFor(60000, [&] { return order.size() >= 2; });
+    });
+    time.callAfter(6, nullptr, [&] { note(6); });
+    time.cancel(first);
+    EXPECT_TRUE(time.waitFor(60000, [&] { return order.size() == 3; }));
+    EXPECT_EQ(order, (std::vector<int>{3, 6, 9}));
 }

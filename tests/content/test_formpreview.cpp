@@ -4,6 +4,7 @@
 
 #include <QCoreApplication>
 #include <QDir>
+#include <QPaintEvent>
 #include <QPointer>
 #include <QTemporaryDir>
 #include <gtest/gtest.h>
@@ -107,6 +108,113 @@ TEST(FormPreview, PlaysStepsHoldsOnceAndReportsTheItemDone)
     time.advance(60000);
     EXPECT_EQ(host.log, QStringList{"next 0"});
     EXPECT_EQ(time.activeTimers(), 0);
+}
+
+TEST(FormPreview, StepsKeepTheirBeatWhenTheLoopWakesLate)
+{
+    // Shift Left on a 96-pixel board: step 1 at the start, steps 2 to 96 on
+    // the timer's first 95 ticks, 7 ms apart (speed 1).
+    FakeHost host;
+    host.picture("red.bmp", Qt::red);
+    VirtualPreviewTime time;
+    TFormPreview form(host, time);
+    _STSchItem item = imageItem("red.bmp", EffectShift, 1, 0);
+    item.MainDirect = DirLeft;
+    form.SetItem(item);
+    form.StartItem(true, false, 1);
+    ASSERT_EQ(form.StepInterval(), 7);
+    // Every tick comes 2 ms late; the last one still comes at 95 x 7 + 2.
+    time.timeSource().setLateness(2);
+    time.advance(95 * 7 + 1);
+    EXPECT_TRUE(form.stepping());
+    EXPECT_EQ(form.engine().mainStep(), 96); // the last step is next
+    time.advance(1);
+    EXPECT_FALSE(form.stepping());
+    EXPECT_TRUE(form.holding());
+
+    // The 20th tick (due at 140) comes 30 ms late, after the beats at 147,
+    // 154, 161 and 168: it runs their steps too, and the item ends on time.
+    form.StartItem(true, false, 1);
+    const qint64 start = time.now();
+    time.timeSource().setLateness(0);
+    time.advance(19 * 7);
+    EXPECT_EQ(form.engine().mainStep(), 21);
+    time.timeSource().setLateness(30);
+    ASSERT_TRUE(time.fireNext());
+    time.timeSource().setLateness(0);
+    EXPECT_EQ(time.now() - start, 170);
+    EXPECT_EQ(form.engine().mainStep(), 26);
+    time.advance(start + 95 * 7 - 1 - time.now());
+    EXPECT_TRUE(form.stepping());
+    time.advance(1);
+    EXPECT_TRUE(form.holding());
+}
+
+TEST(FormPreview, PaintsWhatTheStepsChangedSomeSixtyTimesASecond)
+{
+    // Wipe Left brings one column in per step, from the right edge.
+    struct Paint {
+        qint64 ms;
+        QRect rect;
+        bool operator==(const Paint &) const = default;
+    };
+    struct PaintLog : QObject {
+        VirtualPreviewTime *time = nullptr;
+        std::vector<Paint> paints;
+        bool eventFilter(QObject *, QEvent *event) override
+        {
+            if (event->type() == QEvent::Paint)
+                paints.push_back({time->now(), static_cast<QPaintEvent *>(event)->rect()});
+            return false;
+        }
+    };
+    const auto column = [](int x, int n) { return QRect(x, 0, n, 32); };
+    struct Case {
+        int speed;
+        std::vector<Paint> first; // the first paints of the item
+        std::size_t paints;       // all paints of the item
+        QRect last;               // what the last one painted
+    };
+    const Case cases[] = {
+        // 7 ms apart: two steps to a paint (the paint before came at -7 ms).
+        {1, {{7, column(94, 2)}, {21, column(92, 2)}, {35, column(90, 2)}}, 48, column(0, 2)},
+        // 15 ms apart: every step is painted.
+        {5, {{0, column(95, 1)}, {15, column(94, 1)}, {30, column(93, 1)}}, 96, column(0, 1)},
+    };
+    for (const Case &c : cases) {
+        FakeHost host;
+        host.picture("green.bmp", Qt::green);
+        host.picture("red.bmp", Qt::red);
+        VirtualPreviewTime time;
+        TFormPreview form(host, time);
+        form.resize(96, 32);
+        form.show();
+        // A green board first, so the red Wipe changes every column it brings in.
+        form.SetItem(imageItem("green.bmp", EffectNone, c.speed, 0));
+        form.StartItem(true, false, 1);
+        while (form.stepping())
+            ASSERT_TRUE(time.fireNext());
+        QCoreApplication::processEvents();
+        PaintLog log;
+        log.time = &time;
+        form.installEventFilter(&log);
+        const qint64 start = time.now();
+        _STSchItem item = imageItem("red.bmp", EffectWipe, c.speed, 0);
+        item.MainDirect = DirLeft;
+        form.SetItem(item);
+        form.StartItem(true, false, 1);
+        while (form.stepping())
+            ASSERT_TRUE(time.fireNext());
+        QCoreApplication::processEvents();
+        for (Paint &paint : log.paints)
+            paint.ms -= start;
+        ASSERT_GE(log.paints.size(), c.first.size());
+        EXPECT_EQ(std::vector<Paint>(log.paints.begin(), log.paints.begin() + c.first.size()), c.first)
+            << "speed " << c.speed;
+        EXPECT_EQ(log.paints.size(), c.paints) << "speed " << c.speed;
+        EXPECT_EQ(log.paints.back().rect, c.last) << "speed " << c.speed;
+        EXPECT_EQ(form.grab().toImage().pixel(0, 16), QColor(Qt::red).rgb());
+    }
 }
 
 TEST(FormPreview, BoardViewItemsReportWithLParamTwo)

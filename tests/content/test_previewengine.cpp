@@ -605,3 +605,50 @@ TEST(PreviewEngine, ZoneNarrowerThanAModuleEndsAtOnce)
     play(engine, item, W, H, 0);
     EXPECT_EQ(runsToFinish(engine), 2);
 }
+
+namespace {
+
+// The smallest rectangle holding every pixel in which two boards differ.
+QRect differing(const QImage &a, const QImage &b)
+{
+    QRect box;
+    for (int y = 0; y < a.height(); ++y)
+        for (int x = 0; x < a.width(); ++x)
+            if (a.pixel(x, y) != b.pixel(x, y))
+                box |= QRect(x, y, 1, 1);
+    return box;
+}
+
+} // namespace
+
+TEST(PreviewEngine, ReportsExactlyWhatEachStepChanged)
+{
+    struct Row {
+        quint8 effect, direct;
+    };
+    const Row rows[] = {
+        {EffectNone, 0},         {EffectShift, DirLeft},     {EffectShift, DirRight},  {EffectShift, DirUp},
+        {EffectShift, DirDown},  {EffectShift, DirClearLeft}, {EffectWipe, DirLeft},   {EffectWipe, DirClearDown},
+        {EffectBlind, DirUp},    {EffectBlind, DirRight},    {EffectCurtain, DirNone}, {EffectCurtain, DirUp},
+        {EffectCurtain, DirUpDown}, {EffectBlink, DirNone},  {EffectBlink, DirReverse}, {EffectBlink, DirRed},
+        {EffectEqualizer, 0},    {EffectScroll, 0},          {EffectNine, DirLeft},    {EffectZoom, DirIn},
+        {EffectZoom, DirOut},
+    };
+    for (const Row &row : rows) {
+        PreviewEngine engine;
+        engine.setBoardSize(QSize(W, H));
+        engine.setSeed(7);
+        // The old picture arrives as the board shows it: by an item of its own.
+        engine.start(oneZone(EffectNone, 0), pattern(W, H, oldPx), nullptr);
+        runsToFinish(engine);
+        engine.start(oneZone(row.effect, row.direct), pattern(W, H, srcPx), nullptr);
+        for (int run = 1; run <= 200; ++run) {
+            const QImage before = engine.board().copy();
+            const bool finished = engine.step() == PreviewEngine::StepResult::Finished;
+            ASSERT_EQ(engine.changedRect(), differing(before, engine.board()))
+                << int(row.effect) << "/" << int(row.direct) << " run " << run;
+            if (finished)
+                break;
+        }
+    }
+}
