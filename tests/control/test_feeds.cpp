@@ -152,10 +152,12 @@ TEST(WeatherData, MutatedTablesBuildWholeFrames)
                 b[pos] = char(rng());
         }
         // The download check takes any bytes; a table it passes holds a whole record.
-        if (WeatherData::checkWeatherTable(w).isEmpty())
+        if (WeatherData::checkWeatherTable(w).isEmpty()) {
             ASSERT_GE(w.size(), _STWeatherRec::Size);
-        if (WeatherData::checkEnvTable(e).isEmpty())
+        }
+        if (WeatherData::checkEnvTable(e).isEmpty()) {
             ASSERT_GE(e.size(), _STEnvRec::Size);
+        }
         WeatherTables tables;
         tables.setWeatherBytes(w);
         tables.setEnvBytes(e);
