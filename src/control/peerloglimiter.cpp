@@ -17,27 +17,19 @@ void PeerLogLimiter::log(const QString &peer, const QString &prefix, const QStri
 {
     Key key{peer, {prefix, text}};
     auto it = m_kinds.find(key);
-    if (it == m_kinds.end() && int(m_kinds.size()) >= MaxKinds) {
-        // Many peers at once: they share one count per kind.
-        key.first.clear();
-        it = m_kinds.find(key);
-    }
     if (it != m_kinds.end()) {
         ++it->second.more;
+        return;
+    }
+    if (int(m_kinds.size()) >= MaxKinds) {
+        // Many peers or kinds at once (texts name their peer): one count for them all.
+        ++m_overflow;
         return;
     }
     m_kinds.emplace(key, Kind{});
     m_reporter.addLogLine(prefix, text);
     if (!m_minute.isActive())
         m_minute.start();
-}
-
-int PeerLogLimiter::pendingCount() const
-{
-    int n = 0;
-    for (const auto &entry : m_kinds)
-        n += entry.second.more;
-    return n;
 }
 
 void PeerLogLimiter::summarize()
@@ -54,6 +46,13 @@ void PeerLogLimiter::summarize()
         m_reporter.addLogLine(it->first.second.first, it->first.second.second + count);
         it->second.more = 0;
         ++it;
+    }
+    if (m_overflow > 0) {
+        m_reporter.addLogLine(QString(), m_language.isKorean()
+                                             ? QStringLiteral("다른 접속에서 지난 1분 동안 기록하지 않은 줄: %1").arg(m_overflow)
+                                             : QStringLiteral("%1 more log lines of further peers in the last minute")
+                                                   .arg(m_overflow));
+        m_overflow = 0;
     }
     if (m_kinds.empty())
         m_minute.stop();

@@ -22,15 +22,14 @@ class PeerLogLimiter : public QObject
     Q_OBJECT
 public:
     static constexpr int PeriodMs = 60000;
-    // Kinds remembered at once; past this, peers share one entry per kind.
-    static constexpr int MaxKinds = 256;
+    // Kinds remembered at once; lines of further kinds are only counted, all
+    // together, until the minute's summary has made room.
+    static constexpr int MaxKinds = 64;
 
     PeerLogLimiter(Reporter &reporter, const FLanguage &language, TimeSource &time, QObject *parent = nullptr);
 
     // Logs prefix and text for this peer (a line of its own kind), or counts it.
     void log(const QString &peer, const QString &prefix, const QString &text);
-    // Lines counted and not yet summed up.
-    int pendingCount() const;
 
 private:
     void summarize();
@@ -43,5 +42,6 @@ private:
     Reporter &m_reporter;
     const FLanguage &m_language;
     std::map<Key, Kind> m_kinds;
+    int m_overflow = 0; // lines of kinds that found no room
     SourceTimer m_minute;
 };

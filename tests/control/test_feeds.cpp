@@ -923,6 +923,34 @@ TEST_F(DataServer, LogLinesOfOnePeerAreCountedNotRepeated)
     EXPECT_EQ(h.reporter.logs.last(), QStringLiteral("Data server: line too long, dropped"));
 }
 
+// Peers without end (each refusal names its peer): the log still gets a
+// bounded number of lines a minute.
+TEST(PeerLogLimiterCounts, ManyPeersShareOneCount)
+{
+    ControlReporter reporter;
+    FLanguage language;
+    language.loadBuiltIn(false, QStringLiteral("1.0.0.0"));
+    VirtualTimeSource time;
+    time.setQuietMs(0);
+    PeerLogLimiter limiter(reporter, language, time);
+    for (int round = 0; round < 3; ++round) {
+        for (int p = 0; p < 1000; ++p) {
+            const QString peer = QStringLiteral("192.0.2.%1").arg(p);
+            limiter.log(peer, QString(), QStringLiteral("refused: ") + peer);
+        }
+    }
+    EXPECT_EQ(reporter.logs.size(), PeerLogLimiter::MaxKinds);
+    time.advance(PeerLogLimiter::PeriodMs);
+    EXPECT_EQ(reporter.logs.count(QStringLiteral("refused: 192.0.2.0 (2 more in the last minute)")), 1);
+    EXPECT_EQ(reporter.logs.last(),
+              QStringLiteral("%1 more log lines of further peers in the last minute").arg(3 * 1000 - 3 * PeerLogLimiter::MaxKinds));
+    EXPECT_EQ(reporter.logs.size(), 2 * PeerLogLimiter::MaxKinds + 1);
+    // A quiet minute forgets every kind.
+    time.advance(PeerLogLimiter::PeriodMs);
+    limiter.log(QStringLiteral("192.0.2.999"), QStringLiteral("Hall : "), QStringLiteral("x"));
+    EXPECT_EQ(reporter.logs.last(), QStringLiteral("Hall : x"));
+}
+
 TEST_F(DataServer, AllowedPeersThatAreNoListLetNobodyIn)
 {
     QList<QHostAddress> peers;
