@@ -11,6 +11,9 @@
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
 {
     const QByteArray bytes(reinterpret_cast<const char *>(data), qsizetype(size));
+    // The check of a downloaded table: any bytes, never a read past them.
+    WeatherData::checkWeatherTable(bytes);
+    WeatherData::checkEnvTable(bytes);
     WeatherTables tables;
     tables.setWeatherBytes(bytes);
     tables.setEnvBytes(bytes.mid(bytes.size() / 2));

@@ -57,9 +57,13 @@ DataFileFeed::LoadResult DataFileFeed::LoadDataFile()
         m_ctx.reporter.showStatus(path + m_ctx.language.message(31));
         m_ctx.reporter.addLogLine(QString(), text("Data file too large: ", "데이터 파일이 너무 큽니다: ") + path);
         return LoadResult::TooLarge;
+    case FeedFiles::Read::NotRegular:
+        refuseNotRegular(path);
+        return LoadResult::NotRegular;
     case FeedFiles::Read::Ok:
         break;
     }
+    m_refusedPath.clear();
     if (bytes.size() < _STMeasureRec::Size) {
         // The record is the file's last 80 bytes: a shorter file has none.
         const QString why = text("Data file shorter than one record (80 bytes): ",
@@ -74,6 +78,17 @@ DataFileFeed::LoadResult DataFileFeed::LoadDataFile()
     m_ctx.protocol.DataFileLen = DataFileLen;
     saveServerData();
     return LoadResult::Ok;
+}
+
+void DataFileFeed::refuseNotRegular(const QString &path)
+{
+    m_ctx.reporter.showStatus(path + m_ctx.language.message(31));
+    if (m_refusedPath == path)
+        return; // the timer looks every second: once is enough for the log
+    m_refusedPath = path;
+    m_ctx.reporter.addLogLine(QString(), text("Data file is not a regular file (a FIFO, device or socket), not read: ",
+                                              "데이터 파일이 일반 파일이 아니라서 읽지 않았습니다: ")
+                                             + path);
 }
 
 void DataFileFeed::saveServerData()
@@ -129,6 +144,12 @@ void DataFileFeed::poll()
     m_ctx.protocol.setCancelFlag(false);
     const QString path = trimRight(m_ctx.setup.DataFile);
     const QFileInfo info(path);
+    if (!path.isEmpty() && info.exists() && !info.isFile()) {
+        refuseNotRegular(path);
+        setTimerOn(true);
+        emit polled();
+        return; // looked at again at the next tick, like a missing file
+    }
     if (path.isEmpty() || !info.isFile()) {
         setTimerOn(true);
         m_ctx.reporter.showStatus(path + m_ctx.language.message(6));

@@ -21,10 +21,10 @@ public:
     // Local time of a file's last change, "yyyymmddhhnnss".
     static QString FileTimeText(const QDateTime &fileTime);
 
-    enum class LoadResult { Ok, Missing, Unreadable, TooShort, TooLarge };
+    enum class LoadResult { Ok, Missing, Unreadable, TooShort, TooLarge, NotRegular };
     // Reads the data file (its exact name) into DataFileBuf and copies it to
-    // ServerData.dat. A file shorter than one record is refused. The status
-    // bar says why it failed.
+    // ServerData.dat. A file shorter than one record, and anything but a
+    // regular file, is refused. The status bar says why it failed.
     LoadResult LoadDataFile();
     // The 246-byte display text of the record at the end of DataFileBuf.
     QByteArray sendBlock() const;
@@ -54,8 +54,10 @@ private:
     QString text(const char *english, const char *korean) const;
     void poll();
     void saveServerData();
+    void refuseNotRegular(const QString &path);
 
     FeedContext m_ctx;
     SourceTimer m_timer; // on the protocol layer's time source
     bool m_timerOn = false;
+    QString m_refusedPath; // the data file last refused as not regular (logged once)
 };

@@ -2,17 +2,39 @@
 
 #include <QFile>
 
+#include <cerrno>
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
 namespace FeedFiles {
 
 Read readFile(const QString &path, qint64 maxBytes, QByteArray &bytes)
 {
-    QFile f(path);
-    if (!f.exists())
-        return Read::Missing;
-    if (!f.open(QIODevice::ReadOnly))
+    // O_NONBLOCK: opening a FIFO with no writer, or a device, must not hang
+    // the window; what was opened is then looked at before a byte is read.
+    const QByteArray name = QFile::encodeName(path);
+    const int fd = ::open(name.constData(), O_RDONLY | O_NONBLOCK | O_NOCTTY | O_CLOEXEC);
+    if (fd < 0)
+        return errno == ENOENT || errno == ENOTDIR ? Read::Missing : Read::Unreadable;
+    struct stat st {};
+    if (::fstat(fd, &st) != 0) {
+        ::close(fd);
         return Read::Unreadable;
-    if (f.size() > maxBytes)
+    }
+    if (!S_ISREG(st.st_mode)) {
+        ::close(fd);
+        return Read::NotRegular;
+    }
+    if (st.st_size > maxBytes) {
+        ::close(fd);
         return Read::TooLarge;
+    }
+    QFile f;
+    if (!f.open(fd, QIODevice::ReadOnly, QFileDevice::AutoCloseHandle)) {
+        ::close(fd);
+        return Read::Unreadable;
+    }
     bytes = f.read(maxBytes + 1);
     if (bytes.size() > maxBytes)
         return Read::TooLarge;

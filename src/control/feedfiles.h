@@ -6,8 +6,10 @@
 // The data feeds' files; they are rewritten with replaceWithBackup (common/backupsave.h).
 namespace FeedFiles {
 
-// The whole file when it can be read and is at most maxBytes long.
-enum class Read { Ok, Missing, Unreadable, TooLarge };
+// The whole file when it is a regular file that can be read and is at most
+// maxBytes long. It is opened so that nothing can block: a FIFO, a device or a
+// socket under that name is refused (NotRegular), never read.
+enum class Read { Ok, Missing, Unreadable, TooLarge, NotRegular };
 Read readFile(const QString &path, qint64 maxBytes, QByteArray &bytes);
 
 } // namespace FeedFiles

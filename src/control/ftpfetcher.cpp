@@ -14,6 +14,7 @@ namespace {
 
 struct Sink {
     QSaveFile *file = nullptr;
+    QByteArray *copy = nullptr; // the bytes again, for a file with a check
     qint64 written = 0;
     qint64 maxBytes = 0;
     bool full = false;
@@ -31,6 +32,8 @@ size_t writeChunk(char *data, size_t size, size_t count, void *user)
         sink->writeError = true;
         return 0;
     }
+    if (take > 0 && sink->copy)
+        sink->copy->append(data, take);
     sink->written += take;
     if (n > room) {
         // The table is full: the rest is not ours to keep, so stop reading.
@@ -93,8 +96,10 @@ FtpFetcher::Result download(const FtpFetcher::Request &req, std::atomic_bool *ab
             result.failed << file.remoteName + QStringLiteral(": ") + out.errorString();
             continue;
         }
+        QByteArray bytes;
         Sink sink;
         sink.file = &out;
+        sink.copy = file.check ? &bytes : nullptr;
         sink.maxBytes = file.maxBytes;
         sink.abort = abort;
         char errorBuffer[CURL_ERROR_SIZE] = {0};
@@ -126,6 +131,12 @@ FtpFetcher::Result download(const FtpFetcher::Request &req, std::atomic_bool *ab
         const bool complete = code == CURLE_OK || (code == CURLE_WRITE_ERROR && sink.full && !sink.writeError);
         if (complete) {
             anyReached = true;
+            const QString refusal = file.check ? file.check(bytes) : QString();
+            if (!refusal.isEmpty()) {
+                out.cancelWriting();
+                result.refused << file.remoteName + QStringLiteral(": ") + refusal;
+                continue;
+            }
             if (out.commit())
                 result.done << file.remoteName;
             else

@@ -5,6 +5,7 @@
 #include <QString>
 
 #include <atomic>
+#include <functional>
 #include <memory>
 
 class QThread;
@@ -14,6 +15,7 @@ class QThread;
 // renamed into place only when its transfer completed; a failed or cut-short
 // download leaves the old file as it was. The credentials go to libcurl as its
 // user name and password options, never into a URL, a log line or verbose output.
+// A file with a check replaces the old one only when the check passes.
 class FtpFetcher : public QObject
 {
     Q_OBJECT
@@ -22,6 +24,9 @@ public:
         QString remoteName;
         QString localPath;
         qint64 maxBytes = 0; // bytes past this are not kept
+        // Why the downloaded bytes must not replace the local file ("" when they
+        // may); runs on the worker thread.
+        std::function<QString(const QByteArray &)> check;
     };
     struct Request {
         QString host;       // name or address, no scheme
@@ -37,6 +42,7 @@ public:
         bool connected = false; // the server was reached and took the login
         QString error;          // why not (libcurl's words)
         QStringList failed;     // files whose download failed, with the reason
+        QStringList refused;    // files downloaded but failing their check, with the reason
         QStringList done;       // files renamed into place
     };
 

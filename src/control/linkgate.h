@@ -23,10 +23,14 @@ public:
     bool busy() const;
     // Runs the job now when the link is free, else once it is.
     void run(std::function<void()> job);
-    // Queues a job without running anything yet (several in their order), and
-    // runs the waiting jobs when the link is free.
-    void add(std::function<void()> job) { m_jobs.push_back(std::move(job)); }
-    void runWaiting() { drain(); }
+    // Queues a job that runs once the caller has returned to the event loop and
+    // the link is free: a socket's handler hands its work on this way, so no
+    // wait for the sign runs inside it.
+    void post(std::function<void()> job)
+    {
+        m_jobs.push_back(std::move(job));
+        released();
+    }
     // A transfer ended or the link may be free again: waiting jobs get their turn
     // once the caller has returned to the event loop.
     void released();

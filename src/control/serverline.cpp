@@ -107,25 +107,33 @@ QString slotBad()
     return QStringLiteral("불량");
 }
 
-QList<Splitter::Event> Splitter::feed(QByteArrayView bytes)
+QList<Splitter::Event> Splitter::feed(QByteArrayView bytes, int maxLines, qsizetype *consumed)
 {
     QList<Event> events;
     qsizetype i = 0;
-    if (m_state == State::Failed)
+    int lines = 0;
+    const auto done = [&] {
+        if (consumed)
+            *consumed = i;
         return events;
+    };
+    if (m_state == State::Failed || maxLines <= 0)
+        return done();
     if (m_state == State::Header) {
         while (i < bytes.size() && m_header.size() < 4)
             m_header += bytes[i++];
         if (!QByteArrayView(m_header).startsWith(QByteArrayView("STX").first(qMin<qsizetype>(3, m_header.size())))) {
             m_state = State::Failed;
             events.append(Event{Event::BadStart, {}});
-            return events;
+            i = bytes.size(); // nothing more is read from this connection
+            return done();
         }
         if (m_header.size() < 4)
-            return events;
+            return done();
         m_state = State::Lines;
+        ++m_lineEnds;
     }
-    for (; i < bytes.size(); ++i) {
+    for (; i < bytes.size() && lines < maxLines; ++i) {
         const char c = bytes[i];
         if (c == '\n' && m_lastWasCr) {
             m_lastWasCr = false; // the LF of a CR LF: that line has ended already
@@ -133,10 +141,13 @@ QList<Splitter::Event> Splitter::feed(QByteArrayView bytes)
         }
         m_lastWasCr = c == '\r';
         if (c == '\r' || c == '\n') {
-            if (m_dropping)
+            ++m_lineEnds;
+            if (m_dropping) {
                 m_dropping = false;
-            else if (!m_line.isEmpty())
+            } else if (!m_line.isEmpty()) {
                 events.append(Event{Event::Line, m_line});
+                ++lines;
+            }
             m_line.clear();
             continue;
         }
@@ -150,7 +161,20 @@ QList<Splitter::Event> Splitter::feed(QByteArrayView bytes)
         }
         m_line += c;
     }
-    return events;
+    return done();
+}
+
+bool Splitter::midLine() const
+{
+    switch (m_state) {
+    case State::Header:
+        return !m_header.isEmpty();
+    case State::Lines:
+        return !m_line.isEmpty() || m_dropping;
+    case State::Failed:
+        return false;
+    }
+    return false;
 }
 
 } // namespace ServerLine

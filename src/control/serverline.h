@@ -6,6 +6,7 @@
 #include <QString>
 
 #include <array>
+#include <climits>
 
 // The data server's records: "STX" and one more byte, then lines of a prefix
 // and four numbers, each number ended by '#'.
@@ -56,9 +57,16 @@ public:
     };
 
     // The events of these bytes; after BadStart the connection is over and
-    // further bytes give nothing.
-    QList<Event> feed(QByteArrayView bytes);
+    // further bytes give nothing. It stops right after the maxLines-th line
+    // (its reader has no room for more) and says in *consumed how many bytes
+    // it took; the rest is for a later call.
+    QList<Event> feed(QByteArrayView bytes, int maxLines = INT_MAX, qsizetype *consumed = nullptr);
     bool failed() const { return m_state == State::Failed; }
+    // Part of a line (or of the opening) has been read and its end not yet.
+    bool midLine() const;
+    // Ends of the opening and of lines so far (kept, dropped or empty ones alike):
+    // a reader timing each line sees one end and the next begin in one call.
+    qint64 lineEnds() const { return m_lineEnds; }
 
 private:
     enum class State { Header, Lines, Failed };
@@ -67,6 +75,7 @@ private:
     QByteArray m_line;
     bool m_dropping = false;
     bool m_lastWasCr = false;
+    qint64 m_lineEnds = 0;
 };
 
 } // namespace ServerLine

@@ -129,6 +129,49 @@ QByteArray weatherFrame(quint8 address, const std::vector<_STWeatherItem> &items
     return Frames::frameWithCheckByte(0, address, Frames::CMD_EMERGENCY_MSG, data);
 }
 
+namespace {
+
+// Records of recordSize bytes whose text fields have these widths, the first the region name.
+QString checkTable(const QByteArray &bytes, int recordSize, std::initializer_list<int> widths)
+{
+    if (bytes.isEmpty())
+        return QStringLiteral("the file is empty");
+    if (bytes.size() < recordSize)
+        return QStringLiteral("the file is shorter than one record (%1 of %2 bytes)").arg(bytes.size()).arg(recordSize);
+    bool anyRegion = false;
+    for (qsizetype record = 0; record + recordSize <= bytes.size(); record += recordSize) {
+        qsizetype offset = record;
+        for (const int width : widths) {
+            const QByteArrayView field = QByteArrayView(bytes).sliced(offset, width);
+            const qsizetype end = field.indexOf('\0');
+            const QByteArrayView text = end < 0 ? field : field.first(end);
+            for (qsizetype i = 0; i < text.size(); ++i) {
+                const uchar u = uchar(text[i]);
+                if (u < 0x20 || u == 0x7F)
+                    return QStringLiteral("control byte 0x%1 at byte %2: not a table")
+                        .arg(u, 2, 16, QLatin1Char('0'))
+                        .arg(offset + i);
+            }
+            if (offset == record && !text.trimmed().isEmpty())
+                anyRegion = true;
+            offset += width;
+        }
+    }
+    return anyRegion ? QString() : QStringLiteral("no region name in the table");
+}
+
+} // namespace
+
+QString checkWeatherTable(const QByteArray &bytes)
+{
+    return checkTable(bytes, _STWeatherRec::Size, {31, 20, 10, 10, 30});
+}
+
+QString checkEnvTable(const QByteArray &bytes)
+{
+    return checkTable(bytes, _STEnvRec::Size, {20, 10, 10, 10, 10, 10, 10});
+}
+
 } // namespace WeatherData
 
 void PackWeatherItem(std::vector<_STWeatherItem> &items, int index, const QString &text1, const QString &text2)

@@ -54,6 +54,12 @@ QString degreesText(double degrees);
 // free nibbles on the left 0xB.
 std::array<quint8, 3> packValue(const QString &text);
 
+// Why a downloaded table must not replace the local one ("" when it may): it
+// is empty, holds not one whole record or no region name, or a text field
+// holds control bytes (an error page or binary data, not a table).
+QString checkWeatherTable(const QByteArray &bytes);
+QString checkEnvTable(const QByteArray &bytes);
+
 // The weather frame of the entries (DLE framing, command 'T', check byte last).
 QByteArray weatherFrame(quint8 address, const std::vector<_STWeatherItem> &items);
 

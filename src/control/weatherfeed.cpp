@@ -52,9 +52,9 @@ bool WeatherFeed::FetchWeatherData()
     request.connectTimeoutS = connectTimeoutS;
     request.lowSpeedTimeS = lowSpeedTimeS;
     request.files = {{QStringLiteral("WeatherData.dat"), m_ctx.sysDir + QStringLiteral("/WeatherData.dat"),
-                      WeatherData::WeatherFileSize},
+                      WeatherData::WeatherFileSize, &WeatherData::checkWeatherTable},
                      {QStringLiteral("EnvData.dat"), m_ctx.sysDir + QStringLiteral("/EnvData.dat"),
-                      WeatherData::EnvFileSize}};
+                      WeatherData::EnvFileSize, &WeatherData::checkEnvTable}};
     if (!hostOk || !m_fetcher.start(request)) {
         FtpFetcher::Result none;
         none.error = text("not a host name or address", "서버 주소가 올바르지 않습니다");
@@ -73,6 +73,10 @@ void WeatherFeed::fetchFinished(const FtpFetcher::Result &result)
     }
     for (const QString &failed : result.failed)
         m_ctx.reporter.addLogLine(QString(), text("Download failed: ", "다운로드 실패: ") + failed);
+    for (const QString &refused : result.refused)
+        m_ctx.reporter.addLogLine(QString(), text("Downloaded table refused, the old file is kept: ",
+                                                  "받은 표가 올바르지 않아 이전 파일을 둡니다: ")
+                                                 + refused);
     buildAndSend();
     if (m_fromTimer) {
         m_fromTimer = false;

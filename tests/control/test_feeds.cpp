@@ -4,6 +4,7 @@
 #include "common/backupsave.h"
 #include "control/envdisplay.h"
 #include "control/feedfiles.h"
+#include "control/peerloglimiter.h"
 #include "control/serverline.h"
 #include "control/weatherdata.h"
 #include "feedtesthelpers.h"
@@ -15,6 +16,8 @@
 #include <QSignalSpy>
 
 #include <random>
+
+#include <sys/stat.h>
 
 namespace {
 
@@ -148,6 +151,13 @@ TEST(WeatherData, MutatedTablesBuildWholeFrames)
             else if (!b.isEmpty())
                 b[pos] = char(rng());
         }
+        // The download check takes any bytes; a table it passes holds a whole record.
+        if (WeatherData::checkWeatherTable(w).isEmpty()) {
+            ASSERT_GE(w.size(), _STWeatherRec::Size);
+        }
+        if (WeatherData::checkEnvTable(e).isEmpty()) {
+            ASSERT_GE(e.size(), _STEnvRec::Size);
+        }
         WeatherTables tables;
         tables.setWeatherBytes(w);
         tables.setEnvBytes(e);
@@ -155,6 +165,35 @@ TEST(WeatherData, MutatedTablesBuildWholeFrames)
         if (tables.buildItems(tables.WeatherRecs()[1].RegionName, tables.EnvRecs()[0].RegionName, items)) {
             ASSERT_EQ(WeatherData::weatherFrame(0, items).size(), WeatherData::FrameSize);
         }
+    }
+}
+
+TEST(WeatherData, DownloadedTablesAreChecked)
+{
+    QByteArray noRegion = weatherTable();
+    noRegion.replace(0, 31, QByteArray(31, '\0'));
+    noRegion.replace(101, 31, QByteArray(31, ' '));
+    QByteArray binary = weatherTable();
+    binary[101 + 31 + 2] = '\x01';
+    struct Case {
+        QByteArray bytes;
+        bool env;
+        const char *why; // "" when the table may replace the old one
+    } cases[] = {
+        {weatherTable(), false, ""},
+        {envTable(), true, ""},
+        {weatherTable() + QByteArray(50, '\0'), false, ""}, // a part record after whole ones
+        {QByteArray(), false, "the file is empty"},
+        {QByteArray(100, 'a'), false, "the file is shorter than one record (100 of 101 bytes)"},
+        {QByteArray(80, '\0'), true, "no region name in the table"},
+        {noRegion, false, "no region name in the table"},
+        {binary, false, "control byte 0x01 at byte 134: not a table"},
+        {QByteArray(160, '\xff'), true, "control byte 0x7f at byte 0: not a table"},
+    };
+    cases[8].bytes[0] = '\x7f';
+    for (const Case &c : cases) {
+        const QString why = c.env ? WeatherData::checkEnvTable(c.bytes) : WeatherData::checkWeatherTable(c.bytes);
+        EXPECT_EQ(why, QString::fromLatin1(c.why)) << c.bytes.left(20).toHex().toStdString();
     }
 }
 
@@ -283,6 +322,30 @@ TEST_F(WeatherFetch, NoServerAndNoSignAreSaidAndTheTablesOnDiskAreUsed)
             EXPECT_FALSE(line.contains(QStringLiteral("pw@"))) << line.toStdString();
     }
     EXPECT_EQ(feed->WeatherItems().size(), 8u);
+}
+
+// An empty or garbage table from the server never replaces the one we have.
+TEST_F(WeatherFetch, EmptyOrGarbageTablesKeepTheLocalOnes)
+{
+    ASSERT_TRUE(h.writeFile(h.sysDir + QStringLiteral("/WeatherData.dat"), weatherTable()));
+    ASSERT_TRUE(h.writeFile(h.sysDir + QStringLiteral("/EnvData.dat"), envTable()));
+    ASSERT_TRUE(h.writeFile(root.filePath(QStringLiteral("lumor/Weather/WeatherData.dat")), QByteArray()));
+    ASSERT_TRUE(h.writeFile(root.filePath(QStringLiteral("lumor/Weather/EnvData.dat")),
+                            QByteArray("<html><body>Not found</body></html>\r\n").repeated(5)));
+    serve();
+    fetch();
+    EXPECT_EQ(local("WeatherData.dat"), weatherTable());
+    EXPECT_EQ(local("EnvData.dat"), envTable());
+    EXPECT_TRUE(h.reporter.logs.contains(
+        QStringLiteral("Downloaded table refused, the old file is kept: WeatherData.dat: the file is empty")));
+    EXPECT_TRUE(h.reporter.logs.contains(QStringLiteral(
+        "Downloaded table refused, the old file is kept: EnvData.dat: control byte 0x0d at byte 35: not a table")));
+    EXPECT_TRUE(h.reporter.boxes.isEmpty());
+    // The kept tables are what is sent.
+    ASSERT_TRUE(waitUntil([&] { return h.sign.frames().size() >= 1; }));
+    EXPECT_EQ(h.sign.frames().first().raw.toHex(' '), QByteArray(ExpectedWeatherFrame));
+    EXPECT_EQ(QDir(h.sysDir).entryList(QDir::Files | QDir::Hidden),
+              QStringList({QStringLiteral("EnvData.dat"), QStringLiteral("WeatherData.dat")}));
 }
 
 TEST_F(WeatherFetch, RegionNotFoundSendsNothingAndLogsIt)
@@ -425,6 +488,27 @@ TEST(ServerLineParse, SplitterCutsLines)
     }
 }
 
+TEST(ServerLineParse, SplitterStopsWhereItsReaderHasNoRoom)
+{
+    ServerLine::Splitter s;
+    const QByteArray bytes = "STX!a\r\nb\nc#1";
+    qsizetype used = 0;
+    QList<ServerLine::Splitter::Event> events = s.feed(bytes, 1, &used);
+    ASSERT_EQ(events.size(), 1);
+    EXPECT_EQ(events[0].line, QByteArray("a"));
+    EXPECT_EQ(used, 6); // up to and with the CR; its LF is skipped next time
+    EXPECT_FALSE(s.midLine());
+    events = s.feed(QByteArrayView(bytes).sliced(used), 0, &used);
+    EXPECT_TRUE(events.isEmpty());
+    EXPECT_EQ(used, 0);
+    events = s.feed(QByteArrayView(bytes).sliced(6), 5, &used);
+    ASSERT_EQ(events.size(), 1);
+    EXPECT_EQ(events[0].line, QByteArray("b"));
+    EXPECT_EQ(used, 6);
+    EXPECT_TRUE(s.midLine()); // "c#1" has begun
+    EXPECT_EQ(s.lineEnds(), 3); // the opening, a and b
+}
+
 // Random changes to valid records: the splitter and the parser never crash, and
 // what they give stays within its bounds.
 TEST(ServerLineParse, MutatedRecordsStayBounded)
@@ -486,6 +570,16 @@ protected:
     {
         ASSERT_TRUE(client.connectTo(QStringLiteral("127.0.0.1"), server.serverPort()));
         ASSERT_TRUE(waitUntil([&] { return feed->hasClient(); }));
+    }
+
+    // The configured sign on the pty: a send then costs no virtual time (no
+    // connection set up per frame), so tests can time a peer to the millisecond.
+    void useSerialSign()
+    {
+        h.setup.ComKind = false;
+        h.setup.PortUse1 = h.ptyPath;
+        h.syncOptions();
+        ASSERT_EQ(h.links->ConnectSign(SignLinkTarget::configuredSign(h.setup), false), LinkOutcome::Connected);
     }
 
     QList<SimSign::Frame> uFrames() const
@@ -618,8 +712,11 @@ TEST_F(DataServer, RecordDuringAWaitNeitherCancelsItNorNests)
     client.send("b#7150#0#0#0#\n");
     ASSERT_TRUE(client.waitForReplies(2));
     EXPECT_EQ(uFrames().size(), 2);
-    // Both answered: the second read did not end the first wait.
-    EXPECT_EQ(h.reporter.logs.count(h.language.logMessage(4)), 2);
+    // Both answered: the second read did not end the first wait (the second
+    // success is counted into the minute's summary line).
+    EXPECT_EQ(h.reporter.logs.count(h.language.logMessage(4)), 1);
+    h.time.advance(PeerLogLimiter::PeriodMs);
+    EXPECT_TRUE(h.reporter.logs.contains(h.language.logMessage(4) + QStringLiteral(" (1 more in the last minute)")));
 }
 
 TEST_F(DataServer, IdleClientIsClosedAfterAMinute)
@@ -659,6 +756,316 @@ TEST_F(DataServer, RepliesCarryEachSignsState)
     EXPECT_EQ(uFrames().size(), 2);
     EXPECT_TRUE(h.reporter.logs.contains(QStringLiteral("Hall : 서버 데이터 전송 성공")));
 }
+
+// The crash sequence: a record of two lines in one write, then the close. The
+// lines still reach the sign; the socket is never freed under its own handler,
+// also when the sign cannot be reached.
+TEST_F(DataServer, CloseRightAfterARecordKeepsItsLines)
+{
+    QSignalSpy ended(feed.get(), &DataServerFeed::connectionEnded);
+    for (const bool signUp : {true, false}) {
+        SCOPED_TRACE(signUp ? "sign up" : "sign down");
+        if (!signUp)
+            h.sign.close();
+        const int before = uFrames().size();
+        QFile::remove(h.sysDir + QStringLiteral("/ServerData.dat"));
+        DataServerClient once;
+        ASSERT_TRUE(once.connectTo(QStringLiteral("127.0.0.1"), server.serverPort()));
+        once.send(DataServerClient::record({"a#2150#0#0#0#", "b#7150#0#0#0#"}));
+        once.close();
+        ASSERT_TRUE(ended.wait(20000));
+        ASSERT_TRUE(waitUntil([&] { return feed->waitingLines() == 0 && !h.gate->jobRunning(); }, 20000));
+        EXPECT_EQ(uFrames().size() - before, signUp ? 2 : 0);
+        EXPECT_EQ(h.fileBytes(h.sysDir + QStringLiteral("/ServerData.dat")), QByteArray("b#7150#0#0#0#"));
+    }
+}
+
+// A close at every point of a record: every line ended before the close is
+// sent, nothing else, and the port takes the next client.
+TEST_F(DataServer, CloseAtEveryPointOfARecord)
+{
+    const QByteArray record = DataServerClient::record({"a#2150#0#0#0#", "b#7150#0#0#0#"}, "\r\n");
+    QSignalSpy ended(feed.get(), &DataServerFeed::connectionEnded);
+    int expected = 0;
+    for (int cut = 0; cut <= record.size(); ++cut) {
+        const QByteArray part = record.left(cut);
+        int lines = 0;
+        ServerLine::Splitter count;
+        for (const ServerLine::Splitter::Event &e : count.feed(part))
+            lines += e.kind == ServerLine::Splitter::Event::Line;
+        expected += lines;
+        DataServerClient once;
+        ASSERT_TRUE(once.connectTo(QStringLiteral("127.0.0.1"), server.serverPort()));
+        if (!part.isEmpty())
+            once.send(part);
+        once.close();
+        ASSERT_TRUE(waitUntil([&] { return ended.size() == cut + 1 && feed->waitingLines() == 0; })) << "cut " << cut;
+        ASSERT_EQ(uFrames().size(), expected) << "cut " << cut;
+    }
+    connectClient();
+    client.send(DataServerClient::record({"x#2150#0#0#0#"}));
+    ASSERT_TRUE(client.waitForReplies(1));
+}
+
+// Lines pipelined far past the queue: none is dropped, each is sent and
+// answered in order.
+TEST_F(DataServer, PipelinedLinesAreAllHandledInOrder)
+{
+    useSerialSign();
+    connectClient();
+    const int count = 5 * DataServerFeed::MaxWaitingLines;
+    QList<QByteArray> lines;
+    for (int i = 0; i < count; ++i)
+        lines << "p#" + QByteArray::number(5000 + i) + "#0#0#0#";
+    client.send(DataServerClient::record(lines));
+    ASSERT_TRUE(client.waitForReplies(count, 60000));
+    const QList<SimSign::Frame> frames = uFrames();
+    ASSERT_EQ(frames.size(), count);
+    for (int i = 0; i < count; ++i)
+        ASSERT_EQ(frames[i].data, ServerLine::weatherLine(ServerLine::parse(lines[i]))) << i;
+    for (const QString &line : h.reporter.logs)
+        EXPECT_FALSE(line.contains(QStringLiteral("dropped")) || line.contains(QStringLiteral("waiting")))
+            << line.toStdString();
+}
+
+// A line that arrives while the one before is being sent is handled when that
+// send ends, with no further bytes from the peer.
+TEST_F(DataServer, LineArrivingDuringASendNeedsNoMoreData)
+{
+    useSerialSign();
+    connectClient();
+    h.sign.addFault({SimSign::Fault::Late, 1, 'U', 0x15, 3000, {}});
+    bool sentSecond = false;
+    QObject::connect(&h.sign, &SimSign::frameReceived, &client, [&](const SimSign::Frame &f) {
+        if (f.command == 'U' && !sentSecond) {
+            sentSecond = true;
+            client.send("b#7150#0#0#0#\n"); // the sign has the first line and not yet answered it
+        }
+    });
+    client.send(DataServerClient::record({"a#2150#0#0#0#"}));
+    ASSERT_TRUE(client.waitForReplies(2));
+    ASSERT_EQ(uFrames().size(), 2);
+    EXPECT_EQ(uFrames()[1].data.left(5), QByteArray("21.5 "));
+}
+
+// A line has ten seconds from its first byte; the slot is then free again.
+TEST_F(DataServer, SlowLineIsClosedAndFreesTheSlot)
+{
+    useSerialSign();
+    connectClient();
+    client.send("STX!x#21");
+    h.time.settle();
+    h.time.advance(5000);
+    client.send("50");
+    h.time.settle();
+    h.time.advance(4900);
+    EXPECT_TRUE(feed->hasClient());
+    h.time.advance(100);
+    EXPECT_FALSE(feed->hasClient());
+    ASSERT_TRUE(client.waitForClose());
+    EXPECT_TRUE(h.reporter.logs.last().endsWith(QStringLiteral("line not ended within 10 s: connection closed")));
+    EXPECT_TRUE(uFrames().isEmpty());
+
+    // Each line has its own ten seconds; the opening too.
+    DataServerClient next;
+    ASSERT_TRUE(next.connectTo(QStringLiteral("127.0.0.1"), server.serverPort()));
+    ASSERT_TRUE(waitUntil([&] { return feed->hasClient(); }));
+    next.send("STX!a#2150#0#0#0#\nb#7");
+    ASSERT_TRUE(next.waitForReplies(1));
+    h.time.advance(9000);
+    next.send("150#0#0#0#\nc");
+    ASSERT_TRUE(next.waitForReplies(2));
+    h.time.advance(9000);
+    EXPECT_TRUE(feed->hasClient());
+    h.time.advance(1000);
+    EXPECT_FALSE(feed->hasClient());
+    DataServerClient opening;
+    ASSERT_TRUE(opening.connectTo(QStringLiteral("127.0.0.1"), server.serverPort()));
+    ASSERT_TRUE(waitUntil([&] { return feed->hasClient(); }));
+    opening.send("S");
+    h.time.settle();
+    h.time.advance(10000);
+    EXPECT_FALSE(feed->hasClient());
+}
+
+// What a peer makes us log: each kind once, then one count a minute.
+TEST_F(DataServer, LogLinesOfOnePeerAreCountedNotRepeated)
+{
+    connectClient();
+    QByteArray junk = "STX!";
+    for (int i = 0; i < 50; ++i)
+        junk += QByteArray(600, 'z') + "\n" + "x#" + QByteArray::number(5000 + i) + "#0#0#0#\n";
+    client.send(junk);
+    ASSERT_TRUE(client.waitForReplies(50));
+    for (int i = 0; i < 20; ++i) {
+        DataServerClient refused;
+        ASSERT_TRUE(refused.connectTo(QStringLiteral("127.0.0.1"), server.serverPort()));
+        ASSERT_TRUE(refused.waitForClose());
+    }
+    const auto count = [&](const QString &text) { return int(h.reporter.logs.count(text)); };
+    EXPECT_EQ(count(QStringLiteral("Data server: line too long, dropped")), 1);
+    EXPECT_EQ(count(QStringLiteral("서버 데이터 받음")), 1);
+    EXPECT_EQ(count(h.language.logMessage(4)), 1);
+    EXPECT_EQ(count(QStringLiteral("Data server: second connection refused: 127.0.0.1")), 1);
+    h.time.advance(PeerLogLimiter::PeriodMs);
+    EXPECT_EQ(count(QStringLiteral("Data server: line too long, dropped (49 more in the last minute)")), 1);
+    EXPECT_EQ(count(QStringLiteral("서버 데이터 받음 (49 more in the last minute)")), 1);
+    EXPECT_EQ(count(QStringLiteral("Data server: second connection refused: 127.0.0.1 (19 more in the last minute)")),
+              1);
+    // A quiet minute: nothing more is said, and the next one is logged in full.
+    const int lines = h.reporter.logs.size();
+    h.time.advance(2 * PeerLogLimiter::PeriodMs);
+    EXPECT_EQ(h.reporter.logs.size(), lines);
+    DataServerClient again;
+    ASSERT_TRUE(again.connectTo(QStringLiteral("127.0.0.1"), server.serverPort()));
+    again.send("STX!" + QByteArray(600, 'z') + "\n");
+    ASSERT_TRUE(waitUntil([&] { return h.reporter.logs.last().startsWith(QStringLiteral("Data server: line")); }));
+    EXPECT_EQ(h.reporter.logs.last(), QStringLiteral("Data server: line too long, dropped"));
+}
+
+// Peers without end (each refusal names its peer): the log still gets a
+// bounded number of lines a minute.
+TEST(PeerLogLimiterCounts, ManyPeersShareOneCount)
+{
+    ControlReporter reporter;
+    FLanguage language;
+    language.loadBuiltIn(false, QStringLiteral("1.0.0.0"));
+    VirtualTimeSource time;
+    time.setQuietMs(0);
+    PeerLogLimiter limiter(reporter, language, time);
+    for (int round = 0; round < 3; ++round) {
+        for (int p = 0; p < 1000; ++p) {
+            const QString peer = QStringLiteral("192.0.2.%1").arg(p);
+            limiter.log(peer, QString(), QStringLiteral("refused: ") + peer);
+        }
+    }
+    EXPECT_EQ(reporter.logs.size(), PeerLogLimiter::MaxKinds);
+    time.advance(PeerLogLimiter::PeriodMs);
+    EXPECT_EQ(reporter.logs.count(QStringLiteral("refused: 192.0.2.0 (2 more in the last minute)")), 1);
+    EXPECT_EQ(reporter.logs.last(),
+              QStringLiteral("%1 more log lines of further peers in the last minute").arg(3 * 1000 - 3 * PeerLogLimiter::MaxKinds));
+    EXPECT_EQ(reporter.logs.size(), 2 * PeerLogLimiter::MaxKinds + 1);
+    // A quiet minute forgets every kind.
+    time.advance(PeerLogLimiter::PeriodMs);
+    limiter.log(QStringLiteral("192.0.2.999"), QStringLiteral("Hall : "), QStringLiteral("x"));
+    EXPECT_EQ(reporter.logs.last(), QStringLiteral("Hall : x"));
+}
+
+TEST_F(DataServer, AllowedPeersThatAreNoListLetNobodyIn)
+{
+    QList<QHostAddress> peers;
+    EXPECT_TRUE(DataServerFeed::parsePeers(QStringLiteral(" 127.0.0.1, ::1;192.0.2.7 "), peers));
+    EXPECT_EQ(peers.size(), 3);
+    for (const char *bad : {"127.0.0.1, foo", "10", "127.1", "127.0.0.1/8", "127.0.0.256"})
+        EXPECT_FALSE(DataServerFeed::parsePeers(QString::fromLatin1(bad), peers)) << bad;
+
+    h.setup.ServerAllowedPeers = QStringLiteral("127.0.0.1, foo");
+    for (int i = 0; i < 3; ++i) {
+        DataServerClient refused;
+        ASSERT_TRUE(refused.connectTo(QStringLiteral("127.0.0.1"), server.serverPort()));
+        refused.send(DataServerClient::record({"x#2150#0#0#0#"}));
+        ASSERT_TRUE(refused.waitForClose());
+    }
+    EXPECT_TRUE(uFrames().isEmpty());
+    EXPECT_EQ(h.reporter.logs.count(QStringLiteral(
+                  "Data server: the allowed peers setting is not a list of addresses: 127.0.0.1, foo")),
+              1);
+    h.setup.ServerAllowedPeers = QStringLiteral("127.0.0.1");
+    connectClient();
+}
+
+// The abuse run: the crash sequence, 10,000 pipelined lines, junk, refused
+// connections and a slow peer, on one port. Afterwards the program still
+// answers, every complete line reached the sign in order with its answer, and
+// the log stayed small.
+TEST_F(DataServer, AbuseRunLeavesItAliveAndTheLogSmall)
+{
+    useSerialSign();
+    QList<QByteArray> sent; // every complete line, in the order the sign must get them
+    QSignalSpy ended(feed.get(), &DataServerFeed::connectionEnded);
+    const auto settled = [&](int connections) {
+        return waitUntil([&] { return ended.size() == connections && feed->waitingLines() == 0; }, 20000);
+    };
+
+    DataServerClient crash;
+    ASSERT_TRUE(crash.connectTo(QStringLiteral("127.0.0.1"), server.serverPort()));
+    crash.send(DataServerClient::record({"a#2150#0#0#0#", "b#7150#0#0#0#"}));
+    crash.close();
+    sent << "a#2150#0#0#0#" << "b#7150#0#0#0#";
+    ASSERT_TRUE(settled(1));
+
+    connectClient();
+    QList<QByteArray> burst;
+    for (int i = 0; i < 10000; ++i)
+        burst << "p#" + QByteArray::number(100000 + i) + "#" + QByteArray::number(i % 36000) + "#0#0#";
+    client.send(DataServerClient::record(burst));
+    sent += burst;
+    // Meanwhile others knock: all refused.
+    for (int i = 0; i < 30; ++i) {
+        DataServerClient other;
+        ASSERT_TRUE(other.connectTo(QStringLiteral("127.0.0.1"), server.serverPort()));
+        ASSERT_TRUE(other.waitForClose());
+    }
+    ASSERT_TRUE(client.waitForReplies(burst.size(), 300000));
+    for (const QByteArray &reply : client.replies())
+        ASSERT_EQ(reply, QByteArray("STX!01020304050607080910\n") + QByteArray(41, '\0'));
+
+    // Junk on the same connection: long lines, bytes of every value, empty lines.
+    std::mt19937 rng(26);
+    QByteArray junk;
+    for (int i = 0; i < 200; ++i) {
+        QByteArray line;
+        const int n = i % 2 ? 600 + int(rng() % 2000) : 1 + int(rng() % 100);
+        for (int k = 0; k < n; ++k) {
+            char c = char(rng());
+            line += c == '\r' || c == '\n' ? 'x' : c;
+        }
+        junk += line + "\r\n\n";
+        if (n <= ServerLine::MaxLineBytes)
+            sent << line;
+    }
+    client.send(junk);
+    ASSERT_TRUE(client.waitForReplies(burst.size() + 100, 60000));
+    client.close();
+    ASSERT_TRUE(settled(2));
+
+    // Not a record at all, then a peer that sends one byte now and then.
+    for (int i = 0; i < 20; ++i) {
+        DataServerClient noise;
+        ASSERT_TRUE(noise.connectTo(QStringLiteral("127.0.0.1"), server.serverPort()));
+        noise.send(QByteArray("\x16\x03\x01\x02\x00", 5) + QByteArray(3000, '\xff'));
+        ASSERT_TRUE(noise.waitForClose());
+    }
+    DataServerClient slow;
+    ASSERT_TRUE(slow.connectTo(QStringLiteral("127.0.0.1"), server.serverPort()));
+    for (int i = 0; i < 5 && !slow.closedByPeer(); ++i) {
+        slow.send(QByteArray(1, "STX!x"[i]));
+        h.time.settle();
+        h.time.advance(50000);
+    }
+    EXPECT_TRUE(slow.waitForClose());
+    h.time.advance(PeerLogLimiter::PeriodMs);
+
+    // Still alive.
+    DataServerClient last;
+    ASSERT_TRUE(last.connectTo(QStringLiteral("127.0.0.1"), server.serverPort()));
+    last.send(DataServerClient::record({"z#2150#0#0#0#"}));
+    sent << "z#2150#0#0#0#";
+    ASSERT_TRUE(last.waitForReplies(1));
+
+    const QList<SimSign::Frame> frames = uFrames();
+    ASSERT_EQ(frames.size(), sent.size());
+    for (int i = 0; i < sent.size(); ++i)
+        ASSERT_EQ(frames[i].data, ServerLine::weatherLine(ServerLine::parse(sent[i]))) << i;
+    // A log file line is the time stamp, a tab, the text and its end.
+    qint64 logBytes = 0;
+    for (const QString &line : h.reporter.logs)
+        logBytes += 16 + line.toUtf8().size() + 2;
+    EXPECT_LT(logBytes, 100 * 1024);
+    RecordProperty("logBytes", int(logBytes));
+}
+
+// ------------------------------------------------------------ polled data file
 
 // ------------------------------------------------------------ polled data file
 
@@ -814,6 +1221,48 @@ TEST_F(DataFilePoll, BadDataTimeIsLoggedAndPollingGoesOn)
     EXPECT_TRUE(feed->timerOn());
     pollOnce();
     EXPECT_EQ(uCount(), 1);
+}
+
+// A FIFO, a device or a socket under the data file's name is refused at once,
+// never opened for reading (a FIFO without a writer would block the window).
+TEST_F(DataFilePoll, OnlyRegularFilesAreRead)
+{
+    ASSERT_EQ(::mkfifo(QFile::encodeName(path).constData(), 0600), 0);
+    EXPECT_FALSE(feed->sendNow());
+    pollOnce();
+    pollOnce();
+    EXPECT_EQ(uCount(), 0);
+    int refusals = 0;
+    for (const QString &line : h.reporter.logs)
+        refusals += line == QStringLiteral("Data file is not a regular file (a FIFO, device or socket), not read: ") + path;
+    EXPECT_EQ(refusals, 1);
+    EXPECT_TRUE(feed->timerOn());
+    EXPECT_FALSE(QFileInfo::exists(h.sysDir + QStringLiteral("/ServerData.dat")));
+
+    struct Case {
+        QString path;
+        FeedFiles::Read read;
+    } cases[] = {
+        {path, FeedFiles::Read::NotRegular},
+        {QStringLiteral("/dev/zero"), FeedFiles::Read::NotRegular},
+        {h.dir.path(), FeedFiles::Read::NotRegular},
+        {h.dir.filePath(QStringLiteral("none.dat")), FeedFiles::Read::Missing},
+        {h.dir.filePath(QStringLiteral("none/none.dat")), FeedFiles::Read::Missing},
+    };
+    for (const Case &c : cases) {
+        QByteArray bytes;
+        EXPECT_EQ(FeedFiles::readFile(c.path, 1000, bytes), c.read) << c.path.toStdString();
+        EXPECT_TRUE(bytes.isEmpty());
+    }
+    // A regular file behind a link is read.
+    const QString real = h.dir.filePath(QStringLiteral("real.dat"));
+    ASSERT_TRUE(h.writeFile(real, dataFile(0, 45, 12)));
+    ASSERT_TRUE(QFile::remove(path));
+    ASSERT_TRUE(QFile::link(real, path));
+    QByteArray bytes;
+    EXPECT_EQ(FeedFiles::readFile(path, 1000, bytes), FeedFiles::Read::Ok);
+    EXPECT_EQ(bytes, dataFile(0, 45, 12));
+    EXPECT_EQ(FeedFiles::readFile(path, 10, bytes), FeedFiles::Read::TooLarge);
 }
 
 TEST(DataFileTimer, PollsEveryPeriodOnVirtualTime)
