@@ -2,6 +2,7 @@
 
 #include <QDir>
 #include <QFileInfo>
+#include <QTemporaryFile>
 
 namespace ProgramFolder {
 
@@ -76,6 +77,17 @@ QString fromStoredPath(const QString &path)
     QString p = path;
     p.replace(QLatin1Char('\\'), QLatin1Char('/'));
     return p;
+}
+
+bool canWriteIn(const QString &folder, QString *why)
+{
+    // Permission bits do not tell a read-only mount or a full disk: try it.
+    QTemporaryFile probe(withSlash(folder) + QStringLiteral(".lumor-probe-XXXXXX"));
+    if (probe.open() && probe.write("x", 1) == 1 && probe.flush())
+        return true;
+    if (why)
+        *why = probe.errorString();
+    return false;
 }
 
 } // namespace ProgramFolder
