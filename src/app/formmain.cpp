@@ -273,12 +273,7 @@ void TFormMain::FormCreate()
     QString setupError;
     if (!SaveSetup(&setupError)) {
         // The status bar is the link's next moment: the box keeps it in view.
-        MessageBoxRequest notice;
-        notice.text = QStringLiteral("\r\n") + setupError + QStringLiteral("\r\n");
-        notice.button1 = m_session->language().messageButton(4);
-        notice.chars = int(setupError.size()) - 2;
-        notice.lines = 3;
-        m_startupNotices.append(notice);
+        m_startupNotices.append(oneButtonNotice(setupError));
     }
     noticeUnwritableFolders();
 
@@ -356,23 +351,27 @@ void TFormMain::noticeUnwritableFolders()
     // An unchanged settings file is not written again, so a read-only program
     // folder would go unnoticed until the first save or the lost log.
     const WorkingFolders &folders = m_session->folders();
-    QStringList problems;
+    QString problem;
     QString why;
     if (!ProgramFolder::canWriteIn(folders.ExeDir, &why))
-        problems << QStringLiteral("Lumor cannot write in its folder %1 (%2): settings, schedules and sign data "
-                                   "will not be saved.")
-                        .arg(QDir::toNativeSeparators(folders.ExeDir), why);
+        problem = QStringLiteral("Lumor cannot write in its folder %1 (%2): settings, schedules and sign data "
+                                 "will not be saved.")
+                      .arg(QDir::toNativeSeparators(folders.ExeDir), why);
     else if (!ProgramFolder::canWriteIn(folders.path(folders.LogDir), &why))
-        problems << QStringLiteral("Lumor cannot write its log in %1 (%2).")
-                        .arg(QDir::toNativeSeparators(folders.path(folders.LogDir)), why);
-    for (const QString &problem : std::as_const(problems)) {
-        MessageBoxRequest notice;
-        notice.text = QStringLiteral("\r\n") + problem + QStringLiteral("\r\n");
-        notice.button1 = m_session->language().messageButton(4);
-        notice.chars = int(problem.size()) - 2;
-        notice.lines = 3;
-        m_startupNotices.append(notice);
-    }
+        problem = QStringLiteral("Lumor cannot write its log in %1 (%2).")
+                      .arg(QDir::toNativeSeparators(folders.path(folders.LogDir)), why);
+    if (!problem.isEmpty())
+        m_startupNotices.append(oneButtonNotice(problem));
+}
+
+MessageBoxRequest TFormMain::oneButtonNotice(const QString &text) const
+{
+    MessageBoxRequest notice;
+    notice.text = QStringLiteral("\r\n") + text + QStringLiteral("\r\n");
+    notice.button1 = m_session->language().messageButton(4);
+    notice.chars = int(text.size()) - 2;
+    notice.lines = 3;
+    return notice;
 }
 
 bool TFormMain::SaveSetup(QString *errorOut)
@@ -493,10 +492,8 @@ void TFormMain::shutDown(const QString &logText, bool closeScheduleFirst)
     AddLogLine(QString(), logText);
     // The settings of this run are lost: the user hears it before the window
     // goes (at an unattended shut-down the log keeps it).
-    if (!setupSaved) {
-        ShowMessageBox(QStringLiteral("\r\n") + setupError + QStringLiteral("\r\n"),
-                       m_session->language().messageButton(4), QString(), QString(), int(setupError.size()) - 2, 3, 1);
-    }
+    if (!setupSaved)
+        showMessageBox(oneButtonNotice(setupError));
 }
 
 void TFormMain::watchShutdownSignals(ShutdownDeadline *deadline)

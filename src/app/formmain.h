@@ -393,6 +393,7 @@ private:
     ShutdownDeadline *m_shutdownDeadline = nullptr;
     void closeOpenDialogs();
     void noticeUnwritableFolders();
+    MessageBoxRequest oneButtonNotice(const QString &text) const;
 
     // Start-up reports (the settings file, the configured link) wait for the window.
     void afterFirstShow();
