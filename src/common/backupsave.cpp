@@ -26,10 +26,11 @@ bool replaceWithBackup(const QString &path, const QByteArray &bytes, QString *er
         const QString backup = backupFileName(info.absoluteFilePath());
         const QString link = backup + QLatin1String(SaveFileMarker) + QStringLiteral("backup");
         QFile::remove(link);
-        const bool made = ::link(QFile::encodeName(info.absoluteFilePath()).constData(),
-                                 QFile::encodeName(link).constData())
-                              == 0
-                          || (QFile::copy(info.absoluteFilePath(), link) && syncFile(link));
+        const bool made = (::link(QFile::encodeName(info.absoluteFilePath()).constData(),
+                                  QFile::encodeName(link).constData())
+                               == 0
+                           || QFile::copy(info.absoluteFilePath(), link))
+                          && syncFile(link);
         if (!made || !renameIntoPlace(link, backup))
             QFile::remove(link);
     }

@@ -59,11 +59,11 @@ bool writeFileAtomically(const QString &path, const QByteArray &bytes, QString *
     // would put a cut file in place, so the flush and the size are checked first.
     if (temp.write(bytes) != bytes.size() || !temp.flush() || temp.size() != bytes.size())
         return fail(temp.errorString());
-    if (::fsync(temp.handle()) != 0)
-        return fail(QString::fromLocal8Bit(std::strerror(errno)));
+    QString why;
+    if (!syncHandle(temp.handle(), temp.fileName(), &why))
+        return fail(why);
     temp.setPermissions(target.exists() ? QFile::permissions(finalPath) : newFilePermissions());
     temp.close();
-    QString why;
     if (!renameIntoPlace(temp.fileName(), finalPath, &why))
         return fail(why);
     temp.setAutoRemove(false);
@@ -83,6 +83,12 @@ QString systemError()
     return QString::fromLocal8Bit(std::strerror(errno));
 }
 
+FlushObserver &flushObserver()
+{
+    static FlushObserver observer;
+    return observer;
+}
+
 bool syncPath(const QString &path, int flags, QString *error)
 {
     const int fd = ::open(QFile::encodeName(path).constData(), flags | O_CLOEXEC);
@@ -91,15 +97,30 @@ bool syncPath(const QString &path, int flags, QString *error)
             *error = systemError();
         return false;
     }
-    // A file system that cannot flush a folder (EINVAL) keeps its entries anyway.
-    const bool ok = ::fsync(fd) == 0 || errno == EINVAL;
-    if (!ok && error)
-        *error = systemError();
+    const bool ok = syncHandle(fd, path, error);
     ::close(fd);
     return ok;
 }
 
 } // namespace
+
+void setFlushObserver(FlushObserver observer)
+{
+    flushObserver() = std::move(observer);
+}
+
+bool syncHandle(int fd, const QString &path, QString *error)
+{
+    // A file system that cannot flush a folder (EINVAL) keeps its entries anyway.
+    if (::fsync(fd) != 0 && errno != EINVAL) {
+        if (error)
+            *error = systemError();
+        return false;
+    }
+    if (flushObserver())
+        flushObserver()(path);
+    return true;
+}
 
 void setRenameObserver(RenameObserver observer)
 {

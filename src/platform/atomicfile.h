@@ -21,8 +21,9 @@ int removeStaleSaveFiles(const QString &folder);
 // Makes a folder's entries (files created, renamed or removed in it) survive a
 // power loss; false, with *error, when they may not have.
 bool syncFolder(const QString &folder, QString *error = nullptr);
-// The same for a file's bytes.
+// The same for a file's bytes, by its name or by an open handle of it.
 bool syncFile(const QString &path, QString *error = nullptr);
+bool syncHandle(int fd, const QString &path, QString *error = nullptr);
 
 // Renames from over to in one step (to is replaced, never missing) and flushes
 // the folders, so that the new name survives a power loss. from must already
@@ -35,6 +36,9 @@ using RenameObserver = std::function<void(const QString &from, const QString &to
 void setRenameObserver(RenameObserver observer);
 // For a step other than renameIntoPlace that makes files current.
 void notifyRenameObserver(const QString &from, const QString &to);
+// Tests see each file or folder that reached the disk.
+using FlushObserver = std::function<void(const QString &path)>;
+void setFlushObserver(FlushObserver observer);
 
 // What a plain create gives a new file: read and write for everyone, less the umask.
 QFile::Permissions newFilePermissions();

@@ -90,8 +90,8 @@ bool commitFileSet(const QList<FileContent> &files, QString *error)
             dropAll();
             return fail(f.path, why);
         }
-        if (::fsync(temp.handle()) != 0) {
-            const QString why = systemError();
+        QString why;
+        if (!syncHandle(temp.handle(), temp.fileName(), &why)) {
             dropAll();
             return fail(f.path, why);
         }
