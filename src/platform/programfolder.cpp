@@ -1,5 +1,7 @@
 #include "platform/programfolder.h"
 
+#include "platform/atomicfile.h"
+
 #include <QDir>
 #include <QFileInfo>
 #include <QTemporaryFile>
@@ -82,7 +84,9 @@ QString fromStoredPath(const QString &path)
 bool canWriteIn(const QString &folder, QString *why)
 {
     // Permission bits do not tell a read-only mount or a full disk: try it.
-    QTemporaryFile probe(withSlash(folder) + QStringLiteral(".lumor-probe-XXXXXX"));
+    // Named as a save's temporary file, so that one a kill left is cleared at the next start.
+    QTemporaryFile probe(withSlash(folder) + QStringLiteral(".lumor-probe") + QLatin1String(SaveFileMarker)
+                         + QStringLiteral("XXXXXX"));
     if (probe.open() && probe.write("x", 1) == 1 && probe.flush())
         return true;
     if (why)
