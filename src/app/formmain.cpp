@@ -29,7 +29,10 @@
 #include "signlink/signlistfile.h"
 #include "signlink/signlink.h"
 #include "common/modalseam.h"
+#include "common/unsavedwork.h"
 #include "platform/clock.h"
+#include "platform/programfolder.h"
+#include "platform/shutdowndeadline.h"
 #include "platform/shutdownsignals.h"
 #include "platform/version.h"
 
@@ -270,13 +273,9 @@ void TFormMain::FormCreate()
     QString setupError;
     if (!SaveSetup(&setupError)) {
         // The status bar is the link's next moment: the box keeps it in view.
-        MessageBoxRequest notice;
-        notice.text = QStringLiteral("\r\n") + setupError + QStringLiteral("\r\n");
-        notice.button1 = m_session->language().messageButton(4);
-        notice.chars = int(setupError.size()) - 2;
-        notice.lines = 3;
-        m_startupNotices.append(notice);
+        m_startupNotices.append(oneButtonNotice(setupError));
     }
+    noticeUnwritableFolders();
 
     // A box about the link waits until the window is there to be seen: on an
     // empty screen it tells the user nothing.
@@ -345,6 +344,34 @@ TFormUserSet *TFormMain::signListWindow()
     if (!m_signListWindow && m_signListFile)
         m_signListWindow = new TFormUserSet(*m_signListFile, this);
     return m_signListWindow;
+}
+
+void TFormMain::noticeUnwritableFolders()
+{
+    // An unchanged settings file is not written again, so a read-only program
+    // folder would go unnoticed until the first save or the lost log.
+    const WorkingFolders &folders = m_session->folders();
+    QString problem;
+    QString why;
+    if (!ProgramFolder::canWriteIn(folders.ExeDir, &why))
+        problem = QStringLiteral("Lumor cannot write in its folder %1 (%2): settings, schedules and sign data "
+                                 "will not be saved.")
+                      .arg(QDir::toNativeSeparators(folders.ExeDir), why);
+    else if (!ProgramFolder::canWriteIn(folders.path(folders.LogDir), &why))
+        problem = QStringLiteral("Lumor cannot write its log in %1 (%2).")
+                      .arg(QDir::toNativeSeparators(folders.path(folders.LogDir)), why);
+    if (!problem.isEmpty())
+        m_startupNotices.append(oneButtonNotice(problem));
+}
+
+MessageBoxRequest TFormMain::oneButtonNotice(const QString &text) const
+{
+    MessageBoxRequest notice;
+    notice.text = QStringLiteral("\r\n") + text + QStringLiteral("\r\n");
+    notice.button1 = m_session->language().messageButton(4);
+    notice.chars = int(text.size()) - 2;
+    notice.lines = 3;
+    return notice;
 }
 
 bool TFormMain::SaveSetup(QString *errorOut)
@@ -453,18 +480,25 @@ void TFormMain::shutDown(const QString &logText, bool closeScheduleFirst)
     m_session->closeLinks();
     if (m_session->setup().Multi)
         saveSignListAtExit();
+    QString setupError;
+    bool setupSaved = true;
     if (closeScheduleFirst) {
         BCloseClick();
-        SaveSetup();
+        setupSaved = SaveSetup(&setupError);
     } else {
-        SaveSetup();
+        setupSaved = SaveSetup(&setupError);
         BCloseClick();
     }
     AddLogLine(QString(), logText);
+    // The settings of this run are lost: the user hears it before the window
+    // goes (at an unattended shut-down the log keeps it).
+    if (!setupSaved)
+        showMessageBox(oneButtonNotice(setupError));
 }
 
-void TFormMain::watchShutdownSignals()
+void TFormMain::watchShutdownSignals(ShutdownDeadline *deadline)
 {
+    m_shutdownDeadline = deadline;
     auto *signals_ = new ShutdownSignals(this);
     connect(signals_, &ShutdownSignals::received, this,
             [this](int number) { shutDownUnattended(ShutdownSignals::name(number)); });
@@ -479,18 +513,45 @@ void TFormMain::shutDownUnattended(const QString &why)
     if (m_shutDownDone)
         return;
     m_shutDownDone = true;
-    // Dialogs that wait for the user give up; their callers find the links closed.
-    while (auto *dialog = qobject_cast<QDialog *>(QApplication::activeModalWidget()))
-        dialog->reject();
+    if (m_shutdownDeadline)
+        m_shutdownDeadline->arm(std::chrono::milliseconds(4500));
+    // From here on every question is answered at once, so nothing waits for a person.
+    ModalSeam::beginUnattendedShutdown();
     AddLogLine(QString(), QStringLiteral("Shut down by ") + why);
     const QString first = gridCell(1, 1);
     const bool present = !first.isEmpty() && first != QStringLiteral(" ");
     if (present && !m_session->schedule().SchSaved)
         AddLogLine(QString(), QStringLiteral("The changed schedule was not saved: ")
                                   + QFileInfo(m_session->schedule().CurSchName).fileName());
+    closeOpenDialogs();
     shutDown(m_session->language().text(Caption::LogMessage01), !present);
     close();
     emit shutDownDone();
+}
+
+void TFormMain::closeOpenDialogs()
+{
+    // Editors with unsaved changes are named first: closing them leaves the changes unsaved.
+    const QWidgetList windows = QApplication::topLevelWidgets();
+    for (QWidget *window : windows) {
+        const auto *work = dynamic_cast<const UnsavedWork *>(window);
+        if (work && window->isVisible() && !work->unsavedWork().isEmpty())
+            AddLogLine(QString(), QStringLiteral("Not saved, left as it was: ") + work->unsavedWork());
+    }
+    // Dialogs that wait for the user give up, innermost first; their callers
+    // find the links closed. Each is asked once: one that refuses is hidden.
+    QList<QPointer<QDialog>> seen;
+    while (auto *dialog = qobject_cast<QDialog *>(QApplication::activeModalWidget())) {
+        if (seen.contains(dialog)) {
+            dialog->done(QDialog::Rejected);
+            dialog->hide();
+            if (QApplication::activeModalWidget() == dialog)
+                break;
+            continue;
+        }
+        seen << dialog;
+        dialog->reject();
+    }
 }
 
 // ---------------------------------------------------------------------------

@@ -12,6 +12,7 @@
 #include <QPointer>
 #include <QStringList>
 
+class ShutdownDeadline;
 class QAction;
 class QComboBox;
 class QFrame;
@@ -94,12 +95,15 @@ public:
     // Exit questions and shut-down; true when the window may close.
     bool FormCloseQuery();
     // SIGTERM, SIGHUP and SIGINT, and the end of the desktop session, run the
-    // shut-down steps without a question (see shutDownUnattended).
-    void watchShutdownSignals();
-    // The shut-down steps with nobody to ask: the settings and (in multi-sign
-    // mode) the sign list are saved, the links closed, the exit logged; an
-    // unsaved schedule stays unsaved and the log says so. Then the window
-    // closes without a question and shutDownDone() follows.
+    // shut-down steps without a question (see shutDownUnattended). A deadline,
+    // when given, is armed then, so that the process ends within seconds
+    // whatever it is stuck in.
+    void watchShutdownSignals(ShutdownDeadline *deadline = nullptr);
+    // The shut-down steps with nobody to ask: every open dialog and question
+    // is closed, the settings and (in multi-sign mode) the sign list are
+    // saved, the links closed, the exit logged; an unsaved schedule and an
+    // editor's unsaved changes stay unsaved and the log names them. Then the
+    // window closes without a question and shutDownDone() follows.
     void shutDownUnattended(const QString &why);
     // One tick of the clock (every second).
     void NowTimerTimer();
@@ -386,6 +390,10 @@ private:
     bool m_designedSplitSet = false;
 
     bool m_shutDownDone = false; // the shut-down steps ran: the window closes without asking
+    ShutdownDeadline *m_shutdownDeadline = nullptr;
+    void closeOpenDialogs();
+    void noticeUnwritableFolders();
+    MessageBoxRequest oneButtonNotice(const QString &text) const;
 
     // Start-up reports (the settings file, the configured link) wait for the window.
     void afterFirstShow();

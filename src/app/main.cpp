@@ -1,8 +1,9 @@
 #include "app/formmain.h"
 #include "common/modalseam.h"
-#include "platform/atomicfile.h"
+#include "common/workingfolders.h"
 #include "platform/instancelock.h"
 #include "platform/programfolder.h"
+#include "platform/shutdowndeadline.h"
 
 #include <QApplication>
 #include <QDir>
@@ -31,13 +32,14 @@ int main(int argc, char **argv)
     }
     // Relative paths (the CDMA editor's files) are the program folder's.
     QDir::setCurrent(exeDir);
-    // Saves killed half-way leave their temporary files; no save runs now.
-    for (const char *folder : {"", "Sys", "SD_Memory", "Data/Sch"})
-        removeStaleSaveFiles(exeDir + QLatin1String(folder));
+    // Saves a kill cut short are completed or rolled back; no save runs now.
+    WorkingFolders(exeDir).completeInterruptedSaves();
 
+    // Outlives the main window, so that a shut-down stuck in its destructor still ends.
+    ShutdownDeadline deadline;
     {
         TFormMain main(exeDir);
-        main.watchShutdownSignals();
+        main.watchShutdownSignals(&deadline);
         QObject::connect(&main, &TFormMain::shutDownDone, &app, &QCoreApplication::quit, Qt::QueuedConnection);
         main.FormCreate();
         main.loadSignList();

@@ -1,11 +1,11 @@
 #include "common/backupsave.h"
 
+#include "platform/atomicfile.h"
+
 #include <QFile>
 #include <QFileInfo>
-#include <QTemporaryFile>
 
-#include <filesystem>
-#include <system_error>
+#include <unistd.h>
 
 QString backupFileName(const QString &path)
 {
@@ -18,33 +18,21 @@ QString backupFileName(const QString &path)
 
 bool replaceWithBackup(const QString &path, const QByteArray &bytes, QString *error)
 {
-    auto fail = [error](const QString &why) {
-        if (error)
-            *error = why;
-        return false;
-    };
+    // The backup is a second name for the current file, made before anything
+    // changes and moved over the older backup in one step; the current file
+    // itself is never moved away, so at every instant it is the old or the new one.
     const QFileInfo info(path);
-    QTemporaryFile temp(info.absolutePath() + QStringLiteral("/.") + info.fileName() + QStringLiteral(".XXXXXX"));
-    if (!temp.open())
-        return fail(temp.errorString());
-    if (temp.write(bytes) != bytes.size() || !temp.flush() || temp.size() != bytes.size())
-        return fail(temp.errorString());
-    temp.setPermissions(QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ReadGroup
-                        | QFileDevice::ReadOther);
-    temp.close();
-    const QString backup = backupFileName(path);
-    bool movedOld = false;
-    if (QFileInfo::exists(path)) {
-        QFile::remove(backup);
-        movedOld = QFile::rename(path, backup);
+    if (info.isFile()) {
+        const QString backup = backupFileName(info.absoluteFilePath());
+        const QString link = backup + QLatin1String(SaveFileMarker) + QStringLiteral("backup");
+        QFile::remove(link);
+        const bool made = (::link(QFile::encodeName(info.absoluteFilePath()).constData(),
+                                  QFile::encodeName(link).constData())
+                               == 0
+                           || QFile::copy(info.absoluteFilePath(), link))
+                          && syncFile(link);
+        if (!made || !renameIntoPlace(link, backup))
+            QFile::remove(link);
     }
-    std::error_code ec;
-    std::filesystem::rename(temp.fileName().toStdString(), path.toStdString(), ec);
-    if (ec) {
-        if (movedOld)
-            QFile::rename(backup, path);
-        return fail(QString::fromStdString(ec.message()));
-    }
-    temp.setAutoRemove(false);
-    return true;
+    return writeFileAtomically(path, bytes, error);
 }

@@ -8,9 +8,10 @@
 // name without an extension).
 QString backupFileName(const QString &path);
 
-// Writes the bytes beside the file, moves the old file to its backup name (an
-// older backup goes first) and renames the new one into place. The old file is
-// untouched until the new one is complete; when the new one cannot go in, the
-// old one is put back. The backup is a courtesy: when it cannot be made the new
-// file still goes in. False, with *error (when given), on failure.
+// Keeps the current file under its backup name (an older backup goes) and
+// puts the bytes in its place as writeFileAtomically does: after a kill at any
+// instant the file is the old or the new one, never missing. The backup is a
+// courtesy: when it cannot be made the new file still goes in. False, with
+// *error (when given), when the new file could not be written; the old one
+// then stays as it was.
 bool replaceWithBackup(const QString &path, const QByteArray &bytes, QString *error = nullptr);

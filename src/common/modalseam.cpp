@@ -13,6 +13,7 @@ struct State {
     bool envRead = false;
     bool envActive = false;
     std::deque<int> envAnswers;
+    bool unattended = false;
 };
 
 State &state()
@@ -43,6 +44,8 @@ void setMessageAnswerer(MessageAnswerer answerer)
 std::optional<int> answerMessage(const MessageBoxRequest &request)
 {
     State &s = state();
+    if (s.unattended)
+        return int(MbClosed);
     if (s.message)
         return s.message(request);
     readEnvironment(s);
@@ -65,6 +68,8 @@ void setFileAnswerer(FileAnswerer answerer)
 std::optional<QString> answerFile(const FileRequest &request)
 {
     State &s = state();
+    if (s.unattended)
+        return QString();
     if (s.file)
         return s.file(request);
     readEnvironment(s);
@@ -73,9 +78,20 @@ std::optional<QString> answerFile(const FileRequest &request)
     return std::nullopt;
 }
 
+void beginUnattendedShutdown()
+{
+    state().unattended = true;
+}
+
+bool unattendedShutdown()
+{
+    return state().unattended;
+}
+
 void reset()
 {
     State &s = state();
+    s.unattended = false;
     s.message = {};
     s.file = {};
     s.envRead = true;

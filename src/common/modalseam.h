@@ -29,7 +29,13 @@ void setFileAnswerer(FileAnswerer answerer);
 // The chosen file name (empty = cancelled), when it is answered here.
 std::optional<QString> answerFile(const FileRequest &request);
 
-// Removes every answerer (and forgets the environment's queue).
+// From here on nobody is there to answer (a signal or the end of the desktop
+// session ends the program): every message box is answered "closed" and
+// every file choice cancelled at once, and editors close without asking.
+void beginUnattendedShutdown();
+bool unattendedShutdown();
+
+// Removes every answerer (and forgets the environment's queue and a shut-down).
 void reset();
 
 } // namespace ModalSeam

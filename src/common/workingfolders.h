@@ -22,4 +22,8 @@ struct WorkingFolders {
     QString path(const QString &relative) const { return ExeDir + relative; }
     // Makes the folders that are missing; a failure shows later, where the folder is used.
     void make() const;
+    // Completes or rolls back the saves a kill interrupted (sets of files, the
+    // sign data folder) and removes what they left behind. Only while no save
+    // can be running (the program holds its instance lock).
+    void completeInterruptedSaves() const;
 };

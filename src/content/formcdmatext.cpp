@@ -1,6 +1,7 @@
 #include "content/formcdmatext.h"
 
 #include "common/messageboxrequest.h"
+#include "common/modalseam.h"
 #include "common/setup.h"
 #include "common/workingfolders.h"
 #include "content/editordialogs.h"
@@ -458,9 +459,17 @@ void TFormCDMAText::NExitClick()
     reject();
 }
 
+QString TFormCDMAText::unsavedWork() const
+{
+    if (!anyModified())
+        return QString();
+    return QStringLiteral("CDMA text ") + (FileName.isEmpty() ? QStringLiteral("(new)") : QFileInfo(FileName).fileName());
+}
+
 void TFormCDMAText::reject()
 {
-    if (!QuerySave())
+    // Nobody is there to answer at an unattended shut-down: the text stays as it is.
+    if (!ModalSeam::unattendedShutdown() && !QuerySave())
         return;
     QDialog::reject();
 }

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "common/unsavedwork.h"
 #include "content/cdmatext.h"
 
 #include <QColor>
@@ -20,7 +21,7 @@ struct _STSetup;
 // The CDMA text editor: four one-line texts in yellow on black whose single
 // characters may be coloured red, green or yellow, saved as the line files,
 // their colour map and the board-size bitmap.
-class TFormCDMAText : public QDialog
+class TFormCDMAText : public QDialog, public UnsavedWork
 {
     Q_OBJECT
 public:
@@ -64,6 +65,7 @@ public:
 
     QTextEdit *line(int index) const { return m_lines[size_t(qBound(0, index, 3))]; }
     bool anyModified() const;
+    QString unsavedWork() const override;
     // The colour the picker offers and returns; tests answer it here
     // (std::nullopt: the picker was cancelled). Default: the picker window.
     std::function<std::optional<QColor>(const QColor &current)> pickColor;

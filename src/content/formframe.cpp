@@ -1,6 +1,7 @@
 #include "content/formframe.h"
 
 #include "common/messageboxrequest.h"
+#include "common/modalseam.h"
 #include "common/setup.h"
 #include "common/sourcetimer.h"
 #include "common/workingfolders.h"
@@ -598,9 +599,17 @@ void TFormFrame::btnCancelClick()
     reject();
 }
 
+QString TFormFrame::unsavedWork() const
+{
+    if (m_list.count() < 2 || FrameSaved)
+        return QString();
+    return QStringLiteral("frame list ") + QFileInfo(CurFrameName).fileName();
+}
+
 void TFormFrame::reject()
 {
-    if (!QuerySave(Tag))
+    // Nobody is there to answer at an unattended shut-down: the list stays as it is.
+    if (!ModalSeam::unattendedShutdown() && !QuerySave(Tag))
         return;
     stopPreview();
     QDialog::reject();

@@ -2,6 +2,7 @@
 
 #include "content/framelist.h"
 #include "common/timesource.h"
+#include "common/unsavedwork.h"
 
 #include <QDialog>
 #include <QImage>
@@ -19,7 +20,7 @@ struct _STSetup;
 // The frame animation editor: keeps a frame list (board-size bitmaps in
 // playing order), edits a frame in the paint program and plays the list in a
 // small preview at one pixel per LED.
-class TFormFrame : public QDialog
+class TFormFrame : public QDialog, public UnsavedWork
 {
     Q_OBJECT
 public:
@@ -37,6 +38,7 @@ public:
     // The save question before the list is dropped: false when the user
     // cancelled or chose to save and the save failed. Reason 3 (Cancel) asks nothing.
     bool QuerySave(int reason);
+    QString unsavedWork() const override;
     // Picks bitmap file(s) and writes them into the list from the selected
     // line on; true when every picked file was taken.
     bool LoadFrameImages();

@@ -1072,9 +1072,17 @@ bool TFormText::QuerySave()
     return false;
 }
 
+QString TFormText::unsavedWork() const
+{
+    if (!anyPartChanged())
+        return QString();
+    return QStringLiteral("text ") + (FileName.isEmpty() ? QStringLiteral("(new)") : QFileInfo(FileName).fileName());
+}
+
 void TFormText::reject()
 {
-    if (QuerySave())
+    // Nobody is there to answer at an unattended shut-down: the text stays as it is.
+    if (ModalSeam::unattendedShutdown() || QuerySave())
         QDialog::reject();
 }
 

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "common/unsavedwork.h"
 #include "common/workingfolders.h"
 #include "content/textlayout.h"
 #include "schedule/sttextform.h"
@@ -41,7 +42,7 @@ struct TextEditorContext {
 // picture, background and font colours and a position shift. It saves the
 // text's whole file set (.lag, .lag2, .lag3, .rbc, .bzp) at once and shows
 // the bitmap the renderer makes of it below the parts.
-class TFormText : public QDialog
+class TFormText : public QDialog, public UnsavedWork
 {
     Q_OBJECT
 public:
@@ -59,6 +60,7 @@ public:
     void SetFileName(const QString &name);
     // The save question; false when the user cancelled or the save failed.
     bool QuerySave();
+    QString unsavedWork() const override;
 
     // Commands. The save commands answer whether every file was written.
     void NNewClick();

@@ -9,16 +9,12 @@
 
 #include <QFile>
 #include <QFileInfo>
-#include <QTemporaryFile>
 #include <QTextBlock>
 #include <QTextCursor>
 #include <QTextDocument>
 #include <QTextFragment>
 
-#include <cerrno>
-#include <cstring>
 #include <memory>
-#include <unistd.h>
 
 namespace TextFileSet {
 
@@ -34,103 +30,9 @@ QString partPath(const QString &lagPath, int part)
     return part <= 0 ? lagPath : withExtension(lagPath, QStringLiteral(".lag") + QString::number(part + 1));
 }
 
-namespace {
-
-QString systemError()
-{
-    return QString::fromLocal8Bit(std::strerror(errno));
-}
-
-bool renamePath(const QString &from, const QString &to)
-{
-    return ::rename(QFile::encodeName(from).constData(), QFile::encodeName(to).constData()) == 0;
-}
-
-} // namespace
-
 bool writeTogether(const QList<File> &files, QString *error)
 {
-    auto fail = [&](const QString &path, const QString &why) {
-        if (error)
-            *error = path + QStringLiteral(": ") + why;
-        return false;
-    };
-    const QString marker = QLatin1String(SaveFileMarker);
-    QStringList temps;
-    auto dropTemps = [&] {
-        for (const QString &t : std::as_const(temps))
-            QFile::remove(t);
-    };
-
-    // Everything on the disk first.
-    for (const File &f : files) {
-        QTemporaryFile temp(f.path + marker + QStringLiteral("XXXXXX"));
-        if (!temp.open()) {
-            dropTemps();
-            return fail(f.path, temp.errorString());
-        }
-        if (temp.write(f.bytes) != f.bytes.size() || !temp.flush() || temp.size() != f.bytes.size()) {
-            const QString why = temp.errorString();
-            dropTemps();
-            return fail(f.path, why);
-        }
-        if (::fsync(temp.handle()) != 0) {
-            const QString why = systemError();
-            dropTemps();
-            return fail(f.path, why);
-        }
-        // A temporary file is private; the text gets what a plain create would give.
-        temp.setPermissions(QFileInfo::exists(f.path) ? QFile::permissions(f.path) : newFilePermissions());
-        temp.setAutoRemove(false);
-        temps << temp.fileName();
-        temp.close();
-    }
-
-    // The old files stay reachable under a second name until all new ones
-    // are in place. The backup name ends like a temporary file, so one left
-    // by a killed save is cleared at the next start.
-    struct Step {
-        QString target;
-        QString backup; // empty: the target did not exist
-    };
-    QList<Step> done;
-    auto undo = [&] {
-        for (auto it = done.crbegin(); it != done.crend(); ++it) {
-            if (it->backup.isEmpty())
-                QFile::remove(it->target);
-            else
-                renamePath(it->backup, it->target);
-        }
-    };
-    for (int i = 0; i < files.size(); ++i) {
-        const QString &target = files[i].path;
-        Step step{target, QString()};
-        if (QFileInfo::exists(target)) {
-            step.backup = target + marker + QStringLiteral("backup");
-            QFile::remove(step.backup);
-            if (::link(QFile::encodeName(target).constData(), QFile::encodeName(step.backup).constData()) != 0
-                && !QFile::copy(target, step.backup)) {
-                const QString why = systemError();
-                undo();
-                dropTemps();
-                return fail(target, why);
-            }
-        }
-        if (!renamePath(temps[i], target)) {
-            const QString why = systemError();
-            if (!step.backup.isEmpty())
-                QFile::remove(step.backup);
-            undo();
-            dropTemps();
-            return fail(target, why);
-        }
-        done << step;
-    }
-    for (const Step &s : std::as_const(done)) {
-        if (!s.backup.isEmpty())
-            QFile::remove(s.backup);
-    }
-    return true;
+    return commitFileSet(files, error);
 }
 
 namespace {

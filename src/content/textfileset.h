@@ -1,5 +1,7 @@
 #pragma once
 
+#include "platform/filesetcommit.h"
+
 #include <QByteArray>
 #include <QList>
 #include <QString>
@@ -18,16 +20,11 @@ QString withExtension(const QString &path, const QString &extension);
 // Part 0, 1 or 2 of the text whose part-1 file is lagPath.
 QString partPath(const QString &lagPath, int part);
 
-struct File {
-    QString path;
-    QByteArray bytes;
-};
+using File = FileContent;
 
-// Writes the files of one text as a whole: every file first goes to a
-// temporary file beside its target, and only when all of them are on the disk
-// are they renamed into place; when a rename fails the ones already made are
-// put back, so the old set stays as it was. False with *error naming the file
-// and the reason.
+// Writes the files of one text as a whole (see commitFileSet): after a kill at
+// any instant the next start finds the old set or the new one; a failure
+// leaves the old set as it was. False with *error naming the file and the reason.
 bool writeTogether(const QList<File> &files, QString *error = nullptr);
 
 // The editor shows a part at pixel sizes (one pixel an LED); the file keeps

@@ -3,11 +3,13 @@
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
+#include <QRegularExpression>
 #include <QTemporaryFile>
 
 #include <cerrno>
 #include <cstdio>
 #include <cstring>
+#include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -57,13 +59,105 @@ bool writeFileAtomically(const QString &path, const QByteArray &bytes, QString *
     // would put a cut file in place, so the flush and the size are checked first.
     if (temp.write(bytes) != bytes.size() || !temp.flush() || temp.size() != bytes.size())
         return fail(temp.errorString());
-    if (::fsync(temp.handle()) != 0)
-        return fail(QString::fromLocal8Bit(std::strerror(errno)));
+    QString why;
+    if (!syncHandle(temp.handle(), temp.fileName(), &why))
+        return fail(why);
     temp.setPermissions(target.exists() ? QFile::permissions(finalPath) : newFilePermissions());
     temp.close();
-    if (::rename(QFile::encodeName(temp.fileName()).constData(), QFile::encodeName(finalPath).constData()) != 0)
-        return fail(QString::fromLocal8Bit(std::strerror(errno)));
+    if (!renameIntoPlace(temp.fileName(), finalPath, &why))
+        return fail(why);
     temp.setAutoRemove(false);
+    return true;
+}
+
+namespace {
+
+RenameObserver &renameObserver()
+{
+    static RenameObserver observer;
+    return observer;
+}
+
+QString systemError()
+{
+    return QString::fromLocal8Bit(std::strerror(errno));
+}
+
+FlushObserver &flushObserver()
+{
+    static FlushObserver observer;
+    return observer;
+}
+
+bool syncPath(const QString &path, int flags, QString *error)
+{
+    const int fd = ::open(QFile::encodeName(path).constData(), flags | O_CLOEXEC);
+    if (fd < 0) {
+        if (error)
+            *error = systemError();
+        return false;
+    }
+    const bool ok = syncHandle(fd, path, error);
+    ::close(fd);
+    return ok;
+}
+
+} // namespace
+
+void setFlushObserver(FlushObserver observer)
+{
+    flushObserver() = std::move(observer);
+}
+
+bool syncHandle(int fd, const QString &path, QString *error)
+{
+    // A file system that cannot flush a folder (EINVAL) keeps its entries anyway.
+    if (::fsync(fd) != 0 && errno != EINVAL) {
+        if (error)
+            *error = systemError();
+        return false;
+    }
+    if (flushObserver())
+        flushObserver()(path);
+    return true;
+}
+
+void setRenameObserver(RenameObserver observer)
+{
+    renameObserver() = std::move(observer);
+}
+
+bool syncFolder(const QString &folder, QString *error)
+{
+    return syncPath(folder, O_RDONLY | O_DIRECTORY, error);
+}
+
+bool syncFile(const QString &path, QString *error)
+{
+    return syncPath(path, O_RDONLY, error);
+}
+
+void notifyRenameObserver(const QString &from, const QString &to)
+{
+    if (renameObserver())
+        renameObserver()(from, to);
+}
+
+bool renameIntoPlace(const QString &from, const QString &to, QString *error)
+{
+    notifyRenameObserver(from, to);
+    if (::rename(QFile::encodeName(from).constData(), QFile::encodeName(to).constData()) != 0) {
+        if (error)
+            *error = systemError();
+        return false;
+    }
+    // The rename is done; flushing its folder is all that can still be
+    // tried, and a failure there does not undo it.
+    const QString toFolder = QFileInfo(to).absolutePath();
+    const QString fromFolder = QFileInfo(from).absolutePath();
+    syncFolder(toFolder);
+    if (fromFolder != toFolder)
+        syncFolder(fromFolder);
     return true;
 }
 
@@ -76,6 +170,14 @@ int removeStaleSaveFiles(const QString &folder)
                                             QDir::Files | QDir::Hidden | QDir::System);
     for (const QString &name : names) {
         if (QFile::remove(dir.filePath(name)))
+            ++removed;
+    }
+    // Earlier versions named them ".Week.Sch.XXXXXX": hidden, the target's
+    // name with its extension, six letters or digits.
+    static const QRegularExpression older(QStringLiteral("^\\.[^/]+\\.[^./]+\\.[A-Za-z0-9]{6}$"));
+    const QStringList hidden = dir.entryList({QStringLiteral(".*")}, QDir::Files | QDir::Hidden | QDir::System);
+    for (const QString &name : hidden) {
+        if (older.match(name).hasMatch() && QFile::remove(dir.filePath(name)))
             ++removed;
     }
     return removed;

@@ -4,6 +4,8 @@
 #include <QFile>
 #include <QString>
 
+#include <functional>
+
 // Replaces a file's contents in one step: written to a temporary file beside it
 // and renamed into place only when every byte reached the disk. On failure the
 // old file is left exactly as it was and *error (when given) says why. A file
@@ -11,9 +13,32 @@
 bool writeFileAtomically(const QString &path, const QByteArray &bytes, QString *error = nullptr);
 
 // Removes the temporary files that writeFileAtomically left in a folder when
-// the process was killed in the middle of a save. Only call it while no save
-// can be running (the program holds its instance lock). Returns how many went.
+// the process was killed in the middle of a save (and the hidden ".NAME.XXXXXX"
+// ones of earlier versions). Only call it while no save can be running (the
+// program holds its instance lock). Returns how many went.
 int removeStaleSaveFiles(const QString &folder);
+
+// Makes a folder's entries (files created, renamed or removed in it) survive a
+// power loss; false, with *error, when they may not have.
+bool syncFolder(const QString &folder, QString *error = nullptr);
+// The same for a file's bytes, by its name or by an open handle of it.
+bool syncFile(const QString &path, QString *error = nullptr);
+bool syncHandle(int fd, const QString &path, QString *error = nullptr);
+
+// Renames from over to in one step (to is replaced, never missing) and flushes
+// the folders, so that the new name survives a power loss. from must already
+// be on the disk (see syncFile). False, with *error, when the rename failed.
+bool renameIntoPlace(const QString &from, const QString &to, QString *error = nullptr);
+
+// Tests stop or end the process right before a rename that makes a file
+// current, as a kill at that instant would; an empty function removes it.
+using RenameObserver = std::function<void(const QString &from, const QString &to)>;
+void setRenameObserver(RenameObserver observer);
+// For a step other than renameIntoPlace that makes files current.
+void notifyRenameObserver(const QString &from, const QString &to);
+// Tests see each file or folder that reached the disk.
+using FlushObserver = std::function<void(const QString &path)>;
+void setFlushObserver(FlushObserver observer);
 
 // What a plain create gives a new file: read and write for everyone, less the umask.
 QFile::Permissions newFilePermissions();

@@ -51,7 +51,8 @@ void IniFile::setBytes(QByteArray bytes, const char *legacyCodePage)
         setText(CodePage::decodeText(bytes, legacyCodePage));
         return;
     }
-    if (bytes.startsWith("\xEF\xBB\xBF"))
+    // Some editors put a second byte-order mark before the first line; none of them is text.
+    while (bytes.startsWith("\xEF\xBB\xBF"))
         bytes.remove(0, 3);
     // One line pasted in from an old installation must not decide how the rest
     // of the file is read: every line is UTF-8 when valid, else the legacy

@@ -1,7 +1,10 @@
 #include "platform/programfolder.h"
 
+#include "platform/atomicfile.h"
+
 #include <QDir>
 #include <QFileInfo>
+#include <QTemporaryFile>
 
 namespace ProgramFolder {
 
@@ -76,6 +79,19 @@ QString fromStoredPath(const QString &path)
     QString p = path;
     p.replace(QLatin1Char('\\'), QLatin1Char('/'));
     return p;
+}
+
+bool canWriteIn(const QString &folder, QString *why)
+{
+    // Permission bits do not tell a read-only mount or a full disk: try it.
+    // Named as a save's temporary file, so that one a kill left is cleared at the next start.
+    QTemporaryFile probe(withSlash(folder) + QStringLiteral(".lumor-probe") + QLatin1String(SaveFileMarker)
+                         + QStringLiteral("XXXXXX"));
+    if (probe.open() && probe.write("x", 1) == 1 && probe.flush())
+        return true;
+    if (why)
+        *why = probe.errorString();
+    return false;
 }
 
 } // namespace ProgramFolder

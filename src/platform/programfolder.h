@@ -28,6 +28,11 @@ QString findCaseInsensitive(const QString &path);
 // folder), that file; otherwise the stored path with '/' separators.
 QString relocated(const QString &stored, const QString &programFolder, const QString &usualFolder);
 
+// Whether a new file can be made in a folder (a read-only disk or folder, no
+// write permission, a full disk); when not, *why says so. A save into that
+// folder would fail.
+bool canWriteIn(const QString &folder, QString *why = nullptr);
+
 // Converts a stored path from the original program ('\' separators) to ours.
 QString fromStoredPath(const QString &path);
 

@@ -2,6 +2,7 @@
 
 #include "common/setup.h"
 #include "platform/atomicfile.h"
+#include "platform/folderswap.h"
 #include "platform/clock.h"
 #include "platform/programfolder.h"
 #include "platform/trim.h"
@@ -16,6 +17,8 @@
 #include <QFileInfo>
 #include <QPainter>
 #include <QTemporaryDir>
+
+#include <unistd.h>
 
 #include <algorithm>
 #include <cstdio>
@@ -275,7 +278,7 @@ bool SignDataBuilder::BuildSignData(const QString &scheduleFileName)
 
     const QString sd = sdMemoryDir();
     QDir().mkpath(sd);
-    // Beside SD_Memory, so that the finished files are renamed into place.
+    // Beside SD_Memory, so that the finished folder takes its place in one step.
     QTemporaryDir work(m_schedule.Folders.ExeDir + QStringLiteral("SD_Memory-build-XXXXXX"));
     if (!work.isValid())
         return failStatus(FrameName, 32);
@@ -357,19 +360,27 @@ bool SignDataBuilder::BuildSignData(const QString &scheduleFileName)
         return failStatus(ParamName, 32);
     }
 
-    // Everything is built: the files take their places one by one (each
-    // rename replaces the old file in one step).
-    QStringList names;
-    for (int m = 0; m < movies; ++m)
-        names << movieName(m);
-    names << FrameName << SchedName << ParamName;
-    for (const QString &n : names) {
-        const QByteArray from = QFile::encodeName(work.filePath(n));
-        const QByteArray to = QFile::encodeName(sd + QLatin1Char('/') + n);
-        if (std::rename(from.constData(), to.constData()) != 0) {
+    // Everything is built. The files of SD_Memory this build does not make (the
+    // information blocks) come along; movies of an earlier build do not. Then
+    // the new folder takes the old one's place in one step, so the sign data
+    // are never of two builds.
+    const QDir current(sd);
+    for (const QString &n : current.entryList(QDir::Files | QDir::Hidden | QDir::System)) {
+        const bool built = n == FrameName || n == SchedName || n == ParamName;
+        const bool oldMovie = n.startsWith(QStringLiteral("MOVIE"), Qt::CaseInsensitive)
+                              && n.endsWith(QStringLiteral(".LMX"), Qt::CaseInsensitive);
+        if (built || oldMovie || QFileInfo::exists(work.filePath(n)))
+            continue;
+        const QByteArray from = QFile::encodeName(current.filePath(n));
+        const QByteArray to = QFile::encodeName(work.filePath(n));
+        if (::link(from.constData(), to.constData()) != 0 && !QFile::copy(current.filePath(n), work.filePath(n))) {
             restore();
             return failStatus(n, 32);
         }
+    }
+    if (!swapFolderIntoPlace(work.path(), sd)) {
+        restore();
+        return failStatus(FrameName, 32);
     }
     Param = param;
     MovieCount = movies;

@@ -14,6 +14,7 @@
 #include <QFile>
 #include <QTableWidget>
 #include <QTcpServer>
+#include <QTextEdit>
 #include <QTimer>
 #include <gtest/gtest.h>
 
@@ -21,6 +22,7 @@
 #include <unistd.h>
 
 #include "childcontrol.h"
+#include "whilemodal.h"
 #include "support/scratchfolder.h"
 #include "support/testfiles.h"
 
@@ -193,6 +195,36 @@ TEST_F(MainWindowFaults, StartupSettingsWriteErrorStaysInView)
     EXPECT_TRUE(readAll(logFile()).contains(path.toUtf8()));
 }
 
+// Settings that cannot be written at Exit are lost with the run: the user is
+// told before the window goes, not only the log.
+TEST_F(MainWindowFaults, SettingsWriteErrorAtExitIsShownBeforeTheEnd)
+{
+    start();
+    show();
+    const QString path = exeDir + QStringLiteral("lumor.ini");
+    ASSERT_TRUE(QFile::remove(path));
+    ASSERT_TRUE(QDir().mkpath(path)); // a folder where the file should be
+    main->session().setup().LastSignBoardName = QStringLiteral("Changed in the run");
+    asked.clear();
+    answers = {MbFirst}; // yes, end the program
+    EXPECT_TRUE(main->FormCloseQuery());
+    ASSERT_EQ(asked.size(), 2);
+    EXPECT_TRUE(asked[1].text.contains(path)) << asked[1].text.toStdString();
+}
+
+// A program folder whose log cannot be written gets a notice at start-up,
+// once the window is there to be seen.
+TEST_F(MainWindowFaults, LogFolderThatTakesNoFileIsNoticedAtStartUp)
+{
+    writeAll(exeDir + QStringLiteral("Log"), "a file where the log folder should be");
+    start();
+    EXPECT_TRUE(asked.isEmpty());
+    show();
+    ASSERT_EQ(asked.size(), 1);
+    EXPECT_TRUE(asked[0].text.contains(QStringLiteral("cannot write its log"))) << asked[0].text.toStdString();
+    EXPECT_TRUE(shownWhenAsked[0]);
+}
+
 // Logout, a closed terminal or Ctrl+C run the shut-down steps without a
 // question: settings and sign list saved, links closed, the exit logged; an
 // unsaved schedule stays unsaved, and the log says so. Sent as real signals.
@@ -239,6 +271,73 @@ TEST_F(MainWindowFaults, ShutdownSignalsSaveAndCloseWithoutAsking)
         EXPECT_TRUE(log.contains("The changed schedule was not saved")) << log.toStdString();
         EXPECT_TRUE(log.endsWith("\t Exit Program\r\n")) << log.toStdString();
         main.reset();
+    }
+}
+
+// A signal while an editor holds unsaved changes, even with its save question
+// open, ends the program without asking anything more: the editor closes, its
+// changes stay unsaved and the log names them. (The question used to come
+// back after every Cancel, for ever.)
+TEST_F(MainWindowFaults, ShutdownSignalClosesEditorsWithUnsavedChangesWithoutAsking)
+{
+    struct Row {
+        const char *name;
+        std::function<void(TFormMain &)> open;
+        const char *logged;
+        bool questionOpen; // the signal comes while the editor's save question is up
+    };
+    const Row rows[] = {
+        {"text editor", [](TFormMain &m) { m.BitBtnTextClick(); }, "Not saved, left as it was: text Untitled.rtf", false},
+        {"text editor asking", [](TFormMain &m) { m.BitBtnTextClick(); }, "Not saved, left as it was: text Untitled.rtf", true},
+        {"CDMA editor", [](TFormMain &m) { m.BitBtnCDMAClick(); }, "Not saved, left as it was: CDMA text", false},
+        {"CDMA editor asking", [](TFormMain &m) { m.BitBtnCDMAClick(); }, "Not saved, left as it was: CDMA text", true},
+    };
+    for (const Row &row : rows) {
+        SCOPED_TRACE(row.name);
+        QDir(exeDir).removeRecursively();
+        ASSERT_TRUE(QDir().mkpath(exeDir));
+        TFormMain &m = start();
+        m.watchShutdownSignals();
+        bool done = false;
+        QObject::connect(&m, &TFormMain::shutDownDone, [&] { done = true; });
+        asked.clear();
+        int questions = 0;
+        // A person who keeps cancelling the save question; the signal comes while it is up.
+        ModalSeam::setMessageAnswerer([&](const MessageBoxRequest &) {
+            ++questions;
+            if (questions == 1 && row.questionOpen) {
+                ::kill(::getpid(), SIGTERM);
+                QDeadlineTimer deadline(10000);
+                while (!done && !deadline.hasExpired())
+                    QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents, 50);
+            }
+            return int(MbThird);
+        });
+        bool editorClosed = false;
+        whileModal([&] { row.open(m); },
+                   [&](QDialog &editor) {
+                       const QList<QTextEdit *> edits = editor.findChildren<QTextEdit *>();
+                       ASSERT_FALSE(edits.isEmpty());
+                       for (QTextEdit *edit : edits)
+                           edit->insertPlainText(QStringLiteral("unsaved"));
+                       QObject::connect(&editor, &QDialog::finished, [&] { editorClosed = true; });
+                       if (row.questionOpen)
+                           editor.reject(); // Exit: the save question comes up
+                       else
+                           ASSERT_EQ(::kill(::getpid(), SIGTERM), 0);
+                   });
+        QDeadlineTimer deadline(10000);
+        while (!done && !deadline.hasExpired())
+            QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents, 50);
+        ASSERT_TRUE(done);
+        EXPECT_TRUE(editorClosed);
+        EXPECT_EQ(questions, row.questionOpen ? 1 : 0);
+        const QByteArray log = readAll(logFile());
+        EXPECT_TRUE(log.contains(row.logged)) << log.toStdString();
+        EXPECT_TRUE(log.endsWith("\t Exit Program\r\n")) << log.toStdString();
+        EXPECT_TRUE(QDir(exeDir + QStringLiteral("Data/Text")).isEmpty());
+        main.reset();
+        ModalSeam::reset();
     }
 }
 

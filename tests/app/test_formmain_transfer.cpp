@@ -12,6 +12,7 @@
 #include "schedule/stschitem.h"
 
 #include <QApplication>
+#include <QDeadlineTimer>
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
@@ -22,6 +23,9 @@
 #include <QTimer>
 #include <QToolButton>
 #include <gtest/gtest.h>
+
+#include <csignal>
+#include <unistd.h>
 
 #include "childcontrol.h"
 
@@ -164,4 +168,42 @@ TEST_F(MainWindowTransferTest, TransferButtonSendsTheSavedScheduleToTheSign)
     EXPECT_EQ(card.movie(0), readAll(exeDir + QStringLiteral("SD_Memory/MOVIE000.lmx")));
     EXPECT_EQ(card.frameFile(), readAll(exeDir + QStringLiteral("SD_Memory/FRAME000.LMX")));
     EXPECT_EQ(card.frameFile().size(), 2 * 6 * 2 * 64);
+}
+
+// SIGTERM in the middle of a transfer ends the run without a question: the
+// transfer stops, the progress dialog goes and the exit is logged.
+TEST_F(MainWindowTransferTest, ShutdownSignalDuringATransferEndsWithoutAsking)
+{
+    TFormMain &m = start();
+    m.watchShutdownSignals();
+    bool done = false;
+    QObject::connect(&m, &TFormMain::shutDownDone, [&] { done = true; });
+    QTimer::singleShot(0, &m, [&] {
+        auto *options = qobject_cast<TFormTransferOption *>(QApplication::activeModalWidget());
+        ASSERT_NE(options, nullptr);
+        options->findChild<QPushButton *>(QStringLiteral("BitBtnOk"))->click();
+    });
+    bool signalled = false;
+    QObject::connect(&m.transfer(), &SignDataTransfer::progressChanged, &m, [&] {
+        if (signalled || m.transfer().TransferFilePercent <= 0)
+            return;
+        signalled = true;
+        ASSERT_EQ(::kill(::getpid(), SIGTERM), 0);
+    });
+    asked.clear();
+    ctl<QToolButton>(m, "SpeedButtonSchTransfer")->click();
+    QDeadlineTimer deadline(10000);
+    while (!done && !deadline.hasExpired())
+        QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents, 50);
+
+    ASSERT_TRUE(signalled);
+    ASSERT_TRUE(done);
+    EXPECT_TRUE(asked.isEmpty());
+    EXPECT_EQ(m.findChild<TFormTransfer *>(), nullptr);
+    EXPECT_FALSE(sign.card().complete());
+    const QByteArray log = readAll(exeDir + QStringLiteral("Log/20260309.log"));
+    EXPECT_TRUE(log.contains("Shut down by SIGTERM")) << log.toStdString();
+    EXPECT_TRUE(log.contains("\t Exit Program\r\n")) << log.toStdString();
+    // The transfer's own loop ends after the exit steps and says so.
+    EXPECT_TRUE(log.endsWith("Show.Sch transfer cancelled\r\n")) << log.toStdString();
 }

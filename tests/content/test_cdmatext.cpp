@@ -1,6 +1,9 @@
+#include "common/workingfolders.h"
 #include "content/cdmatext.h"
 #include "schedule/rtfwriter.h"
 #include "support/bytemutator.h"
+#include "support/killatrename.h"
+#include "support/testfiles.h"
 
 #include <QDir>
 #include <QFile>
@@ -152,6 +155,31 @@ TEST(CdmaText, AFailedSaveChangesNoFile)
     EXPECT_EQ(read(cdm), QByteArray("old line"));
     EXPECT_FALSE(QFile::exists(exe + QStringLiteral("Keep.rbc")));
     EXPECT_FALSE(QFile::exists(exe + QStringLiteral("Keep.cdm2")));
+}
+
+// kill -9 at each rename of a CDMA text's save: the next start finds its
+// lines, colour map and bitmap all old or all new.
+TEST(CdmaText, SaveKilledAtEachRenameIsAllOldOrAllNewAfterTheNextStart)
+{
+    QTemporaryDir dir;
+    ASSERT_TRUE(dir.isValid());
+    const QString exe = dir.path() + QLatin1Char('/');
+    const QString cdm = exe + QStringLiteral("Sale.cdm");
+    QStringList paths;
+    for (int i = 0; i < CdmaText::LineCount; ++i)
+        paths << CdmaText::linePath(cdm, i);
+    paths << exe + QStringLiteral("Sale.rbc") << exe + QStringLiteral("Sale.bzp");
+    auto one = lineOf({{QStringLiteral("new"), Red}});
+    QTextDocument empty;
+    const int renames = expectOldOrNewSetAtEveryKill(
+        paths, dir.path(),
+        [&] {
+            for (const QString &p : paths)
+                writeAll(p, "old");
+        },
+        [&] { ASSERT_TRUE(CdmaText::save({one.get(), &empty, &empty, &empty}, cdm, 6, 2, exe)); },
+        [&] { WorkingFolders(exe).completeInterruptedSaves(); });
+    EXPECT_EQ(renames, paths.size() + 1);
 }
 
 // Mutated line files: reading returns on every one, and the map of what was

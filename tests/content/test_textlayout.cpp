@@ -1,6 +1,8 @@
 #include "content/textfileset.h"
 #include "content/textlayout.h"
 #include "platform/atomicfile.h"
+#include "platform/filesetcommit.h"
+#include "support/killatrename.h"
 #include "support/testfiles.h"
 
 #include <QDir>
@@ -248,6 +250,43 @@ TEST(TextFiles, WrittenTogetherOrNotAtAll)
     EXPECT_EQ(readAll(lag), "one");
     EXPECT_FALSE(QFile::exists(lag2));
     EXPECT_TRUE(leftovers(dir.path()).isEmpty());
+}
+
+// kill -9 at each rename of a text's save or a D-Day save: the next start
+// finds the whole old set or the whole new one, never a new text with an old
+// bitmap, and nothing of the save left over.
+TEST(TextFiles, SetKilledAtEachRenameIsAllOldOrAllNewAfterTheNextStart)
+{
+    QTemporaryDir dir;
+    ASSERT_TRUE(dir.isValid());
+    const QString lag = dir.filePath(QStringLiteral("a.lag"));
+    const QString rbc = TextFileSet::withExtension(lag, QStringLiteral(".rbc"));
+    const QString bzp = TextFileSet::withExtension(lag, QStringLiteral(".bzp"));
+    const struct {
+        const char *name;
+        QStringList paths; // in the order the editor writes them
+    } sets[] = {
+        {"text", {lag, TextFileSet::partPath(lag, 1), TextFileSet::partPath(lag, 2), rbc, bzp}},
+        {"D-Day", {rbc, lag, bzp}},
+    };
+    for (const auto &set : sets) {
+        SCOPED_TRACE(set.name);
+        QList<TextFileSet::File> newFiles;
+        for (const QString &p : set.paths)
+            newFiles << TextFileSet::File{p, "new " + QFileInfo(p).fileName().toUtf8()};
+        const int renames = expectOldOrNewSetAtEveryKill(
+            set.paths, dir.path(),
+            [&] {
+                for (const QString &p : set.paths)
+                    writeAll(p, "old " + QFileInfo(p).fileName().toUtf8());
+            },
+            [&] { ASSERT_TRUE(TextFileSet::writeTogether(newFiles)); },
+            [&] {
+                completeInterruptedCommits(dir.path());
+                removeStaleSaveFiles(dir.path());
+            });
+        EXPECT_EQ(renames, set.paths.size() + 1) << "the journal, then each file";
+    }
 }
 
 TEST(TextFiles, PartsShownInPixelsKeepTheirPointSizes)

@@ -1,4 +1,6 @@
 #include "platform/atomicfile.h"
+#include "platform/folderswap.h"
+#include "platform/programfolder.h"
 #include "support/testfiles.h"
 
 #include <QDateTime>
@@ -63,14 +65,49 @@ TEST(AtomicFile, StaleSaveFilesAreRemovedAndNothingElse)
     QTemporaryDir dir;
     const QStringList stale = {QStringLiteral("lumor.ini") + SaveFileMarker + "Ab12Cd",
                                QStringLiteral("Lumor.Ssf") + SaveFileMarker + "zz99ZZ"};
-    const QStringList kept = {"lumor.ini", "lumor.ini.backup", "lumor.ini.Ab12Cd",
+    const QStringList older = {".Week.Sch.Ab12Cd", ".ServerData.dat.x9Y8z7"}; // earlier versions' names
+    const QStringList kept = {"lumor.ini", "lumor.ini.backup", "lumor.ini.Ab12Cd", ".Week.Sch.toolong7", ".hidden",
                               QStringLiteral("notes") + SaveFileMarker + "toolong7"};
-    for (const QString &name : stale + kept)
+    for (const QString &name : stale + older + kept)
         writeAll(dir.filePath(name), "x");
-    EXPECT_EQ(removeStaleSaveFiles(dir.path()), 2);
+    EXPECT_EQ(removeStaleSaveFiles(dir.path()), 4);
     QStringList left = QDir(dir.path()).entryList(QDir::Files | QDir::Hidden);
     QStringList expected = kept;
     left.sort();
     expected.sort();
     EXPECT_EQ(left, expected);
+}
+
+// A sign data folder swap that a kill cut between its two renames (on a file
+// system that cannot swap two names in one step) gets its old folder back at
+// the next start; build folders of killed builds go.
+TEST(FolderSwap, StartUpPutsBackAFolderLeftAsideAndRemovesBuildFolders)
+{
+    QTemporaryDir dir;
+    const QString target = dir.filePath(QStringLiteral("SD_Memory"));
+    writeAll(target + QStringLiteral("-build-aside/FRAME000.LMX"), "old");
+    writeAll(target + QStringLiteral("-build-Ab12Cd/FRAME000.LMX"), "half built");
+    writeAll(dir.filePath(QStringLiteral("SD_Memory.keep/x")), "not ours");
+    removeFolderSwapLeftovers(target);
+    EXPECT_EQ(readAll(target + QStringLiteral("/FRAME000.LMX")), "old");
+    EXPECT_EQ(QDir(dir.path()).entryList(QDir::Dirs | QDir::NoDotAndDotDot),
+              (QStringList{"SD_Memory", "SD_Memory.keep"}));
+
+    // A finished swap: the new folder in place, the old one where the new was.
+    writeAll(dir.filePath(QStringLiteral("SD_Memory-build-Zz99Zz/FRAME000.LMX")), "new");
+    ASSERT_TRUE(swapFolderIntoPlace(dir.filePath(QStringLiteral("SD_Memory-build-Zz99Zz")), target));
+    EXPECT_EQ(readAll(target + QStringLiteral("/FRAME000.LMX")), "new");
+    EXPECT_EQ(readAll(dir.filePath(QStringLiteral("SD_Memory-build-Zz99Zz/FRAME000.LMX"))), "old");
+}
+
+// A folder where no file can be made is told apart from one that takes files.
+TEST(ProgramFolderWrite, AFolderThatTakesNoFileIsNoticed)
+{
+    QTemporaryDir dir;
+    QString why;
+    EXPECT_TRUE(ProgramFolder::canWriteIn(dir.path(), &why));
+    writeAll(dir.filePath(QStringLiteral("Log")), "a file where the folder should be");
+    EXPECT_FALSE(ProgramFolder::canWriteIn(dir.filePath(QStringLiteral("Log")), &why));
+    EXPECT_FALSE(why.isEmpty());
+    EXPECT_EQ(QDir(dir.path()).entryList(QDir::Files | QDir::Hidden), QStringList{"Log"}) << "no probe left";
 }

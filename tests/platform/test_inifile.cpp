@@ -101,7 +101,7 @@ TEST(IniFile, EncodingIsDecidedLineByLine)
     const struct {
         const char *name;
         QByteArray head; // what comes before the lines
-    } files[] = {{"no BOM", {}}, {"UTF-8 BOM", "\xEF\xBB\xBF"}};
+    } files[] = {{"no BOM", {}}, {"UTF-8 BOM", "\xEF\xBB\xBF"}, {"two UTF-8 BOMs", "\xEF\xBB\xBF\xEF\xBB\xBF"}};
     for (const auto &f : files) {
         const QString path = dir.filePath(QString::fromLatin1(f.name) + ".ini");
         QFile out(path);

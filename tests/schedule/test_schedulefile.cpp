@@ -1,6 +1,8 @@
 #include "scheduletesthelpers.h"
 
 #include "common/backupsave.h"
+#include "common/workingfolders.h"
+#include "support/killatrename.h"
 #include "schedule/schedulecells.h"
 #include "schedule/scheduletablemodel.h"
 
@@ -164,6 +166,46 @@ TEST_F(ScheduleTest, BackupRotationKeepsThePreviousFile)
 
     EXPECT_EQ(backupFileName(QStringLiteral("/a/b.c/Week.Sch")), QStringLiteral("/a/b.c/Week.~Sch"));
     EXPECT_EQ(backupFileName(QStringLiteral("/a/b.c/Week")), QStringLiteral("/a/b.c/Week.~"));
+}
+
+// kill -9 at each rename of a save, sent by this process to the child that
+// saves: the schedule file is the old or the new one at every instant, never
+// missing, and the next start clears what the save left (and the temporary
+// files of earlier versions).
+TEST_F(ScheduleTest, SaveKilledAtEachRenameLeavesTheOldOrTheNewFile)
+{
+    const QString week = path(QStringLiteral("Data/Sch/Week.Sch"));
+    setItems({QStringLiteral("old.bmp")});
+    ASSERT_TRUE(schedule.WriteScheduleFile(week));
+    const QByteArray oldBytes = readAll(week);
+    setItems({QStringLiteral("new1.bmp"), QStringLiteral("new2.bmp")});
+    ASSERT_EQ(oldBytes.size(), 273);
+
+    int renames = 0;
+    for (int n = 1;; ++n) {
+        SCOPED_TRACE(n);
+        writeAll(week, oldBytes);
+        QFile::remove(path(QStringLiteral("Data/Sch/Week.~Sch")));
+        writeAll(path(QStringLiteral("Data/Sch/.Week.Sch.Ab12Cd")), "left by an earlier version");
+        const KillOutcome outcome = saveKilledAtRename(n, [&] { schedule.WriteScheduleFile(week); });
+        ASSERT_NE(outcome, KillOutcome::Failed);
+        const QByteArray now = readAll(week);
+        if (outcome == KillOutcome::Finished) {
+            EXPECT_EQ(now.size(), 2 * 273);
+            EXPECT_EQ(recordAt(now, 1).FileName, QStringLiteral("new2.bmp"));
+            EXPECT_EQ(readAll(path(QStringLiteral("Data/Sch/Week.~Sch"))), oldBytes);
+            break;
+        }
+        ++renames;
+        EXPECT_EQ(now, oldBytes) << "killed before the file was replaced";
+
+        WorkingFolders(exeDir).completeInterruptedSaves();
+        QStringList left = QDir(path(QStringLiteral("Data/Sch"))).entryList(QDir::Files | QDir::Hidden);
+        left.removeAll(QStringLiteral("Week.~Sch"));
+        EXPECT_EQ(left, QStringList{QStringLiteral("Week.Sch")});
+        EXPECT_EQ(readAll(week), oldBytes);
+    }
+    EXPECT_EQ(renames, 2) << "the backup and the file";
 }
 
 TEST_F(ScheduleTest, FailedSaveLeavesTheOldFileAndNoBackup)

@@ -1,11 +1,13 @@
 #include "scheduletesthelpers.h"
 
+#include "common/workingfolders.h"
 #include "platform/clock.h"
 #include "schedule/bitmapfile.h"
 #include "schedule/deletefolder.h"
 #include "schedule/effectcode.h"
 #include "schedule/schedulecommands.h"
 #include "schedule/signdatabuilder.h"
+#include "support/killatrename.h"
 
 #include <QImage>
 
@@ -286,6 +288,45 @@ TEST_F(SignDataTest, FailuresReportTheFileAndLeaveTheLastBuildAsItWas)
         EXPECT_EQ(builder.SchData, entries);
     }
     EXPECT_EQ(QDir(exeDir).entryList(QStringList{"SD_Memory-build-*"}, QDir::Dirs), QStringList());
+}
+
+// kill -9 while a build swaps SD_Memory: the next start finds the files of
+// one build, old or new, never both, and no build folder is left. A finished
+// build keeps the information blocks and drops an earlier build's movies.
+TEST_F(SignDataTest, BuildKilledAtTheSwapLeavesOneBuild)
+{
+    const QString sd = path(QStringLiteral("SD_Memory/"));
+    const QStringList files = {sd + "FRAME000.LMX", sd + "SCHED000.LMX", sd + "PARAM000.LMX", sd + "MOVIE000.LMX",
+                               sd + "INFOR000.LMX"};
+    QVector<_STSchItem> without = goldenContent();
+    without.remove(3); // the animation
+    without[0].FileName = QStringLiteral("pic2.bmp");
+    QImage pic(32, 16, QImage::Format_RGB32);
+    pic.fill(Qt::red);
+    writeImage(QStringLiteral("Data/Image/pic2.bmp"), pic);
+    const QString next = path(QStringLiteral("Data/Sch/next.Sch"));
+    {
+        QByteArray bytes;
+        for (const _STSchItem &it : without)
+            bytes += it.serialize();
+        writeAll(next, bytes);
+    }
+    const int renames = expectOldOrNewSetAtEveryKill(
+        files, exeDir,
+        [&] {
+            ASSERT_TRUE(builder.BuildSignData(writeSchedule(goldenContent())));
+            writeAll(sd + "INFOR000.LMX", "information blocks");
+            writeAll(sd + "MOVIE007.LMX", "an earlier build's movie");
+        },
+        [&] { ASSERT_TRUE(builder.BuildSignData(next)); },
+        [&] {
+            WorkingFolders(exeDir).completeInterruptedSaves();
+            EXPECT_EQ(QDir(exeDir).entryList(QStringList{"SD_Memory*"}, QDir::Dirs), QStringList{"SD_Memory"});
+        });
+    EXPECT_EQ(renames, 1) << "the swap";
+    EXPECT_EQ(readAll(sd + "INFOR000.LMX"), "information blocks");
+    EXPECT_FALSE(QFileInfo::exists(sd + "MOVIE007.LMX"));
+    EXPECT_FALSE(QFileInfo::exists(sd + "MOVIE000.LMX"));
 }
 
 TEST_F(SignDataTest, AllRowsEmpty)

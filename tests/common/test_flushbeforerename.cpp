@@ -1,0 +1,105 @@
+// A power cut right after a save must not find a new name on an empty file:
+// every save flushes the new file before the rename that makes it current,
+// and the folder after it. Watched step by step for each kind of save.
+#include "common/backupsave.h"
+#include "platform/atomicfile.h"
+#include "platform/filesetcommit.h"
+#include "platform/folderswap.h"
+#include "support/testfiles.h"
+
+#include <QDir>
+#include <QFileInfo>
+#include <QStringList>
+#include <QTemporaryDir>
+#include <gtest/gtest.h>
+
+#include <functional>
+
+namespace {
+
+// The steps of a save as the disk sees them: "flush PATH" and "rename FROM TO".
+class StepLog
+{
+public:
+    StepLog()
+    {
+        setFlushObserver([this](const QString &path) { steps << QStringLiteral("flush ") + clean(path); });
+        setRenameObserver([this](const QString &from, const QString &to) {
+            steps << QStringLiteral("rename ") + clean(from) + QLatin1Char(' ') + clean(to);
+        });
+    }
+    ~StepLog()
+    {
+        setFlushObserver(nullptr);
+        setRenameObserver(nullptr);
+    }
+    static QString clean(const QString &path) { return QFileInfo(path).absoluteFilePath(); }
+
+    // Every rename comes after a flush of what it moves and before a flush of
+    // the folder it moves into; returns the renames seen.
+    int expectFlushedAroundEachRename() const
+    {
+        int renames = 0;
+        for (int i = 0; i < steps.size(); ++i) {
+            if (!steps[i].startsWith(QLatin1String("rename ")))
+                continue;
+            ++renames;
+            const QStringList parts = steps[i].split(QLatin1Char(' '));
+            const QString from = parts.value(1);
+            const QString folder = QFileInfo(parts.value(2)).absolutePath();
+            bool before = false;
+            for (int j = 0; j < i; ++j)
+                before = before || steps[j] == QStringLiteral("flush ") + from;
+            EXPECT_TRUE(before) << "not flushed before its rename: " << from.toStdString();
+            EXPECT_EQ(steps.value(i + 1), QStringLiteral("flush ") + folder) << steps.join(u'\n').toStdString();
+        }
+        return renames;
+    }
+
+    QStringList steps;
+};
+
+} // namespace
+
+TEST(FlushBeforeRename, EveryKindOfSave)
+{
+    QTemporaryDir dir;
+    ASSERT_TRUE(dir.isValid());
+    const QString ini = dir.filePath(QStringLiteral("lumor.ini"));
+    const QString sch = dir.filePath(QStringLiteral("Week.Sch"));
+    writeAll(ini, "old");
+    writeAll(sch, "old");
+    writeAll(dir.filePath(QStringLiteral("SD_Memory/FRAME000.LMX")), "old");
+    writeAll(dir.filePath(QStringLiteral("SD_Memory-build-Ab12Cd/FRAME000.LMX")), "new");
+
+    const struct {
+        const char *name;
+        std::function<bool()> save;
+        int renames;
+    } saves[] = {
+        {"settings", [&] { return writeFileAtomically(ini, "new"); }, 1},
+        {"schedule with its backup", [&] { return replaceWithBackup(sch, "new"); }, 2},
+        {"text set",
+         [&] {
+             return commitFileSet({{dir.filePath(QStringLiteral("a.lag")), "lag"},
+                                   {dir.filePath(QStringLiteral("a.bzp")), "bzp"}});
+         },
+         3},
+    };
+    for (const auto &save : saves) {
+        SCOPED_TRACE(save.name);
+        StepLog log;
+        ASSERT_TRUE(save.save());
+        EXPECT_EQ(log.expectFlushedAroundEachRename(), save.renames);
+    }
+
+    // The sign data folder: every file in it before the swap, the parent after.
+    StepLog log;
+    const QString built = dir.filePath(QStringLiteral("SD_Memory-build-Ab12Cd"));
+    ASSERT_TRUE(swapFolderIntoPlace(built, dir.filePath(QStringLiteral("SD_Memory"))));
+    const qsizetype swap = log.steps.indexOf(QStringLiteral("rename ") + StepLog::clean(built) + QLatin1Char(' ')
+                                             + StepLog::clean(dir.filePath(QStringLiteral("SD_Memory"))));
+    ASSERT_GE(swap, 0) << log.steps.join(u'\n').toStdString();
+    EXPECT_TRUE(log.steps.mid(0, swap).contains(QStringLiteral("flush ") + StepLog::clean(built + "/FRAME000.LMX")));
+    EXPECT_EQ(log.steps.value(swap + 1), QStringLiteral("flush ") + StepLog::clean(dir.path()));
+}
