@@ -16,7 +16,7 @@ QString backupFileName(const QString &path)
     return path + QStringLiteral(".~");
 }
 
-bool replaceWithBackup(const QString &path, const QByteArray &bytes, QString *error)
+bool replaceWithBackup(const QString &path, const QByteArray &bytes, QString *error, Durability durability)
 {
     // The backup is a second name for the current file, made before anything
     // changes and moved over the older backup in one step; the current file
@@ -30,9 +30,9 @@ bool replaceWithBackup(const QString &path, const QByteArray &bytes, QString *er
                                   QFile::encodeName(link).constData())
                                == 0
                            || QFile::copy(info.absoluteFilePath(), link))
-                          && syncFile(link);
-        if (!made || !renameIntoPlace(link, backup))
+                          && (durability == Durability::Kill || syncFile(link));
+        if (!made || !renameIntoPlace(link, backup, nullptr, durability))
             QFile::remove(link);
     }
-    return writeFileAtomically(path, bytes, error);
+    return writeFileAtomically(path, bytes, error, durability);
 }

@@ -3,6 +3,8 @@
 #include <QByteArray>
 #include <QString>
 
+#include "platform/atomicfile.h"
+
 // Files the program rewrites keep their previous copy under the same name with
 // "~" after the extension's dot (Week.~Sch, ServerData.~dat; "Week.~" for a
 // name without an extension).
@@ -14,4 +16,5 @@ QString backupFileName(const QString &path);
 // courtesy: when it cannot be made the new file still goes in. False, with
 // *error (when given), when the new file could not be written; the old one
 // then stays as it was.
-bool replaceWithBackup(const QString &path, const QByteArray &bytes, QString *error = nullptr);
+bool replaceWithBackup(const QString &path, const QByteArray &bytes, QString *error = nullptr,
+                       Durability durability = Durability::PowerLoss);

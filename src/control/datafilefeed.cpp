@@ -93,7 +93,8 @@ void DataFileFeed::refuseNotRegular(const QString &path)
 
 void DataFileFeed::saveServerData()
 {
-    if (!replaceWithBackup(m_ctx.sysDir + QStringLiteral("/ServerData.dat"), DataFileBuf))
+    if (!replaceWithBackup(m_ctx.sysDir + QStringLiteral("/ServerData.dat"), DataFileBuf, nullptr,
+                           Durability::Kill))
         m_ctx.reporter.showStatus(QStringLiteral("ServerData.dat ") + m_ctx.language.message(32));
 }
 

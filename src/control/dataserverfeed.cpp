@@ -342,7 +342,7 @@ void DataServerFeed::HandleServerLine(const QByteArray &line)
 
 bool DataServerFeed::SaveServerData(const QByteArray &bytes)
 {
-    if (replaceWithBackup(m_ctx.sysDir + QStringLiteral("/ServerData.dat"), bytes))
+    if (replaceWithBackup(m_ctx.sysDir + QStringLiteral("/ServerData.dat"), bytes, nullptr, Durability::Kill))
         return true;
     m_ctx.reporter.showStatus(QStringLiteral("ServerData.dat ") + m_ctx.language.message(32));
     return false;

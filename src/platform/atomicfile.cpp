@@ -29,7 +29,7 @@ QFile::Permissions newFilePermissions()
     return p;
 }
 
-bool writeFileAtomically(const QString &path, const QByteArray &bytes, QString *error)
+bool writeFileAtomically(const QString &path, const QByteArray &bytes, QString *error, Durability durability)
 {
     auto fail = [&](const QString &why) {
         if (error)
@@ -60,11 +60,11 @@ bool writeFileAtomically(const QString &path, const QByteArray &bytes, QString *
     if (temp.write(bytes) != bytes.size() || !temp.flush() || temp.size() != bytes.size())
         return fail(temp.errorString());
     QString why;
-    if (!syncHandle(temp.handle(), temp.fileName(), &why))
+    if (durability == Durability::PowerLoss && !syncHandle(temp.handle(), temp.fileName(), &why))
         return fail(why);
     temp.setPermissions(target.exists() ? QFile::permissions(finalPath) : newFilePermissions());
     temp.close();
-    if (!renameIntoPlace(temp.fileName(), finalPath, &why))
+    if (!renameIntoPlace(temp.fileName(), finalPath, &why, durability))
         return fail(why);
     temp.setAutoRemove(false);
     return true;
@@ -143,7 +143,7 @@ void notifyRenameObserver(const QString &from, const QString &to)
         renameObserver()(from, to);
 }
 
-bool renameIntoPlace(const QString &from, const QString &to, QString *error)
+bool renameIntoPlace(const QString &from, const QString &to, QString *error, Durability durability)
 {
     notifyRenameObserver(from, to);
     if (::rename(QFile::encodeName(from).constData(), QFile::encodeName(to).constData()) != 0) {
@@ -151,6 +151,8 @@ bool renameIntoPlace(const QString &from, const QString &to, QString *error)
             *error = systemError();
         return false;
     }
+    if (durability == Durability::Kill)
+        return true;
     // The rename is done; flushing its folder is all that can still be
     // tried, and a failure there does not undo it.
     const QString toFolder = QFileInfo(to).absolutePath();

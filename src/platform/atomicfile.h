@@ -6,11 +6,19 @@
 
 #include <functional>
 
+// How far a replaced file must survive. PowerLoss flushes the new file and
+// its folder around the rename; Kill only renames, which a kill of the process
+// cannot tear but a power cut may undo. Kill is for files rewritten for every
+// record a peer sends, where a flush each time would let the peer set the pace
+// of the disk.
+enum class Durability { PowerLoss, Kill };
+
 // Replaces a file's contents in one step: written to a temporary file beside it
 // and renamed into place only when every byte reached the disk. On failure the
 // old file is left exactly as it was and *error (when given) says why. A file
 // that already holds exactly these bytes is left alone.
-bool writeFileAtomically(const QString &path, const QByteArray &bytes, QString *error = nullptr);
+bool writeFileAtomically(const QString &path, const QByteArray &bytes, QString *error = nullptr,
+                         Durability durability = Durability::PowerLoss);
 
 // Removes the temporary files that writeFileAtomically left in a folder when
 // the process was killed in the middle of a save (and the hidden ".NAME.XXXXXX"
@@ -28,7 +36,8 @@ bool syncHandle(int fd, const QString &path, QString *error = nullptr);
 // Renames from over to in one step (to is replaced, never missing) and flushes
 // the folders, so that the new name survives a power loss. from must already
 // be on the disk (see syncFile). False, with *error, when the rename failed.
-bool renameIntoPlace(const QString &from, const QString &to, QString *error = nullptr);
+bool renameIntoPlace(const QString &from, const QString &to, QString *error = nullptr,
+                     Durability durability = Durability::PowerLoss);
 
 // Tests stop or end the process right before a rename that makes a file
 // current, as a kill at that instant would; an empty function removes it.

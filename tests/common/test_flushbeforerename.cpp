@@ -93,6 +93,20 @@ TEST(FlushBeforeRename, EveryKindOfSave)
         EXPECT_EQ(log.expectFlushedAroundEachRename(), save.renames);
     }
 
+    // A feed file rewritten for every record a peer sends is renamed into place
+    // like the others but waits for no flush, so a fast peer cannot make every
+    // line cost several trips to the disk.
+    {
+        const QString feed = dir.filePath(QStringLiteral("ServerData.dat"));
+        writeAll(feed, "old");
+        StepLog log;
+        ASSERT_TRUE(replaceWithBackup(feed, "new", nullptr, Durability::Kill));
+        EXPECT_EQ(log.steps.filter(QStringLiteral("flush ")), QStringList()) << log.steps.join(u'\n').toStdString();
+        EXPECT_EQ(log.steps.filter(QStringLiteral("rename ")).size(), 2);
+        EXPECT_EQ(readAll(feed), "new");
+        EXPECT_EQ(readAll(dir.filePath(QStringLiteral("ServerData.~dat"))), "old");
+    }
+
     // The sign data folder: every file in it before the swap, the parent after.
     StepLog log;
     const QString built = dir.filePath(QStringLiteral("SD_Memory-build-Ab12Cd"));
