@@ -3,6 +3,8 @@
 #include "app/formmainpreviewpanels.h"
 #include "content/previewdriver.h"
 
+#include "common/accessiblenamer.h"
+#include "common/checkablebuttonaccessible.h"
 #include "common/formabout.h"
 #include "common/formlog.h"
 #include "app/formmainsignlisthost.h"
@@ -48,6 +50,8 @@
 #include <QLabel>
 #include <QLocale>
 #include <QMenu>
+#include <QMenuBar>
+#include <QScreen>
 #include <QPushButton>
 #include <QSessionManager>
 #include <QSplitter>
@@ -79,6 +83,10 @@ TFormMain::TFormMain(const QString &exeDir, QWidget *parent)
 
     // Service keys act in every window of the program, modal dialogs included.
     qApp->installEventFilter(this);
+    // Screen readers: every window names its controls when it is shown, and
+    // a toggle of a checkable button runs its command as a click does.
+    qApp->installEventFilter(new AccessibleNamer(this));
+    CheckableButtonAccessible::install();
     connect(BitBtnPClose, &QPushButton::clicked, this, &TFormMain::BitBtnPCloseClick);
     for (const SignLink *link : std::initializer_list<const SignLink *>{&m_session->links().ComPort1(),
                                                                         &m_session->links().ClientSocket1()}) {
@@ -588,8 +596,31 @@ void TFormMain::ApplicationEvents1ShortCut(int key)
     case Qt::Key_F12:
         NEnt->setVisible(!NEnt->isVisible());
         break;
+    case Qt::Key_F10:
+        openMenuBar();
+        break;
     default:
         break;
+    }
+}
+
+void TFormMain::openMenuBar()
+{
+    // Only the main window has a menu bar; a dialog over it keeps the keys.
+    QWidget *active = QApplication::activeWindow();
+    if (QApplication::activeModalWidget() || QApplication::activePopupWidget() || (active && active != this))
+        return;
+    for (QAction *entry : menuBar()->actions()) {
+        if (!entry->isVisible() || !entry->isEnabled() || !entry->menu())
+            continue;
+        menuBar()->setActiveAction(entry);
+        for (QAction *item : entry->menu()->actions()) {
+            if (item->isVisible() && item->isEnabled() && !item->isSeparator()) {
+                entry->menu()->setActiveAction(item);
+                break;
+            }
+        }
+        return;
     }
 }
 
@@ -599,6 +630,7 @@ void TFormMain::ApplicationEvents1ShortCut(int key)
 void TFormMain::LoadLanguage(const QString &langCode)
 {
     m_session->LoadLanguage(langCode);
+    m_qtTranslations.use(m_session->language().isKorean());
     ApplyLanguage();
 }
 
@@ -645,6 +677,12 @@ void TFormMain::ApplyLanguage()
     StatusPanels[0]->setText(L.text(Caption::StateBarLabel1));
     StatusPanels[2]->setText(L.text(Caption::StateBarLabel2));
     setWindowTitle(L.windowTitle(m_session->FileVersion().join(QLatin1Char('.'))));
+
+    // Controls without a caption of their own are read out by these.
+    cbSign->setAccessibleName(L.text(Caption::CBSignBoard));
+    cbSoundSec->setAccessibleName(Label1->text());
+    cbSound->setAccessibleName(BitBtnSound->text());
+    AccessibleNamer::nameControls(this);
 
     m_session->schedule().NoSavePrompt = true;
     BNewClick();

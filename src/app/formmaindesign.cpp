@@ -15,6 +15,7 @@
 #include <QLabel>
 #include <QMenuBar>
 #include <QPushButton>
+#include <QScreen>
 #include <QSplitter>
 #include <QStatusBar>
 #include <QTableView>
@@ -290,7 +291,8 @@ void TFormMain::buildDesign()
         StringGrid->verticalHeader()->hide();
         StringGrid->verticalHeader()->setDefaultSectionSize(15 + 4);
         StringGrid->setFrameShape(QFrame::NoFrame);
-        StringGrid->setTabKeyNavigation(true);
+        // Tab leaves the grid (the arrow keys move between its cells).
+        StringGrid->setTabKeyNavigation(false);
         StringGrid->horizontalHeader()->setSectionResizeMode(QHeaderView::Interactive);
         StringGrid->horizontalHeader()->setMinimumSectionSize(8);
         QFont gf = StringGrid->font();
@@ -452,7 +454,29 @@ void TFormMain::setVisible(bool visible)
 {
     if (visible)
         applyDesignedSplit();
+    if (visible && !m_shownOnce)
+        fitToScreen();
     QMainWindow::setVisible(visible);
+}
+
+void TFormMain::fitToScreen()
+{
+    // Designed for a screen of 1024 x 768 at one pixel per point: on a smaller
+    // or scaled screen the window starts no larger than the room there is,
+    // frame included, and in its centre.
+    QScreen *where = screen();
+    if (!where)
+        return;
+    const QRect room = where->availableGeometry();
+    // The frame is not known before the first show: leave room for a title bar.
+    const QMargins frame = isVisible() ? QMargins() : QMargins(4, 30, 4, 4);
+    const QSize fits(qMin(width(), room.width() - frame.left() - frame.right()),
+                     qMin(height(), room.height() - frame.top() - frame.bottom()));
+    resize(fits.expandedTo(minimumSizeHint()).boundedTo(size()));
+    QRect placed(QPoint(), size().grownBy(frame));
+    placed.moveCenter(room.center());
+    placed.moveTopLeft(QPoint(qMax(room.left(), placed.left()), qMax(room.top(), placed.top())));
+    move(placed.topLeft());
 }
 
 void TFormMain::setPanelHeight(QWidget *panel, int designed)

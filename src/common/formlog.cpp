@@ -191,10 +191,6 @@ void TFormLog::reportFileError(const QString &path, const QString &error)
 
 void TFormLog::keyPressEvent(QKeyEvent *event)
 {
-    // Like the designed window, Escape does not close the viewer.
-    if (event->key() == Qt::Key_Escape) {
-        event->accept();
-        return;
-    }
+    // Escape closes the viewer, as in every other window.
     QDialog::keyPressEvent(event);
 }
