@@ -4,7 +4,7 @@
 #include "content/previewdriver.h"
 
 #include "common/accessiblenamer.h"
-#include "common/checkablebuttonaccessible.h"
+#include "common/buttonaccessible.h"
 #include "common/formabout.h"
 #include "common/formlog.h"
 #include "app/formmainsignlisthost.h"
@@ -67,6 +67,8 @@ TFormMain::TFormMain(const QString &exeDir, QWidget *parent)
     : QMainWindow(parent)
     , m_session(std::make_unique<Session>(exeDir, *this))
 {
+    // Before any button exists: a screen reader's toggle clicks the button.
+    ButtonAccessible::install();
     buildDesign();
     nameControls();
 
@@ -83,10 +85,8 @@ TFormMain::TFormMain(const QString &exeDir, QWidget *parent)
 
     // Service keys act in every window of the program, modal dialogs included.
     qApp->installEventFilter(this);
-    // Screen readers: every window names its controls when it is shown, and
-    // a toggle of a checkable button runs its command as a click does.
+    // Screen readers: every window names its controls when it is shown.
     qApp->installEventFilter(new AccessibleNamer(this));
-    CheckableButtonAccessible::install();
     connect(BitBtnPClose, &QPushButton::clicked, this, &TFormMain::BitBtnPCloseClick);
     for (const SignLink *link : std::initializer_list<const SignLink *>{&m_session->links().ComPort1(),
                                                                         &m_session->links().ClientSocket1()}) {

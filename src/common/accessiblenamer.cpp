@@ -8,9 +8,11 @@
 #include <QBoxLayout>
 #include <QCalendarWidget>
 #include <QComboBox>
+#include <QDateTimeEdit>
 #include <QEvent>
 #include <QFormLayout>
 #include <QGridLayout>
+#include <QGroupBox>
 #include <QLabel>
 #include <QLineEdit>
 #include <QPlainTextEdit>
@@ -132,6 +134,17 @@ void nameControl(QWidget *widget)
         name = layoutCaption(widget);
     if (name.isEmpty() && !qobject_cast<QAbstractButton *>(widget))
         name = plain(widget->toolTip());
+    // As Qt does for a control with no label: the title of its group box.
+    for (QWidget *p = widget->parentWidget(); name.isEmpty() && p && !p->isWindow(); p = p->parentWidget()) {
+        if (auto *group = qobject_cast<QGroupBox *>(p))
+            name = plain(group->title());
+    }
+    // The list or text a window is about, or the date a picker window shows,
+    // is named by the window (or the window it belongs to).
+    const bool content = qobject_cast<QAbstractItemView *>(widget) || qobject_cast<QTextEdit *>(widget)
+                         || qobject_cast<QPlainTextEdit *>(widget) || qobject_cast<QDateTimeEdit *>(widget);
+    for (QWidget *w = widget->window(); content && name.isEmpty() && w; w = w->parentWidget() ? w->parentWidget()->window() : nullptr)
+        name = plain(w->windowTitle());
     widget->setAccessibleName(name);
     widget->setProperty(kGivenName, !name.isEmpty());
 }

@@ -66,6 +66,7 @@ TFormLog::TFormLog(LogWriter &writer, bool &logAutoSave, int &logLife, const FLa
     Label2->setTextFormat(Qt::PlainText);
     Label2->adjustSize();
     Label2->move(112, 394);
+    EditLogLife->setAccessibleName(Label1->text() + QLatin1Char(' ') + Label2->text());
 
     auto makeButton = [this](const QString &text, int left, QStyle::StandardPixmap icon) {
         auto *b = new QPushButton(text, this);
