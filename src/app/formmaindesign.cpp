@@ -16,6 +16,8 @@
 #include <QMenuBar>
 #include <QPushButton>
 #include <QScreen>
+#include <QScrollArea>
+#include <QScrollBar>
 #include <QSplitter>
 #include <QStatusBar>
 #include <QTableView>
@@ -135,9 +137,23 @@ void TFormMain::buildDesign()
     Splitter1->setChildrenCollapsible(false);
     Splitter1->setHandleWidth(2);
     PanelSG = panel(Splitter1);
-    // Right-hand column: data transfer, data editing and sign control.
-    PanelBitBtn = panel(Splitter1);
+    // Right-hand column: data transfer, data editing and sign control. On a
+    // screen too low for all its buttons (a small or scaled screen) it
+    // scrolls, so the window still fits and its status bar stays in view.
+    auto *columnScroll = new QScrollArea(Splitter1);
+    columnScroll->setObjectName(QStringLiteral("ScrollBitBtn"));
+    columnScroll->setFrameShape(QFrame::NoFrame);
+    columnScroll->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    columnScroll->setWidgetResizable(true);
+    columnScroll->setMinimumWidth(MainLayout::kRightColumnMinWidth);
+    PanelBitBtn = panel(nullptr);
     PanelBitBtn->setMinimumWidth(MainLayout::kRightColumnMinWidth);
+    columnScroll->setWidget(PanelBitBtn);
+    // The scroll bar takes its width beside the column, not out of it.
+    connect(columnScroll->verticalScrollBar(), &QScrollBar::rangeChanged, columnScroll, [columnScroll](int, int max) {
+        const int bar = max > 0 ? columnScroll->verticalScrollBar()->sizeHint().width() : 0;
+        columnScroll->setMinimumWidth(MainLayout::kRightColumnMinWidth + bar);
+    });
     auto *right = new QVBoxLayout(PanelBitBtn);
     right->setContentsMargins(0, 0, 0, 0);
     right->setSpacing(0);
@@ -535,6 +551,9 @@ void TFormMain::FormResize()
         label->setFixedWidth(take);
         room -= take;
     }
+    // Placed now: a resize of the strip alone (the right-hand column's scroll
+    // bar coming or going) is followed by no other layout pass.
+    pnKindName->layout()->activate();
 }
 
 void TFormMain::Splitter1Moved()
