@@ -23,6 +23,10 @@
 #include <QMenuBar>
 #include <QTest>
 #include <QTimer>
+#include <QDialogButtonBox>
+#include <QFileInfo>
+#include <QLibraryInfo>
+#include <QPushButton>
 #include <gtest/gtest.h>
 
 #include "childcontrol.h"
@@ -209,4 +213,17 @@ TEST_F(MainWindowFixture, TabLeavesTheScheduleGrid)
     grid->setFocus();
     QTest::keyClick(grid, Qt::Key_Backtab, Qt::ShiftModifier);
     EXPECT_FALSE(grid->hasFocus());
+}
+
+TEST_F(MainWindowFixture, QtsOwnTextsFollowTheLanguage)
+{
+    if (!QFileInfo::exists(QLibraryInfo::path(QLibraryInfo::TranslationsPath) + QStringLiteral("/qtbase_ko.qm")))
+        GTEST_SKIP() << "qt6-translations-l10n is not installed";
+    TFormMain &m = start();
+    m.LoadLanguage(QStringLiteral("kor"));
+    QDialogButtonBox buttons(QDialogButtonBox::Cancel);
+    EXPECT_EQ(buttons.button(QDialogButtonBox::Cancel)->text(), QStringLiteral("취소"));
+    m.LoadLanguage(QStringLiteral("eng"));
+    QDialogButtonBox again(QDialogButtonBox::Cancel);
+    EXPECT_EQ(again.button(QDialogButtonBox::Cancel)->text(), QStringLiteral("Cancel"));
 }
