@@ -13,6 +13,7 @@
 #include "schedule/formscheduletime.h"
 #include "schedule/formtransferoption.h"
 #include "schedule/stschitem.h"
+#include "signlink/formuserset.h"
 #include "schedule/sttextform.h"
 
 #include <QAbstractButton>
@@ -116,11 +117,18 @@ TEST_P(DesktopTest, EveryWindowNamesItsControlsAndClosesOnEscape)
     // Every menu command that opens a window, the hidden ones included.
     for (const char *item : {"NPort", "NDDay", "NFormSet", "NProgramSeting", "NWeatherSet", "NControl",
                              "NPowerOnOff", "NEnt", "NPLCSet", "NLogFile", "NReceiveTime", "NGolfData", "NEnv",
-                             "NGolfColor", "NSchShow", "NSignMulti", "NAbout"}) {
+                             "NGolfColor", "NSchShow", "NAbout"}) {
         QAction *action = ctl<QAction>(m, item);
         ASSERT_NE(action, nullptr);
         visitModal(QLatin1String(item), [&] { action->trigger(); });
     }
+    // The sign list, and the sign editor its Add button opens.
+    visitModal(QStringLiteral("NSignMulti"), [&] { ctl<QAction>(m, "NSignMulti")->trigger(); },
+               [&](QDialog &list) {
+                   auto *signs = qobject_cast<TFormUserSet *>(&list);
+                   ASSERT_NE(signs, nullptr);
+                   visitModal(QStringLiteral("sign editor"), [&] { signs->btnAdd->click(); });
+               });
     // The editors the panel's buttons open.
     for (const char *button : {"BitBtnText", "BitBtnCDMA"})
         visitModal(QLatin1String(button), [&] { ctl<QAbstractButton>(m, button)->click(); });
