@@ -3,6 +3,8 @@
 #include "app/formmainpreviewpanels.h"
 #include "content/previewdriver.h"
 
+#include "common/accessiblenamer.h"
+#include "common/buttonaccessible.h"
 #include "common/formabout.h"
 #include "common/formlog.h"
 #include "app/formmainsignlisthost.h"
@@ -48,6 +50,8 @@
 #include <QLabel>
 #include <QLocale>
 #include <QMenu>
+#include <QMenuBar>
+#include <QScreen>
 #include <QPushButton>
 #include <QSessionManager>
 #include <QSplitter>
@@ -63,6 +67,8 @@ TFormMain::TFormMain(const QString &exeDir, QWidget *parent)
     : QMainWindow(parent)
     , m_session(std::make_unique<Session>(exeDir, *this))
 {
+    // Before any button exists: a screen reader's toggle clicks the button.
+    ButtonAccessible::install();
     buildDesign();
     nameControls();
 
@@ -79,6 +85,8 @@ TFormMain::TFormMain(const QString &exeDir, QWidget *parent)
 
     // Service keys act in every window of the program, modal dialogs included.
     qApp->installEventFilter(this);
+    // Screen readers: every window names its controls when it is shown.
+    qApp->installEventFilter(new AccessibleNamer(this));
     connect(BitBtnPClose, &QPushButton::clicked, this, &TFormMain::BitBtnPCloseClick);
     for (const SignLink *link : std::initializer_list<const SignLink *>{&m_session->links().ComPort1(),
                                                                         &m_session->links().ClientSocket1()}) {
@@ -204,6 +212,10 @@ bool TFormMain::eventFilter(QObject *watched, QEvent *event)
         }
     } else if (watched == Label2 && event->type() == QEvent::MouseButtonRelease) {
         Label2Click();
+    } else if (watched == pnKindName && event->type() == QEvent::Resize) {
+        // The right-hand column's scroll bar comes and goes without the
+        // window changing size: the heading strip follows the grid then too.
+        FormResize();
     }
     // The sign selector is refilled each time it is about to drop down.
     if (watched == cbSign && (event->type() == QEvent::MouseButtonPress || event->type() == QEvent::KeyPress))
@@ -588,8 +600,31 @@ void TFormMain::ApplicationEvents1ShortCut(int key)
     case Qt::Key_F12:
         NEnt->setVisible(!NEnt->isVisible());
         break;
+    case Qt::Key_F10:
+        openMenuBar();
+        break;
     default:
         break;
+    }
+}
+
+void TFormMain::openMenuBar()
+{
+    // Only the main window has a menu bar; a dialog over it keeps the keys.
+    QWidget *active = QApplication::activeWindow();
+    if (QApplication::activeModalWidget() || QApplication::activePopupWidget() || (active && active != this))
+        return;
+    for (QAction *entry : menuBar()->actions()) {
+        if (!entry->isVisible() || !entry->isEnabled() || !entry->menu())
+            continue;
+        menuBar()->setActiveAction(entry);
+        for (QAction *item : entry->menu()->actions()) {
+            if (item->isVisible() && item->isEnabled() && !item->isSeparator()) {
+                entry->menu()->setActiveAction(item);
+                break;
+            }
+        }
+        return;
     }
 }
 
@@ -599,6 +634,7 @@ void TFormMain::ApplicationEvents1ShortCut(int key)
 void TFormMain::LoadLanguage(const QString &langCode)
 {
     m_session->LoadLanguage(langCode);
+    m_qtTranslations.use(m_session->language().isKorean());
     ApplyLanguage();
 }
 
@@ -645,6 +681,12 @@ void TFormMain::ApplyLanguage()
     StatusPanels[0]->setText(L.text(Caption::StateBarLabel1));
     StatusPanels[2]->setText(L.text(Caption::StateBarLabel2));
     setWindowTitle(L.windowTitle(m_session->FileVersion().join(QLatin1Char('.'))));
+
+    // Controls without a caption of their own are read out by these.
+    cbSign->setAccessibleName(L.text(Caption::CBSignBoard));
+    cbSoundSec->setAccessibleName(Label1->text());
+    cbSound->setAccessibleName(BitBtnSound->text());
+    AccessibleNamer::nameControls(this);
 
     m_session->schedule().NoSavePrompt = true;
     BNewClick();

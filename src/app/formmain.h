@@ -1,6 +1,7 @@
 #pragma once
 
 #include "app/menucommands.h"
+#include "app/qttranslations.h"
 #include "app/session.h"
 #include "common/modalseam.h"
 #include "common/reporter.h"
@@ -119,6 +120,9 @@ public:
     void ApplicationEvents1ShortCut(int key);
     void Label2Click();
     void BitBtnPCloseClick();
+    // F10: opens the first menu of the menu bar with its first item chosen,
+    // so the arrow keys walk the menus from there.
+    void openMenuBar();
 
     // The schedule's list commands (the panel's buttons run them).
     void BNewClick();
@@ -388,6 +392,11 @@ private:
     // The designed split of the window between the centre and the right-hand column.
     void applyDesignedSplit();
     bool m_designedSplitSet = false;
+
+    // Qt's own texts in the language in use.
+    QtTranslations m_qtTranslations;
+    // The first placement keeps the window on the screen it opens on.
+    void fitToScreen();
 
     bool m_shutDownDone = false; // the shut-down steps ran: the window closes without asking
     ShutdownDeadline *m_shutdownDeadline = nullptr;

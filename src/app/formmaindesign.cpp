@@ -15,6 +15,9 @@
 #include <QLabel>
 #include <QMenuBar>
 #include <QPushButton>
+#include <QScreen>
+#include <QScrollArea>
+#include <QScrollBar>
 #include <QSplitter>
 #include <QStatusBar>
 #include <QTableView>
@@ -134,9 +137,23 @@ void TFormMain::buildDesign()
     Splitter1->setChildrenCollapsible(false);
     Splitter1->setHandleWidth(2);
     PanelSG = panel(Splitter1);
-    // Right-hand column: data transfer, data editing and sign control.
-    PanelBitBtn = panel(Splitter1);
+    // Right-hand column: data transfer, data editing and sign control. On a
+    // screen too low for all its buttons (a small or scaled screen) it
+    // scrolls, so the window still fits and its status bar stays in view.
+    auto *columnScroll = new QScrollArea(Splitter1);
+    columnScroll->setObjectName(QStringLiteral("ScrollBitBtn"));
+    columnScroll->setFrameShape(QFrame::NoFrame);
+    columnScroll->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    columnScroll->setWidgetResizable(true);
+    columnScroll->setMinimumWidth(MainLayout::kRightColumnMinWidth);
+    PanelBitBtn = panel(nullptr);
     PanelBitBtn->setMinimumWidth(MainLayout::kRightColumnMinWidth);
+    columnScroll->setWidget(PanelBitBtn);
+    // The scroll bar takes its width beside the column, not out of it.
+    connect(columnScroll->verticalScrollBar(), &QScrollBar::rangeChanged, columnScroll, [columnScroll](int, int max) {
+        const int bar = max > 0 ? columnScroll->verticalScrollBar()->sizeHint().width() : 0;
+        columnScroll->setMinimumWidth(MainLayout::kRightColumnMinWidth + bar);
+    });
     auto *right = new QVBoxLayout(PanelBitBtn);
     right->setContentsMargins(0, 0, 0, 0);
     right->setSpacing(0);
@@ -290,7 +307,8 @@ void TFormMain::buildDesign()
         StringGrid->verticalHeader()->hide();
         StringGrid->verticalHeader()->setDefaultSectionSize(15 + 4);
         StringGrid->setFrameShape(QFrame::NoFrame);
-        StringGrid->setTabKeyNavigation(true);
+        // Tab leaves the grid (the arrow keys move between its cells).
+        StringGrid->setTabKeyNavigation(false);
         StringGrid->horizontalHeader()->setSectionResizeMode(QHeaderView::Interactive);
         StringGrid->horizontalHeader()->setMinimumSectionSize(8);
         QFont gf = StringGrid->font();
@@ -452,7 +470,29 @@ void TFormMain::setVisible(bool visible)
 {
     if (visible)
         applyDesignedSplit();
+    if (visible && !m_shownOnce)
+        fitToScreen();
     QMainWindow::setVisible(visible);
+}
+
+void TFormMain::fitToScreen()
+{
+    // Designed for a screen of 1024 x 768 at one pixel per point: on a smaller
+    // or scaled screen the window starts no larger than the room there is,
+    // frame included, and in its centre.
+    QScreen *where = screen();
+    if (!where)
+        return;
+    const QRect room = where->availableGeometry();
+    // The frame is not known before the first show: leave room for a title bar.
+    const QMargins frame = isVisible() ? QMargins() : QMargins(4, 30, 4, 4);
+    const QSize fits(qMin(width(), room.width() - frame.left() - frame.right()),
+                     qMin(height(), room.height() - frame.top() - frame.bottom()));
+    resize(fits.expandedTo(minimumSizeHint()).boundedTo(size()));
+    QRect placed(QPoint(), size().grownBy(frame));
+    placed.moveCenter(room.center());
+    placed.moveTopLeft(QPoint(qMax(room.left(), placed.left()), qMax(room.top(), placed.top())));
+    move(placed.topLeft());
 }
 
 void TFormMain::setPanelHeight(QWidget *panel, int designed)
@@ -511,6 +551,9 @@ void TFormMain::FormResize()
         label->setFixedWidth(take);
         room -= take;
     }
+    // Placed now: a resize of the strip alone (the right-hand column's scroll
+    // bar coming or going) is followed by no other layout pass.
+    pnKindName->layout()->activate();
 }
 
 void TFormMain::Splitter1Moved()

@@ -82,7 +82,16 @@ void TFormMain::BitBtnCDMAClick()
 
 void TFormMain::BtnGrapicClick()
 {
-    ExternalTools(m_session->setup(), m_session->folders()).BtnGrapicClick();
+    const ExternalTools tools(m_session->setup(), m_session->folders());
+    bool started = false;
+    if (!tools.BtnGrapicClick(&started).isEmpty() && !started) {
+        const QString text = tools.paintProgramMissing(m_session->language().isKorean());
+        int widest = 0;
+        for (const QString &line : text.split(QStringLiteral("\r\n")))
+            widest = qMax(widest, int(line.size()));
+        showMessageBox(oneButtonBox(QStringLiteral("\r\n") + text + QStringLiteral("\r\n"),
+                                    m_session->language().messageButton(4), widest, 4));
+    }
 }
 
 void TFormMain::BtnFrameClick()

@@ -66,6 +66,7 @@ TFormLog::TFormLog(LogWriter &writer, bool &logAutoSave, int &logLife, const FLa
     Label2->setTextFormat(Qt::PlainText);
     Label2->adjustSize();
     Label2->move(112, 394);
+    EditLogLife->setAccessibleName(Label1->text() + QLatin1Char(' ') + Label2->text());
 
     auto makeButton = [this](const QString &text, int left, QStyle::StandardPixmap icon) {
         auto *b = new QPushButton(text, this);
@@ -191,10 +192,6 @@ void TFormLog::reportFileError(const QString &path, const QString &error)
 
 void TFormLog::keyPressEvent(QKeyEvent *event)
 {
-    // Like the designed window, Escape does not close the viewer.
-    if (event->key() == Qt::Key_Escape) {
-        event->accept();
-        return;
-    }
+    // Escape closes the viewer, as in every other window.
     QDialog::keyPressEvent(event);
 }

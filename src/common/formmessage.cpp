@@ -72,11 +72,7 @@ void TFormMessage::setup(const MessageBoxRequest &request, const QString &captio
 
 void TFormMessage::keyPressEvent(QKeyEvent *event)
 {
-    // The box answers only through its buttons or its title bar.
-    if (event->key() == Qt::Key_Escape) {
-        event->accept();
-        return;
-    }
+    // Escape closes the box as its title bar's close button does (no button's answer).
     QDialog::keyPressEvent(event);
 }
 

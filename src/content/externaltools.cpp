@@ -85,13 +85,25 @@ bool ExternalTools::openInPaintProgram(const QString &file) const
     return Launcher::start({m_setup.PaintProgram, {file}, imageFolder()});
 }
 
-QString ExternalTools::BtnGrapicClick() const
+QString ExternalTools::BtnGrapicClick(bool *started) const
 {
     writeBoardTemplate();
     const QString picture = freshBlankPicture(GraphicName);
-    if (!picture.isEmpty())
-        openInPaintProgram(picture);
+    const bool ran = !picture.isEmpty() && openInPaintProgram(picture);
+    if (started)
+        *started = ran;
     return picture;
+}
+
+QString ExternalTools::paintProgramMissing(bool korean) const
+{
+    const QString program = m_setup.PaintProgram.isEmpty() ? QStringLiteral("-") : m_setup.PaintProgram;
+    return korean ? QStringLiteral("그림 프로그램(%1)을 실행할 수 없습니다.\r\n"
+                                   "lumor.ini의 [Main] 절에서 PaintProgram에 그림 프로그램을 지정하십시오.")
+                        .arg(program)
+                  : QStringLiteral("The paint program (%1) cannot be started.\r\n"
+                                   "Set PaintProgram in the [Main] section of lumor.ini to a paint program.")
+                        .arg(program);
 }
 
 bool ExternalTools::BtnFrameClick(const FLanguage &language, Reporter &reporter) const

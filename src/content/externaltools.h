@@ -31,8 +31,12 @@ public:
     bool openInPaintProgram(const QString &file) const;
 
     // The graphic button: template, a blank copy, the paint program on it.
-    // Returns the copy's path.
-    QString BtnGrapicClick() const;
+    // Returns the copy's path; *started tells whether the paint program ran.
+    QString BtnGrapicClick(bool *started = nullptr) const;
+
+    // What the user is told when the paint program could not be started: the
+    // setting that names it.
+    QString paintProgramMissing(bool korean) const;
 
     // The converter button: starts the converter (its full path from the
     // settings) on the program folder; when none is set or it cannot be

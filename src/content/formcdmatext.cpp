@@ -1,4 +1,5 @@
 #include "content/formcdmatext.h"
+#include "language/flanguage.h"
 
 #include "common/messageboxrequest.h"
 #include "common/modalseam.h"
@@ -113,6 +114,9 @@ TFormCDMAText::TFormCDMAText(const _STSetup &setup, const WorkingFolders &folder
     for (int i = 0; i < 4; ++i) {
         auto *e = new QTextEdit(Panel1);
         e->setObjectName(QString::fromLatin1(LineNames[i]));
+        e->setAccessibleName((FLanguage::usesKoreanTable(m_setup.LangCode) ? QStringLiteral("%1번째 줄")
+                                                                            : QStringLiteral("Line %1"))
+                                 .arg(i + 1));
         e->setFrameShape(QFrame::NoFrame);
         e->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
         e->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOff);

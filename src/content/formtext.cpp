@@ -267,6 +267,15 @@ void TFormText::buildDesign()
     ToolBar1->addWidget(backLabel);
     for (int i = 0; i < 4; ++i)
         laB[size_t(i)] = colourButton(ToolBar1, QStringLiteral("laB"), i);
+    // The font boxes and colour squares have no caption: tool tips say what they set.
+    FontName->setToolTip(lang.either("Font", "글꼴"));
+    FontSize->setToolTip(lang.either("Font size", "글자 크기"));
+    const QString colours[4] = {lang.either("red", "빨강"), lang.either("green", "초록"), lang.either("yellow", "노랑"),
+                                lang.either("black", "검정")};
+    for (int i = 0; i < 4; ++i) {
+        laF[size_t(i)]->setToolTip(lang.text(Caption::FormTextLabel1) + QLatin1Char(' ') + colours[i]);
+        laB[size_t(i)]->setToolTip(lang.text(Caption::FormTextLabel2) + QLatin1Char(' ') + colours[i]);
+    }
 
     // Position, preview, apply, exit.
     ToolBar2 = bar("ToolBar2");
@@ -348,6 +357,7 @@ void TFormText::buildDesign()
     for (int i = 0; i < 3; ++i) {
         auto *edit = new QTextEdit(Panel1);
         edit->setObjectName(QLatin1String(partNames[i]));
+        edit->setAccessibleName(lang.either("Text part %1", "문안 %1").arg(i + 1));
         edit->setFrameShape(QFrame::NoFrame);
         edit->document()->setDocumentMargin(0);
         edit->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);

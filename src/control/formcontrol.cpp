@@ -2,6 +2,7 @@
 
 #include "common/objectname.h"
 #include "common/setup.h"
+#include "common/sliderscale.h"
 #include "control/signbox.h"
 #include "language/flanguage.h"
 #include "signlink/signlist.h"
@@ -73,7 +74,8 @@ void TFormControl::buildControls()
         TrackBarR[b]->setRange(0, 255);
         TrackBarR[b]->setMinimumWidth(260);
         bands->addWidget(TrackBarR[b], row, 3);
-        auto *scale = new QLabel(QStringLiteral("0    32   64   96   128  160   192  224  255"), GroupBox1);
+        auto *scale = new SliderScale(TrackBarR[b], {0, 32, 64, 96, 128, 160, 192, 224, 255}, GroupBox1);
+        scale->setObjectName(indexed("ScaleR", b + 1));
         QFont small = scale->font();
         small.setPointSizeF(small.pointSizeF() * 0.8);
         scale->setFont(small);
@@ -83,6 +85,12 @@ void TFormControl::buildControls()
         eBrightR[b]->setObjectName(indexed("eBrightR", b + 1));
         eBrightR[b]->setMaximumWidth(50);
         bands->addWidget(eBrightR[b], row, 5);
+
+        // The band's heading names its three controls for a screen reader.
+        const QString band = QString::number(b + 1) + L.text(Caption::FormControlrgbLanbel1);
+        cbTime[b]->setAccessibleName(band + QLatin1Char(' ') + L.text(Caption::FormControlrgbLanbel2));
+        TrackBarR[b]->setAccessibleName(band);
+        eBrightR[b]->setAccessibleName(band);
 
         // The second level of each band is kept in the settings only.
         TrackBarG[b] = new QSlider(Qt::Horizontal, GroupBox1);

@@ -71,6 +71,8 @@ void TFormOnOffTime::buildControls()
         amPm->addItems({QStringLiteral("AM"), QStringLiteral("PM")});
         hour = named(new PaddedSpinBox(1, 12, 2, GroupBoxPowerTime), QStringLiteral("MaskEdit%1Hour").arg(prefix));
         minute = named(new PaddedSpinBox(0, 59, 2, GroupBoxPowerTime), QStringLiteral("MaskEdit%1Minute").arg(prefix));
+        hour->setAccessibleName(L.text(caption) + QStringLiteral(" H"));
+        minute->setAccessibleName(L.text(caption) + QStringLiteral(" M"));
         line->addWidget(amPm);
         line->addWidget(hour);
         line->addWidget(new QLabel(QStringLiteral("H"), GroupBoxPowerTime));

@@ -46,7 +46,7 @@ const FLanguage &TransferCommands::language() const
 
 QString TransferCommands::text(const char *english, const char *korean) const
 {
-    return language().isKorean() ? QString::fromUtf8(korean) : QString::fromUtf8(english);
+    return language().either(english, korean);
 }
 
 bool TransferCommands::chooseFile(Kind kind, QString &file)

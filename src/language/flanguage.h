@@ -44,6 +44,12 @@ public:
 
     // True when the last load used the Korean built-in table.
     bool isKorean() const { return m_korean; }
+    // A text of the program's own that the caption tables do not hold (names
+    // read out to screen readers, tool tips), in the language in use.
+    QString either(const char *english, const char *korean) const
+    {
+        return QString::fromUtf8(m_korean ? korean : english);
+    }
 
     // Fills every text from the built-in table alone, then appends the version
     // to the version line, as a load without a language file does.

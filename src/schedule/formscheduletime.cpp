@@ -65,6 +65,10 @@ void TFormScheduleTime::buildControls(const FLanguage &L)
         s.amPm = named(new QComboBox(GroupBoxPowerTime), QStringLiteral("ComboBox%1AmPm").arg(prefix));
         s.amPm->addItems({QStringLiteral("AM"), QStringLiteral("PM")});
         s.hour = named(twoDigitBox(1, 12, GroupBoxPowerTime), QStringLiteral("MaskEdit%1Hour").arg(prefix));
+        const std::pair<QWidget *, const char *> named_[] = {
+            {s.month, " M"}, {s.day, " D"}, {s.amPm, " AM/PM"}, {s.hour, " H"}};
+        for (const auto &[control, unit] : named_)
+            control->setAccessibleName(L.text(caption) + QLatin1String(unit));
         line->addWidget(s.month);
         line->addWidget(new QLabel(QStringLiteral("M"), GroupBoxPowerTime));
         line->addWidget(s.day);

@@ -172,7 +172,9 @@ void TFormTransferOption::closeEvent(QCloseEvent *event)
 
 void TFormTransferOption::keyPressEvent(QKeyEvent *event)
 {
-    if (event->key() == Qt::Key_Escape)
-        return; // only the buttons end it
+    if (event->key() == Qt::Key_Escape) {
+        BCancelClick(); // Escape is Cancel
+        return;
+    }
     QDialog::keyPressEvent(event);
 }

@@ -220,11 +220,20 @@ void ScheduleCommands::BSaveClick()
         return;
     if (!s.WriteScheduleFile(s.CurSchName))
         return;
+    announceSaved(s.CurSchName);
     if (seams.buildSignData)
         seams.buildSignData(s.CurSchName);
     setTitleName(QFileInfo(s.CurSchName).fileName());
     s.SchSaved = true;
     enableTransfer(true);
+}
+
+void ScheduleCommands::announceSaved(const QString &path)
+{
+    // Said before the sign data is built, so that a failure there stays in view.
+    const QString name = QFileInfo(path).fileName();
+    m_schedule.showStatus(m_schedule.language().isKorean() ? name + QStringLiteral(" 저장했습니다.")
+                                                           : name + QStringLiteral(" saved."));
 }
 
 void ScheduleCommands::BSaveAsClick()
@@ -260,6 +269,7 @@ void ScheduleCommands::BSaveAsClick()
         return;
     }
     s.setup().LastSchName = chosen;
+    announceSaved(chosen);
     if (seams.buildSignData)
         seams.buildSignData(chosen);
     setTitleName(QFileInfo(chosen).fileName());

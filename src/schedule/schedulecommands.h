@@ -92,6 +92,8 @@ private:
     bool anyItemEmpty() const;
     QString scheduleFolder() const;
     void setTitleName(const QString &fileName);
+    // Tells the status bar that the schedule file was written.
+    void announceSaved(const QString &path);
     void enableTransfer(bool enabled);
     void exchangeRows(int r, int other);
     void setModifiedItem(const QString &path);

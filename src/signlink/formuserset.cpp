@@ -213,6 +213,19 @@ void TFormUserSet::setVisible(bool visible)
         };
         for (const auto &[b, picture] : pictures)
             b->setIcon(style()->standardIcon(picture));
+        // With a picture and no caption, a tool tip says what the button does.
+        const FLanguage &L = language();
+        const std::pair<QPushButton *, QString> hints[] = {
+            {btnOpen, L.either("Open a sign list", "전광판 목록 열기")},
+            {btnSave, L.either("Save the sign list", "전광판 목록 저장")},
+            {btnAdd, L.either("Add a sign", "전광판 추가")},
+            {btnModify, L.either("Change the chosen sign", "선택한 전광판 수정")},
+            {btnDelete, L.either("Delete the chosen sign", "선택한 전광판 삭제")},
+        };
+        for (const auto &[b, hint] : hints) {
+            if (b->toolTip().isEmpty())
+                b->setToolTip(hint);
+        }
     }
     QDialog::setVisible(visible);
 }

@@ -110,6 +110,17 @@ TEST_F(MainWindowEditorsTest, GraphicButtonStartsThePaintProgramOnABlankBoard)
     EXPECT_TRUE(asked.isEmpty());
 }
 
+TEST_F(MainWindowEditorsTest, GraphicButtonWithoutAPaintProgramNamesTheSetting)
+{
+    Launcher::setRecorder([](const Launcher::Call &) { return false; }); // nothing could be started
+    TFormMain &m = start();
+    asked.clear();
+    QTest::mouseClick(ctl<QPushButton>(m, "BtnGrapic"), Qt::LeftButton);
+    ASSERT_EQ(asked.size(), 1);
+    EXPECT_TRUE(asked[0].text.contains(QLatin1String("PaintProgram")));
+    EXPECT_TRUE(asked[0].text.contains(QLatin1String("/usr/local/bin/mypaint")));
+}
+
 TEST_F(MainWindowEditorsTest, ConverterButtonWithoutAConverterSaysSo)
 {
     TFormMain &m = start();

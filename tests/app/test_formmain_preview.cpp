@@ -8,6 +8,7 @@
 #include "schedule/stschitem.h"
 #include "schedule/sttextform.h"
 
+#include <QAccessible>
 #include <QCoreApplication>
 #include <QDir>
 #include <QEvent>
@@ -204,4 +205,20 @@ TEST_F(MainWindowPreviewTest, DISABLED_Screenshot)
     ctl<QToolButton>(m, "SpeedButtonPreview")->click();
     time.advance(1717 + 7 * 40); // the picture half way in over the text
     m.grab().save(QStringLiteral("/tmp/mainpreview.png"));
+}
+
+TEST_F(MainWindowPreviewTest, ScreenReaderToggleStartsThePreviewAsAClickDoes)
+{
+    TFormMain &m = start();
+    QToolButton *preview = ctl<QToolButton>(m, "SpeedButtonPreview");
+    ASSERT_TRUE(preview->isEnabled());
+    m.session().schedule().Grid.setCurrentRow(1);
+    QAccessibleInterface *face = QAccessible::queryAccessibleInterface(preview);
+    ASSERT_NE(face, nullptr);
+    ASSERT_NE(face->actionInterface(), nullptr);
+    face->actionInterface()->doAction(QAccessibleActionInterface::toggleAction());
+    EXPECT_TRUE(preview->isChecked());
+    EXPECT_NE(board(), nullptr) << "the preview did not start";
+    EXPECT_FALSE(ctl<QWidget>(m, "StringGrid")->isEnabled());
+    EXPECT_TRUE(face->state().checked);
 }

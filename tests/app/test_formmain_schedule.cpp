@@ -90,6 +90,7 @@ TEST_F(MainWindowScheduleTest, LastScheduleShowsAtStartupAndSavesWithABackup)
     QTest::mouseClick(ctl<QPushButton>(m, "BSave"), Qt::LeftButton);
     EXPECT_EQ(readAll(exeDir + QStringLiteral("Data/Sch/Week.~Sch")), handMadeSchedule());
     EXPECT_EQ(readAll(schedulePath), handMadeSchedule());
+    EXPECT_EQ(m.statusText(1).toStdString(), "Week.Sch saved."); // said where the user looks
     EXPECT_TRUE(m.isEnabled());
     for (const MessageBoxRequest &box : asked) // the sign data build may report the picture
         EXPECT_FALSE(box.text.contains(m.session().language().message(1)));

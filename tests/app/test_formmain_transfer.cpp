@@ -11,6 +11,7 @@
 #include "schedule/signdatatransfer.h"
 #include "schedule/stschitem.h"
 
+#include <QAccessible>
 #include <QApplication>
 #include <QDeadlineTimer>
 #include <QDir>
@@ -206,4 +207,31 @@ TEST_F(MainWindowTransferTest, ShutdownSignalDuringATransferEndsWithoutAsking)
     EXPECT_TRUE(log.contains("\t Exit Program\r\n")) << log.toStdString();
     // The transfer's own loop ends after the exit steps and says so.
     EXPECT_TRUE(log.endsWith("Show.Sch transfer cancelled\r\n")) << log.toStdString();
+}
+
+TEST_F(MainWindowTransferTest, ScreenReaderToggleStartsTheTransferAsAClickDoes)
+{
+    TFormMain &m = start();
+    QToolButton *button = ctl<QToolButton>(m, "SpeedButtonSchTransfer");
+    ASSERT_TRUE(button->isEnabled());
+    QAccessibleInterface *face = QAccessible::queryAccessibleInterface(button);
+    ASSERT_NE(face, nullptr);
+    ASSERT_NE(face->actionInterface(), nullptr);
+    EXPECT_TRUE(face->state().checkable);
+    EXPECT_TRUE(face->actionInterface()->actionNames().contains(QAccessibleActionInterface::toggleAction()));
+
+    // The command starts: its options dialog comes up while the button is down.
+    bool optionsShown = false;
+    QTimer::singleShot(0, &m, [&] {
+        auto *options = qobject_cast<TFormTransferOption *>(QApplication::activeModalWidget());
+        ASSERT_NE(options, nullptr);
+        optionsShown = true;
+        EXPECT_TRUE(button->isChecked());
+        options->findChild<QPushButton *>(QStringLiteral("BCancel"))->click();
+    });
+    face->actionInterface()->doAction(QAccessibleActionInterface::toggleAction());
+    EXPECT_TRUE(optionsShown);
+    // Cancelled: the button is up again, ready for the next toggle.
+    EXPECT_FALSE(button->isChecked());
+    EXPECT_TRUE(sign.frames().isEmpty());
 }

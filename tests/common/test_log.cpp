@@ -258,8 +258,15 @@ TEST_F(FormLogTest, EscapeAndTitleBarCloseStoreNothing)
     form.CheckBoxAutoSave->setChecked(true);
     form.EditLogLife->setText(QStringLiteral("30"));
     QTest::keyClick(&form, Qt::Key_Escape);
-    EXPECT_TRUE(form.isVisible());
-    form.close();
+    EXPECT_FALSE(form.isVisible());
+    EXPECT_EQ(form.result(), QDialog::Rejected);
+    EXPECT_FALSE(autoSave);
+    EXPECT_EQ(logLife, 7);
+
+    TFormLog again(writer, autoSave, logLife, korean);
+    again.show();
+    again.CheckBoxAutoSave->setChecked(true);
+    again.close();
     EXPECT_FALSE(autoSave);
     EXPECT_EQ(logLife, 7);
 }

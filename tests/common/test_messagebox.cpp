@@ -123,18 +123,16 @@ TEST_F(MessageBoxDialog, EachButtonGivesItsValue)
     }
 }
 
-TEST_F(MessageBoxDialog, EnterPressesTheFirstButtonAndEscapeDoesNothing)
+TEST_F(MessageBoxDialog, EnterPressesTheFirstButtonAndEscapeClosesAsTheTitleBarDoes)
 {
-    bool stillOpenAfterEscape = false;
-    const int result = showAndAct(threeButtons(), [&](TFormMessage *box) {
-        QTest::keyClick(box, Qt::Key_Escape);
-        stillOpenAfterEscape = box->isVisible();
+    int result = showAndAct(threeButtons(), [&](TFormMessage *box) {
         QWidget *focus = box->focusWidget();
         ASSERT_EQ(focus, box->btnYes);
         QTest::keyClick(focus, Qt::Key_Return);
     });
-    EXPECT_TRUE(stillOpenAfterEscape);
     EXPECT_EQ(result, 6);
+    result = showAndAct(threeButtons(), [](TFormMessage *box) { QTest::keyClick(box->btnYes, Qt::Key_Escape); });
+    EXPECT_EQ(result, 0);
 }
 
 TEST_F(MessageBoxDialog, ClosingByTitleBarGivesZero)

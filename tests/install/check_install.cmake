@@ -1,9 +1,11 @@
 cmake_minimum_required(VERSION 3.25)
-# Installs the build into a scratch prefix and checks that a desktop finds the
-# program there: the executable, its .desktop entry and its icon.
+# Installs the build into a scratch prefix, stripped as the README says, and
+# checks that a desktop finds the program there (the executable, its .desktop
+# entry and its icon) and that the installed program carries no debug
+# information.
 # cmake -DBUILD_DIR=<build folder> -DPREFIX=<scratch prefix> -P check_install.cmake
 file(REMOVE_RECURSE "${PREFIX}")
-execute_process(COMMAND "${CMAKE_COMMAND}" --install "${BUILD_DIR}" --prefix "${PREFIX}"
+execute_process(COMMAND "${CMAKE_COMMAND}" --install "${BUILD_DIR}" --prefix "${PREFIX}" --strip
                 RESULT_VARIABLE rc OUTPUT_VARIABLE out ERROR_VARIABLE out)
 if(NOT rc EQUAL 0)
   message(FATAL_ERROR "cmake --install failed:\n${out}")
@@ -26,6 +28,20 @@ endif()
 execute_process(COMMAND test -x "${exe}" RESULT_VARIABLE notExecutable)
 if(NOT notExecutable EQUAL 0)
   message(FATAL_ERROR "not executable: ${exe}")
+endif()
+
+# Stripped: no debug sections, and a small file (the build's own copy keeps
+# its debug information for the debugger).
+find_program(READELF readelf)
+if(READELF)
+  execute_process(COMMAND "${READELF}" -S -W "${exe}" OUTPUT_VARIABLE sections RESULT_VARIABLE rc)
+  if(NOT rc EQUAL 0 OR sections MATCHES "\\.debug_")
+    message(FATAL_ERROR "the installed program carries debug information:\n${sections}")
+  endif()
+endif()
+file(SIZE "${exe}" installedSize)
+if(installedSize GREATER 10000000)
+  message(FATAL_ERROR "the installed program is ${installedSize} bytes: not stripped")
 endif()
 
 # The entry starts the installed program by name and names the installed icon.

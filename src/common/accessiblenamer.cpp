@@ -1,0 +1,206 @@
+#include "common/accessiblenamer.h"
+
+#include <QAbstractButton>
+#include <QAbstractItemView>
+#include <QAbstractSlider>
+#include <QAbstractSpinBox>
+#include <QAccessible>
+#include <QBoxLayout>
+#include <QCalendarWidget>
+#include <QComboBox>
+#include <QDateTimeEdit>
+#include <QEvent>
+#include <QFormLayout>
+#include <QGridLayout>
+#include <QGroupBox>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPlainTextEdit>
+#include <QScrollBar>
+#include <QTabBar>
+#include <QTextEdit>
+
+namespace {
+
+// Marks a name this helper gave, so that the next pass may replace it.
+constexpr const char *kGivenName = "lumorGivenAccessibleName";
+
+QString plain(QString text)
+{
+    // Mnemonic marks and line breaks are not read out.
+    text.replace(QLatin1String("&&"), QLatin1String("\x01"));
+    text.remove(QLatin1Char('&'));
+    text.replace(QLatin1Char('\x01'), QLatin1Char('&'));
+    text.replace(QLatin1Char('\n'), QLatin1Char(' '));
+    return text.simplified();
+}
+
+// A caption: a visible, unframed label with text (framed labels show values).
+QString captionOf(QLayoutItem *item)
+{
+    auto *label = item ? qobject_cast<QLabel *>(item->widget()) : nullptr;
+    if (!label || label->isHidden() || label->frameShape() != QFrame::NoFrame || label->text().isEmpty())
+        return QString();
+    return plain(label->text());
+}
+
+bool blocks(QLayoutItem *item)
+{
+    return item && item->widget() && AccessibleNamer::isInteractive(item->widget());
+}
+
+// The layout that holds widget directly, and its index there.
+QLayout *holder(QLayout *layout, const QWidget *widget, int *index)
+{
+    if (!layout)
+        return nullptr;
+    for (int i = 0; i < layout->count(); ++i) {
+        QLayoutItem *item = layout->itemAt(i);
+        if (item->widget() == widget) {
+            *index = i;
+            return layout;
+        }
+        if (QLayout *found = holder(item->layout(), widget, index))
+            return found;
+    }
+    return nullptr;
+}
+
+QString gridCaption(QGridLayout *grid, int index)
+{
+    int row = 0, column = 0, rowSpan = 0, columnSpan = 0;
+    grid->getItemPosition(index, &row, &column, &rowSpan, &columnSpan);
+    // A grid of fields has its captions at the row's start and the column's
+    // top, with other fields between: look past them.
+    QString rowCaption;
+    for (int c = column - 1; c >= 0 && rowCaption.isEmpty(); --c)
+        rowCaption = captionOf(grid->itemAtPosition(row, c));
+    QString heading;
+    for (int r = row - 1; r >= 0 && heading.isEmpty(); --r)
+        heading = captionOf(grid->itemAtPosition(r, column));
+    if (rowCaption.isEmpty() || heading.isEmpty())
+        return rowCaption.isEmpty() ? heading : rowCaption;
+    return rowCaption + QLatin1Char(' ') + heading;
+}
+
+// The caption for the item at index of layout; a row or column laid out
+// inside a cell takes the cell's caption when it has none of its own.
+QString captionAt(QLayout *layout, int index)
+{
+    QLayoutItem *item = layout->itemAt(index);
+    QString caption;
+    if (auto *form = qobject_cast<QFormLayout *>(layout)) {
+        QWidget *label = item->widget() ? form->labelForField(item->widget()) : form->labelForField(item->layout());
+        auto *l = qobject_cast<QLabel *>(label);
+        caption = l ? plain(l->text()) : QString();
+    } else if (auto *grid = qobject_cast<QGridLayout *>(layout)) {
+        caption = gridCaption(grid, index);
+    } else {
+        for (int i = index - 1; i >= 0 && caption.isEmpty(); --i) {
+            if (blocks(layout->itemAt(i)))
+                break;
+            caption = captionOf(layout->itemAt(i));
+        }
+    }
+    if (!caption.isEmpty())
+        return caption;
+    auto *outer = qobject_cast<QLayout *>(layout->parent());
+    if (!outer)
+        return QString();
+    for (int i = 0; i < outer->count(); ++i) {
+        if (outer->itemAt(i)->layout() == layout)
+            return captionAt(outer, i);
+    }
+    return QString();
+}
+
+QString layoutCaption(const QWidget *widget)
+{
+    const QWidget *parent = widget->parentWidget();
+    int index = -1;
+    QLayout *layout = parent ? holder(parent->layout(), widget, &index) : nullptr;
+    return layout ? captionAt(layout, index) : QString();
+}
+
+void nameControl(QWidget *widget)
+{
+    const bool givenHere = widget->property(kGivenName).toBool();
+    if (!widget->accessibleName().isEmpty() && !givenHere)
+        return; // the form named it
+    QString name;
+    if (auto *button = qobject_cast<QAbstractButton *>(widget))
+        name = plain(button->text()).isEmpty() ? plain(button->toolTip()) : QString();
+    else
+        name = layoutCaption(widget);
+    if (name.isEmpty() && !qobject_cast<QAbstractButton *>(widget))
+        name = plain(widget->toolTip());
+    // As Qt does for a control with no label: the title of its group box.
+    for (QWidget *p = widget->parentWidget(); name.isEmpty() && p && !p->isWindow(); p = p->parentWidget()) {
+        if (auto *group = qobject_cast<QGroupBox *>(p))
+            name = plain(group->title());
+    }
+    // The list or text a window is about, or the date a picker window shows,
+    // is named by the window (or the window it belongs to).
+    const bool content = qobject_cast<QAbstractItemView *>(widget) || qobject_cast<QTextEdit *>(widget)
+                         || qobject_cast<QPlainTextEdit *>(widget) || qobject_cast<QDateTimeEdit *>(widget);
+    for (QWidget *w = widget->window(); content && name.isEmpty() && w; w = w->parentWidget() ? w->parentWidget()->window() : nullptr)
+        name = plain(w->windowTitle());
+    widget->setAccessibleName(name);
+    widget->setProperty(kGivenName, !name.isEmpty());
+}
+
+} // namespace
+
+AccessibleNamer::AccessibleNamer(QObject *parent)
+    : QObject(parent)
+{
+}
+
+bool AccessibleNamer::isInteractive(const QWidget *widget)
+{
+    if (qobject_cast<const QScrollBar *>(widget) || widget->objectName().startsWith(QLatin1String("qt_")))
+        return false;
+    // The parts of compound controls are named by the control.
+    for (const QWidget *p = widget->parentWidget(); p && !p->isWindow(); p = p->parentWidget()) {
+        if (qobject_cast<const QAbstractSpinBox *>(p) || qobject_cast<const QComboBox *>(p)
+            || qobject_cast<const QCalendarWidget *>(p) || qobject_cast<const QAbstractItemView *>(p)
+            || qobject_cast<const QTabBar *>(p))
+            return false;
+    }
+    return qobject_cast<const QAbstractButton *>(widget) || qobject_cast<const QComboBox *>(widget)
+           || qobject_cast<const QLineEdit *>(widget) || qobject_cast<const QAbstractSpinBox *>(widget)
+           || qobject_cast<const QAbstractSlider *>(widget) || qobject_cast<const QAbstractItemView *>(widget)
+           || qobject_cast<const QTextEdit *>(widget) || qobject_cast<const QPlainTextEdit *>(widget)
+           || qobject_cast<const QTabBar *>(widget) || qobject_cast<const QCalendarWidget *>(widget);
+}
+
+QString AccessibleNamer::spokenName(QWidget *widget)
+{
+    if (!widget->accessibleName().isEmpty())
+        return widget->accessibleName();
+    // A button reads its text; other controls would read their value.
+    if (qobject_cast<QAbstractButton *>(widget)) {
+        QAccessibleInterface *face = QAccessible::queryAccessibleInterface(widget);
+        return face ? face->text(QAccessible::Name) : QString();
+    }
+    return QString();
+}
+
+void AccessibleNamer::nameControls(QWidget *window)
+{
+    const QList<QWidget *> children = window->findChildren<QWidget *>();
+    for (QWidget *widget : children) {
+        if (isInteractive(widget))
+            nameControl(widget);
+    }
+}
+
+bool AccessibleNamer::eventFilter(QObject *watched, QEvent *event)
+{
+    if (event->type() == QEvent::Show && watched->isWidgetType()) {
+        auto *widget = static_cast<QWidget *>(watched);
+        if (widget->isWindow())
+            nameControls(widget);
+    }
+    return QObject::eventFilter(watched, event);
+}

@@ -1,0 +1,237 @@
+// What a person meets at the desktop: every window names its controls for a
+// screen reader in the language in use and closes on Escape, and F10 reaches
+// the menus.
+#include "app/formmain.h"
+#include "common/accessiblenamer.h"
+#include "common/formabout.h"
+#include "common/formcalendar.h"
+#include "common/formmessage.h"
+#include "content/form3color.h"
+#include "content/formcdmatext.h"
+#include "content/formframe.h"
+#include "content/formseting.h"
+#include "schedule/formscheduletime.h"
+#include "schedule/formtransferoption.h"
+#include "schedule/stschitem.h"
+#include "signlink/formuserset.h"
+#include "schedule/sttextform.h"
+
+#include <QAbstractButton>
+#include <QAction>
+#include <QApplication>
+#include <QDialog>
+#include <QMenu>
+#include <QMenuBar>
+#include <QTest>
+#include <QTimer>
+#include <QDialogButtonBox>
+#include <QFileInfo>
+#include <QLibraryInfo>
+#include <QPushButton>
+#include <gtest/gtest.h>
+
+#include "childcontrol.h"
+#include "mainwindowfixture.h"
+#include "support/testfiles.h"
+
+#include <functional>
+
+namespace {
+
+// Interactive controls of a window that a screen reader could not name, and
+// icon-only buttons without a tool tip.
+QStringList unnamedControls(QWidget &window)
+{
+    QStringList missing;
+    for (QWidget *w : window.findChildren<QWidget *>()) {
+        if (!AccessibleNamer::isInteractive(w) || !w->isVisibleTo(&window))
+            continue;
+        const QString what = QStringLiteral("%1 %2").arg(QLatin1String(w->metaObject()->className()), w->objectName());
+        if (AccessibleNamer::spokenName(w).trimmed().isEmpty())
+            missing << what;
+        auto *button = qobject_cast<QAbstractButton *>(w);
+        if (button && button->text().isEmpty() && !button->icon().isNull() && button->toolTip().isEmpty())
+            missing << what + QStringLiteral(" (no tool tip)");
+    }
+    return missing;
+}
+
+void expectAllNamed(QWidget &window, const QString &what)
+{
+    const QStringList missing = unnamedControls(window);
+    EXPECT_TRUE(missing.isEmpty()) << what.toStdString() << " (" << window.metaObject()->className()
+                                   << "): " << missing.join(QStringLiteral(", ")).toStdString();
+}
+
+class DesktopTest : public MainWindowFixture, public ::testing::WithParamInterface<const char *>
+{
+protected:
+    TFormMain &startIn(const char *langCode, const QByteArray &settings = {})
+    {
+        writeAll(exeDir + QStringLiteral("lumor.ini"), "[Main]\r\n" + settings);
+        TFormMain &m = start();
+        m.loadSignList();
+        m.LoadLanguage(QLatin1String(langCode));
+        return m;
+    }
+
+    // Runs open(), which shows a modal window; the window is looked at and
+    // then sent Escape, which must close it.
+    void visitModal(const QString &what, const std::function<void()> &open,
+                    const std::function<void(QDialog &)> &inside = {})
+    {
+        bool seen = false;
+        QTimer::singleShot(0, [&] {
+            auto *dialog = qobject_cast<QDialog *>(QApplication::activeModalWidget());
+            if (!dialog)
+                return;
+            seen = true;
+            expectAllNamed(*dialog, what);
+            if (inside)
+                inside(*dialog);
+            QTest::keyClick(dialog, Qt::Key_Escape);
+            if (dialog->isVisible()) {
+                ADD_FAILURE() << what.toStdString() << ": Escape left the window open";
+                dialog->done(QDialog::Rejected);
+            } else {
+                EXPECT_EQ(dialog->result(), QDialog::Rejected) << what.toStdString();
+            }
+        });
+        open();
+        EXPECT_TRUE(seen) << what.toStdString() << ": no window came up";
+    }
+};
+
+} // namespace
+
+TEST_P(DesktopTest, EveryWindowNamesItsControlsAndClosesOnEscape)
+{
+    // Settings that show what is hidden by default: the sign selector, the
+    // animation transfer, the converter, the board view and the data time menu.
+    TFormMain &m = startIn(GetParam(), "Multi=1\r\nReceiveData=1\r\nAniFile=1\r\nConverter=1\r\nBoardView=1\r\n");
+    m.show();
+    for (int key : {Qt::Key_F3, Qt::Key_F6})
+        m.ApplicationEvents1ShortCut(key); // the reset and form-send buttons
+    expectAllNamed(m, QStringLiteral("main window"));
+
+    // Every menu command that opens a window, the hidden ones included.
+    for (const char *item : {"NPort", "NDDay", "NFormSet", "NProgramSeting", "NWeatherSet", "NControl",
+                             "NPowerOnOff", "NEnt", "NPLCSet", "NLogFile", "NReceiveTime", "NGolfData", "NEnv",
+                             "NGolfColor", "NSchShow", "NAbout"}) {
+        QAction *action = ctl<QAction>(m, item);
+        ASSERT_NE(action, nullptr);
+        visitModal(QLatin1String(item), [&] { action->trigger(); });
+    }
+    // The sign list, and the sign editor its Add button opens.
+    visitModal(QStringLiteral("NSignMulti"), [&] { ctl<QAction>(m, "NSignMulti")->trigger(); },
+               [&](QDialog &list) {
+                   auto *signs = qobject_cast<TFormUserSet *>(&list);
+                   ASSERT_NE(signs, nullptr);
+                   visitModal(QStringLiteral("sign editor"), [&] { signs->btnAdd->click(); });
+               });
+    // The editors the panel's buttons open.
+    for (const char *button : {"BitBtnText", "BitBtnCDMA"})
+        visitModal(QLatin1String(button), [&] { ctl<QAbstractButton>(m, button)->click(); });
+
+    // The windows other windows open.
+    const FLanguage &language = m.session().language();
+    const auto runModal = [](QDialog &dialog) { return [&dialog] { dialog.exec(); }; };
+    {
+        TFormFrame frames(m.session().setup(), m.session().folders(), &m);
+        visitModal(QStringLiteral("frame editor"), runModal(frames));
+    }
+    {
+        TFormScheduleTime window(&m, language);
+        visitModal(QStringLiteral("schedule time window"), runModal(window));
+    }
+    {
+        TFormCalendar calendar(&m, m.font());
+        visitModal(QStringLiteral("calendar"), runModal(calendar));
+    }
+    {
+        TFormSeting layout(&m, 12, _STTextForm{});
+        visitModal(QStringLiteral("text layout"), runModal(layout));
+    }
+    {
+        TForm3Color colours(&m);
+        visitModal(QStringLiteral("colour choice"), runModal(colours));
+    }
+    {
+        _STSchItem records[1];
+        records[0].FileType = ftFrame;
+        records[0].Send = 1;
+        records[0].FileName = QStringLiteral("clip.lmx");
+        TFormTransferOption options(&m, language);
+        options.SetRecords(records, 1);
+        visitModal(QStringLiteral("transfer options"), [&] { options.showModal(); });
+    }
+    {
+        TFormMessage box(&m);
+        MessageBoxRequest request = oneButtonBox(QStringLiteral("Text"), language.messageButton(4));
+        request.button2 = language.messageButton(2);
+        request.buttons = 2;
+        box.setup(request, language.text(Caption::MessageCaption));
+        visitModal(QStringLiteral("message box"), runModal(box));
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(BothLanguages, DesktopTest, ::testing::Values("kor", "eng"));
+
+TEST_F(MainWindowFixture, F10OpensTheMenusAndTheArrowKeysWalkThem)
+{
+    TFormMain &m = start();
+    m.show();
+    QApplication::setActiveWindow(&m);
+    QTest::keyClick(&m, Qt::Key_F10);
+    auto *first = qobject_cast<QMenu *>(QApplication::activePopupWidget());
+    ASSERT_NE(first, nullptr) << "F10 opened no menu";
+    EXPECT_EQ(first->objectName(), QStringLiteral("NOption"));
+    EXPECT_EQ(first->activeAction(), ctl<QAction>(m, "NPort"));
+
+    // Left from the first menu goes round to the last: Help, with About in it.
+    QTest::keyClick(first, Qt::Key_Left);
+    auto *help = qobject_cast<QMenu *>(QApplication::activePopupWidget());
+    ASSERT_NE(help, nullptr);
+    EXPECT_EQ(help->objectName(), QStringLiteral("NHelp"));
+    QTest::keyClick(help, Qt::Key_Down);
+    EXPECT_EQ(help->activeAction(), ctl<QAction>(m, "NAbout"));
+
+    bool aboutShown = false;
+    QTimer::singleShot(0, [&] {
+        auto *about = qobject_cast<TFormAbout *>(QApplication::activeModalWidget());
+        aboutShown = about != nullptr;
+        if (about)
+            about->reject();
+    });
+    QTest::keyClick(help, Qt::Key_Return);
+    QApplication::processEvents();
+    EXPECT_TRUE(aboutShown);
+}
+
+TEST_F(MainWindowFixture, TabLeavesTheScheduleGrid)
+{
+    TFormMain &m = start();
+    m.show();
+    QApplication::setActiveWindow(&m);
+    QWidget *grid = ctl<QWidget>(m, "StringGrid");
+    grid->setFocus();
+    ASSERT_TRUE(grid->hasFocus());
+    QTest::keyClick(grid, Qt::Key_Tab);
+    EXPECT_FALSE(grid->hasFocus());
+    grid->setFocus();
+    QTest::keyClick(grid, Qt::Key_Backtab, Qt::ShiftModifier);
+    EXPECT_FALSE(grid->hasFocus());
+}
+
+TEST_F(MainWindowFixture, QtsOwnTextsFollowTheLanguage)
+{
+    if (!QFileInfo::exists(QLibraryInfo::path(QLibraryInfo::TranslationsPath) + QStringLiteral("/qtbase_ko.qm")))
+        GTEST_SKIP() << "qt6-translations-l10n is not installed";
+    TFormMain &m = start();
+    m.LoadLanguage(QStringLiteral("kor"));
+    QDialogButtonBox buttons(QDialogButtonBox::Cancel);
+    EXPECT_EQ(buttons.button(QDialogButtonBox::Cancel)->text(), QStringLiteral("취소"));
+    m.LoadLanguage(QStringLiteral("eng"));
+    QDialogButtonBox again(QDialogButtonBox::Cancel);
+    EXPECT_EQ(again.button(QDialogButtonBox::Cancel)->text(), QStringLiteral("Cancel"));
+}
