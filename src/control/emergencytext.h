@@ -78,7 +78,8 @@ bool userFontGlyphs(const QString &sysFolder, QByteArray &glyphs, QString *reaso
 
 } // namespace EmergencyText
 
-// The senders of the emergency text dialog, all over the configured link.
+// The senders of the emergency text dialog, all to the configured sign (in
+// multi-sign mode over its own link, connected first).
 class EmergencyTextSender
 {
 public:
@@ -100,4 +101,5 @@ public:
 private:
     void refuse(const QString &text);
     ControlContext m_context;
+    TargetSign m_target;
 };

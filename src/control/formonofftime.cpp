@@ -188,10 +188,9 @@ void TFormOnOffTime::BitBtnOkClick()
 {
     const OnOffRow on{MaskEditOnHour->text(), ComboBoxOnAmPm->currentIndex(), MaskEditOnMinute->text()};
     const OnOffRow off{MaskEditOffHour->text(), ComboBoxOffAmPm->currentIndex(), MaskEditOffMinute->text()};
-    if (!m_control.StoreOnOffTimes(CheckBoxPowerTime->isChecked(), on, off))
-        return;
     std::array<bool, 7> ticked{};
     for (int d = 0; d < 7; ++d)
         ticked[d] = CheckBox[d]->isChecked();
-    m_control.SendOnOffTime(CBDisplay->currentIndex(), weekMaskFromTicks(ticked));
+    m_control.ApplyOnOffTimes(CBDisplay->currentIndex(), CheckBoxPowerTime->isChecked(), on, off,
+                              weekMaskFromTicks(ticked));
 }
