@@ -305,8 +305,8 @@ void SignControl::ReadSensor(int index)
         return;
     // The reply fills the sensor panels while this waits.
     const bool answered = p.SendCommandWait(t.isLan, t.address, 0, CMD_CDS_UPLOAD);
-    if (!refused(t, answered, 28, QString()))
-        m_target.logText(t, m_ctx.language.logMessage(answered ? 29 : 28));
+    // The sensor reply carries values where other replies carry their code.
+    m_target.logText(t, m_ctx.language.logMessage(answered ? 29 : 28));
 }
 
 bool SignControl::ChangeAddress(const QString &current, const QString &next)

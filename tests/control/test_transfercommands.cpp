@@ -30,7 +30,7 @@ protected:
         schedule.Folders.ExeDir = exeDir;
         QFile movie(exeDir + QStringLiteral("Data/Movie/A.lmx"));
         ASSERT_TRUE(movie.open(QIODevice::WriteOnly));
-        movie.write(QByteArray(2 * 6 * 2 * 64, '\x5a'));
+        movie.write(animationFile(2, 6, 2));
         movie.close();
         QByteArray records = item(ftMessage1, "Message1", 0).serialize() + item(ftFrame, "A.lmx", 0).serialize();
         QFile sch(h.setup.LastSchName);
