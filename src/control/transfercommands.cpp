@@ -187,7 +187,7 @@ std::optional<SignDataTransfer::Result> TransferCommands::run(Kind kind, int sig
     // name when no list was loaded.
     const int record = m_setup.Multi ? signIndex : 0;
     const QString signName = m_signs.board(record).BoardName;
-    const QString prefix = trimRight(signName.left(_STSignBoard::BoardNameWidth)) + QStringLiteral(" : ");
+    const QString prefix = SignDataTransfer::signPrefix(signName);
     // A transfer the sign could not take is refused before the sign is told anything.
     if (std::optional<SignDataTransfer::Result> refusal = m_transfer.CheckSignData(signName)) {
         giveBack(kind == Kind::Animation);

@@ -265,10 +265,16 @@ bool SignDataTransfer::sendWithResends(const Send &s, Stage stage, int block, Re
     }
 }
 
+QString SignDataTransfer::signPrefix(const QString &signName)
+{
+    const QString name = trimRight(signName.left(20));
+    return name.isEmpty() ? QString() : name + QStringLiteral(" : ");
+}
+
 void SignDataTransfer::begin(const QString &signName)
 {
     m_multi = m_schedule.setup().Multi;
-    m_prefix = signName.isNull() ? QString() : trimRight(signName.left(20)) + QStringLiteral(" : ");
+    m_prefix = signPrefix(signName);
     SignLabel = m_multi ? trimRight(signName) : QString();
     m_failureBox = false;
 }

@@ -91,6 +91,9 @@ public:
     // windows the date window of each entry in BCD (the week mask as it is).
     static QByteArray scheduleStream(const QVector<_STSchData> &entries, const QVector<_STSchWindow> &windows,
                                      quint16 totalPages, bool withWindows, bool oneZone);
+    // The prefix of a sign's log lines: its name (20 characters at most,
+    // trailing blanks cut) and " : "; none for a sign without a name.
+    static QString signPrefix(const QString &signName);
     // A stored value's decimal digits read as two hexadecimal digits (23 -> 0x23).
     static quint8 bcd(int value);
 
