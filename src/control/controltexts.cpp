@@ -108,10 +108,15 @@ QString linkFailure(bool korean, LinkOutcome outcome)
     return QString();
 }
 
-QString configuredSignUnreachable(bool korean, const QString &where, const QString &reason)
+QString configuredSignUnreachable(bool korean, const QString &where)
 {
-    return korean ? QStringLiteral("설정된 전광판(%1)에 연결할 수 없어 보내지 않았습니다: %2").arg(where, reason)
-                  : QStringLiteral("The configured sign (%1) cannot be reached, nothing was sent: %2").arg(where, reason);
+    return korean ? QStringLiteral("설정된 전광판(%1)에 연결할 수 없습니다.").arg(where)
+                  : QStringLiteral("The configured sign (%1) cannot be reached.").arg(where);
+}
+
+QString nothingSent(bool korean, const QString &reason)
+{
+    return korean ? QStringLiteral("보내지 않았습니다: %1").arg(reason) : QStringLiteral("Nothing was sent: %1").arg(reason);
 }
 
 QString noAnswer(bool korean)

@@ -36,8 +36,10 @@ QString refusedBySign(bool korean);
 QString withReason(const QString &text, const QString &reason);
 // Why a link did not come up.
 QString linkFailure(bool korean, LinkOutcome outcome);
-// The configured sign could not be reached: where (a port name, or host:port) and why.
-QString configuredSignUnreachable(bool korean, const QString &where, const QString &reason);
+// The configured sign could not be reached: where (a port name, or host:port).
+QString configuredSignUnreachable(bool korean, const QString &where);
+// The second line of such a notice: nothing went out, and why.
+QString nothingSent(bool korean, const QString &reason);
 // A sign that said nothing within the wait.
 QString noAnswer(bool korean);
 // Failure texts of commands that have no log text of their own.

@@ -114,11 +114,15 @@ bool TargetSign::connectConfigured(SignTarget &t)
     if (outcome == LinkOutcome::Connected)
         return true;
     const bool korean = m_language.isKorean();
-    const QString why =
-        ControlTexts::configuredSignUnreachable(korean, whereOf(link), ControlTexts::linkFailure(korean, outcome));
-    m_reporter.addLogLine(QString(), why);
-    m_reporter.showStatus(why);
-    notice(why);
+    const QString head = ControlTexts::configuredSignUnreachable(korean, whereOf(link));
+    const QString tail = ControlTexts::nothingSent(korean, ControlTexts::linkFailure(korean, outcome));
+    const QString line = head + QLatin1Char(' ') + tail;
+    m_reporter.addLogLine(QString(), line);
+    m_reporter.showStatus(line);
+    // Two lines, so that the box shows all of it.
+    const QString crlf = QStringLiteral("\r\n");
+    m_reporter.showMessageBox(oneButtonBox(crlf + head + crlf + tail + crlf, m_language.messageButton(4),
+                                           int(std::max(head.size(), tail.size())) - 2, 4));
     return false;
 }
 
