@@ -124,6 +124,17 @@ QString noAnswer(bool korean)
     return korean ? QStringLiteral("응답 없음") : QStringLiteral("no answer");
 }
 
+QString unencodableCharacters(bool korean, const QString &list)
+{
+    return korean ? QStringLiteral("전광판이 표시할 수 없는 문자가 있습니다 ('?'로 나갑니다): %1").arg(list)
+                  : QStringLiteral("The sign cannot show these characters (they go as '?'): %1").arg(list);
+}
+
+QString sendAnyway(bool korean)
+{
+    return korean ? QStringLiteral("그대로 보내시겠습니까?") : QStringLiteral("Send all the same?");
+}
+
 QString resetFailed(bool korean)
 {
     return korean ? QStringLiteral("전광판 리셋 실패") : QStringLiteral("Failed reset");

@@ -42,6 +42,10 @@ QString configuredSignUnreachable(bool korean, const QString &where);
 QString nothingSent(bool korean, const QString &reason);
 // A sign that said nothing within the wait.
 QString noAnswer(bool korean);
+// Characters (listed with blanks between them) that the sign's code page
+// cannot show, and the question that follows.
+QString unencodableCharacters(bool korean, const QString &list);
+QString sendAnyway(bool korean);
 // Failure texts of commands that have no log text of their own.
 QString resetFailed(bool korean);
 QString addressChangeFailed(bool korean);

@@ -140,6 +140,28 @@ void EmergencyTextSender::store(const EntSetInput &in, _STSetup &s)
     s.EntColor = trimRight(in.colors);
 }
 
+bool EmergencyTextSender::confirmUnencodable(const QString &characters)
+{
+    const FLanguage &l = m_context.language;
+    QStringList named;
+    for (qsizetype i = 0; i < characters.size();) {
+        const qsizetype len = characters.at(i).isHighSurrogate() && i + 1 < characters.size() ? 2 : 1;
+        named << characters.mid(i, len);
+        i += len;
+    }
+    const QString first = ControlTexts::unencodableCharacters(l.isKorean(), named.join(QLatin1Char(' ')));
+    const QString second = ControlTexts::sendAnyway(l.isKorean());
+    MessageBoxRequest r;
+    const QString crlf = QStringLiteral("\r\n");
+    r.text = crlf + first + crlf + second + crlf;
+    r.button1 = l.messageButton(1);
+    r.button2 = l.messageButton(2);
+    r.chars = int(std::max(first.size(), second.size())) - 2;
+    r.lines = 4;
+    r.buttons = 2;
+    return m_context.reporter.showMessageBox(r) == MbFirst;
+}
+
 void EmergencyTextSender::refuse(const QString &text)
 {
     m_context.reporter.showMessageBox(oneButtonBox(QStringLiteral("\r\n") + text + QStringLiteral("\r\n"),
@@ -156,6 +178,12 @@ bool EmergencyTextSender::sendText(const EntSetInput &in)
     if (!EmergencyText::fillHeader(header, in, m_context.setup.ModuleWidth, korean, &reason)) {
         store(in, m_context.setup);
         refuse(reason);
+        return false;
+    }
+    // What the sign's code page lacks would show as '?': the user decides.
+    const QString missing = CodePage::unencodable(trimRight(in.text));
+    if (!missing.isEmpty() && !confirmUnencodable(missing)) {
+        store(in, m_context.setup);
         return false;
     }
     // Always the configured sign, whatever sign the last command went to.

@@ -100,6 +100,9 @@ public:
 
 private:
     void refuse(const QString &text);
+    // Names the characters the sign's code page lacks and asks whether to
+    // send all the same (they would show as '?'). True to send.
+    bool confirmUnencodable(const QString &characters);
     ControlContext m_context;
     TargetSign m_target;
 };

@@ -69,6 +69,17 @@ void SignControl::waitLikeSender()
     m_ctx.protocol.WaitReply(o.DelayRun ? o.DelayTime : ClockReplySlices);
 }
 
+void SignControl::patchParam(const std::function<void(_STParam &)> &patch)
+{
+    QString error;
+    if (PatchParamFile(m_ctx.paramPath, m_ctx.setup, Clock::now().date(), m_ctx.param, patch, &error))
+        return;
+    // The user learns which file the sign data lacks, and why.
+    const QString line = ControlTexts::unwritableFile(korean(), m_ctx.paramPath, error);
+    m_ctx.reporter.addLogLine(QString(), line);
+    m_ctx.reporter.showStatus(line);
+}
+
 bool SignControl::refused(const SignTarget &t, bool answered, int failMessage, const QString &multiFail)
 {
     return refused(t, answered, t.multi && !multiFail.isEmpty() ? multiFail : m_ctx.language.logMessage(failMessage));
@@ -400,10 +411,7 @@ bool SignControl::ApplyBright(int index, const BrightInput &in)
     }
     store(s);
     // The sign's memory card gets the new bands unless the sign refused them.
-    QString error;
-    if (!PatchParamFile(m_ctx.paramPath, s, Clock::now().date(), m_ctx.param,
-                        [&s](_STParam &block) { patchBrightFields(block, s); }, &error))
-        m_ctx.reporter.addLogLine(QString(), error);
+    patchParam([&s](_STParam &block) { patchBrightFields(block, s); });
     return true;
 }
 
@@ -461,10 +469,7 @@ bool SignControl::SendOnOffTime(int index, quint8 weekMask)
         return false;
     }
     m_ctx.setup.OnOffWeekMask = payload.WeekMask;
-    QString error;
-    if (!PatchParamFile(m_ctx.paramPath, m_ctx.setup, Clock::now().date(), m_ctx.param,
-                        [&payload](_STParam &block) { patchOnOffFields(block, payload); }, &error))
-        m_ctx.reporter.addLogLine(QString(), error);
+    patchParam([&payload](_STParam &block) { patchOnOffFields(block, payload); });
     m_target.log(t, 25, QStringLiteral("전광판 OnOff 시간 셋팅 성공"));
     return true;
 }

@@ -127,6 +127,9 @@ private:
     // Chooses and connects the sign of a power command. A CDMA sign is switched
     // here by one SMS and its wait; true when the framed commands are to follow.
     bool startPower(int index, bool on, SignTarget &t);
+    // Rewrites some bytes of the parameter block file; a failed write is
+    // logged and shown with the file's name and the reason.
+    void patchParam(const std::function<void(_STParam &)> &patch);
     // True when an answered frame was refused (NAK); the refusal is then
     // logged with the operation's failure text: LogMessage failMessage, or in
     // multi-sign mode multiFail when given.

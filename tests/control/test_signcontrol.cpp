@@ -306,6 +306,20 @@ TEST_P(Control, RefusalAtEachStepOfEachChainChangesNothing)
     }
 }
 
+// A parameter block that cannot be written is named, with the reason, in
+// the log and the status bar.
+TEST_P(Control, FailedParameterBlockWriteNamesTheFile)
+{
+    h.paramPath = h.dir.filePath(QStringLiteral("no-folder/PARAM000.LMX"));
+    h.control = std::make_unique<SignControl>(
+        ControlContext{h.setup, h.signs, *h.links, h.protocol, h.reporter, h.language, h.param, h.paramPath});
+    EXPECT_TRUE(h.control->SendOnOffTime(-1, 0x01));
+    ASSERT_EQ(h.reporter.logs.size(), 2);
+    EXPECT_TRUE(h.reporter.logs.first().startsWith(QStringLiteral("Unable to write ") + h.paramPath + QStringLiteral(" (")))
+        << qPrintable(h.reporter.logs.first());
+    EXPECT_TRUE(h.reporter.statuses.contains(QStringLiteral("1:") + h.reporter.logs.first()));
+}
+
 TEST_P(Control, DelayRunTimeSyncCountsOnlyARealReply)
 {
     h.setup.DelayRun = true;

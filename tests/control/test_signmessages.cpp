@@ -377,6 +377,29 @@ TEST_P(SignMessages, RefusedTextAndInfoPagesKeepNothing)
     EXPECT_EQ(h.reporter.ownLogs(), QStringList{h.language.logMessage(3) + QStringLiteral(" (refused by the sign)")});
 }
 
+// Characters the sign's code page lacks are named, and the text goes only
+// when the user says so (they then show as '?').
+TEST_P(SignMessages, UnencodableCharactersAreNamedBeforeSending)
+{
+    ControlContext c = context();
+    EmergencyTextSender sender(c);
+    EntSetInput in;
+    in.emergency = true;
+    in.text = QStringLiteral("Exit © 가 😀 ©");
+    h.reporter.boxResults = {MbSecond};
+    EXPECT_FALSE(sender.sendText(in));
+    EXPECT_TRUE(h.framesHex().isEmpty());
+    ASSERT_EQ(h.reporter.boxes.size(), 1);
+    EXPECT_EQ(h.reporter.boxes.first().text,
+              QStringLiteral("\r\nThe sign cannot show these characters (they go as '?'): © 😀\r\nSend all the same?\r\n"));
+    EXPECT_EQ(h.reporter.boxes.first().buttons, 2);
+
+    h.reporter.boxResults = {MbFirst};
+    EXPECT_TRUE(sender.sendText(in));
+    ASSERT_EQ(h.sign.frames().size(), 1);
+    EXPECT_TRUE(h.sign.frames().first().data.contains("Exit ? "));
+}
+
 TEST(EnvWarning, JohabLineCutToTheBoardWidth)
 {
     const QString line = EnvWarning::dateLine(2008, 12, 31, 12);
