@@ -320,6 +320,14 @@ TEST_P(Control, FailedParameterBlockWriteNamesTheFile)
     EXPECT_TRUE(h.reporter.statuses.contains(QStringLiteral("1:") + h.reporter.logs.first()));
 }
 
+TEST_P(Control, FailedTimeSyncShowsInTheStatusBar)
+{
+    noReplyTo('G');
+    h.control->SyncLED(-1);
+    EXPECT_EQ(h.reporter.logs, QStringList{"Failed setup Time"});
+    EXPECT_EQ(h.reporter.statuses.last(), QStringLiteral("1:Failed setup Time"));
+}
+
 TEST_P(Control, DelayRunTimeSyncCountsOnlyARealReply)
 {
     h.setup.DelayRun = true;

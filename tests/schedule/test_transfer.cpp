@@ -511,6 +511,20 @@ TEST_F(TransferTest, FrameCountsComeFromTheAnimationHead)
     EXPECT_EQ(sign.card().movie(1), clip255);
 }
 
+// The stream's page total is what the frame file holds: an information page
+// and a middle-board text add no frame, so they add no page either.
+TEST_F(TransferTest, TotalPagesAgreeWithTheFrameFile)
+{
+    connectSign(true, 0, 1);
+    schedule.SchItems[2] = item(ftInfo1 + 2, "Info3", 0, 1, 20, 2);
+    schedule.SchItems[5] = item(ftMiddleText, "m.lag", 0, 3, 20, 2);
+    schedule.SchItemCount = 6;
+    ASSERT_EQ(sdFile(QStringLiteral("FRAME000.LMX")).size(), 2 * FrameBytes);
+    ASSERT_TRUE(run().complete()) << qPrintable(reporter.logs.join('\n'));
+    const QByteArray stream = sign.card().scheduleStream();
+    EXPECT_EQ(stream.left(4), hex("00 0002 06"));
+}
+
 TEST_F(TransferTest, UntickedAnimationsAreLeftOutAndKeepPageCountZero)
 {
     connectSign(true, 0, 1);
