@@ -1,5 +1,7 @@
 #include "common/paddedspinbox.h"
 
+#include <algorithm>
+
 PaddedSpinBox::PaddedSpinBox(int minimum, int maximum, int digits, QWidget *parent)
     : QSpinBox(parent)
     , m_digits(digits)
@@ -11,4 +13,35 @@ PaddedSpinBox::PaddedSpinBox(int minimum, int maximum, int digits, QWidget *pare
 QString PaddedSpinBox::textFromValue(int value) const
 {
     return QStringLiteral("%1").arg(value, m_digits, 10, QLatin1Char('0'));
+}
+
+void PaddedSpinBox::setStepRange(int minimum, int maximum)
+{
+    m_stepRange = true;
+    m_stepMin = minimum;
+    m_stepMax = std::max(minimum, maximum);
+}
+
+void PaddedSpinBox::stepBy(int steps)
+{
+    if (!m_stepRange) {
+        QSpinBox::stepBy(steps);
+        return;
+    }
+    const int v = value();
+    if (v < m_stepMin || v > m_stepMax) {
+        // A typed value outside the steps: the arrows bring it back in.
+        setValue(v < m_stepMin ? m_stepMin : m_stepMax);
+        return;
+    }
+    const int span = m_stepMax - m_stepMin + 1;
+    setValue(m_stepMin + ((v - m_stepMin + steps) % span + span) % span);
+    selectAll();
+}
+
+QAbstractSpinBox::StepEnabled PaddedSpinBox::stepEnabled() const
+{
+    if (!m_stepRange)
+        return QSpinBox::stepEnabled();
+    return StepUpEnabled | StepDownEnabled;
 }

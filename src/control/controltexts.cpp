@@ -77,4 +77,87 @@ QString unwritableFile(bool korean, const QString &path, const QString &reason)
                   : QStringLiteral("Unable to write %1 (%2)").arg(path, reason);
 }
 
+QString refusedBySign(bool korean)
+{
+    return korean ? QStringLiteral("전광판이 거부함") : QStringLiteral("refused by the sign");
+}
+
+QString withReason(const QString &text, const QString &reason)
+{
+    return text + QStringLiteral(" (") + reason + QLatin1Char(')');
+}
+
+QString linkFailure(bool korean, LinkOutcome outcome)
+{
+    switch (outcome) {
+    case LinkOutcome::Connected:
+        break;
+    case LinkOutcome::PortNotOpen:
+        return korean ? QStringLiteral("포트를 열 수 없음") : QStringLiteral("the port does not open");
+    case LinkOutcome::NotResolved:
+        return korean ? QStringLiteral("호스트 이름을 찾을 수 없음") : QStringLiteral("the host name could not be looked up");
+    case LinkOutcome::NoAddress:
+        return korean ? QStringLiteral("호스트 이름에 주소가 없음") : QStringLiteral("the host name has no address");
+    case LinkOutcome::BadAddress:
+        return korean ? QStringLiteral("TCP 포트가 설정되지 않음") : QStringLiteral("no TCP port is set");
+    case LinkOutcome::Refused:
+        return korean ? QStringLiteral("연결이 거부됨") : QStringLiteral("the connection was refused");
+    case LinkOutcome::TimedOut:
+        return korean ? QStringLiteral("연결 응답 없음") : QStringLiteral("no connection within the wait");
+    }
+    return QString();
+}
+
+QString configuredSignUnreachable(bool korean, const QString &where)
+{
+    return korean ? QStringLiteral("설정된 전광판(%1)에 연결할 수 없습니다.").arg(where)
+                  : QStringLiteral("The configured sign (%1) cannot be reached.").arg(where);
+}
+
+QString nothingSent(bool korean, const QString &reason)
+{
+    return korean ? QStringLiteral("보내지 않았습니다: %1").arg(reason) : QStringLiteral("Nothing was sent: %1").arg(reason);
+}
+
+QString noAnswer(bool korean)
+{
+    return korean ? QStringLiteral("응답 없음") : QStringLiteral("no answer");
+}
+
+QString unencodableCharacters(bool korean, const QString &list)
+{
+    return korean ? QStringLiteral("전광판이 표시할 수 없는 문자가 있습니다 ('?'로 나갑니다): %1").arg(list)
+                  : QStringLiteral("The sign cannot show these characters (they go as '?'): %1").arg(list);
+}
+
+QString sendAnyway(bool korean)
+{
+    return korean ? QStringLiteral("그대로 보내시겠습니까?") : QStringLiteral("Send all the same?");
+}
+
+QString resetFailed(bool korean)
+{
+    return korean ? QStringLiteral("전광판 리셋 실패") : QStringLiteral("Failed reset");
+}
+
+QString addressChangeFailed(bool korean)
+{
+    return korean ? QStringLiteral("전광판 주소 변경 실패") : QStringLiteral("Failed address change");
+}
+
+QString normalDisplayFailed(bool korean)
+{
+    return korean ? QStringLiteral("전광판 표출 복귀 실패") : QStringLiteral("Failed return to normal display");
+}
+
+QString emergencyTextFailed(bool korean)
+{
+    return korean ? QStringLiteral("긴급 문구 전송 실패") : QStringLiteral("Failed send of the emergency text");
+}
+
+QString configuredSignSilent(bool korean)
+{
+    return korean ? QStringLiteral("설정된 전광판이 응답하지 않습니다.") : QStringLiteral("The configured sign does not answer.");
+}
+
 } // namespace ControlTexts

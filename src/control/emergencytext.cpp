@@ -114,7 +114,11 @@ bool userFontGlyphs(const QString &sysFolder, QByteArray &glyphs, QString *reaso
 
 } // namespace EmergencyText
 
-EmergencyTextSender::EmergencyTextSender(const ControlContext &context) : m_context(context) {}
+EmergencyTextSender::EmergencyTextSender(const ControlContext &context)
+    : m_context(context)
+    , m_target(context.setup, context.signs, context.links, context.reporter, context.language)
+{
+}
 
 void EmergencyTextSender::store(const EntSetInput &in, _STSetup &s)
 {
@@ -136,6 +140,28 @@ void EmergencyTextSender::store(const EntSetInput &in, _STSetup &s)
     s.EntColor = trimRight(in.colors);
 }
 
+bool EmergencyTextSender::confirmUnencodable(const QString &characters)
+{
+    const FLanguage &l = m_context.language;
+    QStringList named;
+    for (qsizetype i = 0; i < characters.size();) {
+        const qsizetype len = characters.at(i).isHighSurrogate() && i + 1 < characters.size() ? 2 : 1;
+        named << characters.mid(i, len);
+        i += len;
+    }
+    const QString first = ControlTexts::unencodableCharacters(l.isKorean(), named.join(QLatin1Char(' ')));
+    const QString second = ControlTexts::sendAnyway(l.isKorean());
+    MessageBoxRequest r;
+    const QString crlf = QStringLiteral("\r\n");
+    r.text = crlf + first + crlf + second + crlf;
+    r.button1 = l.messageButton(1);
+    r.button2 = l.messageButton(2);
+    r.chars = int(std::max(first.size(), second.size())) - 2;
+    r.lines = 4;
+    r.buttons = 2;
+    return m_context.reporter.showMessageBox(r) == MbFirst;
+}
+
 void EmergencyTextSender::refuse(const QString &text)
 {
     m_context.reporter.showMessageBox(oneButtonBox(QStringLiteral("\r\n") + text + QStringLiteral("\r\n"),
@@ -146,16 +172,43 @@ bool EmergencyTextSender::sendText(const EntSetInput &in)
 {
     SignProtocol &protocol = m_context.protocol;
     protocol.setCancelFlag(false);
-    store(in, m_context.setup);
     _STMsgHeader &header = in.emergency ? protocol.EmgMsgHeader : protocol.NormMsgHeader;
+    const bool korean = m_context.language.isKorean();
     QString reason;
-    if (!EmergencyText::fillHeader(header, in, m_context.setup.ModuleWidth, m_context.language.isKorean(), &reason)) {
+    if (!EmergencyText::fillHeader(header, in, m_context.setup.ModuleWidth, korean, &reason)) {
+        store(in, m_context.setup);
         refuse(reason);
         return false;
     }
-    // The sign's reply shows in the status bar, a missing one in the failure box.
-    return protocol.SendTextMessageWait(m_context.setup.ComKind, m_context.setup.Controler1, in.emergency ? 1 : 0,
-                                        int(header.TextPlane.size()), true);
+    // What the sign's code page lacks would show as '?': the user decides.
+    const QString missing = CodePage::unencodable(trimRight(in.text));
+    if (!missing.isEmpty() && !confirmUnencodable(missing)) {
+        store(in, m_context.setup);
+        return false;
+    }
+    // Always the configured sign, whatever sign the last command went to.
+    SignTarget t;
+    if (!m_target.connectConfigured(t)) {
+        store(in, m_context.setup);
+        return false;
+    }
+    // The sign's reply shows in the status bar, a missing one in the failure box
+    // (single-sign mode) or the log (multi-sign mode, where the send shows none).
+    const bool answered =
+        protocol.SendTextMessageWait(t.isLan, t.address, in.emergency ? 1 : 0, int(header.TextPlane.size()), true);
+    if (answered && protocol.answerRefused()) {
+        // The dialog's values stay what the sign last took.
+        m_target.logRefused(t, ControlTexts::emergencyTextFailed(korean));
+        return false;
+    }
+    store(in, m_context.setup);
+    if (!answered && m_context.setup.Multi && !protocol.CancelFlag()) {
+        const QString line = ControlTexts::withReason(ControlTexts::emergencyTextFailed(korean),
+                                                      ControlTexts::configuredSignSilent(korean));
+        m_context.reporter.addLogLine(QString(), line);
+        m_context.reporter.showStatus(line);
+    }
+    return answered;
 }
 
 bool EmergencyTextSender::sendCheckTime(const QString &text)
@@ -166,8 +219,10 @@ bool EmergencyTextSender::sendCheckTime(const QString &text)
         refuse(ControlTexts::badNumber(m_context.language.isKorean(), text));
         return false;
     }
-    return m_context.protocol.SendCommandWait(m_context.setup.ComKind, m_context.setup.Controler1, quint8(seconds),
-                                              Frames::CMD_CHECK_TIME);
+    SignTarget t;
+    if (!m_target.connectConfigured(t))
+        return false;
+    return m_context.protocol.SendCommandWait(t.isLan, t.address, quint8(seconds), Frames::CMD_CHECK_TIME);
 }
 
 bool EmergencyTextSender::sendDisplayDigits(const QString &text)
@@ -175,8 +230,10 @@ bool EmergencyTextSender::sendDisplayDigits(const QString &text)
     const QByteArray chars = trimRight(text).left(4).toLatin1();
     QByteArray data(4, '\0');
     std::copy(chars.begin(), chars.end(), data.begin());
-    return m_context.protocol.SendDataWait(m_context.setup.ComKind, m_context.setup.Controler1, data, 4,
-                                           Frames::CMD_NORMAL_MSG_DATA, true);
+    SignTarget t;
+    if (!m_target.connectConfigured(t))
+        return false;
+    return m_context.protocol.SendDataWait(t.isLan, t.address, data, 4, Frames::CMD_NORMAL_MSG_DATA, true);
 }
 
 bool EmergencyTextSender::sendUserFonts(const QString &sysFolder)
@@ -189,14 +246,17 @@ bool EmergencyTextSender::sendUserFonts(const QString &sysFolder)
         refuse(ControlTexts::unreadableFile(m_context.language.isKorean(), failed));
         return false;
     }
+    SignTarget t;
+    if (!m_target.connectConfigured(t))
+        return false;
     // Whole blocks of what one frame carries, so no glyph is cut off.
     const int size = Frames::blockSize(m_context.setup.PacketKind);
     bool allAnswered = true;
     for (int offset = 0, number = 0; offset < glyphs.size(); offset += size, ++number) {
         QByteArray block = glyphs.mid(offset, size);
         block.resize(size, '\0');
-        allAnswered &= protocol.SendBlockWait(m_context.setup.ComKind, m_context.setup.Controler1,
-                                              Frames::CMD_EMERGENCY_MSG_DATA, block, 0, quint16(number), 0, 0);
+        allAnswered &= protocol.SendBlockWait(t.isLan, t.address, Frames::CMD_EMERGENCY_MSG_DATA, block, 0,
+                                              quint16(number), 0, 0);
     }
     return allAnswered;
 }

@@ -78,7 +78,8 @@ bool userFontGlyphs(const QString &sysFolder, QByteArray &glyphs, QString *reaso
 
 } // namespace EmergencyText
 
-// The senders of the emergency text dialog, all over the configured link.
+// The senders of the emergency text dialog, all to the configured sign (in
+// multi-sign mode over its own link, connected first).
 class EmergencyTextSender
 {
 public:
@@ -99,5 +100,9 @@ public:
 
 private:
     void refuse(const QString &text);
+    // Names the characters the sign's code page lacks and asks whether to
+    // send all the same (they would show as '?'). True to send.
+    bool confirmUnencodable(const QString &characters);
     ControlContext m_context;
+    TargetSign m_target;
 };

@@ -69,17 +69,22 @@ void TFormOnOffTime::buildControls()
         line->addWidget(new QLabel(L.text(caption), GroupBoxPowerTime), 1);
         amPm = named(new QComboBox(GroupBoxPowerTime), QStringLiteral("Combo%1AmPm").arg(prefix));
         amPm->addItems({QStringLiteral("AM"), QStringLiteral("PM")});
-        hour = named(new PaddedSpinBox(1, 12, 2, GroupBoxPowerTime), QStringLiteral("MaskEdit%1Hour").arg(prefix));
-        minute = named(new PaddedSpinBox(0, 59, 2, GroupBoxPowerTime), QStringLiteral("MaskEdit%1Minute").arg(prefix));
-        hour->setAccessibleName(L.text(caption) + QStringLiteral(" H"));
-        minute->setAccessibleName(L.text(caption) + QStringLiteral(" M"));
+        // The fields take any two digits; OK refuses a value that is no time,
+        // with a message, rather than the field dropping what was typed.
+        auto *h = named(new PaddedSpinBox(0, 99, 2, GroupBoxPowerTime), QStringLiteral("MaskEdit%1Hour").arg(prefix));
+        auto *m = named(new PaddedSpinBox(0, 99, 2, GroupBoxPowerTime), QStringLiteral("MaskEdit%1Minute").arg(prefix));
+        h->setStepRange(1, 12);
+        m->setStepRange(0, 59);
+        h->setAccessibleName(L.text(caption) + QStringLiteral(" H"));
+        m->setAccessibleName(L.text(caption) + QStringLiteral(" M"));
+        hour = h;
+        minute = m;
         line->addWidget(amPm);
         line->addWidget(hour);
         line->addWidget(new QLabel(QStringLiteral("H"), GroupBoxPowerTime));
         line->addWidget(minute);
         line->addWidget(new QLabel(QStringLiteral("M"), GroupBoxPowerTime));
         power->addLayout(line);
-        QSpinBox *h = hour;
         QComboBox *a = amPm;
         connect(amPm, &QComboBox::activated, this, [this, a, h] { amPmChange(a, h); });
     };
@@ -156,11 +161,8 @@ void TFormOnOffTime::showHour(int hour24, QComboBox *amPm, QSpinBox *hour)
 {
     const TwelveHour t = toTwelveHour(hour24);
     amPm->setCurrentIndex(t.pm ? 1 : 0);
-    // The range follows the choice, so midnight ("00" AM) keeps its value.
-    if (t.pm)
-        hour->setRange(1, 12);
-    else
-        hour->setRange(0, 11);
+    // The arrows' range follows the choice.
+    stepRangeFor(amPm, hour);
     hour->setValue(t.hour);
 }
 
@@ -176,24 +178,29 @@ void TFormOnOffTime::LoadFromSetup(const _STSetup &s)
     MaskEditOffMinute->setValue(s.EndTime.Minute);
 }
 
+void TFormOnOffTime::stepRangeFor(QComboBox *amPm, QSpinBox *hour)
+{
+    auto *box = static_cast<PaddedSpinBox *>(hour);
+    if (amPm->currentIndex() == 0)
+        box->setStepRange(0, 11);
+    else
+        box->setStepRange(1, 12);
+}
+
 void TFormOnOffTime::amPmChange(QComboBox *amPm, QSpinBox *hour)
 {
-    const int value = hour->value();
-    if (amPm->currentIndex() == 0)
-        hour->setRange(0, 11);
-    else
-        hour->setRange(1, 12);
-    hour->setValue(std::clamp(value, hour->minimum(), hour->maximum()));
+    // Only the arrows change: "12" stays 12 (midnight with AM, noon with PM),
+    // and an hour that is no 12-hour hour is refused by OK with a message.
+    stepRangeFor(amPm, hour);
 }
 
 void TFormOnOffTime::BitBtnOkClick()
 {
     const OnOffRow on{MaskEditOnHour->text(), ComboBoxOnAmPm->currentIndex(), MaskEditOnMinute->text()};
     const OnOffRow off{MaskEditOffHour->text(), ComboBoxOffAmPm->currentIndex(), MaskEditOffMinute->text()};
-    if (!m_control.StoreOnOffTimes(CheckBoxPowerTime->isChecked(), on, off))
-        return;
     std::array<bool, 7> ticked{};
     for (int d = 0; d < 7; ++d)
         ticked[d] = CheckBox[d]->isChecked();
-    m_control.SendOnOffTime(CBDisplay->currentIndex(), weekMaskFromTicks(ticked));
+    m_control.ApplyOnOffTimes(CBDisplay->currentIndex(), CheckBoxPowerTime->isChecked(), on, off,
+                              weekMaskFromTicks(ticked));
 }

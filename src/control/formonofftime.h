@@ -36,6 +36,8 @@ private:
     void CheckBoxPowerTimeClick();
     // The AM/PM choice sets the hour's range: AM 0 to 11, PM 1 to 12.
     void amPmChange(QComboBox *amPm, QSpinBox *hour);
+    // The hour arrows run 0 to 11 beside AM and 1 to 12 beside PM.
+    void stepRangeFor(QComboBox *amPm, QSpinBox *hour);
     void showHour(int hour24, QComboBox *amPm, QSpinBox *hour);
 
     ControlContext m_ctx;

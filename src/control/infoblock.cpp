@@ -137,11 +137,21 @@ InfoPageSender::Outcome InfoPageSender::apply(const std::array<_STMsgInfoSetup, 
             return Outcome::Cancelled;
         } else if (!sign.cdma) {
             const bool answered = SendInfoSetupWait(sign.isLan, sign.address, data);
-            target.logText(sign, answered ? QStringLiteral("서버 데이터 전송 성공") : QStringLiteral("서버 데이터 전송 실패"));
+            const QString failed = QStringLiteral("서버 데이터 전송 실패");
+            if (answered && c.protocol.answerRefused()) {
+                target.logRefused(sign, failed);
+                return Outcome::SignRefused;
+            }
+            target.logText(sign, answered ? QStringLiteral("서버 데이터 전송 성공") : failed);
             outcome = answered ? Outcome::Sent : Outcome::NotAnswered;
         }
     } else {
         const bool answered = SendInfoSetupWait(sign.isLan, sign.address, data);
+        // A sign that refused the blocks does not have them: nothing is kept.
+        if (answered && c.protocol.answerRefused()) {
+            target.logRefused(sign, c.language.logMessage(3));
+            return Outcome::SignRefused;
+        }
         c.reporter.addLogLine(QString(), c.language.logMessage(answered ? 4 : 3));
         outcome = answered ? Outcome::Sent : Outcome::NotAnswered;
     }

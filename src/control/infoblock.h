@@ -76,11 +76,20 @@ class InfoPageSender
 public:
     InfoPageSender(const ControlContext &context, std::array<_STInfoBlock, 6> &infoBlocks, QString infoFilePath);
 
-    enum class Outcome { Sent, NotAnswered, NothingTicked, Refused, Cancelled, NotConnected, FileFailed };
+    enum class Outcome {
+        Sent,
+        NotAnswered,
+        NothingTicked,
+        Refused,     // no address for the chosen sign
+        SignRefused, // the sign answered NAK: nothing kept, written or stored
+        Cancelled,
+        NotConnected,
+        FileFailed,
+    };
 
     // blocks: the dialog's six blocks as the settings keep them; signIndex: the
     // sign box's choice (multi-sign mode). The blocks reach the settings unless
-    // the sign was refused or the apply was cancelled.
+    // the sign was refused, the sign refused the blocks or the apply was cancelled.
     Outcome apply(const std::array<_STMsgInfoSetup, 6> &blocks, int signIndex);
 
     // Frame 'V' over the link, then the reply wait of the data sender.

@@ -69,6 +69,30 @@ void SignControl::waitLikeSender()
     m_ctx.protocol.WaitReply(o.DelayRun ? o.DelayTime : ClockReplySlices);
 }
 
+void SignControl::patchParam(const std::function<void(_STParam &)> &patch)
+{
+    QString error;
+    if (PatchParamFile(m_ctx.paramPath, m_ctx.setup, Clock::now().date(), m_ctx.param, patch, &error))
+        return;
+    // The user learns which file the sign data lacks, and why.
+    const QString line = ControlTexts::unwritableFile(korean(), m_ctx.paramPath, error);
+    m_ctx.reporter.addLogLine(QString(), line);
+    m_ctx.reporter.showStatus(line);
+}
+
+bool SignControl::refused(const SignTarget &t, bool answered, int failMessage, const QString &multiFail)
+{
+    return refused(t, answered, t.multi && !multiFail.isEmpty() ? multiFail : m_ctx.language.logMessage(failMessage));
+}
+
+bool SignControl::refused(const SignTarget &t, bool answered, const QString &failure)
+{
+    if (!answered || !m_ctx.protocol.answerRefused())
+        return false;
+    m_target.logRefused(t, failure);
+    return true;
+}
+
 bool SignControl::startPower(int index, bool on, SignTarget &t)
 {
     SignProtocol &p = m_ctx.protocol;
@@ -92,13 +116,18 @@ void SignControl::PowerLEDOn(int index)
     if (!startPower(index, true, t))
         return;
     SignProtocol &p = m_ctx.protocol;
-    if (p.SendCommandWait(t.isLan, t.address, 1, CMD_POWER)) {
+    const QString failed = QStringLiteral("전광판 전원 켜기 실패");
+    const bool powered = p.SendCommandWait(t.isLan, t.address, 1, CMD_POWER);
+    if (refused(t, powered, 8, failed))
+        return;
+    if (powered) {
         // ReplyReceived still holds the answer, so this pause ends at once.
         p.WaitReply(PauseAfterPowerOn);
-        p.SendCommandWait(t.isLan, t.address, 1, CMD_DISPLAY);
+        if (refused(t, p.SendCommandWait(t.isLan, t.address, 1, CMD_DISPLAY), 8, failed))
+            return;
         m_target.log(t, 7, QStringLiteral("전광판 전원을 켰습니다."));
     } else {
-        m_target.log(t, 8, QStringLiteral("전광판 전원 켜기 실패"));
+        m_target.log(t, 8, failed);
     }
 }
 
@@ -109,7 +138,11 @@ void SignControl::PowerLEDOff(int index)
         return;
     SignProtocol &p = m_ctx.protocol;
     const QString failed = QStringLiteral("전광판 전원을 끄기 실패");
-    if (!p.SendCommandWait(t.isLan, t.address, 0, CMD_DISPLAY)) {
+    const bool blanked = p.SendCommandWait(t.isLan, t.address, 0, CMD_DISPLAY);
+    // A refusal at any step ends the chain: the sign keeps what it has.
+    if (refused(t, blanked, 10, failed))
+        return;
+    if (!blanked) {
         // Single-sign mode has shown the failure box; a sign of the list would
         // otherwise fail without a trace.
         if (t.multi)
@@ -118,10 +151,14 @@ void SignControl::PowerLEDOff(int index)
     }
     p.setReplyReceived(false);
     p.WaitReply(PauseInPowerOff);
-    p.SendCommandWait(t.isLan, t.address, 0, CMD_CLEAR);
+    if (refused(t, p.SendCommandWait(t.isLan, t.address, 0, CMD_CLEAR), 10, failed))
+        return;
     p.setReplyReceived(false);
     p.WaitReply(PauseInPowerOff);
-    if (p.SendCommandWait(t.isLan, t.address, 0, CMD_POWER))
+    const bool off = p.SendCommandWait(t.isLan, t.address, 0, CMD_POWER);
+    if (refused(t, off, 10, failed))
+        return;
+    if (off)
         m_target.log(t, 9, QStringLiteral("전광판 전원을 껐습니다."));
     else
         m_target.log(t, 10, failed);
@@ -139,10 +176,16 @@ void SignControl::SyncLED(int index)
     p.setReplyReceived(false);
     p.SendTimeSync(t.isLan, t.address, time.serialize());
     waitLikeSender();
-    if (p.ReplyReceived())
+    const QString failed = QStringLiteral("전광판 시간 셋팅 실패");
+    if (refused(t, p.ReplyReceived(), 13, failed))
+        return;
+    if (p.ReplyReceived()) {
         m_target.log(t, 14, QStringLiteral("전광판 시간 셋팅 성공"));
-    else
-        m_target.log(t, 13, QStringLiteral("전광판 시간 셋팅 실패"));
+        return;
+    }
+    m_target.log(t, 13, failed);
+    // A clock left wrong is worth more than a line in the log.
+    m_ctx.reporter.showStatus(t.logPrefix + (t.multi ? failed : m_ctx.language.logMessage(13)));
 }
 
 void SignControl::Reset(int index, ResetPreviewHooks &hooks)
@@ -153,7 +196,7 @@ void SignControl::Reset(int index, ResetPreviewHooks &hooks)
     if (!m_target.choose(index, t, 4))
         return;
     if (m_target.connect(t, true))
-        p.SendCommandWait(t.isLan, t.address, 0, CMD_RESET);
+        refused(t, p.SendCommandWait(t.isLan, t.address, 0, CMD_RESET), ControlTexts::resetFailed(korean()));
     // Whatever the sign said, the preview starts over.
     hooks.endBoardView();
     hooks.stopPreview();
@@ -167,10 +210,11 @@ void SignControl::Sound(int soundIndex, int secondsIndex, const std::function<bo
     const QByteArray data = bellData(soundIndex, secondsIndex);
     BusyScope busy(m_busy);
     if (!m_ctx.setup.Multi) {
-        if (p.SendDataWait(m_ctx.setup.ComKind, m_ctx.setup.Controler1, data, int(data.size()), CMD_SOUND, true))
-            m_ctx.reporter.addLogLine(QString(), m_ctx.language.logMessage(15));
-        else
-            m_ctx.reporter.addLogLine(QString(), m_ctx.language.logMessage(16));
+        SignTarget t;
+        TargetSign::resolve(m_ctx.setup, m_ctx.signs, -1, t);
+        const bool rung = p.SendDataWait(t.isLan, t.address, data, int(data.size()), CMD_SOUND, true);
+        if (!refused(t, rung, 16, QString()))
+            m_target.log(t, rung ? 15 : 16, QString());
         return;
     }
 
@@ -211,7 +255,10 @@ void SignControl::Sound(int soundIndex, int secondsIndex, const std::function<bo
         }
         if (t.cdma)
             continue;
-        if (p.SendDataWait(t.isLan, t.address, data, int(data.size()), CMD_SOUND, false))
+        const bool rung = p.SendDataWait(t.isLan, t.address, data, int(data.size()), CMD_SOUND, false);
+        if (refused(t, rung, 16, QStringLiteral("전광판 벨을 켜기 실패")))
+            continue;
+        if (rung)
             m_target.logText(t, QStringLiteral("전광판 벨을 켰습니다."));
         else
             m_target.logText(t, QStringLiteral("전광판 벨을 켜기 실패"));
@@ -231,6 +278,8 @@ void SignControl::ScreenTest(int index, int item)
     if (!m_target.connect(t, false))
         return;
     const bool modeAnswered = p.SendCommandWait(t.isLan, t.address, 2, CMD_DISPLAY);
+    if (refused(t, modeAnswered, 18, QString()))
+        return;
     // From here on the sign may show one colour until it is told otherwise.
     bool known = false;
     for (const SignTarget &tested : std::as_const(m_testedSigns))
@@ -241,7 +290,8 @@ void SignControl::ScreenTest(int index, int item)
         p.WaitReply(PauseAfterTestMode);
     const std::optional<quint8> colour = screenTestColour(item);
     const bool answered = colour && p.SendCommandWait(t.isLan, t.address, *colour, CMD_CLEAR);
-    m_target.logText(t, m_ctx.language.logMessage(answered ? 19 : 18));
+    if (!refused(t, answered, 18, QString()))
+        m_target.logText(t, m_ctx.language.logMessage(answered ? 19 : 18));
 }
 
 void SignControl::RestoreTestedSigns()
@@ -266,6 +316,7 @@ void SignControl::ReadSensor(int index)
         return;
     // The reply fills the sensor panels while this waits.
     const bool answered = p.SendCommandWait(t.isLan, t.address, 0, CMD_CDS_UPLOAD);
+    // The sensor reply carries values where other replies carry their code.
     m_target.logText(t, m_ctx.language.logMessage(answered ? 29 : 28));
 }
 
@@ -279,16 +330,28 @@ bool SignControl::ChangeAddress(const QString &current, const QString &next)
         m_target.notice(m_ctx.language.message(33));
         return false;
     }
+    // The address change goes to the configured sign, also in multi-sign mode.
+    SignTarget t;
+    if (!m_target.connectConfigured(t))
+        return true;
     // Only a sign that took its new address is addressed by it from now on.
-    if (m_ctx.protocol.SendCommandWait(m_ctx.setup.ComKind, quint8(*from), quint8(*to), CMD_ADDRESS))
+    const bool answered = m_ctx.protocol.SendCommandWait(t.isLan, quint8(*from), quint8(*to), CMD_ADDRESS);
+    if (!refused(t, answered, ControlTexts::addressChangeFailed(korean())) && answered)
         m_ctx.setup.Controler1 = quint8(*to);
     return true;
 }
 
 void SignControl::Confirm(bool reverse)
 {
+    // Normal display goes to the configured sign, also in multi-sign mode.
+    SignTarget t;
+    if (m_target.connectConfigured(t)) {
+        m_ctx.protocol.setCancelFlag(false);
+        const bool answered = m_ctx.protocol.SendCommandWait(t.isLan, t.address, 1, CMD_DISPLAY);
+        if (refused(t, answered, ControlTexts::normalDisplayFailed(korean())))
+            reverse = m_ctx.setup.Reverse; // a refused OK keeps the setting as it was
+    }
     m_ctx.setup.Reverse = reverse;
-    m_ctx.protocol.SendCommandWait(m_ctx.setup.ComKind, m_ctx.setup.Controler1, 1, CMD_DISPLAY);
     // The configured sign has just been told; every other tested sign follows.
     m_testedSigns.removeIf([](const SignTarget &t) { return !t.multi; });
     RestoreTestedSigns();
@@ -304,43 +367,51 @@ bool SignControl::ApplyBright(int index, const BrightInput &in)
     }
     SignProtocol &p = m_ctx.protocol;
     p.setCancelFlag(false);
-    _STSetup &s = m_ctx.setup;
-    s.BrightR1 = in.red[0];
-    s.BrightR2 = in.red[1];
-    s.BrightR3 = in.red[2];
-    s.BrightR4 = in.red[3];
-    s.BrightG1 = in.green[0];
-    s.BrightG2 = in.green[1];
-    s.BrightG3 = in.green[2];
-    s.BrightG4 = in.green[3];
-    bool speedOk = false;
-    const int speed = trimRight(in.effectSpeed).toInt(&speedOk);
-    if (speedOk)
-        s.EffectSpeed = speed;
-    s.btTime1 = trimRight(in.times[0]);
-    s.btTime2 = trimRight(in.times[1]);
-    s.btTime3 = trimRight(in.times[2]);
-    s.btTime4 = trimRight(in.times[3]);
-    s.BrightnessAuto = in.autoMode;
-    s.CDSMin = in.cdsMin;
-    s.CDSMax = in.cdsMax;
-    s.BrightLow = in.brightLow;
-    s.BrightHigh = in.brightHigh;
-    const QByteArray data = _STBright::fromSetup(s).serialize();
+    // The values reach the settings and the parameter block unless the sign
+    // refuses them; the frame is made from a copy first.
+    const auto store = [&in](_STSetup &s) {
+        s.BrightR1 = in.red[0];
+        s.BrightR2 = in.red[1];
+        s.BrightR3 = in.red[2];
+        s.BrightR4 = in.red[3];
+        s.BrightG1 = in.green[0];
+        s.BrightG2 = in.green[1];
+        s.BrightG3 = in.green[2];
+        s.BrightG4 = in.green[3];
+        bool speedOk = false;
+        const int speed = trimRight(in.effectSpeed).toInt(&speedOk);
+        if (speedOk)
+            s.EffectSpeed = speed;
+        s.btTime1 = trimRight(in.times[0]);
+        s.btTime2 = trimRight(in.times[1]);
+        s.btTime3 = trimRight(in.times[2]);
+        s.btTime4 = trimRight(in.times[3]);
+        s.BrightnessAuto = in.autoMode;
+        s.CDSMin = in.cdsMin;
+        s.CDSMax = in.cdsMax;
+        s.BrightLow = in.brightLow;
+        s.BrightHigh = in.brightHigh;
+    };
+    _STSetup next = m_ctx.setup;
+    store(next);
+    const QByteArray data = _STBright::fromSetup(next).serialize();
 
+    _STSetup &s = m_ctx.setup;
     SignTarget t;
-    if (!m_target.choose(index, t))
+    if (!m_target.choose(index, t)) {
+        store(s);
         return true;
+    }
     BusyScope busy(m_busy);
     if (m_target.connect(t, true)) {
         const bool answered = p.SendDataWait(t.isLan, t.address, data, int(data.size()), CMD_BRIGHT, true);
+        if (refused(t, answered, 20, QString()))
+            return true;
         m_target.logText(t, m_ctx.language.logMessage(answered ? 21 : 20));
     }
-    // The sign's memory card gets the new bands whatever the sign said.
-    QString error;
-    if (!PatchParamFile(m_ctx.paramPath, s, Clock::now().date(), m_ctx.param,
-                        [&s](_STParam &block) { patchBrightFields(block, s); }, &error))
-        m_ctx.reporter.addLogLine(QString(), error);
+    store(s);
+    // The sign's memory card gets the new bands unless the sign refused them.
+    patchParam([&s](_STParam &block) { patchBrightFields(block, s); });
     return true;
 }
 
@@ -390,17 +461,37 @@ bool SignControl::SendOnOffTime(int index, quint8 weekMask)
     p.setReplyReceived(false);
     p.SendOnOffTime(t.isLan, t.address, payload.serialize());
     waitLikeSender();
+    const QString failed = QStringLiteral("전광판 OnOff 시간 셋팅 실패");
+    if (refused(t, p.ReplyReceived(), 24, failed))
+        return false;
     if (!p.ReplyReceived()) {
-        m_target.log(t, 24, QStringLiteral("전광판 OnOff 시간 셋팅 실패"));
+        m_target.log(t, 24, failed);
         return false;
     }
     m_ctx.setup.OnOffWeekMask = payload.WeekMask;
-    QString error;
-    if (!PatchParamFile(m_ctx.paramPath, m_ctx.setup, Clock::now().date(), m_ctx.param,
-                        [&payload](_STParam &block) { patchOnOffFields(block, payload); }, &error))
-        m_ctx.reporter.addLogLine(QString(), error);
+    patchParam([&payload](_STParam &block) { patchOnOffFields(block, payload); });
     m_target.log(t, 25, QStringLiteral("전광판 OnOff 시간 셋팅 성공"));
     return true;
+}
+
+bool SignControl::ApplyOnOffTimes(int index, bool powerBoot, const OnOffRow &on, const OnOffRow &off,
+                                  quint8 weekMask)
+{
+    _STSetup &s = m_ctx.setup;
+    const bool oldBoot = s.PowerBoot;
+    const auto oldStart = s.StartTime;
+    const auto oldEnd = s.EndTime;
+    if (!StoreOnOffTimes(powerBoot, on, off))
+        return false;
+    if (SendOnOffTime(index, weekMask))
+        return true;
+    if (m_ctx.protocol.answerRefused()) {
+        // The sign said no: the settings keep what it still has.
+        s.PowerBoot = oldBoot;
+        s.StartTime = oldStart;
+        s.EndTime = oldEnd;
+    }
+    return false;
 }
 
 // ---------------------------------------------------------------- program settings
@@ -419,12 +510,19 @@ bool SignControl::SendBoardSize(int index, int width, int height, bool programOn
             return false;
         if (m_target.connect(t, true)) {
             const QByteArray data = boardSizeData(width, height);
-            if (p.SendDataWait(t.isLan, t.address, data, int(data.size()), CMD_BOARD_SIZE, true)) {
+            const QString failed = QStringLiteral("전광판 크기 조절 실패");
+            const bool sized = p.SendDataWait(t.isLan, t.address, data, int(data.size()), CMD_BOARD_SIZE, true);
+            // A refused size, or a refused reset that would apply it, leaves
+            // the program's size as it was.
+            if (refused(t, sized, 27, failed))
+                return false;
+            if (sized) {
                 p.WaitReply(PauseBeforeReset);
-                p.SendCommandWait(t.isLan, t.address, 0, CMD_RESET);
+                if (refused(t, p.SendCommandWait(t.isLan, t.address, 0, CMD_RESET), 27, failed))
+                    return false;
                 m_target.log(t, 26, QStringLiteral("전광판 크기 조절 성공"));
             } else {
-                m_target.log(t, 27, QStringLiteral("전광판 크기 조절 실패"));
+                m_target.log(t, 27, failed);
             }
         }
     }
@@ -444,7 +542,8 @@ void SignControl::SendDisplayType(int index, int entry)
     if (!m_target.connect(t, false))
         return;
     const bool answered = m_ctx.protocol.SendCommandWait(t.isLan, t.address, displayTypeParameter(entry), CMD_ADDRESS);
-    m_target.logText(t, m_ctx.language.logMessage(answered ? 31 : 30));
+    if (!refused(t, answered, 30, QString()))
+        m_target.logText(t, m_ctx.language.logMessage(answered ? 31 : 30));
 }
 
 // ---------------------------------------------------------------- PLC
@@ -457,21 +556,30 @@ bool SignControl::SendPlc(int index, const std::array<QString, 5> &addr, const s
         m_target.notice(ControlTexts::badPlcField(korean(), payload.badField, text));
         return false;
     }
-    _STSetup &s = m_ctx.setup;
-    for (int n = 0; n < 5; ++n) {
-        s.PLCAddr[n] = addr[n];
-        s.PLCLen[n] = len[n];
-    }
+    // The fields are kept unless the sign refuses them.
+    const auto store = [this, &addr, &len] {
+        for (int n = 0; n < 5; ++n) {
+            m_ctx.setup.PLCAddr[n] = addr[n];
+            m_ctx.setup.PLCLen[n] = len[n];
+        }
+    };
     // A cancel left over from an earlier wait must not fail this one at once.
     m_ctx.protocol.setCancelFlag(false);
     SignTarget t;
-    if (!m_target.choose(index, t))
+    if (!m_target.choose(index, t)) {
+        store();
         return true;
+    }
     BusyScope busy(m_busy);
-    if (!m_target.connect(t, true))
+    if (!m_target.connect(t, true)) {
+        store();
         return true;
+    }
     const bool answered =
         m_ctx.protocol.SendDataWait(t.isLan, t.address, payload.bytes, int(payload.bytes.size()), CMD_PLC_SETUP, true);
+    if (refused(t, answered, 20, QString()))
+        return true;
+    store();
     m_target.logText(t, m_ctx.language.logMessage(answered ? 21 : 20));
     return true;
 }

@@ -104,6 +104,9 @@ public:
     // Sends 'F' with the week mask and the stored times; on an answer the week
     // mask is kept and bytes 2 to 6 of the parameter block are rewritten.
     bool SendOnOffTime(int index, quint8 weekMask);
+    // The OK of the on/off dialog: StoreOnOffTimes, then SendOnOffTime; a
+    // sign that refuses the times leaves the settings as they were.
+    bool ApplyOnOffTimes(int index, bool powerBoot, const OnOffRow &on, const OnOffRow &off, quint8 weekMask);
 
     // --- program settings ---
     // False (with a notice, nothing stored) when the size is refused or no
@@ -124,6 +127,14 @@ private:
     // Chooses and connects the sign of a power command. A CDMA sign is switched
     // here by one SMS and its wait; true when the framed commands are to follow.
     bool startPower(int index, bool on, SignTarget &t);
+    // Rewrites some bytes of the parameter block file; a failed write is
+    // logged and shown with the file's name and the reason.
+    void patchParam(const std::function<void(_STParam &)> &patch);
+    // True when an answered frame was refused (NAK); the refusal is then
+    // logged with the operation's failure text: LogMessage failMessage, or in
+    // multi-sign mode multiFail when given.
+    bool refused(const SignTarget &t, bool answered, int failMessage, const QString &multiFail);
+    bool refused(const SignTarget &t, bool answered, const QString &failure);
 
     ControlContext m_ctx;
     TargetSign m_target;

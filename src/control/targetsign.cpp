@@ -101,6 +101,45 @@ bool TargetSign::connect(const SignTarget &t, bool verbose)
     return m_links.ConnectSign(link, verbose) == LinkOutcome::Connected;
 }
 
+bool TargetSign::connectConfigured(SignTarget &t)
+{
+    t = SignTarget{};
+    t.linkKind = m_setup.ComKind ? lkLan : lkSerial;
+    t.isLan = m_setup.ComKind;
+    t.address = m_setup.Controler1;
+    if (!m_setup.Multi)
+        return true;
+    const SignLinkTarget link = SignLinkTarget::configuredSign(m_setup);
+    const LinkOutcome outcome = m_links.ConnectSign(link, false);
+    if (outcome == LinkOutcome::Connected)
+        return true;
+    const bool korean = m_language.isKorean();
+    const QString head = ControlTexts::configuredSignUnreachable(korean, whereOf(link));
+    const QString tail = ControlTexts::nothingSent(korean, ControlTexts::linkFailure(korean, outcome));
+    const QString line = head + QLatin1Char(' ') + tail;
+    m_reporter.addLogLine(QString(), line);
+    m_reporter.showStatus(line);
+    // Two lines, so that the box shows all of it.
+    const QString crlf = QStringLiteral("\r\n");
+    m_reporter.showMessageBox(oneButtonBox(crlf + head + crlf + tail + crlf, m_language.messageButton(4),
+                                           int(std::max(head.size(), tail.size())) - 2, 4));
+    return false;
+}
+
+QString TargetSign::whereOf(const SignLinkTarget &link)
+{
+    if (link.isSerial())
+        return link.portName;
+    return link.host + QLatin1Char(':') + QString::number(link.tcpPort);
+}
+
+void TargetSign::logRefused(const SignTarget &t, const QString &failureText)
+{
+    const QString line = ControlTexts::withReason(failureText, ControlTexts::refusedBySign(m_language.isKorean()));
+    m_reporter.addLogLine(t.logPrefix, line);
+    m_reporter.showStatus(t.logPrefix + line);
+}
+
 void TargetSign::log(const SignTarget &t, int logMessage, const QString &multiText)
 {
     m_reporter.addLogLine(t.logPrefix, t.multi ? multiText : m_language.logMessage(logMessage));

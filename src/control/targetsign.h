@@ -8,6 +8,7 @@ class FLanguage;
 class Reporter;
 class SignLinks;
 class SignList;
+struct SignLinkTarget;
 struct _STSetup;
 
 // The sign a control command goes to, worked out once for every command.
@@ -54,10 +55,22 @@ public:
     // verbose); single-sign mode uses the link as it is. True when it is up.
     bool connect(const SignTarget &target, bool verbose);
 
+    // The configured sign (ComKind, Controler1, empty prefix) in either mode.
+    // In multi-sign mode the last command may have left the links on a sign of
+    // the list, so the configured link (IPAddress and IPPort, or PortUse1) is
+    // connected first; when it does not come up the user is told where and
+    // why (log line and box) and false comes back, with nothing sent.
+    bool connectConfigured(SignTarget &target);
+    // Where a link leads, for messages: the port name, or host:port.
+    static QString whereOf(const SignLinkTarget &link);
+
     // The log line of an outcome: in multi-sign mode the fixed Korean text, else
     // the language table's LogMessage text.
     void log(const SignTarget &target, int logMessage, const QString &multiText);
     void logText(const SignTarget &target, const QString &text);
+    // A frame the sign heard and refused (NAK): the failure text with the
+    // reason, in the log under the target's prefix and in the status bar.
+    void logRefused(const SignTarget &target, const QString &failureText);
 
     // The one-button notice: CR LF, text, CR LF.
     void notice(const QString &text);

@@ -183,45 +183,84 @@ std::optional<SignDataTransfer::Result> TransferCommands::run(Kind kind, int sig
     }
 
     const quint8 ready = kind == Kind::Schedule ? DisplaySchedule : DisplayAnimations;
+    // Single-sign mode: the first record names the sign, the default sign's
+    // name when no list was loaded.
+    const int record = m_setup.Multi ? signIndex : 0;
+    const QString signName = m_signs.board(record).BoardName;
+    const QString prefix = SignDataTransfer::signPrefix(signName);
+    // A transfer the sign could not take is refused before the sign is told anything.
+    if (std::optional<SignDataTransfer::Result> refusal = m_transfer.CheckSignData(signName)) {
+        giveBack(kind == Kind::Animation);
+        return refusal;
+    }
+    // A failed start is logged like every failed transfer: sign, schedule, why.
+    const auto failedStart = [&](const QString &why) {
+        const QString line = QFileInfo(m_setup.LastSchName).fileName() + QLatin1Char(' ') + why;
+        reporter().addLogLine(prefix, line);
+        s.showStatus(prefix + line);
+    };
+    const bool korean = language().isKorean();
     std::optional<SignDataTransfer::Result> result;
-    int record = 0;
+    bool closingRefused = false;
+    // The display-mode command before the transfer: a refusal ends the request.
+    const auto readied = [&](bool isLan, quint8 address) {
+        const bool answered = m_protocol.SendCommandWait(isLan, address, ready, Frames::CMD_DISPLAY);
+        if (answered && m_protocol.answerRefused()) {
+            failedStart(ControlTexts::withReason(s.caption(43), ControlTexts::refusedBySign(korean)));
+            return std::optional<bool>();
+        }
+        return std::optional<bool>(answered);
+    };
+    const auto closing = [&](bool isLan, quint8 address) {
+        // The sign goes back to normal display after a cancel too.
+        m_protocol.setCancelFlag(false);
+        const bool answered = m_protocol.SendCommandWait(isLan, address, DisplayNormal, Frames::CMD_DISPLAY);
+        if (answered && m_protocol.answerRefused()) {
+            closingRefused = true;
+            failedStart(ControlTexts::withReason(ControlTexts::normalDisplayFailed(korean),
+                                                 ControlTexts::refusedBySign(korean)));
+        }
+    };
     if (m_setup.Multi) {
-        record = signIndex;
-        TargetSign targets(m_setup, m_signs, m_links, reporter(), language());
-        if (!targets.connect(target, false)) {
-            reporter().addLogLine(target.logPrefix, language().logMessage(6));
+        SignLinkTarget link = SignLinkTarget::fromSignBoard(m_signs.board(signIndex), m_setup.DTR1, m_setup.RTS1);
+        link.logPrefix = target.logPrefix;
+        const LinkOutcome outcome = m_links.ConnectSign(link, false);
+        if (outcome != LinkOutcome::Connected) {
+            failedStart(ControlTexts::withReason(language().logMessage(6), ControlTexts::linkFailure(korean, outcome)));
             giveBack(false);
             return std::nullopt;
         }
-        m_protocol.SendCommandWait(target.isLan, target.address, ready, Frames::CMD_DISPLAY);
-        result = m_transfer.TransferSignData(target.isLan, target.address, m_signs.board(signIndex).BoardName);
-        if (!target.cdma && !m_abandoned) {
-            // The sign goes back to normal display after a cancel too.
-            m_protocol.setCancelFlag(false);
-            m_protocol.SendCommandWait(target.isLan, target.address, DisplayNormal, Frames::CMD_DISPLAY);
+        // Silence does not stop the request here; a refusal does.
+        if (!readied(target.isLan, target.address).has_value()) {
+            giveBack(false);
+            return std::nullopt;
         }
+        result = m_transfer.TransferSignData(target.isLan, target.address, signName);
+        if (!target.cdma && !m_abandoned)
+            closing(target.isLan, target.address);
     } else {
         const bool isLan = m_setup.ComKind;
         const quint8 address = quint8(m_setup.Controler1);
         if (!m_setup.CDMAMode) {
-            if (!m_protocol.SendCommandWait(isLan, address, ready, Frames::CMD_DISPLAY)) {
+            const std::optional<bool> answered = readied(isLan, address);
+            if (!answered || !*answered) {
+                if (answered)
+                    failedStart(ControlTexts::withReason(s.caption(43), ControlTexts::noAnswer(korean)));
                 giveBack(kind == Kind::Animation);
                 return std::nullopt;
             }
             m_protocol.WaitReply(50);
         }
-        const QString name = m_signs.SignCount() > 0 ? m_signs.board(0).BoardName : QString();
-        result = m_transfer.TransferSignData(isLan, address, name);
-        if (!m_setup.CDMAMode && !m_abandoned) {
-            m_protocol.setCancelFlag(false);
-            m_protocol.SendCommandWait(isLan, address, DisplayNormal, Frames::CMD_DISPLAY);
-        }
+        result = m_transfer.TransferSignData(isLan, address, signName);
+        if (!m_setup.CDMAMode && !m_abandoned)
+            closing(isLan, address);
     }
     // The outcome stays in view after the closing command's answer.
-    if (result)
+    if (result && !closingRefused)
         s.showStatus(m_transfer.EndLine);
-    // Only a sign that has the whole schedule has it in its record.
-    if (result && result->complete())
+    // Only a sign that has the whole schedule, and went back to showing it, has
+    // it in its record.
+    if (result && result->complete() && !closingRefused)
         noteSchedule(record, kind, file);
     giveBack(false);
     return result;

@@ -118,6 +118,21 @@ QString decodeText(const QByteArray &bytes, const char *legacyCodePage)
     return decode(bytes, legacyCodePage);
 }
 
+QString unencodable(const QString &text, const char *codePage)
+{
+    QString missing;
+    for (qsizetype i = 0; i < text.size();) {
+        const qsizetype len = (text.at(i).isHighSurrogate() && i + 1 < text.size()) ? 2 : 1;
+        const QString character = text.mid(i, len);
+        i += len;
+        if (missing.contains(character))
+            continue;
+        if (decode(encode(character, codePage), codePage) != character)
+            missing += character;
+    }
+    return missing;
+}
+
 QByteArray encodeCut(const QString &text, int maxBytes, const char *codePage)
 {
     if (maxBytes <= 0)

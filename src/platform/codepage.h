@@ -32,6 +32,10 @@ QString decodeText(const QByteArray &bytes, const char *legacyCodePage = Korean)
 // True when the bytes are well-formed UTF-8.
 bool isValidUtf8(const QByteArray &bytes);
 
+// The characters of the text that the code page cannot hold (each once, in
+// the order they first appear): encode() would turn them into '?'.
+QString unencodable(const QString &text, const char *codePage = Korean);
+
 // Encodes text and cuts it to at most maxBytes without splitting a character
 // (a double-byte Hangul character is kept whole or dropped whole).
 QByteArray encodeCut(const QString &text, int maxBytes, const char *codePage = Korean);

@@ -4,6 +4,7 @@
 #include "common/setup.h"
 #include "language/flanguage.h"
 #include "platform/trim.h"
+#include "schedule/moviefilehead.h"
 #include "schedule/schedule.h"
 #include "schedule/stschitem.h"
 #include "signlink/frames.h"
@@ -264,16 +265,105 @@ bool SignDataTransfer::sendWithResends(const Send &s, Stage stage, int block, Re
     }
 }
 
+QString SignDataTransfer::signPrefix(const QString &signName)
+{
+    const QString name = trimRight(signName.left(20));
+    return name.isEmpty() ? QString() : name + QStringLiteral(" : ");
+}
+
+void SignDataTransfer::begin(const QString &signName)
+{
+    m_multi = m_schedule.setup().Multi;
+    m_prefix = signPrefix(signName);
+    SignLabel = m_multi ? trimRight(signName) : QString();
+    m_failureBox = false;
+}
+
+std::optional<SignDataTransfer::Result> SignDataTransfer::check(Plan &plan)
+{
+    const _STSetup &setup = m_schedule.setup();
+    const int q = Frames::blockSize(setup.PacketKind);
+    const qint64 frameBytes = qint64(std::max(0, setup.ModuleWidth)) * std::max(0, setup.ModuleHeight) * 64;
+    const int count = std::min(m_schedule.SchItemCount, int(Schedule::MaxItems));
+    auto record = [this](int r) -> const _STSchItem & { return m_schedule.SchItems[size_t(r)]; };
+
+    int entries = 0;
+    for (int r = 0; r < count; ++r)
+        if (record(r).FileType != ftNone)
+            ++entries;
+    if (entries > MaxCount)
+        return refused(text("The schedule has %1 items; a sign takes at most %2.",
+                            "스케줄 항목이 %1개입니다. 전광판은 %2개까지 받습니다.")
+                           .arg(entries)
+                           .arg(MaxCount));
+    plan.framePath = m_schedule.SignData.sdMemoryDir() + QLatin1Char('/') + FrameName;
+    if (!QFileInfo(plan.framePath).isFile())
+        return missing(FrameName, Stage::Start);
+    const qint64 frameFileSize = QFileInfo(plan.framePath).size();
+    // The schedule's page count is what the frame file holds, page for page.
+    plan.pages = frameBytes > 0 ? frameFileSize / frameBytes : 0;
+
+    // Every animation to send exists, its head agrees with its size, and its
+    // frames fit the sign's one-byte count.
+    plan.movies.clear();
+    plan.totalBlocks = 0;
+    for (int r = 0; r < count; ++r) {
+        if (record(r).FileType != ftFrame || record(r).Send == 0)
+            continue;
+        Plan::Movie m;
+        m.record = r;
+        m.name = trimRight(record(r).FileName);
+        m.path = isBareFileName(m.name) ? m_schedule.Folders.path(m_schedule.Folders.MovieDir, m.name) : QString();
+        if (m.path.isEmpty() || !QFileInfo(m.path).isFile())
+            return missing(m.name, Stage::Start);
+        QFile file(m.path);
+        if (!file.open(QIODevice::ReadOnly))
+            return unreadable(m.name, file.errorString(), Stage::Start);
+        const std::optional<MovieFileHead> head = MovieFileHead::parse(file.read(MovieFileHead::Size));
+        const qint64 size = file.size();
+        if (!head || !head->fits(size))
+            return refused(badMovieHead(m.name, head, size));
+        if (head->frames > MaxCount)
+            return tooManyFrames(m.name, head->frames);
+        m.frames = head->frames;
+        plan.totalBlocks += (size + q - 1) / q;
+        plan.movies.append(m);
+    }
+    if (plan.totalBlocks > MaxBlocks || blockCount(frameFileSize + 7, q) > MaxBlocks)
+        return refused(text("The sign data is too large for one transfer.",
+                            "전송할 데이터가 너무 큽니다."));
+    return std::nullopt;
+}
+
+QString SignDataTransfer::badMovieHead(const QString &name, const std::optional<MovieFileHead> &head, qint64 size) const
+{
+    if (!head || head->frames <= 0 || head->planeBytes() <= 0)
+        return text("%1 is no animation file: its head announces no frames.",
+                    "%1 파일은 애니 파일이 아닙니다: 프레임이 없습니다.")
+            .arg(name);
+    return text("%1: its head announces %2 frames of %3 x %4 modules (%5 bytes), but the file has %6 bytes.",
+                "%1: 파일 머리에는 %3 x %4 모듈 %2 프레임(%5 바이트)으로 되어 있으나 파일은 %6 바이트입니다.")
+        .arg(name)
+        .arg(head->frames)
+        .arg(head->width)
+        .arg(head->height)
+        .arg(head->fileSize())
+        .arg(size);
+}
+
+std::optional<SignDataTransfer::Result> SignDataTransfer::CheckSignData(const QString &signName)
+{
+    begin(signName);
+    Plan plan;
+    return check(plan);
+}
+
 SignDataTransfer::Result SignDataTransfer::TransferSignData(bool isLan, quint8 address, const QString &signName)
 {
     const _STSetup &setup = m_schedule.setup();
     m_running = true;
     m_cancel = false;
-    m_failureBox = false;
-    m_multi = setup.Multi;
-    m_prefix = signName.isNull() ? QString()
-                                 : trimRight(signName.left(20)) + QStringLiteral(" : ");
-    SignLabel = m_multi ? trimRight(signName) : QString();
+    begin(signName);
     m_fileNumber = 0;
     BlocksSent = 0;
     Resends = 0;
@@ -287,13 +377,9 @@ SignDataTransfer::Result SignDataTransfer::TransferSignData(bool isLan, quint8 a
     auto record = [this](int r) -> const _STSchItem & { return m_schedule.SchItems[size_t(r)]; };
 
     int animations = 0;
-    int entries = 0;
-    for (int r = 0; r < count; ++r) {
+    for (int r = 0; r < count; ++r)
         if (record(r).FileType == ftFrame)
             ++animations;
-        if (record(r).FileType != ftNone)
-            ++entries;
-    }
     TransferUnits = animations + 2;
     TransferTotalPercent = 0;
     TransferFilePercent = 0;
@@ -302,64 +388,34 @@ SignDataTransfer::Result SignDataTransfer::TransferSignData(bool isLan, quint8 a
     showProgress(true);
 
     // Everything is checked before the first block goes out.
-    if (entries > MaxCount)
-        return refused(text("The schedule has %1 items; a sign takes at most %2.",
-                            "스케줄 항목이 %1개입니다. 전광판은 %2개까지 받습니다.")
-                           .arg(entries)
-                           .arg(MaxCount));
-    const QString framePath = m_schedule.SignData.sdMemoryDir() + QLatin1Char('/') + FrameName;
-    if (!QFileInfo(framePath).isFile())
-        return missing(FrameName, Stage::Start);
-
-    auto movieName = [&](int r) { return trimRight(record(r).FileName); };
-    auto moviePath = [&](int r) {
-        const QString name = movieName(r);
-        return isBareFileName(name) ? m_schedule.Folders.path(m_schedule.Folders.MovieDir, name) : QString();
-    };
-    auto toSend = [&](int r) { return record(r).FileType == ftFrame && record(r).Send != 0; };
-
-    // First pass: every animation to send exists, and its counts fit.
-    qint64 totalBlocks = 0;
-    for (int r = 0; r < count; ++r) {
-        if (!toSend(r))
-            continue;
-        const QString path = moviePath(r);
-        if (path.isEmpty() || !QFileInfo(path).isFile())
-            return missing(movieName(r), Stage::Start);
-        const qint64 size = QFileInfo(path).size();
-        const qint64 frames = frameBytes > 0 ? size / frameBytes : 0;
-        if (frames > MaxCount)
-            return tooManyFrames(movieName(r), frames);
-        totalBlocks += (size + q - 1) / q;
-    }
-    if (totalBlocks > MaxBlocks || blockCount(QFileInfo(framePath).size() + 7, q) > MaxBlocks)
-        return refused(text("The sign data is too large for one transfer.",
-                            "전송할 데이터가 너무 큽니다."));
+    Plan plan;
+    if (std::optional<Result> refusal = check(plan))
+        return *refusal;
+    const QString framePath = plan.framePath;
+    const qint64 totalBlocks = plan.totalBlocks;
 
     Result result;
     // Animation stage.
     int k = 0;
-    for (int r = 0; r < count; ++r) {
-        if (!toSend(r))
-            continue;
+    for (const Plan::Movie &movie : std::as_const(plan.movies)) {
         m_fileNumber = k;
         TransferTotalPercent = float(k * 100.0 / TransferUnits);
         LabelName = stageName(Stage::Animation, k);
         TransferFilePercent = 0;
         showProgress(true);
-        const QString path = moviePath(r);
-        if (!QFileInfo(path).isFile())
-            return missing(movieName(r), Stage::Animation);
-        QFile file(path);
+        if (!QFileInfo(movie.path).isFile())
+            return missing(movie.name, Stage::Animation);
+        QFile file(movie.path);
         if (!file.open(QIODevice::ReadOnly))
-            return unreadable(movieName(r), file.errorString(), Stage::Animation);
+            return unreadable(movie.name, file.errorString(), Stage::Animation);
         QByteArray bytes = file.readAll();
         if (file.error() != QFileDevice::NoError)
-            return unreadable(movieName(r), file.errorString(), Stage::Animation);
+            return unreadable(movie.name, file.errorString(), Stage::Animation);
         file.close();
-        const int frames = frameBytes > 0 ? int(bytes.size() / frameBytes) : 0;
-        if (frames > MaxCount)
-            return tooManyFrames(movieName(r), frames);
+        // The file changed since it was checked: what goes out must be what the head says.
+        const std::optional<MovieFileHead> head = MovieFileHead::parse(bytes);
+        if (!head || !head->fits(bytes.size()) || head->frames != movie.frames)
+            return refused(badMovieHead(movie.name, head, bytes.size()));
         const int fileBlocks = blockCount(bytes.size(), q);
         bytes.append(qsizetype(fileBlocks) * q - bytes.size(), '\0');
         for (int i = 0; i < fileBlocks; ++i) {
@@ -427,22 +483,17 @@ SignDataTransfer::Result SignDataTransfer::TransferSignData(bool isLan, quint8 a
     showProgress(true);
 
     QVector<_STSchData> schData = data.SchData;
-    quint32 totalPages = 0;
-    int entry = 0;
-    k = 0;
-    for (int r = 0; r < count; ++r) {
-        const _STSchItem &item = record(r);
-        if (item.FileType == ftNone)
-            continue;
-        if (item.FileType != ftFrame)
-            totalPages += quint32(item.PageCount);
-        if (toSend(r) && entry < schData.size()) {
-            // The entry of a sent animation carries its frame count.
-            const qint64 size = QFileInfo(moviePath(r)).size();
-            schData[entry].PageCount = quint8(frameBytes > 0 ? size / frameBytes : 0);
-        }
-        ++entry;
+    for (const Plan::Movie &movie : std::as_const(plan.movies)) {
+        // The entry of a sent animation carries the frame count of its head;
+        // the entry of record r follows one per earlier record that has one.
+        int entry = 0;
+        for (int r = 0; r < movie.record; ++r)
+            if (record(r).FileType != ftNone)
+                ++entry;
+        if (entry < schData.size())
+            schData[entry].PageCount = quint8(movie.frames);
     }
+    const quint32 totalPages = quint32(plan.pages);
     const QByteArray stream = scheduleStream(schData, data.SchWindows, quint16(totalPages & 0xFFFF),
                                              setup.ScheduleTime, setup.FormWidth <= 1);
     const int length = int(stream.size());

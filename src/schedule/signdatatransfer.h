@@ -1,5 +1,6 @@
 #pragma once
 
+#include "schedule/moviefilehead.h"
 #include "schedule/stschdata.h"
 #include "schedule/stschwindow.h"
 
@@ -7,6 +8,8 @@
 #include <QObject>
 #include <QString>
 #include <QVector>
+
+#include <optional>
 
 class Schedule;
 class SignProtocol;
@@ -52,6 +55,12 @@ public:
     // makes the prefix of the log lines and the dialog's sign label in
     // multi-sign mode.
     Result TransferSignData(bool isLan, quint8 address, const QString &signName);
+    // What TransferSignData checks before its first block, for a caller that
+    // must know before it tells the sign anything: the frame file and every
+    // animation to send exist, each animation's head agrees with its size,
+    // and the counts fit what a sign takes. Empty when the transfer may run;
+    // otherwise the refusal, shown and logged like every end of a transfer.
+    std::optional<Result> CheckSignData(const QString &signName);
 
     // The user's cancel: the wait in progress ends and the transfer stops.
     // Nothing else cancels a transfer.
@@ -82,6 +91,9 @@ public:
     // windows the date window of each entry in BCD (the week mask as it is).
     static QByteArray scheduleStream(const QVector<_STSchData> &entries, const QVector<_STSchWindow> &windows,
                                      quint16 totalPages, bool withWindows, bool oneZone);
+    // The prefix of a sign's log lines: its name (20 characters at most,
+    // trailing blanks cut) and " : "; none for a sign without a name.
+    static QString signPrefix(const QString &signName);
     // A stored value's decimal digits read as two hexadecimal digits (23 -> 0x23).
     static quint8 bcd(int value);
 
@@ -100,6 +112,22 @@ signals:
 
 private:
     struct Send;
+    // What the checks found: the files to send and the counts to announce.
+    struct Plan {
+        struct Movie {
+            int record = 0;  // its schedule record
+            QString name;    // as the record names it
+            QString path;
+            int frames = 0;  // from its head
+        };
+        QString framePath;
+        QVector<Movie> movies; // the animations to send, in record order
+        qint64 totalBlocks = 0;
+        qint64 pages = 0;      // frames in the frame file
+    };
+    void begin(const QString &signName);
+    std::optional<Result> check(Plan &plan);
+    QString badMovieHead(const QString &name, const std::optional<MovieFileHead> &head, qint64 size) const;
     bool sendWithResends(const Send &send, Stage stage, int block, Result &result);
     Result end(Result result);
     Result missing(const QString &name, Stage stage);

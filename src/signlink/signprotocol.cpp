@@ -407,8 +407,10 @@ void SignProtocol::parseReplyBytes(const QByteArray &bytes)
 
 void SignProtocol::replyComplete(const ReplyParser::Frame &frame)
 {
-    setReplyReceived(true);
     const quint8 cmd = frame.Command;
+    // The status and sensor replies carry data where the others carry their code.
+    m_lastRefused = cmd != Frames::CMD_UPLOAD && cmd != Frames::CMD_CDS_UPLOAD && frame.Data[0] == Frames::NAK;
+    setReplyReceived(true);
     switch (cmd) {
     case Frames::CMD_PLC_SETUP:
         break;

@@ -65,6 +65,10 @@ public:
     // --- flags of the send-and-wait layer ---
     bool ReplyReceived() const { return m_replyReceived; }
     void setReplyReceived(bool on);
+    // The reply that is flagged refused its frame (reply code NAK): the sign
+    // heard the frame and did not take it. False under DelayRun, whose pauses
+    // do not look at replies.
+    bool answerRefused() const { return !m_options.DelayRun && m_replyReceived && m_lastRefused; }
     bool CancelFlag() const { return m_cancelFlag; }
     void setCancelFlag(bool on);
 
@@ -187,6 +191,7 @@ private:
     TimeSource *m_time = &TimeSource::system();
     int m_sliceMs = 10;
     bool m_replyReceived = false;
+    bool m_lastRefused = false; // the last complete reply carried NAK
     bool m_cancelFlag = false;
     bool m_connectWaitOver = false;
     // Slices the last frame written to the serial port still takes on the

@@ -4,6 +4,7 @@
 #include "app/formmain.h"
 #include "common/modalseam.h"
 #include "common/virtualtimesource.h"
+#include "support/testfiles.h"
 #include "peers/simsign.h"
 #include "platform/clock.h"
 #include "schedule/formtransfer.h"
@@ -31,20 +32,6 @@
 #include "childcontrol.h"
 
 namespace {
-
-void writeAll(const QString &path, const QByteArray &bytes)
-{
-    QDir().mkpath(QFileInfo(path).absolutePath());
-    QFile f(path);
-    ASSERT_TRUE(f.open(QIODevice::WriteOnly));
-    f.write(bytes);
-}
-
-QByteArray readAll(const QString &path)
-{
-    QFile f(path);
-    return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();
-}
 
 _STSchItem record(int no, quint8 kind, const QString &name, int startPage)
 {
@@ -78,9 +65,7 @@ protected:
         sign.card().setFrameBytes(6 * 2 * 64);
         port = sign.listenTcp();
         ASSERT_NE(port, 0);
-        QByteArray movie(2 * 6 * 2 * 64, '\0');
-        for (int i = 0; i < movie.size(); ++i)
-            movie[i] = char(i * 13);
+        const QByteArray movie = animationFile(2, 6, 2, 13);
         writeAll(exeDir + QStringLiteral("Data/Movie/clip.lmx"), movie);
         schedulePath = exeDir + QStringLiteral("Data/Sch/Show.Sch");
         writeAll(schedulePath, record(1, ftMessage1, QStringLiteral("Message1"), 0).serialize()

@@ -174,6 +174,46 @@ TEST_F(ControlForms, OnOffTimesDialog)
     EXPECT_FALSE(child<QGroupBox>(&off, "GroupBoxPowerTime")->isEnabled());
 }
 
+// What is typed into the time fields is kept as typed: a value that is no
+// time is refused with a message when OK is pressed, and "12" beside AM is
+// midnight.
+TEST_F(ControlForms, OnOffTimesKeepWhatIsTyped)
+{
+    h.setup.PowerBoot = true;
+    TFormOnOffTime form(nullptr, context());
+    form.show();
+    auto *hour = child<QSpinBox>(&form, "MaskEditOnHour");
+    auto *minute = child<QSpinBox>(&form, "MaskEditOffMinute");
+    const auto type = [](QSpinBox *box, const char *text) {
+        box->setFocus();
+        box->selectAll();
+        QTest::keyClicks(box, QString::fromLatin1(text));
+        QTest::keyClick(box, Qt::Key_Tab);
+    };
+    type(hour, "25");
+    EXPECT_EQ(hour->text(), QStringLiteral("25"));
+    child<QPushButton>(&form, "BitBtnOk")->click();
+    ASSERT_EQ(h.reporter.boxes.size(), 1);
+    EXPECT_TRUE(h.reporter.boxes.last().text.contains(QStringLiteral("\"25\"")));
+    type(hour, "07");
+    type(minute, "60");
+    EXPECT_EQ(minute->text(), QStringLiteral("60"));
+    child<QPushButton>(&form, "BitBtnOk")->click();
+    ASSERT_EQ(h.reporter.boxes.size(), 2);
+    EXPECT_TRUE(h.reporter.boxes.last().text.contains(QStringLiteral("\"60\"")));
+    EXPECT_TRUE(h.sign.frames().isEmpty());
+
+    // 12 AM, typed after choosing AM, goes out as 00.
+    child<QComboBox>(&form, "ComboBoxOnAmPm")->setCurrentIndex(0);
+    type(hour, "12");
+    type(minute, "15");
+    EXPECT_EQ(hour->text(), QStringLiteral("12"));
+    child<QPushButton>(&form, "BitBtnOk")->click();
+    ASSERT_EQ(h.sign.frames().size(), 1);
+    EXPECT_EQ(quint8(h.sign.frames()[0].data.at(1)), 0x00);
+    EXPECT_EQ(h.setup.StartTime.Hour, 0);
+}
+
 TEST_F(ControlForms, SignSettingsDialog)
 {
     h.setup.SendInforImage = 2;

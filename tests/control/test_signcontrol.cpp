@@ -212,6 +212,122 @@ TEST_P(Control, NoReplyAtEachStepOfTheChains)
     EXPECT_EQ(h.setup.ModuleWidth, 8);
 }
 
+namespace {
+
+// What a refused command must leave as it was: the settings the chains write.
+QStringList storedState(const _STSetup &s)
+{
+    QStringList out;
+    for (int v : {s.BrightR1, s.BrightR2, s.BrightR3, s.BrightR4, s.BrightG1, s.EffectSpeed, s.CDSMin, s.CDSMax,
+                  s.BrightLow, s.BrightHigh, int(s.BrightnessAuto), int(s.OnOffWeekMask), int(s.PowerBoot),
+                  int(s.StartTime.Hour), int(s.StartTime.Minute), int(s.EndTime.Hour), int(s.EndTime.Minute),
+                  s.ModuleWidth, s.ModuleHeight, int(s.Controler1), int(s.Reverse)})
+        out << QString::number(v);
+    out << s.btTime1 << s.btTime2 << s.btTime3 << s.btTime4;
+    for (int n = 0; n < 5; ++n)
+        out << s.PLCAddr[n] << s.PLCLen[n];
+    return out;
+}
+
+} // namespace
+
+// A sign that answers NAK at any step of a chain has refused it: the chain
+// stops there, log and status bar say the sign refused it, and no setting and
+// no byte of the parameter block changes.
+TEST_P(Control, RefusalAtEachStepOfEachChainChangesNothing)
+{
+    struct Row {
+        const char *name;
+        std::function<void(ControlHarness &)> run;
+        QByteArray chain;    // the commands of the chain, in order
+        const char *failure; // the failure text of the log line
+    };
+    const auto bright = [](ControlHarness &c) {
+        BrightInput in;
+        in.red = {50, 60, 70, 80};
+        in.times = {QStringLiteral("1"), QStringLiteral("2"), QStringLiteral("3"), QStringLiteral("4")};
+        in.autoMode = true;
+        in.cdsMin = 9;
+        in.effectSpeed = QStringLiteral("9");
+        EXPECT_TRUE(c.control->ApplyBright(-1, in));
+    };
+    const auto plc = [](ControlHarness &c) {
+        std::array<QString, 5> addr, len;
+        addr.fill(QStringLiteral("11"));
+        len.fill(QStringLiteral("22"));
+        c.control->SendPlc(-1, addr, len);
+    };
+    NoHooks hooks;
+    const Row rows[] = {
+        {"power on", [](ControlHarness &c) { c.control->PowerLEDOn(-1); }, "AE", "Failed Power On"},
+        {"power off", [](ControlHarness &c) { c.control->PowerLEDOff(-1); }, "EBA", "Failed Power Off"},
+        {"time sync", [](ControlHarness &c) { c.control->SyncLED(-1); }, "G", "Failed setup Time"},
+        {"reset", [&hooks](ControlHarness &c) { c.control->Reset(-1, hooks); }, "K", "Failed reset"},
+        {"bell", [](ControlHarness &c) { c.control->Sound(1, 3, {}); }, "N", "Failed ring the bell"},
+        {"screen test", [](ControlHarness &c) { c.control->ScreenTest(-1, 1); }, "EB", "Failed setup Module Color"},
+        {"brightness", bright, "D", "Failed setup Bright"},
+        {"on/off times",
+         [](ControlHarness &c) {
+             EXPECT_FALSE(c.control->ApplyOnOffTimes(-1, false, {QStringLiteral("09"), 1, QStringLiteral("15")},
+                                                     {QStringLiteral("11"), 1, QStringLiteral("45")}, 0x1F));
+         },
+         "F", "Failed On/Off Time Seting"},
+        {"board size", [](ControlHarness &c) { c.control->SendBoardSize(-1, 9, 3, false); }, "JK", "Failed Board Size"},
+        {"display type", [](ControlHarness &c) { c.control->SendDisplayType(-1, 2); }, "C",
+         "Failed setup Display Type"},
+        {"PLC", plc, "1", "Failed setup Bright"},
+        {"address change", [](ControlHarness &c) { c.control->ChangeAddress("05", "0B"); }, "C",
+         "Failed address change"},
+        {"control dialog OK", [](ControlHarness &c) { c.control->Confirm(true); }, "E",
+         "Failed return to normal display"},
+    };
+    const QByteArray param(31, char(0x5A));
+    for (const Row &r : rows) {
+        for (int step = 0; step < r.chain.size(); ++step) {
+            SCOPED_TRACE(std::string(r.name) + ", NAK to step " + std::to_string(step + 1));
+            clear();
+            ASSERT_TRUE(writeAll(h.paramPath, param));
+            h.setup.Controler1 = 5;
+            const QStringList before = storedState(h.setup);
+            const char refused = r.chain.at(step);
+            h.sign.addFault({SimSign::Fault::ReplyCode, 1, refused, 0x15, 0, {}},
+                            int(r.chain.left(step).count(refused)));
+            r.run(h);
+            QByteArray sent;
+            for (const SimSign::Frame &f : h.sign.frames())
+                sent.append(char(f.command));
+            EXPECT_EQ(sent, r.chain.left(step + 1)); // nothing after the refusal
+            const QString line = QString::fromLatin1(r.failure) + QStringLiteral(" (refused by the sign)");
+            EXPECT_EQ(h.reporter.logs, QStringList{line});
+            EXPECT_TRUE(h.reporter.statuses.contains(QStringLiteral("1:") + line)) << h.reporter.statuses.join('|').toStdString();
+            EXPECT_EQ(storedState(h.setup), before);
+            EXPECT_EQ(h.fileBytes(h.paramPath), param);
+        }
+    }
+}
+
+// A parameter block that cannot be written is named, with the reason, in
+// the log and the status bar.
+TEST_P(Control, FailedParameterBlockWriteNamesTheFile)
+{
+    h.paramPath = h.dir.filePath(QStringLiteral("no-folder/PARAM000.LMX"));
+    h.control = std::make_unique<SignControl>(
+        ControlContext{h.setup, h.signs, *h.links, h.protocol, h.reporter, h.language, h.param, h.paramPath});
+    EXPECT_TRUE(h.control->SendOnOffTime(-1, 0x01));
+    ASSERT_EQ(h.reporter.logs.size(), 2);
+    EXPECT_TRUE(h.reporter.logs.first().startsWith(QStringLiteral("Unable to write ") + h.paramPath + QStringLiteral(" (")))
+        << qPrintable(h.reporter.logs.first());
+    EXPECT_TRUE(h.reporter.statuses.contains(QStringLiteral("1:") + h.reporter.logs.first()));
+}
+
+TEST_P(Control, FailedTimeSyncShowsInTheStatusBar)
+{
+    noReplyTo('G');
+    h.control->SyncLED(-1);
+    EXPECT_EQ(h.reporter.logs, QStringList{"Failed setup Time"});
+    EXPECT_EQ(h.reporter.statuses.last(), QStringLiteral("1:Failed setup Time"));
+}
+
 TEST_P(Control, DelayRunTimeSyncCountsOnlyARealReply)
 {
     h.setup.DelayRun = true;

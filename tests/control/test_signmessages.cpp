@@ -341,6 +341,65 @@ TEST_P(SignMessages, MultiSignInfoPagesToThePickedSignAndNotToACdmaSign)
     EXPECT_EQ(h.sign.frames().size(), 1);
 }
 
+// A sign that answers NAK has refused the text or the blocks: the log and the
+// status bar say so, and nothing is kept: settings, InfoBlocks, INFOR000.LMX.
+TEST_P(SignMessages, RefusedTextAndInfoPagesKeepNothing)
+{
+    ControlContext c = context();
+    EmergencyTextSender text(c);
+    h.setup.EntData = QStringLiteral("OLD");
+    h.sign.addFault({SimSign::Fault::ReplyCode, 1, 'T', 0x15, 0, {}});
+    EntSetInput in;
+    in.emergency = true;
+    in.text = QStringLiteral("NEW");
+    EXPECT_FALSE(text.sendText(in));
+    EXPECT_EQ(h.framesHex().size(), 1);
+    EXPECT_EQ(h.setup.EntData, QStringLiteral("OLD"));
+    const QString refusedText = QStringLiteral("Failed send of the emergency text (refused by the sign)");
+    EXPECT_EQ(h.reporter.ownLogs(), QStringList{refusedText});
+    EXPECT_TRUE(h.reporter.statuses.contains(QStringLiteral("1:") + refusedText));
+
+    h.reporter.clear();
+    std::array<_STInfoBlock, 6> kept;
+    kept[0].Count1 = 77;
+    const QString file = h.dir.filePath(QStringLiteral("INFOR000.LMX"));
+    ASSERT_TRUE(writeAll(file, QByteArray("old")));
+    InfoPageSender pages(c, kept, file);
+    h.sign.setExpectCheckByte(true);
+    h.sign.addFault({SimSign::Fault::ReplyCode, 1, 'V', 0x15, 0, {}});
+    std::array<_STMsgInfoSetup, 6> blocks{};
+    blocks[2].MICheck = true;
+    EXPECT_EQ(pages.apply(blocks, -1), InfoPageSender::Outcome::SignRefused);
+    EXPECT_EQ(h.sign.frames().size(), 2);
+    EXPECT_EQ(kept[0].Count1, 77);
+    EXPECT_EQ(h.fileBytes(file), QByteArray("old"));
+    EXPECT_FALSE(h.setup.MsgInfo[2].MICheck);
+    EXPECT_EQ(h.reporter.ownLogs(), QStringList{h.language.logMessage(3) + QStringLiteral(" (refused by the sign)")});
+}
+
+// Characters the sign's code page lacks are named, and the text goes only
+// when the user says so (they then show as '?').
+TEST_P(SignMessages, UnencodableCharactersAreNamedBeforeSending)
+{
+    ControlContext c = context();
+    EmergencyTextSender sender(c);
+    EntSetInput in;
+    in.emergency = true;
+    in.text = QStringLiteral("Exit © 가 😀 ©");
+    h.reporter.boxResults = {MbSecond};
+    EXPECT_FALSE(sender.sendText(in));
+    EXPECT_TRUE(h.framesHex().isEmpty());
+    ASSERT_EQ(h.reporter.boxes.size(), 1);
+    EXPECT_EQ(h.reporter.boxes.first().text,
+              QStringLiteral("\r\nThe sign cannot show these characters (they go as '?'): © 😀\r\nSend all the same?\r\n"));
+    EXPECT_EQ(h.reporter.boxes.first().buttons, 2);
+
+    h.reporter.boxResults = {MbFirst};
+    EXPECT_TRUE(sender.sendText(in));
+    ASSERT_EQ(h.sign.frames().size(), 1);
+    EXPECT_TRUE(h.sign.frames().first().data.contains("Exit ? "));
+}
+
 TEST(EnvWarning, JohabLineCutToTheBoardWidth)
 {
     const QString line = EnvWarning::dateLine(2008, 12, 31, 12);

@@ -10,6 +10,7 @@
 #include "schedule/signdatatransfer.h"
 
 #include <QDir>
+#include <QTcpServer>
 
 namespace {
 
@@ -30,7 +31,7 @@ protected:
         schedule.Folders.ExeDir = exeDir;
         QFile movie(exeDir + QStringLiteral("Data/Movie/A.lmx"));
         ASSERT_TRUE(movie.open(QIODevice::WriteOnly));
-        movie.write(QByteArray(2 * 6 * 2 * 64, '\x5a'));
+        movie.write(animationFile(2, 6, 2));
         movie.close();
         QByteArray records = item(ftMessage1, "Message1", 0).serialize() + item(ftFrame, "A.lmx", 0).serialize();
         QFile sch(h.setup.LastSchName);
@@ -171,4 +172,72 @@ TEST_F(TransferCommandsTest, FailedBuildAndCancelledOptionsSendNothing)
     EXPECT_FALSE(made->run(TransferCommands::Kind::Schedule, -1).has_value());
     EXPECT_TRUE(h.sign.frames().isEmpty());
     EXPECT_TRUE(h.reporter.ownLogs().last().contains(QLatin1String("nothing was sent")));
+}
+
+// A transfer the sign cannot take is refused before the sign hears anything,
+// not even the display-mode commands; a sign that cannot be reached, does not
+// answer or refuses the display-mode command gets a log line with the sign,
+// the schedule and the reason. Single-sign mode without a sign list names the
+// default sign.
+TEST_F(TransferCommandsTest, FailedStartsSendNothingMoreAndAreLogged)
+{
+    h.signs.makeDefaultTable();
+    const auto run = [this] {
+        h.sign.clearLog();
+        h.reporter.clear();
+        schedule.SchSaved = true;
+        return made->run(TransferCommands::Kind::Schedule, -1);
+    };
+
+    // An animation whose head announces more frames than the file holds.
+    QByteArray bad = animationFile(2, 6, 2);
+    bad[0] = 3;
+    ASSERT_TRUE(writeAll(exeDir + QStringLiteral("Data/Movie/A.lmx"), bad));
+    auto r = run();
+    ASSERT_TRUE(r.has_value());
+    EXPECT_EQ(r->outcome, SignDataTransfer::Outcome::Refused);
+    EXPECT_TRUE(h.sign.frames().isEmpty());
+    ASSERT_EQ(h.reporter.ownLogs().size(), 1);
+    EXPECT_TRUE(h.reporter.ownLogs().first().startsWith(QStringLiteral("Test Board1 : Lumor.Sch A.lmx: its head")))
+        << qPrintable(h.reporter.ownLogs().first());
+    ASSERT_TRUE(writeAll(exeDir + QStringLiteral("Data/Movie/A.lmx"), animationFile(2, 6, 2)));
+
+    // The sign refuses to get ready: nothing follows.
+    h.sign.addFault({SimSign::Fault::ReplyCode, 1, 'E', 0x15, 0, {}});
+    EXPECT_FALSE(run().has_value());
+    EXPECT_EQ(order(), QStringLiteral("E2"));
+    EXPECT_EQ(h.reporter.ownLogs(),
+              QStringList{QStringLiteral("Test Board1 : Lumor.Sch Failed transfer schedule. (refused by the sign)")});
+
+    // The sign does not answer: the box of the send, and the log line.
+    h.sign.addFault({SimSign::Fault::NoReply, 1, 'E', 0, 0, {}});
+    EXPECT_FALSE(run().has_value());
+    EXPECT_EQ(order(), QStringLiteral("E2"));
+    EXPECT_EQ(h.reporter.boxes.size(), 1);
+    EXPECT_EQ(h.reporter.ownLogs(), QStringList{QStringLiteral("Test Board1 : Lumor.Sch Failed transfer schedule. (no answer)")});
+
+    // A transfer whose closing command is refused is not noted as the sign's schedule.
+    h.sign.addFault({SimSign::Fault::ReplyCode, 1, 'E', 0x15, 0, {}}, 1);
+    r = run();
+    ASSERT_TRUE(r.has_value() && r->complete());
+    EXPECT_EQ(order(), QStringLiteral("E2 W R Q E1"));
+    EXPECT_TRUE(h.signs.board(0).SchFileName.isEmpty());
+    EXPECT_TRUE(h.reporter.ownLogs().contains(
+        QStringLiteral("Test Board1 : Lumor.Sch Failed return to normal display (refused by the sign)")));
+
+    // Multi-sign mode: a sign nobody listens for.
+    _STSignBoard gone = h.tcpSign(QStringLiteral("Gone"));
+    QTcpServer spare;
+    ASSERT_TRUE(spare.listen(QHostAddress::LocalHost));
+    gone.BaudPort = QString::number(spare.serverPort());
+    spare.close();
+    h.useSigns({gone});
+    h.sign.clearLog();
+    h.reporter.clear();
+    schedule.SchSaved = true;
+    EXPECT_FALSE(made->run(TransferCommands::Kind::Schedule, 0).has_value());
+    EXPECT_TRUE(h.sign.frames().isEmpty());
+    ASSERT_EQ(h.reporter.ownLogs().size(), 1);
+    EXPECT_TRUE(h.reporter.ownLogs().first().startsWith(QStringLiteral("Gone : Lumor.Sch Failed connect Board (")))
+        << qPrintable(h.reporter.ownLogs().first());
 }

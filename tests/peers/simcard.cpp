@@ -85,7 +85,21 @@ QByteArray SimCard::trimmed(QByteArray bytes) const
 
 QByteArray SimCard::movie(int number) const
 {
-    return trimmed(joined(m_movies.value(number)));
+    // The blocks carry no file length: a sign takes it from the animation's
+    // own head (frame count, width and height in modules, little-endian at
+    // bytes 0, 2 and 4; 12 head bytes, then the frames' red and green planes of
+    // width x height x 32 bytes each, 2 bytes between two frames).
+    QByteArray bytes = joined(m_movies.value(number));
+    if (bytes.size() < 12)
+        return bytes;
+    const auto le16 = [&bytes](int at) { return qint64(quint8(bytes.at(at))) | (qint64(quint8(bytes.at(at + 1))) << 8); };
+    const qint64 frames = le16(0);
+    const qint64 plane = le16(2) * le16(4) * 32;
+    const qint64 size = 12 + frames * 2 * plane + (frames - 1) * 2;
+    // A head that names more than came keeps everything that came.
+    if (frames > 0 && plane > 0 && size <= bytes.size())
+        bytes.truncate(size);
+    return bytes;
 }
 
 QByteArray SimCard::frameHead() const

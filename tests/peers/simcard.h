@@ -20,11 +20,12 @@ public:
     bool take(quint8 command, const QByteArray &data);
     void clear();
 
-    // Bytes of one board frame (modules wide x high x 64); when set, the files
-    // lose the zero padding of their last block down to whole frames.
+    // Bytes of one board frame (modules wide x high x 64); when set, the frame
+    // file loses the zero padding of its last block down to whole frames.
     void setFrameBytes(int bytes) { m_frameBytes = bytes; }
 
-    // Movie file numbers received, and a movie's bytes (trimmed as above).
+    // Movie file numbers received, and a movie's bytes: as long as the head of
+    // the animation says, or every byte received when the head does not say.
     QList<int> movieNumbers() const { return m_movies.keys(); }
     QByteArray movie(int number) const;
     // The 7-byte head of the frame file and the file behind it (trimmed as above).

@@ -45,3 +45,17 @@ TEST(CodePage, JohabAndUnmappable)
     EXPECT_EQ(CodePage::encode(QString::fromUtf8("€"), CodePage::Korean).size(), 2); // CP949 has the euro sign
     EXPECT_EQ(CodePage::encode(QString::fromUtf8("ק"), CodePage::Korean), QByteArray("?"));
 }
+
+TEST(CodePage, UnencodableCharactersAreNamedOnce)
+{
+    struct Row { const char16_t *text; const char16_t *missing; };
+    const Row rows[] = {
+        {u"ABC 가나다 123 → ♥", u""},
+        {u"© 가 ©", u"©"},
+        {u"A😀B", u"😀"}, // a surrogate pair counts as one character
+        {u"ó Ź ó", u"óŹ"},
+    };
+    for (const Row &r : rows)
+        EXPECT_EQ(CodePage::unencodable(QString::fromUtf16(r.text)), QString::fromUtf16(r.missing))
+            << QString::fromUtf16(r.text).toStdString();
+}

@@ -10,11 +10,11 @@
 #include "signlink/seriallink.h"
 #include "signlink/signprotocol.h"
 #include "signlink/tcplink.h"
+#include "support/testfiles.h"
 
 #include <QDir>
 #include <QFile>
 #include <QImage>
-#include <QRandomGenerator>
 #include <QTemporaryDir>
 #include <QTimer>
 #include <functional>
@@ -88,8 +88,8 @@ protected:
                 if ((x * 7 + y * 3) % 5 == 0)
                     picture.setPixel(x, y, (x + y) % 2 ? qRgb(255, 0, 0) : qRgb(0, 255, 0));
         ASSERT_TRUE(picture.save(exeDir + QStringLiteral("Data/Image/p.bmp"), "BMP"));
-        movieA = randomBytes(2 * FrameBytes);
-        movieB = randomBytes(FrameBytes);
+        movieA = animationFile(2, 12, 4, 1);
+        movieB = animationFile(1, 12, 4, 2);
         writeFile(QStringLiteral("Data/Movie/A.lmx"), movieA);
         writeFile(QStringLiteral("Data/Movie/B.lmx"), movieB);
 
@@ -161,15 +161,6 @@ protected:
         for (const _STSchItem &i : items)
             bytes += i.serialize();
         writeFile(QStringLiteral("Data/Sch/Lumor.Sch"), bytes);
-    }
-
-    static QByteArray randomBytes(int n)
-    {
-        QByteArray b(n, '\0');
-        QRandomGenerator gen(n);
-        for (char &c : b)
-            c = char(gen.bounded(256));
-        return b;
     }
 
     void writeFile(const QString &relative, const QByteArray &bytes) const
@@ -270,9 +261,10 @@ TEST_P(TransferTable, CardHoldsTheSignDataAndTheStream)
     // Block heads: total blocks of both animations (not made even), the file's
     // own count (even with 512), the index and the file number.
     const QList<SimSign::Frame> w = framesOf('W');
-    ASSERT_EQ(w.size(), q == 1024 ? 9 : 18);
-    EXPECT_EQ(w.first().data.left(7), q == 1024 ? hex("0009 0006 0000 00") : hex("0012 000c 0000 00"));
-    EXPECT_EQ(w.last().data.left(7), q == 1024 ? hex("0009 0003 0002 01") : hex("0012 0006 0005 01"));
+    // A.lmx is 6,158 bytes (head, two frames and the gap), B.lmx 3,084.
+    ASSERT_EQ(w.size(), q == 1024 ? 11 : 22);
+    EXPECT_EQ(w.first().data.left(7), q == 1024 ? hex("000b 0007 0000 00") : hex("0014 000e 0000 00"));
+    EXPECT_EQ(w.last().data.left(7), q == 1024 ? hex("000b 0004 0003 01") : hex("0014 0008 0007 01"));
     EXPECT_EQ(w.first().data.size(), q + 7);
     for (const SimSign::Frame &f : framesOf('Q'))
         EXPECT_EQ(f.trailingZeros, 3);
@@ -471,10 +463,21 @@ TEST_F(TransferTest, MissingAndOversizedFilesStopBeforeAnythingIsSent)
     EXPECT_EQ(reporter.logs.last(), QStringLiteral("Lumor.Sch B.lmx No file found."));
 
     // 256 frames do not fit the entry's one-byte page count.
-    writeFile(QStringLiteral("Data/Movie/B.lmx"), QByteArray(256 * FrameBytes, '\1'));
+    writeFile(QStringLiteral("Data/Movie/B.lmx"), animationFile(256, 1, 2));
     r = run();
     EXPECT_EQ(r.outcome, SignDataTransfer::Outcome::Refused);
     EXPECT_TRUE(r.reason.contains(QLatin1String("256 frames")));
+
+    // A file whose head does not describe it is not sent: 3 frames announced, 2 there.
+    QByteArray shortFile = animationFile(2, 1, 2);
+    shortFile[0] = 3;
+    writeFile(QStringLiteral("Data/Movie/B.lmx"), shortFile);
+    r = run();
+    EXPECT_EQ(r.outcome, SignDataTransfer::Outcome::Refused);
+    EXPECT_EQ(r.reason, QStringLiteral("B.lmx: its head announces 3 frames of 1 x 2 modules (400 bytes), "
+                                       "but the file has 270 bytes."));
+    writeFile(QStringLiteral("Data/Movie/B.lmx"), QByteArray(3072, '\0'));
+    EXPECT_EQ(run().reason, QStringLiteral("B.lmx is no animation file: its head announces no frames."));
 
     // Nor do 256 schedule entries fit the stream's one-byte count.
     writeFile(QStringLiteral("Data/Movie/B.lmx"), movieB);
@@ -484,8 +487,42 @@ TEST_F(TransferTest, MissingAndOversizedFilesStopBeforeAnythingIsSent)
     r = run();
     EXPECT_EQ(r.outcome, SignDataTransfer::Outcome::Refused);
     EXPECT_TRUE(r.reason.contains(QLatin1String("255")));
-    EXPECT_EQ(reporter.logs.size(), 3);
+    EXPECT_EQ(reporter.logs.size(), 5);
     EXPECT_TRUE(sign.frames().isEmpty());
+}
+
+// The frame counts come from the animations' heads, whatever the board size:
+// a 64-frame animation of 1 x 2 modules is announced as 64 (the file's size
+// over the board's frame size would make it 2), and one of 255 frames goes out.
+TEST_F(TransferTest, FrameCountsComeFromTheAnimationHead)
+{
+    connectSign(true, 0, 1);
+    const QByteArray clip64 = animationFile(64, 1, 2, 3);
+    const QByteArray clip255 = animationFile(255, 1, 2, 4);
+    ASSERT_EQ(clip64.size(), 12 + 64 * 128 + 63 * 2);
+    writeFile(QStringLiteral("Data/Movie/A.lmx"), clip64);
+    writeFile(QStringLiteral("Data/Movie/B.lmx"), clip255);
+    ASSERT_TRUE(run().complete()) << qPrintable(reporter.logs.join('\n'));
+    const QByteArray stream = sign.card().scheduleStream();
+    EXPECT_EQ(quint8(stream.at(4 + 13 + 2)), 64);
+    EXPECT_EQ(quint8(stream.at(4 + 39 + 2)), 255);
+    // The sign's card holds each animation as it was, to the byte.
+    EXPECT_EQ(sign.card().movie(0), clip64);
+    EXPECT_EQ(sign.card().movie(1), clip255);
+}
+
+// The stream's page total is what the frame file holds: an information page
+// and a middle-board text add no frame, so they add no page either.
+TEST_F(TransferTest, TotalPagesAgreeWithTheFrameFile)
+{
+    connectSign(true, 0, 1);
+    schedule.SchItems[2] = item(ftInfo1 + 2, "Info3", 0, 1, 20, 2);
+    schedule.SchItems[5] = item(ftMiddleText, "m.lag", 0, 3, 20, 2);
+    schedule.SchItemCount = 6;
+    ASSERT_EQ(sdFile(QStringLiteral("FRAME000.LMX")).size(), 2 * FrameBytes);
+    ASSERT_TRUE(run().complete()) << qPrintable(reporter.logs.join('\n'));
+    const QByteArray stream = sign.card().scheduleStream();
+    EXPECT_EQ(stream.left(4), hex("00 0002 06"));
 }
 
 TEST_F(TransferTest, UntickedAnimationsAreLeftOutAndKeepPageCountZero)

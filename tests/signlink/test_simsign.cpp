@@ -1,11 +1,13 @@
 #include "protocoltesthelpers.h"
 
 #include "peers/simsign.h"
+#include "support/testfiles.h"
 
 #include <QCoreApplication>
 #include <QElapsedTimer>
 #include <QEventLoop>
 #include <QTcpSocket>
+#include <QTemporaryDir>
 #include <gtest/gtest.h>
 
 namespace {
@@ -111,4 +113,40 @@ TEST(SimSign, DroppedConnectionParsesNothingMoreOfItsBuffer)
     RawClient again(sign, sign.listenTcp());
     EXPECT_EQ(again.exchange(command).toHex(' '), hex("10 02 03 00 02 41 06 10 03").toHex(' '));
     EXPECT_EQ(sign.connectionCount(), 2);
+}
+
+// The card writes an animation exactly as long as it came: the blocks carry
+// no length, the animation's head does. Six frames of 12 x 4 modules are
+// 12 + 6 x 3,072 + 5 x 2 = 18,454 bytes, which are not whole frames.
+TEST(SimCard, AnimationIsWrittenAsLongAsItsHeadSays)
+{
+    const QByteArray movie = animationFile(6, 12, 4, 9);
+    ASSERT_EQ(movie.size(), 18454);
+    SimCard card;
+    card.setFrameBytes(12 * 4 * 64);
+    const int blocks = (int(movie.size()) + 1023) / 1024;
+    for (int i = 0; i < blocks; ++i) {
+        QByteArray block = movie.mid(i * 1024, 1024);
+        block.append(1024 - block.size(), '\0');
+        // 'W' data: total blocks, the file's blocks, the index (16-bit big-endian), the file number.
+        QByteArray data;
+        for (int word : {blocks, blocks, i}) {
+            data += char(word >> 8);
+            data += char(word & 0xFF);
+        }
+        data += '\0';
+        ASSERT_TRUE(card.take('W', data + block));
+    }
+    EXPECT_EQ(card.movie(0), movie);
+
+    QTemporaryDir dir;
+    ASSERT_TRUE(card.writeTo(dir.path()));
+    EXPECT_EQ(readAll(dir.filePath(QStringLiteral("MOVIE000.lmx"))), movie);
+
+    // A head that names more than came keeps every byte that came.
+    SimCard partial;
+    QByteArray first = movie.left(1024);
+    first[0] = char(200);
+    ASSERT_TRUE(partial.take('W', QByteArray::fromHex("00010001000000") + first));
+    EXPECT_EQ(partial.movie(0), first);
 }

@@ -21,3 +21,20 @@ bool writeAll(const QString &path, const QByteArray &bytes)
     }
     return true;
 }
+
+QByteArray animationFile(int frames, int width, int height, int seed, int frameTime)
+{
+    QByteArray file;
+    for (int value : {frames, width, height, 0, 0, frameTime}) {
+        file += char(value & 0xFF);
+        file += char((value >> 8) & 0xFF);
+    }
+    const int plane = width * height * 32;
+    for (int f = 0; f < frames; ++f) {
+        if (f > 0)
+            file += QByteArray(2, char(0xEE));
+        for (int i = 0; i < 2 * plane; ++i)
+            file += char((i * 7 + f * 31 + seed * 101) & 0xFF);
+    }
+    return file;
+}

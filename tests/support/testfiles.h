@@ -11,3 +11,9 @@ QByteArray readAll(const QString &path);
 // Writes the file whole, making its folder first. A file that cannot be
 // written fails the running test; the result says whether it was written.
 bool writeAll(const QString &path, const QByteArray &bytes);
+
+// An animation file as the frame editor's converter writes it: the 12-byte
+// head (frame count, width and height in modules, 4 zero bytes, frame time;
+// little-endian), then each frame's red and green plane of width x height x 32
+// bytes, 2 bytes between two frames. The plane bytes are a pattern of seed.
+QByteArray animationFile(int frames, int width, int height, int seed = 1, int frameTime = 5);
