@@ -1,7 +1,6 @@
 // The text renderer: a text's layout record (.rbc) and its rich-text parts
 // (.lag, .lag2, .lag3) from any bytes are rendered into the bitmap (.bzp),
-// which is cut into the pages the sign data and the preview show. A bitmap
-// the renderer saved always fits the record it was made for.
+// which is cut into the pages the sign data and the preview show.
 //
 // Input: board width and height (one byte each), the record's 124 bytes, then
 // the parts, separated by zero bytes.
