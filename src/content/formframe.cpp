@@ -69,7 +69,7 @@ TFormFrame::TFormFrame(const _STSetup &setup, const WorkingFolders &folders, QWi
 
     auto *pnButton = new QGroupBox(QStringLiteral("프레임 편집 버튼"), this);
     pnButton->setObjectName(QStringLiteral("pnButton"));
-    auto button = [this, pnButton](QToolButton *&b, const char *name, const QString &caption) {
+    auto button = [pnButton](QToolButton *&b, const char *name, const QString &caption) {
         b = new QToolButton(pnButton);
         b->setObjectName(QString::fromLatin1(name));
         b->setText(caption);

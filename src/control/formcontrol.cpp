@@ -101,7 +101,10 @@ void TFormControl::buildControls()
         eBrightG[b]->setObjectName(indexed("eBrightG", b + 1));
         eBrightG[b]->hide();
 
-        for (auto [bar, edit] : {std::pair{TrackBarR[b], eBrightR[b]}, std::pair{TrackBarG[b], eBrightG[b]}}) {
+        for (const auto &pair : {std::pair{TrackBarR[b], eBrightR[b]}, std::pair{TrackBarG[b], eBrightG[b]}}) {
+            // Plain variables: clang 14 cannot capture structured bindings in a lambda.
+            QSlider *bar = pair.first;
+            QLineEdit *edit = pair.second;
             connect(bar, &QSlider::valueChanged, edit, [edit](int v) { edit->setText(QString::number(v)); });
             connect(edit, &QLineEdit::textEdited, this, [this, edit, bar] { eBrightKeyUp(edit, bar); });
         }

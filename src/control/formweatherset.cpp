@@ -27,7 +27,7 @@ TFormWeatherSet::TFormWeatherSet(QWidget *owner, _STSetup &setup, WeatherFeed &f
 
 void TFormWeatherSet::buildControls()
 {
-    auto named = [this](QWidget *w, const char *name) {
+    auto named = [](QWidget *w, const char *name) {
         w->setObjectName(QString::fromLatin1(name));
         return w;
     };

@@ -3,6 +3,7 @@
 #include "platform/clock.h"
 #include "platform/inifile.h"
 #include "platform/launcher.h"
+#include "support/bytemutator.h"
 #include "support/testfiles.h"
 
 #include <QDir>
@@ -482,4 +483,33 @@ TEST_F(SetupFile, LoadTellsWhetherTheFileHoldsWhatASaveWouldWrite)
     upToDate = true;
     EXPECT_FALSE(LoadSetup(s, ini, exeDir, english, &upToDate));
     EXPECT_FALSE(upToDate);
+}
+
+// Damaged settings files (broken sections, stray line ends, byte-order marks,
+// Korean text cut in half, numbers out of range): what a save writes after
+// reading one reads back as up to date, and saving that changes no byte.
+TEST_F(SetupFile, MutatedFilesAreStableAcrossLoadSaveLoad)
+{
+    _STSetup fresh;
+    ASSERT_TRUE(LoadSetup(fresh, ini, exeDir, english));
+    ASSERT_TRUE(SaveSetup(fresh, ini));
+    const QByteArray seeds[] = {readAll(QStringLiteral(LUMOR_FIXTURES_DIR "/setup/legacy_cp949.ini")),
+                                readAll(ini)};
+    const char specials[] = {'\r', '\n', '[', ']', '=', ';', ' ', '-', '9', '\xC7', '\xEF', '\0'};
+    ByteMutator mutator(20261214, specials, 6, 12);
+    // Each round saves twice, and a save flushes to the disk: a few rounds only.
+    for (int round = 0; round < 120; ++round) {
+        const QByteArray bytes = mutator.mutate(seeds[round % 2]);
+        writeAll(ini, bytes);
+        _STSetup first;
+        ASSERT_TRUE(LoadSetup(first, ini, exeDir, english));
+        ASSERT_TRUE(SaveSetup(first, ini));
+        const QByteArray saved = readAll(ini);
+        _STSetup second;
+        bool upToDate = false;
+        ASSERT_TRUE(LoadSetup(second, ini, exeDir, english, &upToDate));
+        ASSERT_TRUE(upToDate) << "round " << round << ": " << bytes.toHex().constData();
+        ASSERT_TRUE(SaveSetup(second, ini));
+        ASSERT_EQ(readAll(ini), saved) << "round " << round << ": " << bytes.toHex().constData();
+    }
 }

@@ -7,6 +7,8 @@
 #include <QDir>
 #include <QFile>
 #include <QTemporaryDir>
+#include "support/recordmutation.h"
+
 #include <gtest/gtest.h>
 
 #include <csignal>
@@ -239,4 +241,10 @@ TEST_F(ParamFile, ShortWriteKeepsTheOldFile)
 TEST_F(ParamFile, MissingFolderReportsFailure)
 {
     EXPECT_FALSE(RefreshParamFile(dir.filePath("nowhere/PARAM000.LMX"), defaultSettings(), today(), nullptr));
+}
+
+// Blocks read back from PARAM000.LMX, however damaged: every byte is kept.
+TEST(STParam, MutatedBlocksKeepEveryByte)
+{
+    expectStableRecordRoundTrips<_STParam>(kDefaultBlock, 31, true);
 }

@@ -5,6 +5,7 @@
 #include "control/emergencytext.h"
 #include "control/envwarning.h"
 #include "control/infoblock.h"
+#include "support/recordmutation.h"
 
 #include <QDir>
 
@@ -443,3 +444,13 @@ INSTANTIATE_TEST_SUITE_P(Framings, SignMessages, ::testing::Values(0, 1),
                          [](const ::testing::TestParamInfo<int> &info) { return info.param == 0 ? "Dle" : "Stx"; });
 
 } // namespace
+
+// Blocks read back from INFOR000.LMX, however damaged: every byte is kept.
+TEST(InfoBlock, MutatedBlocksKeepEveryByte)
+{
+    _STInfoBlock b;
+    b.Font1 = 1;
+    b.Count1 = 4;
+    b.ColorData2.fill(2);
+    expectStableRecordRoundTrips<_STInfoBlock>(b.serialize(), 49, true);
+}

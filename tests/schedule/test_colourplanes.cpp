@@ -1,4 +1,9 @@
+#include "jpegwriter.h"
+
+#include "schedule/bitmapfile.h"
 #include "schedule/colourplanes.h"
+#include "schedule/jpegimage.h"
+#include "support/bytemutator.h"
 
 #include <gtest/gtest.h>
 
@@ -141,4 +146,38 @@ TEST(ColourPlanes, SizesBeyondThePlanesAreRefused)
     EXPECT_FALSE(ImageToBitPlanes(board(1, 1), 21, 16, false, true, planes));
     EXPECT_EQ(planes.RedPlane, QByteArray(ColourPlanes::Capacity, '\0'));
     EXPECT_TRUE(BitPlanesToImage(planes, 21, 16, true).isNull());
+}
+
+// Damaged BMP and JPEG pictures decode or are refused without harm, and what
+// they give lands in the planes so that the planes drawn back into a picture
+// give the same planes again.
+TEST(ColourPlanes, MutatedPicturesGiveStablePlanes)
+{
+    QImage picture(40, 24, QImage::Format_RGB32);
+    picture.fill(qRgb(0, 0, 0));
+    for (int y = 0; y < picture.height(); ++y)
+        for (int x = 0; x < picture.width(); ++x)
+            picture.setPixel(x, y, qRgb((x / 5) % 2 ? 255 : 40, (y / 3) % 2 ? 200 : 0, 90));
+    const QByteArray seeds[] = {encodeBmp24(picture), encodeJpeg(picture, 90)};
+    const char specials[] = {'\0', '\xFF', '\xD8', '\xC0', '\xDA', 'B', 'M', '\x80'};
+    ByteMutator mutator(20261214, specials, 6, 24);
+    int decoded = 0;
+    for (int round = 0; round < 600; ++round) {
+        const bool jpeg = round % 2;
+        const QByteArray file = mutator.mutate(seeds[jpeg]);
+        const QImage image = jpeg ? JpegImage::decode(file) : QImage::fromData(file, "BMP");
+        if (image.isNull())
+            continue;
+        ++decoded;
+        const int w = 1 + round % 5, h = 1 + round % 3;
+        const bool direct = round % 4 < 2;
+        ColourPlanes planes;
+        ASSERT_TRUE(ImageToBitPlanes(image, w, h, round % 3 == 0, direct, planes));
+        ColourPlanes again;
+        ASSERT_TRUE(ImageToBitPlanes(BitPlanesToImage(planes, w, h, direct), w, h, false, direct, again));
+        ASSERT_EQ(again.RedPlane, planes.RedPlane) << "round " << round;
+        ASSERT_EQ(again.GreenPlane, planes.GreenPlane) << "round " << round;
+    }
+    // The run is worth something only when damaged pictures get through to the planes.
+    EXPECT_GT(decoded, 100);
 }

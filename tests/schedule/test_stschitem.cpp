@@ -5,6 +5,8 @@
 
 #include "language/flanguage.h"
 
+#include "support/recordmutation.h"
+
 #include <gtest/gtest.h>
 
 namespace {
@@ -124,9 +126,9 @@ TEST(ScheduleLayout, ColumnsForEveryZoneCountAndDateSwitch)
                                     R::LeftEffect, R::LeftDirect, R::RightEffect, R::RightDirect,
                                     R::Speed,      R::Time};
     const Case cases[] = {
-        {-1, false, one}, {0, false, one},   {1, false, one},   {1, true, one + QVector{R::Date}},
-        {2, false, two},  {2, true, two + QVector{R::Date}},    {3, false, three},
-        {3, true, three + QVector{R::Date}}, {7, false, three},
+        {-1, false, one}, {0, false, one},   {1, false, one},   {1, true, one + QVector<ColumnRole>{R::Date}},
+        {2, false, two},  {2, true, two + QVector<ColumnRole>{R::Date}},    {3, false, three},
+        {3, true, three + QVector<ColumnRole>{R::Date}}, {7, false, three},
     };
     for (const Case &c : cases) {
         const ScheduleLayout layout(c.formWidth, c.time);
@@ -242,4 +244,12 @@ TEST(ScheduleCells, DecimalNumbersAsTheWriterReadsThem)
     EXPECT_EQ(parseDecimal(QStringLiteral("-2147483648")), std::numeric_limits<qint32>::min());
     for (const char *bad : {"", " ", "XXXX", "1 ", "2147483648", "1e3", "-"})
         EXPECT_FALSE(parseDecimal(QString::fromLatin1(bad))) << bad;
+}
+
+// Damaged schedule entries write back at their size and read back unchanged.
+TEST(SchItem, MutatedEntriesWriteBackStably)
+{
+    _STSchItem it = everyField();
+    it.SideFileName = QString::fromUtf8("한글 이름.lag");
+    expectStableRecordRoundTrips<_STSchItem>(it.serialize(), 273, false);
 }

@@ -1,5 +1,7 @@
 #include "schedule/sttextform.h"
 
+#include "support/recordmutation.h"
+
 #include <gtest/gtest.h>
 
 TEST(TextLayoutRecord, FieldsSitAtTheirOffsets)
@@ -45,4 +47,18 @@ TEST(TextLayoutRecord, FullImageNameAndShortFiles)
     EXPECT_EQ(shortRecord.PartCount, 0);
     EXPECT_EQ(shortRecord.ColPos, 0);
     EXPECT_TRUE(shortRecord.ImageName.isEmpty());
+}
+
+// Damaged layout records (colours, negative shifts, Korean names cut anywhere)
+// write back at their size and read back unchanged.
+TEST(TextLayoutRecord, MutatedRecordsWriteBackStably)
+{
+    _STTextForm t;
+    t.FormKind = fkImgText;
+    t.FormCount = 3;
+    t.PartCount = 2;
+    t.SideFormSize = 2;
+    t.ColPos = -5;
+    t.ImageName = QString::fromUtf8("옆그림.bmp");
+    expectStableRecordRoundTrips<_STTextForm>(t.serialize(), 124, false);
 }

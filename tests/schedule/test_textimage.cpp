@@ -2,8 +2,11 @@
 #include "scheduletesthelpers.h"
 
 #include "schedule/bitmapfile.h"
+#include "schedule/colourplanes.h"
 #include "schedule/rtfwriter.h"
+#include "schedule/signdatabuilder.h"
 #include "schedule/textimage.h"
+#include "support/bytemutator.h"
 #include "support/testfiles.h"
 
 #include <QFontMetrics>
@@ -296,6 +299,43 @@ TEST_F(TextImageTest, LineAndStackedBitmaps)
     EXPECT_EQ(coloursIn(stacked, QRect(0, 8, 96, 16)), QSet<QRgb>{Black});
     EXPECT_TRUE(coloursIn(stacked, QRect(0, 24, 96, 8)).contains(Yellow));
     EXPECT_FALSE(QFileInfo::exists(exeDir + QStringLiteral("Sys/cdma.rbc")));
+}
+
+// Damaged layout records and parts render without harm, and a bitmap the
+// renderer saves always fits its record, so the sign data build can cut its pages.
+TEST_F(TextImageTest, MutatedRecordsAndPartsRenderBitmapsThatFit)
+{
+    const QByteArray part = richText(QString::fromUtf8("가나 AB"), 12, Red);
+    _STTextForm record = layout(fkTextText, 2, 2, 2);
+    record.BackColor2 = Green;
+    const QByteArray seedRecord = record.serialize();
+    const char recordSpecials[] = {'\0', '\1', '\2', '\3', '\xFF', '\x80'};
+    const char partSpecials[] = {'{', '}', '\\', ' ', '0', '9', '\'', '\0'};
+    ByteMutator recordMutator(124, recordSpecials, 4, 8);
+    ByteMutator partMutator(1214, partSpecials, 6, 12);
+    const QString lag = text(QStringLiteral("m.lag"));
+    const QString bzp = text(QStringLiteral("m.bzp"));
+    int rendered = 0;
+    for (int round = 0; round < 120; ++round) {
+        const QByteArray bytes = recordMutator.mutate(seedRecord);
+        writeFile(text(QStringLiteral("m.rbc")), bytes);
+        writeFile(lag, partMutator.mutate(part));
+        writeFile(lag + QLatin1Char('2'), partMutator.mutate(part));
+        writeFile(lag + QLatin1Char('3'), partMutator.mutate(part));
+        QFile::remove(bzp);
+        const int w = 1 + round % 6, h = 1 + round % 2;
+        if (!TFormTextImage::renderTextFile(lag, w, h, exeDir, &reporter))
+            continue;
+        ++rendered;
+        const QImage bitmap(bzp);
+        const _STTextForm read = _STTextForm::parse(readAll(text(QStringLiteral("m.rbc"))));
+        ASSERT_TRUE(SignDataBuilder::bitmapFits(bitmap, read, w, h)) << bytes.toHex().constData();
+        ColourPlanes planes;
+        for (int page = 0; page < qMin(3, qMax(1, int(read.FormCount))); ++page)
+            ASSERT_TRUE(ImageToBitPlanes(SignDataBuilder::textPage(bitmap, read, page, w, h), w, h, false, true,
+                                         planes));
+    }
+    EXPECT_GT(rendered, 60);
 }
 
 TEST(BitmapFile, TwentyFourBitRowsBottomUpPaddedToFourBytes)
