@@ -9,6 +9,7 @@
 SliderScale::SliderScale(QSlider *slider, const QList<int> &values, QWidget *parent)
     : QWidget(parent)
     , m_slider(slider)
+    , m_sliderObject(slider)
     , m_values(values)
 {
     slider->installEventFilter(this);
@@ -62,7 +63,9 @@ void SliderScale::paintEvent(QPaintEvent *)
 
 bool SliderScale::eventFilter(QObject *watched, QEvent *event)
 {
-    if (watched == m_slider && (event->type() == QEvent::Resize || event->type() == QEvent::Move))
+    // Compared as a plain object: the filter also sees the slider's last
+    // events while it is being destroyed, when it is no longer a QSlider.
+    if (watched == m_sliderObject && (event->type() == QEvent::Resize || event->type() == QEvent::Move))
         update();
     return QWidget::eventFilter(watched, event);
 }

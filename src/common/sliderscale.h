@@ -26,5 +26,6 @@ protected:
 
 private:
     QPointer<QSlider> m_slider;
+    const QObject *m_sliderObject = nullptr;
     QList<int> m_values;
 };

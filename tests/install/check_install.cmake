@@ -40,7 +40,7 @@ if(READELF)
   endif()
 endif()
 file(SIZE "${exe}" installedSize)
-if(installedSize GREATER 10000000)
+if(NOT SANITIZED AND installedSize GREATER 10000000)
   message(FATAL_ERROR "the installed program is ${installedSize} bytes: not stripped")
 endif()
 
