@@ -4,6 +4,10 @@
 # when a target crashes, leaks, times out or finds an input it aborts on, or
 # when a target or its seeds are missing; the input is kept in the scratch
 # folder and its path printed.
+# The mutations start from a fixed seed (FUZZ_SEED, 1) and Qt's hashes are
+# fixed, so a run is the same sequence of inputs each time: a slower machine
+# runs a shorter part of it, and the run fails only for a change of the code,
+# never by chance. Longer runs with other seeds are for finding new faults.
 #   scripts/fuzz-smoke.sh [build dir (build-asan)] [seconds per target (15)]
 set -euo pipefail
 cd "$(dirname "$0")/.."
@@ -19,6 +23,8 @@ done
 scratch=$(mktemp -d "${TMPDIR:-/tmp}/lumor-fuzz.XXXXXX")
 export QT_QPA_PLATFORM=offscreen
 export ASAN_OPTIONS=${ASAN_OPTIONS:-detect_leaks=1}
+export QT_HASH_SEED=0
+seed=${FUZZ_SEED:-1}
 export UBSAN_OPTIONS=${UBSAN_OPTIONS:-halt_on_error=1:print_stacktrace=1}
 # Font caches that the font library keeps until the process ends are no leak of ours.
 export LSAN_OPTIONS=${LSAN_OPTIONS:-suppressions=$PWD/fuzz/lsan.supp}
@@ -35,7 +41,7 @@ run_one() {
   fi
   mkdir -p "$work/corpus"
   # New inputs go to the scratch corpus, so the tree stays as it is.
-  if "$exe" -max_total_time="$seconds" -timeout=10 -rss_limit_mb=2560 -max_len=65536 -print_final_stats=1 \
+  if "$exe" -seed="$seed" -max_total_time="$seconds" -timeout=10 -rss_limit_mb=2560 -max_len=65536 -print_final_stats=1 \
        -artifact_prefix="$work/" "$work/corpus" "$seeds" >"$work/log" 2>&1; then
     echo "ok   $target ($(grep -Eo 'stat::number_of_executed_units: *[0-9]+' "$work/log" | grep -Eo '[0-9]+$' || echo '?') runs)"
   else
@@ -46,7 +52,7 @@ run_one() {
   fi
 }
 export -f run_one
-export build seconds scratch
+export build seconds scratch seed
 
 printf '%s\n' "${targets[@]}" | xargs -P "$jobs" -I{} bash -c 'run_one "$@"' _ {}
 echo "fuzz smoke: ${#targets[@]} targets, ${seconds} s each, all passed"
