@@ -48,7 +48,12 @@ void IniFile::setBytes(QByteArray bytes, const char *legacyCodePage)
     m_lines.clear();
     m_index.valid = false;
     if (bytes.startsWith("\xFF\xFE") || bytes.startsWith("\xFE\xFF")) {
-        setText(CodePage::decodeText(bytes, legacyCodePage));
+        // A second mark is no text either, as in a UTF-8 file; kept, it would be
+        // saved as a UTF-8 mark and be gone at the next load.
+        QString text = CodePage::decodeText(bytes, legacyCodePage);
+        while (text.startsWith(QChar(0xFEFF)))
+            text.remove(0, 1);
+        setText(text);
         return;
     }
     // Some editors put a second byte-order mark before the first line; none of them is text.

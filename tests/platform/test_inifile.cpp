@@ -139,6 +139,29 @@ TEST(IniFile, Utf16FileIsDecidedByItsBom)
     IniFile ini(path);
     ASSERT_TRUE(ini.load());
     EXPECT_EQ(ini.readString("Main", "Name"), QString::fromUtf8("한글"));
+
+    // Two marks, big-endian: the section is still found, and a save and a load
+    // give the same file again.
+    ASSERT_TRUE(out.open(QIODevice::WriteOnly | QIODevice::Truncate));
+    QByteArray bigEndian("\xFE\xFF\xFE\xFF");
+    for (const QChar c : text) {
+        bigEndian += char(c.unicode() >> 8);
+        bigEndian += char(c.unicode() & 0xFF);
+    }
+    out.write(bigEndian);
+    out.close();
+    ASSERT_TRUE(ini.load());
+    EXPECT_EQ(ini.readString("Main", "Name"), QString::fromUtf8("한글"));
+    ASSERT_TRUE(ini.save());
+    const auto fileBytes = [&path] {
+        QFile in(path);
+        return in.open(QIODevice::ReadOnly) ? in.readAll() : QByteArray();
+    };
+    const QByteArray saved = fileBytes();
+    EXPECT_TRUE(saved.startsWith("[Main]")) << saved.toHex(' ').toStdString();
+    ASSERT_TRUE(ini.load());
+    ASSERT_TRUE(ini.save());
+    EXPECT_EQ(fileBytes(), saved);
 }
 
 // Mutated settings files (line ends, BOMs, high bytes, broken sections): the
