@@ -1,5 +1,7 @@
 #include "platform/atomicfile.h"
 
+#include "platform/systemerror.h"
+
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
@@ -76,11 +78,6 @@ RenameObserver &renameObserver()
 {
     static RenameObserver observer;
     return observer;
-}
-
-QString systemError()
-{
-    return QString::fromLocal8Bit(std::strerror(errno));
 }
 
 FlushObserver &flushObserver()

@@ -1,6 +1,7 @@
 #include "platform/filesetcommit.h"
 
 #include "platform/atomicfile.h"
+#include "platform/systemerror.h"
 
 #include <QDir>
 #include <QFile>
@@ -13,11 +14,6 @@
 #include <unistd.h>
 
 namespace {
-
-QString systemError()
-{
-    return QString::fromLocal8Bit(std::strerror(errno));
-}
 
 // A journal is lines of steps, names relative to its folder, so that a
 // program folder moved after a kill still finds its files:

@@ -1,6 +1,7 @@
 #include "platform/folderswap.h"
 
 #include "platform/atomicfile.h"
+#include "platform/systemerror.h"
 
 #include <QDir>
 #include <QFile>
@@ -12,11 +13,6 @@
 #include <fcntl.h>
 
 namespace {
-
-QString systemError()
-{
-    return QString::fromLocal8Bit(std::strerror(errno));
-}
 
 // Where a file system cannot swap two names, the old folder steps aside under
 // this name for the instant between two renames.

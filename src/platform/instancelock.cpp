@@ -1,5 +1,7 @@
 #include "platform/instancelock.h"
 
+#include "platform/systemerror.h"
+
 #include <QCryptographicHash>
 #include <QDir>
 #include <QFile>
@@ -10,15 +12,6 @@
 #include <fcntl.h>
 #include <sys/file.h>
 #include <unistd.h>
-
-namespace {
-
-QString systemError(int code)
-{
-    return QString::fromLocal8Bit(std::strerror(code));
-}
-
-} // namespace
 
 QString InstanceLock::defaultLockFolder()
 {
