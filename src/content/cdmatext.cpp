@@ -1,6 +1,7 @@
 #include "content/cdmatext.h"
 
 #include "content/textfileset.h"
+#include "platform/filenames.h"
 #include "platform/codepage.h"
 #include "platform/programfolder.h"
 #include "schedule/bitmapfile.h"
@@ -16,11 +17,6 @@
 #include <QTextDocument>
 
 namespace CdmaText {
-
-QString withExtension(const QString &path, const QString &extension)
-{
-    return TextFileSet::withExtension(path, extension);
-}
 
 QString linePath(const QString &cdmPath, int line)
 {

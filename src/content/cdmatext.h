@@ -23,8 +23,6 @@ using Lines = std::array<const QTextDocument *, LineCount>;
 
 // Line 0..3 of the text whose first line is cdmPath: ".cdm", ".cdm2", ".cdm3", ".cdm4".
 QString linePath(const QString &cdmPath, int line);
-// The path with another extension (".rbc", ".bzp").
-QString withExtension(const QString &path, const QString &extension);
 
 // Cells per line of the colour map: two a module.
 inline int cellsPerLine(int moduleWidth) { return 2 * qMax(0, moduleWidth); }

@@ -45,7 +45,7 @@ void TFormPreview::SetItem(const _STSchItem &item)
     m_item = item;
     m_itemReady = true;
     const auto &status = m_host.boardStatus();
-    if ((status[1] & 0x20) && status[6] > 17)
+    if ((status[1] & BoardShowsInfoPage) && status[6] > 17)
         m_item.FileType = 24;
 }
 

@@ -1194,8 +1194,8 @@ bool TFormText::writeText(const QString &lagPath)
         files << TextFileSet::File{TextFileSet::partPath(lagPath, 1), TextFileSet::richTextOf(*m_parts[1]->document())};
     if (record.PartCount > 2)
         files << TextFileSet::File{TextFileSet::partPath(lagPath, 2), TextFileSet::richTextOf(*m_parts[2]->document())};
-    files << TextFileSet::File{TextFileSet::withExtension(lagPath, QStringLiteral(".rbc")), record.serialize()};
-    files << TextFileSet::File{TextFileSet::withExtension(lagPath, QStringLiteral(".bzp")),
+    files << TextFileSet::File{withExtension(lagPath, QStringLiteral(".rbc")), record.serialize()};
+    files << TextFileSet::File{withExtension(lagPath, QStringLiteral(".bzp")),
                                encodeBmp24(renderText(false))};
     QString error;
     if (!TextFileSet::writeTogether(files, &error)) {
@@ -1212,9 +1212,9 @@ bool TFormText::saveDDay()
     const QString path = m_context.folders.path(m_context.folders.DataDir + QStringLiteral("DDay.lag2"));
     const _STTextForm record = currentRecord();
     const QList<TextFileSet::File> files = {
-        {TextFileSet::withExtension(path, QStringLiteral(".rbc")), record.serialize()},
+        {withExtension(path, QStringLiteral(".rbc")), record.serialize()},
         {path, TextFileSet::richTextOf(*m_parts[1]->document())},
-        {TextFileSet::withExtension(path, QStringLiteral(".bzp")), encodeBmp24(renderText(false))},
+        {withExtension(path, QStringLiteral(".bzp")), encodeBmp24(renderText(false))},
     };
     QString error;
     if (!TextFileSet::writeTogether(files, &error)) {
@@ -1367,7 +1367,7 @@ void TFormText::applyRecordControls(const _STTextForm &record)
 bool TFormText::LoadTextFile(const QString &fileName, bool dDay)
 {
     m_lastError.clear();
-    const QString rbcPath = ProgramFolder::findCaseInsensitive(TextFileSet::withExtension(fileName, QStringLiteral(".rbc")));
+    const QString rbcPath = ProgramFolder::findCaseInsensitive(withExtension(fileName, QStringLiteral(".rbc")));
     auto readRecord = [&](_STTextForm &out) {
         QFile file(rbcPath);
         if (!file.open(QIODevice::ReadOnly))

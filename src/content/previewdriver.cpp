@@ -3,6 +3,7 @@
 #include "common/reporter.h"
 #include "common/setup.h"
 #include "language/flanguage.h"
+#include "platform/filenames.h"
 #include "platform/trim.h"
 #include "schedule/schedule.h"
 #include "schedule/sttextform.h"
@@ -14,14 +15,6 @@
 #include <QFile>
 
 namespace {
-
-constexpr quint8 InfoPageShowing = 0x20;
-
-QString lowerExtension(const QString &name)
-{
-    const int dot = name.lastIndexOf(QLatin1Char('.'));
-    return dot < 0 ? QString() : name.mid(dot).toLower();
-}
 
 bool blankCell(const QString &text)
 {
@@ -204,7 +197,7 @@ void PreviewDriver::WMPreview(int wParam, int lParam)
             BoardStatus[4] = 0;
         PreviewIndex = wParam != 0 ? BoardStatus[4] : PreviewStartIndex;
         const _STSchItem from = record(PreviewIndex);
-        if ((BoardStatus[1] & InfoPageShowing) && BoardStatus[6] >= 18) {
+        if ((BoardStatus[1] & BoardShowsInfoPage) && BoardStatus[6] >= 18) {
             item.FileType = 24;
         } else {
             item.FileType = from.FileType;

@@ -4,6 +4,7 @@
 #include "content/ledpicture.h"
 #include "content/moviecontent.h"
 #include "content/textpages.h"
+#include "platform/filenames.h"
 #include "platform/programfolder.h"
 #include "schedule/picturefile.h"
 #include "schedule/stschitem.h"
@@ -27,13 +28,6 @@ QString folderPath(const PreviewFolders &folders, const QString &dir)
     return join(folders.exeDir, dir);
 }
 
-// The name with its extension replaced.
-QString withExtension(const QString &name, const QString &extension)
-{
-    const int dot = name.lastIndexOf(QLatin1Char('.'));
-    return (dot > 0 ? name.left(dot) : name) + extension;
-}
-
 PreviewLoad failed(PreviewLoad::Problem problem, const QString &file)
 {
     PreviewLoad load;
@@ -49,8 +43,6 @@ PreviewEffectItem oneZone(PreviewEffectItem item)
     item.LineCount = 0;
     return item;
 }
-
-constexpr quint8 InfoPageShowing = 0x20;
 
 } // namespace
 
@@ -145,7 +137,7 @@ PreviewLoad LoadInfoPage(const PreviewLoadRequest &request, const PreviewFolders
     QString prefix;
     if (kind < 15) {
         prefix = QStringLiteral("message%1").arg(kind - 4);
-    } else if (request.boardView && (request.boardStatus[1] & InfoPageShowing)) {
+    } else if (request.boardView && (request.boardStatus[1] & BoardShowsInfoPage)) {
         const int number = request.boardStatus[6];
         item.Time = request.boardStatus[9];
         if (number > 17) {

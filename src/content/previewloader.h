@@ -18,6 +18,10 @@ struct PreviewFolders {
     QString sysDir = QStringLiteral("Sys");
 };
 
+// Bit of the second byte of the sign's status reply: it shows an information
+// page, whose number is in the seventh byte.
+constexpr quint8 BoardShowsInfoPage = 0x20;
+
 // What a loader needs besides the files.
 struct PreviewLoadRequest {
     PreviewEffectItem item;   // the active fields of the item

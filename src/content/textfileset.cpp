@@ -18,13 +18,6 @@
 
 namespace TextFileSet {
 
-QString withExtension(const QString &path, const QString &extension)
-{
-    const int slash = int(path.lastIndexOf(u'/'));
-    const int dot = int(path.lastIndexOf(u'.'));
-    return (dot > slash ? path.left(dot) : path) + extension;
-}
-
 QString partPath(const QString &lagPath, int part)
 {
     return part <= 0 ? lagPath : withExtension(lagPath, QStringLiteral(".lag") + QString::number(part + 1));

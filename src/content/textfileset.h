@@ -1,5 +1,6 @@
 #pragma once
 
+#include "platform/filenames.h"
 #include "platform/filesetcommit.h"
 
 #include <QByteArray>
@@ -15,8 +16,6 @@ class QTextDocument;
 // layout record) and NAME.bzp (the rendered bitmap).
 namespace TextFileSet {
 
-// The path with its extension replaced (".lag2", ".rbc", ...).
-QString withExtension(const QString &path, const QString &extension);
 // Part 0, 1 or 2 of the text whose part-1 file is lagPath.
 QString partPath(const QString &lagPath, int part);
 

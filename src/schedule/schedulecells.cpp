@@ -134,22 +134,4 @@ bool parseDate(const QString &text, _STSchItem &item)
     return true;
 }
 
-QString withExtension(const QString &fileName, const QString &newExtension)
-{
-    const qsizetype slash = qMax(fileName.lastIndexOf(QLatin1Char('/')), fileName.lastIndexOf(QLatin1Char('\\')));
-    const qsizetype dot = fileName.lastIndexOf(QLatin1Char('.'));
-    if (dot > slash)
-        return fileName.left(dot) + newExtension;
-    return fileName + newExtension;
-}
-
-QString lowerExtension(const QString &fileName)
-{
-    const qsizetype slash = qMax(fileName.lastIndexOf(QLatin1Char('/')), fileName.lastIndexOf(QLatin1Char('\\')));
-    const qsizetype dot = fileName.lastIndexOf(QLatin1Char('.'));
-    if (dot > slash)
-        return fileName.mid(dot).toLower();
-    return QString();
-}
-
 } // namespace ScheduleCells

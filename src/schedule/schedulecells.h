@@ -1,5 +1,6 @@
 #pragma once
 
+#include "platform/filenames.h"
 #include "platform/trim.h"
 #include "schedule/stschitem.h"
 
@@ -44,11 +45,5 @@ QString dateText(const _STSchItem &item);
 // window; false (and the window untouched) when any of the seven numbers
 // does not convert.
 bool parseDate(const QString &text, _STSchItem &item);
-
-// The name with its extension replaced (or appended when it has none).
-// newExtension includes the dot.
-QString withExtension(const QString &fileName, const QString &newExtension);
-// Extension with the dot, in lower case ("" without one).
-QString lowerExtension(const QString &fileName);
 
 } // namespace ScheduleCells

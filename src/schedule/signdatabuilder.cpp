@@ -2,6 +2,7 @@
 
 #include "common/setup.h"
 #include "platform/atomicfile.h"
+#include "platform/filenames.h"
 #include "platform/folderswap.h"
 #include "platform/clock.h"
 #include "platform/programfolder.h"
@@ -25,16 +26,8 @@
 
 namespace {
 
-const QString FrameName = QStringLiteral("FRAME000.LMX");
 const QString SchedName = QStringLiteral("SCHED000.LMX");
 const QString ParamName = QStringLiteral("PARAM000.LMX");
-
-QString withExtension(const QString &path, const QString &extension)
-{
-    const int slash = int(path.lastIndexOf(u'/'));
-    const int dot = int(path.lastIndexOf(u'.'));
-    return (dot > slash ? path.left(dot) : path) + extension;
-}
 
 QString movieName(int number)
 {
@@ -274,14 +267,14 @@ bool SignDataBuilder::BuildSignData(const QString &scheduleFileName)
     const int w = setup.ModuleWidth;
     const int h = setup.ModuleHeight;
     if (!fitsPlanes(w, h))
-        return failStatus(FrameName, 32);
+        return failStatus(FrameFileName, 32);
 
     const QString sd = sdMemoryDir();
     QDir().mkpath(sd);
     // Beside SD_Memory, so that the finished folder takes its place in one step.
     QTemporaryDir work(m_schedule.Folders.ExeDir + QStringLiteral("SD_Memory-build-XXXXXX"));
     if (!work.isValid())
-        return failStatus(FrameName, 32);
+        return failStatus(FrameFileName, 32);
 
     QByteArray frames;
     int movies = 0;
@@ -322,8 +315,8 @@ bool SignDataBuilder::BuildSignData(const QString &scheduleFileName)
         // Middle-board texts and information pages add no frames: the page
         // numbers of the schedule count the main board's frames only.
     }
-    if (!writeWhole(work.filePath(FrameName), frames))
-        return failStatus(FrameName, 32);
+    if (!writeWhole(work.filePath(FrameFileName), frames))
+        return failStatus(FrameFileName, 32);
 
     const QVector<_STSchData> oldData = SchData;
     const QVector<_STSchWindow> oldWindows = SchWindows;
@@ -366,7 +359,7 @@ bool SignDataBuilder::BuildSignData(const QString &scheduleFileName)
     // are never of two builds.
     const QDir current(sd);
     for (const QString &n : current.entryList(QDir::Files | QDir::Hidden | QDir::System)) {
-        const bool built = n == FrameName || n == SchedName || n == ParamName;
+        const bool built = n == FrameFileName || n == SchedName || n == ParamName;
         const bool oldMovie = n.startsWith(QStringLiteral("MOVIE"), Qt::CaseInsensitive)
                               && n.endsWith(QStringLiteral(".LMX"), Qt::CaseInsensitive);
         if (built || oldMovie || QFileInfo::exists(work.filePath(n)))
@@ -380,7 +373,7 @@ bool SignDataBuilder::BuildSignData(const QString &scheduleFileName)
     }
     if (!swapFolderIntoPlace(work.path(), sd)) {
         restore();
-        return failStatus(FrameName, 32);
+        return failStatus(FrameFileName, 32);
     }
     Param = param;
     MovieCount = movies;

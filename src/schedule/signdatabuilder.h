@@ -29,6 +29,8 @@ public:
     static constexpr int MaxMovies = 16;
     // Frames one text item may bring (its entry carries the count in a byte).
     static constexpr int MaxTextPages = 255;
+    // The frame file every text, picture and information page of a build is in.
+    static inline const QString FrameFileName = QStringLiteral("FRAME000.LMX");
 
     explicit SignDataBuilder(Schedule &schedule);
 

@@ -6,6 +6,7 @@
 #include "platform/trim.h"
 #include "schedule/moviefilehead.h"
 #include "schedule/schedule.h"
+#include "schedule/signdatabuilder.h"
 #include "schedule/stschitem.h"
 #include "signlink/frames.h"
 #include "signlink/signprotocol.h"
@@ -17,7 +18,6 @@
 
 namespace {
 
-const QString FrameName = QStringLiteral("FRAME000.LMX");
 constexpr int MaxResends = 3;
 // Blocks are numbered in 16 bits.
 constexpr int MaxBlocks = 0xFFFF;
@@ -296,9 +296,9 @@ std::optional<SignDataTransfer::Result> SignDataTransfer::check(Plan &plan)
                             "스케줄 항목이 %1개입니다. 전광판은 %2개까지 받습니다.")
                            .arg(entries)
                            .arg(MaxCount));
-    plan.framePath = m_schedule.SignData.sdMemoryDir() + QLatin1Char('/') + FrameName;
+    plan.framePath = m_schedule.SignData.sdMemoryDir() + QLatin1Char('/') + SignDataBuilder::FrameFileName;
     if (!QFileInfo(plan.framePath).isFile())
-        return missing(FrameName, Stage::Start);
+        return missing(SignDataBuilder::FrameFileName, Stage::Start);
     const qint64 frameFileSize = QFileInfo(plan.framePath).size();
     // The schedule's page count is what the frame file holds, page for page.
     plan.pages = frameBytes > 0 ? frameFileSize / frameBytes : 0;
@@ -441,10 +441,10 @@ SignDataTransfer::Result SignDataTransfer::TransferSignData(bool isLan, quint8 a
         m_fileNumber = k;
         QFile file(framePath);
         if (!file.open(QIODevice::ReadOnly))
-            return unreadable(FrameName, file.errorString(), Stage::Frame);
+            return unreadable(SignDataBuilder::FrameFileName, file.errorString(), Stage::Frame);
         const QByteArray content = file.readAll();
         if (file.error() != QFileDevice::NoError)
-            return unreadable(FrameName, file.errorString(), Stage::Frame);
+            return unreadable(SignDataBuilder::FrameFileName, file.errorString(), Stage::Frame);
         file.close();
         const int c = blockCount(content.size() + 7, q);
         QByteArray bytes = frameHeader(c) + content;

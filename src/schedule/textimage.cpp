@@ -2,6 +2,7 @@
 
 #include "common/reporter.h"
 #include "platform/atomicfile.h"
+#include "platform/filenames.h"
 #include "platform/programfolder.h"
 #include "schedule/bitmapfile.h"
 #include "schedule/colourplanes.h"
@@ -24,13 +25,6 @@ namespace {
 constexpr int DotsPerMeter96 = 3780; // 96 dots an inch
 
 const QString RbcMissingText = QStringLiteral("RBC 파일 검색 실패 - RTF 문안의 배경색을 흑색으로 처리합니다.");
-
-QString withExtension(const QString &path, const QString &extension)
-{
-    const int slash = int(path.lastIndexOf(u'/'));
-    const int dot = int(path.lastIndexOf(u'.'));
-    return (dot > slash ? path.left(dot) : path) + extension;
-}
 
 enum class RecordState { Read, Missing, Unreadable };
 

@@ -7,11 +7,6 @@
 #include "signlink/linksettings.h"
 #include "signlink/signprotocol.h"
 
-namespace {
-// Slices the connect event gets before an unreported connection counts as failed.
-constexpr int ConnectSlices = 100;
-} // namespace
-
 SignLinks::SignLinks(SignProtocol &protocol, Reporter &reporter, const FLanguage &language,
                      const _STSetup &setup, QObject *parent)
     : QObject(parent)
@@ -138,7 +133,7 @@ LinkOutcome SignLinks::openTcp(const SignLinkTarget &target)
     bool failed = false;
     const QMetaObject::Connection watch =
         connect(&m_clientSocket1, &SignLink::errorOccurred, this, [&failed] { failed = true; });
-    m_protocol.WaitReply(ConnectSlices);
+    m_protocol.WaitReply(SignProtocol::ConnectSlices);
     disconnect(watch);
     if (!m_protocol.SocketConnected)
         return failed ? LinkOutcome::Refused : LinkOutcome::TimedOut;

@@ -9,8 +9,7 @@
 #include <utility>
 
 namespace {
-// Slices of the on-demand connect and of a send-and-wait operation.
-constexpr int ConnectSlices = 100;
+// Slices of a send-and-wait operation.
 constexpr int ReplySlices = 500;
 // The nominal length of a slice, which wire times are counted in.
 constexpr int NominalSliceMs = 10;

@@ -38,6 +38,9 @@ class SignProtocol : public QObject
 {
     Q_OBJECT
 public:
+    // Slices a connection gets before one that has not reported counts as failed.
+    static constexpr int ConnectSlices = 100;
+
     explicit SignProtocol(QObject *parent = nullptr);
     ~SignProtocol() override;
 

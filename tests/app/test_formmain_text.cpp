@@ -76,7 +76,7 @@ TEST_F(MainWindowTextTest, TextButtonOpensTheEditorAndModifyReopensTheSavedText)
     ctl<QPushButton>(*main, "BitBtnText")->click();
     ASSERT_TRUE(opened);
     for (const char *ext : {".lag", ".lag2", ".rbc", ".bzp"})
-        EXPECT_TRUE(QFile::exists(TextFileSet::withExtension(lag, QLatin1String(ext)))) << ext;
+        EXPECT_TRUE(QFile::exists(withExtension(lag, QLatin1String(ext)))) << ext;
 
     // Modify on a row naming the text opens it there; Apply puts it in the row.
     ScheduleGrid &grid = main->session().schedule().Grid;

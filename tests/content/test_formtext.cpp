@@ -190,8 +190,8 @@ TEST_F(TextEditorTest, TwoPartKoreanTextSavedAndReopened)
     EXPECT_EQ(e->FileName, lag);
     EXPECT_EQ(e->FilePath, lag);
     for (const char *ext : {".lag", ".lag2", ".rbc", ".bzp"})
-        EXPECT_TRUE(QFile::exists(TextFileSet::withExtension(lag, QLatin1String(ext)))) << ext;
-    EXPECT_FALSE(QFile::exists(TextFileSet::withExtension(lag, QStringLiteral(".lag3"))));
+        EXPECT_TRUE(QFile::exists(withExtension(lag, QLatin1String(ext)))) << ext;
+    EXPECT_FALSE(QFile::exists(withExtension(lag, QStringLiteral(".lag3"))));
 
     const QString part1 = describeFile(lag);
     const QString part2 = describeFile(TextFileSet::partPath(lag, 1));
@@ -199,7 +199,7 @@ TEST_F(TextEditorTest, TwoPartKoreanTextSavedAndReopened)
     EXPECT_TRUE(part1.contains(QStringLiteral("\"Sale\" 굴림체/129 9pt #00ff00"))) << part1.toStdString();
     EXPECT_TRUE(part2.contains(QStringLiteral("환영합니다 Welcome"))) << part2.toStdString();
 
-    QFile rbc(TextFileSet::withExtension(lag, QStringLiteral(".rbc")));
+    QFile rbc(withExtension(lag, QStringLiteral(".rbc")));
     ASSERT_TRUE(rbc.open(QIODevice::ReadOnly));
     const _STTextForm record = _STTextForm::parse(rbc.readAll());
     EXPECT_EQ(record.FormKind, fkTextText);
@@ -208,7 +208,7 @@ TEST_F(TextEditorTest, TwoPartKoreanTextSavedAndReopened)
     EXPECT_EQ(record.SideFormSize, 3);
     EXPECT_EQ(record.BackColor2, QColor(0xFF, 0, 0));
 
-    const QImage bzp(TextFileSet::withExtension(lag, QStringLiteral(".bzp")));
+    const QImage bzp(withExtension(lag, QStringLiteral(".bzp")));
     ASSERT_EQ(bzp.size(), QSize(96, 32));
     QString where;
     EXPECT_TRUE(onlySignColours(bzp, &where)) << where.toStdString();
@@ -304,7 +304,7 @@ TEST_F(TextEditorTest, SaveAsOverAnExistingTextAsksFirst)
 TEST_F(TextEditorTest, FailedSaveIsReportedAndChangesNothing)
 {
     const QString lag = text(QStringLiteral("blocked.lag"));
-    ASSERT_TRUE(QDir().mkpath(TextFileSet::withExtension(lag, QStringLiteral(".bzp"))));
+    ASSERT_TRUE(QDir().mkpath(withExtension(lag, QStringLiteral(".bzp"))));
     auto e = editor();
     type(e->part(0), QStringLiteral("저장 안 됨"), Qt::yellow, 12);
     fileAnswers << lag;
@@ -312,7 +312,7 @@ TEST_F(TextEditorTest, FailedSaveIsReportedAndChangesNothing)
     ASSERT_EQ(reporter.boxes.size(), 1);
     EXPECT_TRUE(reporter.boxes[0].text.contains(QStringLiteral("blocked.bzp")));
     EXPECT_FALSE(QFile::exists(lag));
-    EXPECT_FALSE(QFile::exists(TextFileSet::withExtension(lag, QStringLiteral(".rbc"))));
+    EXPECT_FALSE(QFile::exists(withExtension(lag, QStringLiteral(".rbc"))));
     EXPECT_EQ(e->FileName, QStringLiteral("Untitled.rtf"));
     // The text is still unsaved: the question comes and "Yes" with a failing save keeps it.
     reporter.answers = {MbFirst};
@@ -332,7 +332,7 @@ TEST_F(TextEditorTest, LoadMendsWhatTheFilesLack)
     auto e = editor();
     ASSERT_TRUE(e->LoadTextFile(lag, false));
     EXPECT_TRUE(reporter.statuses.contains(language.message(54)));
-    EXPECT_TRUE(QFile::exists(TextFileSet::withExtension(lag, QStringLiteral(".rbc"))));
+    EXPECT_TRUE(QFile::exists(withExtension(lag, QStringLiteral(".rbc"))));
     EXPECT_EQ(e->part(0)->toPlainText(), QStringLiteral("안녕"));
 
     // A background that is none of the four colours shows as black; an
@@ -342,7 +342,7 @@ TEST_F(TextEditorTest, LoadMendsWhatTheFilesLack)
     odd.FormCount = 1;
     odd.PartCount = 1;
     odd.BackColor1 = QColor(0x12, 0x34, 0x56);
-    QFile r(TextFileSet::withExtension(lag, QStringLiteral(".rbc")));
+    QFile r(withExtension(lag, QStringLiteral(".rbc")));
     ASSERT_TRUE(r.open(QIODevice::WriteOnly));
     r.write(odd.serialize().left(40)); // short: the rest reads as zero
     r.close();
@@ -618,7 +618,7 @@ TEST_F(TextEditorTest, DamagedRecordsOpenWithinTheLimits)
         QByteArray bytes(round % 5 == 0 ? int(next() % 124) : 124, '\0');
         for (char &b : bytes)
             b = char(next());
-        QFile rbc(TextFileSet::withExtension(lag, QStringLiteral(".rbc")));
+        QFile rbc(withExtension(lag, QStringLiteral(".rbc")));
         ASSERT_TRUE(rbc.open(QIODevice::WriteOnly));
         rbc.write(bytes);
         rbc.close();
@@ -680,7 +680,7 @@ TEST_F(TextEditorTest, RetypedTextKeepsThePartsYellowFont)
         ASSERT_TRUE(e->NSaveClick());
         EXPECT_TRUE(describeFile(lag).contains(QStringLiteral("\"HELLO\" 굴림체/129 9pt #ffff00")))
             << describeFile(lag).toStdString();
-        const QImage bzp(TextFileSet::withExtension(lag, QStringLiteral(".bzp")));
+        const QImage bzp(withExtension(lag, QStringLiteral(".bzp")));
         int lit = 0;
         for (int y = 0; y < bzp.height(); ++y)
             for (int x = 0; x < bzp.width(); ++x)
@@ -724,7 +724,7 @@ TEST_F(TextEditorTest, OpeningATextWithoutRecordOrThatFailsChangesNothingElse)
     reporter.answers = {MbSecond};
     ASSERT_TRUE(e->LoadTextFile(bare, false));
     EXPECT_EQ(e->layoutKind(), fkNormal);
-    QFile rbc(TextFileSet::withExtension(bare, QStringLiteral(".rbc")));
+    QFile rbc(withExtension(bare, QStringLiteral(".rbc")));
     ASSERT_TRUE(rbc.open(QIODevice::ReadOnly));
     const _STTextForm record = _STTextForm::parse(rbc.readAll());
     rbc.close();
@@ -739,7 +739,7 @@ TEST_F(TextEditorTest, OpeningATextWithoutRecordOrThatFailsChangesNothingElse)
     const QString title = e->windowTitle();
     const QString none = text(QStringLiteral("none.lag"));
     EXPECT_FALSE(e->LoadTextFile(none, false));
-    EXPECT_FALSE(QFile::exists(TextFileSet::withExtension(none, QStringLiteral(".rbc"))));
+    EXPECT_FALSE(QFile::exists(withExtension(none, QStringLiteral(".rbc"))));
     EXPECT_EQ(e->windowTitle(), title);
     EXPECT_EQ(e->FileName, bare);
     EXPECT_EQ(e->FilePath, bare);
@@ -752,7 +752,7 @@ TEST_F(TextEditorTest, OpeningATextWithoutRecordOrThatFailsChangesNothingElse)
     two.PartCount = 2;
     two.FormCount = 1;
     two.SideFormSize = 3;
-    ASSERT_TRUE(writeAll(TextFileSet::withExtension(broken, QStringLiteral(".rbc")), two.serialize()));
+    ASSERT_TRUE(writeAll(withExtension(broken, QStringLiteral(".rbc")), two.serialize()));
     EXPECT_FALSE(e->LoadTextFile(broken, false));
     EXPECT_EQ(e->windowTitle(), title);
     EXPECT_EQ(e->FileName, bare);
@@ -833,7 +833,7 @@ TEST_F(TextEditorTest, ColoursAreShownAsTheSignLightsThem)
     one.FormCount = 1;
     one.PartCount = 1;
     one.SideFormSize = 6;
-    ASSERT_TRUE(writeAll(TextFileSet::withExtension(lag, QStringLiteral(".rbc")), one.serialize()));
+    ASSERT_TRUE(writeAll(withExtension(lag, QStringLiteral(".rbc")), one.serialize()));
 
     auto e = editor();
     ASSERT_TRUE(e->LoadTextFile(lag, false));

@@ -219,8 +219,8 @@ TEST(TextFiles, WrittenTogetherOrNotAtAll)
     QTemporaryDir dir;
     ASSERT_TRUE(dir.isValid());
     const QString lag = dir.filePath(QStringLiteral("a.lag"));
-    const QString rbc = TextFileSet::withExtension(lag, QStringLiteral(".rbc"));
-    const QString bzp = TextFileSet::withExtension(lag, QStringLiteral(".bzp"));
+    const QString rbc = withExtension(lag, QStringLiteral(".rbc"));
+    const QString bzp = withExtension(lag, QStringLiteral(".bzp"));
     EXPECT_EQ(TextFileSet::partPath(lag, 1), dir.filePath(QStringLiteral("a.lag2")));
     EXPECT_EQ(TextFileSet::partPath(lag, 2), dir.filePath(QStringLiteral("a.lag3")));
 
@@ -260,8 +260,8 @@ TEST(TextFiles, SetKilledAtEachRenameIsAllOldOrAllNewAfterTheNextStart)
     QTemporaryDir dir;
     ASSERT_TRUE(dir.isValid());
     const QString lag = dir.filePath(QStringLiteral("a.lag"));
-    const QString rbc = TextFileSet::withExtension(lag, QStringLiteral(".rbc"));
-    const QString bzp = TextFileSet::withExtension(lag, QStringLiteral(".bzp"));
+    const QString rbc = withExtension(lag, QStringLiteral(".rbc"));
+    const QString bzp = withExtension(lag, QStringLiteral(".bzp"));
     const struct {
         const char *name;
         QStringList paths; // in the order the editor writes them
