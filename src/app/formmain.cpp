@@ -338,7 +338,7 @@ void TFormMain::loadSignList()
     const QString problem = m_signListFile->loadProblem();
     if (m_session->setup().Multi && !problem.isEmpty()) {
         MessageBoxRequest notice;
-        notice.text = QStringLiteral("\r\n") + problem + QStringLiteral("\r\n");
+        notice.text = boxedText(problem);
         notice.button1 = m_session->language().messageButton(4);
         notice.chars = int(problem.size()) - 2;
         notice.lines = 3;
@@ -379,7 +379,7 @@ void TFormMain::noticeUnwritableFolders()
 MessageBoxRequest TFormMain::oneButtonNotice(const QString &text) const
 {
     MessageBoxRequest notice;
-    notice.text = QStringLiteral("\r\n") + text + QStringLiteral("\r\n");
+    notice.text = boxedText(text);
     notice.button1 = m_session->language().messageButton(4);
     notice.chars = int(text.size()) - 2;
     notice.lines = 3;
@@ -415,7 +415,7 @@ void TFormMain::applyStartupVisibility()
 
     if (m_session->setup().ReceiveData == 2 && !m_session->openDataServerPort()) {
         const QString text = m_session->language().text(Caption::Message03);
-        ShowMessageBox(QStringLiteral("\r\n") + text + QStringLiteral("\r\n"), m_session->language().text(Caption::MessageButton04),
+        ShowMessageBox(boxedText(text), m_session->language().text(Caption::MessageButton04),
                        QString(), QString(), int(text.size()) - 2, 3, 1);
     }
     NReceiveTime->setVisible(m_session->setup().ReceiveData >= 1);
@@ -953,7 +953,7 @@ void TFormMain::SendFormClick()
     if (data.SendFormClick() == ProductionData::FileResult::Unreadable) {
         const QString name = QFileInfo(data.colorPath()).fileName();
         const QString text = name + m_session->language().message(31);
-        ShowMessageBox(QStringLiteral("\r\n") + text + QStringLiteral("\r\n"),
+        ShowMessageBox(boxedText(text),
                        m_session->language().messageButton(4), QString(), QString(), int(text.size()) - 4, 3, 1);
         return; // stays disabled
     }

@@ -89,7 +89,7 @@ void TFormMain::BtnGrapicClick()
         int widest = 0;
         for (const QString &line : text.split(QStringLiteral("\r\n")))
             widest = qMax(widest, int(line.size()));
-        showMessageBox(oneButtonBox(QStringLiteral("\r\n") + text + QStringLiteral("\r\n"),
+        showMessageBox(oneButtonBox(boxedText(text),
                                     m_session->language().messageButton(4), widest, 4));
     }
 }

@@ -113,7 +113,7 @@ bool TFormMain::askCancelTransfer()
     const bool korean = m_session->language().isKorean();
     const QString question = korean ? QStringLiteral("전송 중입니다. 전송을 취소하겠습니까?")
                                     : QStringLiteral("A transfer is running. Cancel it?");
-    if (ShowMessageBox(QStringLiteral("\r\n") + question + QStringLiteral("\r\n"),
+    if (ShowMessageBox(boxedText(question),
                        m_session->language().messageButton(1), m_session->language().messageButton(2), QString(),
                        int(question.size()) + 4, 3, 2)
         == MbFirst)

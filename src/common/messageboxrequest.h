@@ -19,6 +19,12 @@ struct MessageBoxRequest {
     QString caption;
 };
 
+// A message as boxes show it: between CR LF pairs, a blank line above and below.
+inline QString boxedText(const QString &message)
+{
+    return QStringLiteral("\r\n") + message + QStringLiteral("\r\n");
+}
+
 // A box with one button: the text, the button's caption, and the character and
 // line counts that size it.
 inline MessageBoxRequest oneButtonBox(const QString &text, const QString &button, int chars, int lines)
@@ -36,7 +42,7 @@ inline MessageBoxRequest oneButtonBox(const QString &text, const QString &button
 // sized for its length less two characters on three lines.
 inline MessageBoxRequest oneButtonBox(const QString &message, const QString &button)
 {
-    return oneButtonBox(QStringLiteral("\r\n") + message + QStringLiteral("\r\n"), button, int(message.size()) - 2, 3);
+    return oneButtonBox(boxedText(message), button, int(message.size()) - 2, 3);
 }
 
 // Results of the message box: the first, second and third button, or 0 when

@@ -32,11 +32,6 @@ namespace {
 const char *const LineNames[4] = {"RichEdit", "RichEdit2", "RichEdit3", "RichEdit4"};
 const QString CdmaFilter = QStringLiteral("CDMA 파일 (*.cdm);;All files (*)");
 
-QString crlf(const QString &text)
-{
-    return QStringLiteral("\r\n") + text + QStringLiteral("\r\n");
-}
-
 } // namespace
 
 TFormCDMAText::TFormCDMAText(const _STSetup &setup, const WorkingFolders &folders, QWidget *owner)
@@ -389,7 +384,7 @@ bool TFormCDMAText::NSaveAsClick()
     const QString path = chosen.constFirst();
     if (path != FilePath && QFileInfo::exists(path)
         && EditorDialogs::ask(this, windowTitle(),
-                              crlf(QFileInfo(path).fileName() + QStringLiteral(" 파일이 이미 있습니다. 바꾸시겠습니까?")),
+                              boxedText(QFileInfo(path).fileName() + QStringLiteral(" 파일이 이미 있습니다. 바꾸시겠습니까?")),
                               EditorDialogs::Buttons::YesNo)
                != MbFirst)
         return false;

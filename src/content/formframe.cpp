@@ -29,11 +29,6 @@ namespace {
 const QString MissingText = QStringLiteral(" 파일이 없습니다.");
 const QString FrameFilter = QStringLiteral("Frame File (*.ffd *.frm)");
 
-QString crlf(const QString &text)
-{
-    return QStringLiteral("\r\n") + text + QStringLiteral("\r\n");
-}
-
 bool isFrameListName(const QString &path)
 {
     const QString suffix = QFileInfo(path).suffix().toLower();
@@ -265,7 +260,7 @@ bool TFormFrame::showInPreview(const QString &path)
 
 void TFormFrame::missingFile(const QString &path)
 {
-    EditorDialogs::inform(this, crlf(QFileInfo(path).fileName() + MissingText), windowTitle());
+    EditorDialogs::inform(this, boxedText(QFileInfo(path).fileName() + MissingText), windowTitle());
 }
 
 bool TFormFrame::checkFramesExist()
@@ -286,13 +281,13 @@ bool TFormFrame::LoadFrameFile(const QString &path)
 {
     QFile file(path);
     if (!file.open(QIODevice::ReadOnly)) {
-        EditorDialogs::inform(this, crlf(QFileInfo(path).fileName() + QStringLiteral(" 파일을 읽을 수 없습니다.")),
+        EditorDialogs::inform(this, boxedText(QFileInfo(path).fileName() + QStringLiteral(" 파일을 읽을 수 없습니다.")),
                               windowTitle());
         return false;
     }
     const std::optional<QStringList> read = FrameListFile::parse(file.readAll());
     if (!read) {
-        EditorDialogs::inform(this, crlf(QFileInfo(path).fileName() + QStringLiteral(" 파일은 프레임 파일이 아닙니다.")),
+        EditorDialogs::inform(this, boxedText(QFileInfo(path).fileName() + QStringLiteral(" 파일은 프레임 파일이 아닙니다.")),
                               windowTitle());
         return false;
     }
@@ -362,14 +357,14 @@ bool TFormFrame::sbSaveFrameClick()
             return false;
         if (QFileInfo::exists(path)
             && EditorDialogs::ask(this, windowTitle(),
-                                  crlf(QFileInfo(path).fileName() + QStringLiteral(" 파일이 이미 있습니다. 바꾸시겠습니까?")),
+                                  boxedText(QFileInfo(path).fileName() + QStringLiteral(" 파일이 이미 있습니다. 바꾸시겠습니까?")),
                                   EditorDialogs::Buttons::YesNo)
                    != MbFirst)
             return false;
     }
     const Write outcome = writeList(path);
     if (outcome == Write::Failed)
-        EditorDialogs::inform(this, crlf(QFileInfo(path).fileName() + QStringLiteral(" 파일을 저장할 수 없습니다.")),
+        EditorDialogs::inform(this, boxedText(QFileInfo(path).fileName() + QStringLiteral(" 파일을 저장할 수 없습니다.")),
                               windowTitle());
     if (outcome != Write::Done)
         return false;
@@ -384,7 +379,7 @@ bool TFormFrame::QuerySave(int reason)
 {
     if (reason == 3 || m_list.count() < 2 || FrameSaved)
         return true;
-    const int answer = EditorDialogs::ask(this, windowTitle(), crlf(QStringLiteral("프레임 파일을 저장하시겠습니까?")),
+    const int answer = EditorDialogs::ask(this, windowTitle(), boxedText(QStringLiteral("프레임 파일을 저장하시겠습니까?")),
                                           EditorDialogs::Buttons::YesNoCancel);
     if (answer == MbFirst)
         return sbSaveFrameClick(); // a failed save keeps the list open
@@ -436,7 +431,7 @@ bool TFormFrame::LoadFrameImages()
     auto wrongSize = [&](const QImage &image) {
         if (image.isNull() || image.size() == board)
             return false;
-        EditorDialogs::inform(this, crlf(QStringLiteral("이미지 사이즈가 다릅니다.")), windowTitle());
+        EditorDialogs::inform(this, boxedText(QStringLiteral("이미지 사이즈가 다릅니다.")), windowTitle());
         return true;
     };
     if (chosen.size() == 1) {
