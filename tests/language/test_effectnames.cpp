@@ -17,11 +17,6 @@ FLanguage builtIn(bool korean)
     return language;
 }
 
-QString u(const char *utf8)
-{
-    return QString::fromUtf8(utf8);
-}
-
 } // namespace
 
 TEST(GridHeaders, ColumnsByZonesAndScheduleTime)
@@ -39,8 +34,8 @@ TEST(GridHeaders, ColumnsByZonesAndScheduleTime)
     EXPECT_EQ(gridHeaderCaptions(-1, true).size(), 7);
     EXPECT_EQ(gridHeaderCaptions(2, true).last(), Caption::FormMainGrid10);
     EXPECT_EQ(gridHeaders(builtIn(true), 2, false),
-              (QStringList{u("번호"), u("파일종류"), u("메인폼효과"), u("효과방향"), u("좌측폼효과"), u("효과방향"),
-                           u("효과속도"), u("표출시간")}));
+              (QStringList{QStringLiteral("번호"), QStringLiteral("파일종류"), QStringLiteral("메인폼효과"), QStringLiteral("효과방향"), QStringLiteral("좌측폼효과"), QStringLiteral("효과방향"),
+                           QStringLiteral("효과속도"), QStringLiteral("표출시간")}));
 }
 
 TEST(ZoneNames, StoredNumberToDisplayedName)
@@ -66,18 +61,18 @@ TEST(ZoneNames, StoredNumberToDisplayedName)
         EXPECT_EQ(dirName(row.number, dirs, none), QString::fromLatin1(row.direction)) << row.number;
     }
     const FLanguage korean = builtIn(true);
-    EXPECT_EQ(effectName(1, korean.effectNames(), korean.text(Caption::NoEffect)), u("이동 하기"));
-    EXPECT_EQ(dirName(2, korean.dirNames(), korean.text(Caption::NoEffect)), u("아 래 로"));
-    EXPECT_EQ(effectName(200, korean.effectNames(), korean.text(Caption::NoEffect)), u("사용안함"));
+    EXPECT_EQ(effectName(1, korean.effectNames(), korean.text(Caption::NoEffect)), QStringLiteral("이동 하기"));
+    EXPECT_EQ(dirName(2, korean.dirNames(), korean.text(Caption::NoEffect)), QStringLiteral("아 래 로"));
+    EXPECT_EQ(effectName(200, korean.effectNames(), korean.text(Caption::NoEffect)), QStringLiteral("사용안함"));
 }
 
 TEST(ZoneNames, NameToNumberIsExactAndFirstMatch)
 {
     const FLanguage korean = builtIn(true);
     const FLanguage english = builtIn(false);
-    EXPECT_EQ(effectNumber(u("이동 하기"), korean.effectNames()), 1);
-    EXPECT_EQ(dirNumber(u("아 래 로"), korean.dirNames()), 2);
-    EXPECT_EQ(dirNumber(u("아래로"), korean.dirNames()), 255);
+    EXPECT_EQ(effectNumber(QStringLiteral("이동 하기"), korean.effectNames()), 1);
+    EXPECT_EQ(dirNumber(QStringLiteral("아 래 로"), korean.dirNames()), 2);
+    EXPECT_EQ(dirNumber(QStringLiteral("아래로"), korean.dirNames()), 255);
     EXPECT_EQ(effectNumber(QStringLiteral("shift"), english.effectNames()), 255);
     EXPECT_EQ(effectNumber(QStringLiteral("None"), english.effectNames()), 255);
     EXPECT_EQ(effectNumber(QStringLiteral("XXXX"), english.effectNames()), 255);

@@ -40,11 +40,6 @@ protected:
     QString m_exeDir;
 };
 
-QString u(const char *utf8)
-{
-    return QString::fromUtf8(utf8);
-}
-
 } // namespace
 
 TEST_F(LanguageFileTest, MissingFileIsCreatedEmptyAndBuiltInTextsStand)
@@ -56,10 +51,10 @@ TEST_F(LanguageFileTest, MissingFileIsCreatedEmptyAndBuiltInTextsStand)
         ASSERT_TRUE(QFileInfo::exists(path));
         EXPECT_EQ(QFileInfo(path).size(), 0);
         EXPECT_TRUE(language.isKorean());
-        EXPECT_EQ(language.text(Caption::MenuOption), u("설    정"));
-        EXPECT_EQ(language.text(Caption::StateBarLabel1), u("응답상태"));
-        EXPECT_EQ(language.text(Caption::StateBarLabel2), u("현재시간"));
-        EXPECT_EQ(language.message(2), u("프로그램을 종료 하시겠습니까?"));
+        EXPECT_EQ(language.text(Caption::MenuOption), QStringLiteral("설    정"));
+        EXPECT_EQ(language.text(Caption::StateBarLabel1), QStringLiteral("응답상태"));
+        EXPECT_EQ(language.text(Caption::StateBarLabel2), QStringLiteral("현재시간"));
+        EXPECT_EQ(language.message(2), QStringLiteral("프로그램을 종료 하시겠습니까?"));
     }
 }
 
@@ -83,7 +78,7 @@ TEST_F(LanguageFileTest, CodeChoosesTableAndFileName)
     FLanguage upper = load(QStringLiteral("KOR"));
     EXPECT_TRUE(upper.isKorean());
     EXPECT_EQ(upper.text(Caption::MenuPort), QStringLiteral("Upper"));
-    EXPECT_EQ(upper.text(Caption::MenuDDay), u("디데이설정"));
+    EXPECT_EQ(upper.text(Caption::MenuDDay), QStringLiteral("디데이설정"));
 
     FLanguage jap = load(QStringLiteral("jap"));
     EXPECT_FALSE(jap.isKorean());
@@ -110,7 +105,7 @@ TEST_F(LanguageFileTest, SameTextsFromEveryEncoding)
     const QByteArray cp949 = QByteArray("[MainMenu]\r\nMenuOption=") + QByteArray::fromHex("bcb3c1a4")
                              + QByteArray("\r\n[MainButton]\r\nBtnPowerLEDOn=") + QByteArray::fromHex("c0fcbff8c4d1b1e2")
                              + QByteArray("\r\n");
-    const QString text = u("[MainMenu]\r\nMenuOption=설정\r\n[MainButton]\r\nBtnPowerLEDOn=전원켜기\r\n");
+    const QString text = QStringLiteral("[MainMenu]\r\nMenuOption=설정\r\n[MainButton]\r\nBtnPowerLEDOn=전원켜기\r\n");
     QByteArray utf16("\xFF\xFE", 2);
     utf16.append(reinterpret_cast<const char *>(text.utf16()), text.size() * 2);
     const struct {
@@ -125,8 +120,8 @@ TEST_F(LanguageFileTest, SameTextsFromEveryEncoding)
     for (const auto &file : files) {
         writeFile(QStringLiteral("kor"), file.bytes);
         FLanguage language = load(QStringLiteral("kor"));
-        EXPECT_EQ(language.text(Caption::MenuOption), u("설정")) << file.name;
-        EXPECT_EQ(language.text(Caption::BtnPowerLEDOn), u("전원켜기")) << file.name;
+        EXPECT_EQ(language.text(Caption::MenuOption), QStringLiteral("설정")) << file.name;
+        EXPECT_EQ(language.text(Caption::BtnPowerLEDOn), QStringLiteral("전원켜기")) << file.name;
     }
 }
 
@@ -138,7 +133,7 @@ TEST_F(LanguageFileTest, LegacyCodePageIsKoreanForEveryLanguage)
     for (const char *code : {"kor", "eng", "ENG", "spain", "jap", "cha", "tai"}) {
         const QString lang = QString::fromLatin1(code);
         writeFile(lang, QByteArray("[MainMenu]\r\nMenuHelp=Help ") + test + "\r\n");
-        EXPECT_EQ(load(lang).text(Caption::MenuHelp), u("Help 테스트")) << code;
+        EXPECT_EQ(load(lang).text(Caption::MenuHelp), QStringLiteral("Help 테스트")) << code;
         EXPECT_STREQ(FLanguage::legacyCodePage(lang), "CP949") << code;
     }
 }
@@ -200,12 +195,12 @@ TEST_F(LanguageFileTest, OverLongValueIsCutAtACharacterBoundary)
 
 TEST_F(LanguageFileTest, VersionIsAppendedToTheVersionLine)
 {
-    writeFile(QStringLiteral("kor"), u("[FormAbout]\r\nFormAboutLabel3=버전\r\n").toUtf8());
+    writeFile(QStringLiteral("kor"), QStringLiteral("[FormAbout]\r\nFormAboutLabel3=버전\r\n").toUtf8());
     FLanguage korean = load(QStringLiteral("kor"));
-    EXPECT_EQ(korean.text(Caption::FormAboutLabel3), u("버전 1.23"));
+    EXPECT_EQ(korean.text(Caption::FormAboutLabel3), QStringLiteral("버전 1.23"));
     // Reloading starts from the file's value again.
     korean.load(m_exeDir, QStringLiteral("kor"), Version);
-    EXPECT_EQ(korean.text(Caption::FormAboutLabel3), u("버전 1.23"));
+    EXPECT_EQ(korean.text(Caption::FormAboutLabel3), QStringLiteral("버전 1.23"));
 
     FLanguage english;
     english.loadBuiltIn(false, QStringLiteral("2.1.0.7"));
@@ -221,7 +216,7 @@ TEST_F(LanguageFileTest, SwitchFromKoreanToEnglishClearsTheThirdAboutLine)
     FLanguage language;
     language.loadBuiltIn(true, Version);
     EXPECT_EQ(language.text(Caption::FormAboutLabel3), QStringLiteral("Program Ver 1.23"));
-    EXPECT_EQ(language.text(Caption::MenuOption), u("설    정"));
+    EXPECT_EQ(language.text(Caption::MenuOption), QStringLiteral("설    정"));
 
     // Even a file that gives the key does not fill it under the English table.
     writeFile(QStringLiteral("eng"), "[FormAbout]\r\nFormAboutLabel3=third\r\n");
