@@ -85,7 +85,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
         return 0;
 
     ColourPlanes planes;
-    TextPages preview(bitmap, bzp, layout.FormKind, layout.SideFormSize, QSize(16 * width, 16 * height), true);
+    TextPages preview(bitmap, bzp, layout, QSize(16 * width, 16 * height), true);
     const int pages = qBound(1, int(layout.FormCount), 4);
     for (int page = 0; page < pages; ++page) {
         if (!ImageToBitPlanes(SignDataBuilder::textPage(bitmap, layout, page, width, height), width, height, false,
