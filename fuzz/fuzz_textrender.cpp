@@ -6,6 +6,7 @@
 // the parts, separated by zero bytes.
 #include "content/textpages.h"
 #include "schedule/colourplanes.h"
+#include "schedule/picturefile.h"
 #include "schedule/signdatabuilder.h"
 #include "schedule/sttextform.h"
 #include "schedule/textimage.h"
@@ -73,19 +74,18 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
 
     if (!TFormTextImage::renderTextFile(lag, width, height, exeDir, nullptr))
         return 0;
-    const QImage bitmap(bzp);
+    // Read back as the sign data build and the preview read it.
+    const QImage bitmap = PictureFile::read(bzp);
     QFile rbcFile(rbc);
     if (bitmap.isNull() || !rbcFile.open(QIODevice::ReadOnly))
         std::abort();
     const _STTextForm layout = _STTextForm::parse(rbcFile.readAll());
-    // The sign data build refuses a bitmap that does not fit its record. Some
-    // records still give such a bitmap (reproducer: findings/textrender-bitmap-misfit);
-    // until that is mended the run only goes on with bitmaps that fit.
+    // The sign data build refuses a bitmap that does not fit its record.
     if (!SignDataBuilder::bitmapFits(bitmap, layout, width, height))
-        return 0;
+        std::abort();
 
     ColourPlanes planes;
-    TextPages preview(bitmap, bzp, layout.FormKind, layout.SideFormSize, QSize(16 * width, 16 * height), true);
+    TextPages preview(bitmap, bzp, layout, QSize(16 * width, 16 * height), true);
     const int pages = qBound(1, int(layout.FormCount), 4);
     for (int page = 0; page < pages; ++page) {
         if (!ImageToBitPlanes(SignDataBuilder::textPage(bitmap, layout, page, width, height), width, height, false,

@@ -24,7 +24,7 @@ TFormSeting::TFormSeting(QWidget *owner, int moduleWidth, const _STTextForm &lay
     grid->addWidget(LabelCount, 1, 0);
     UpDownCnt = new QSpinBox(this);
     UpDownCnt->setObjectName(QStringLiteral("UpDownCnt"));
-    UpDownCnt->setRange(1, TextLayout::MaxPages);
+    UpDownCnt->setRange(1, TextLayout::maxPages(m_moduleWidth));
     grid->addWidget(UpDownCnt, 1, 1);
     LabelSide = new QLabel(QStringLiteral("사이드폼크기 : "), this);
     grid->addWidget(LabelSide, 2, 0);

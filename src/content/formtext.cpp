@@ -320,7 +320,7 @@ void TFormText::buildDesign()
     cdFormKind->setObjectName(QStringLiteral("cdFormKind"));
     ToolBar3->addWidget(cdFormKind);
     UpDownCnt = spin(ToolBar3, QStringLiteral("  ") + lang.text(Caption::FormTextLabel6) + QLatin1Char(' '), "Label6",
-                     "UpDownCnt", 1, TextLayout::MaxPages);
+                     "UpDownCnt", 1, TextLayout::maxPages(moduleWidth()));
     UpDownSize = spin(ToolBar3, QStringLiteral("  ") + lang.text(Caption::FormTextLabel7) + QLatin1Char(' '),
                       "Label7", "UpDownSize", 1, moduleWidth());
 
@@ -1352,7 +1352,7 @@ void TFormText::SpeedButtonPathClick()
 void TFormText::applyRecordControls(const _STTextForm &record)
 {
     m_updating = true;
-    UpDownCnt->setValue(qBound(1, int(record.FormCount), TextLayout::MaxPages));
+    UpDownCnt->setValue(qBound(1, int(record.FormCount), UpDownCnt->maximum()));
     if (!m_dday)
         UpDownSize->setValue(qBound(1, int(record.SideFormSize), UpDownSize->maximum()));
     UpDownX->setValue(qBound(-TextLayout::MaxShift, int(qint16(record.ColPos)), TextLayout::MaxShift));

@@ -83,8 +83,7 @@ PreviewLoad LoadText(const PreviewLoadRequest &request, const PreviewFolders &fo
     load.item = request.item;
     // A scrolling small-board text is shown as its rendered bitmap.
     load.item.LineCount = 0;
-    auto pages = std::make_shared<TextPages>(bitmap, bzp, layout.FormKind, layout.SideFormSize, request.board,
-                                             request.direct);
+    auto pages = std::make_shared<TextPages>(bitmap, bzp, layout, request.board, request.direct);
     load.source = ledPicture(pages->pagePicture(0), request.board, request.direct);
     load.content = std::move(pages);
     load.holdMs = holdTime(request.item.Kind, request.item.Time);

@@ -1,6 +1,7 @@
 #include "content/textlayout.h"
 
 #include "platform/codepage.h"
+#include "schedule/textimage.h"
 
 #include <QFontDatabase>
 #include <QPainter>
@@ -16,6 +17,14 @@ int partCountOf(int kind)
     case fkTextTextText: return 3;
     default: return 1;
     }
+}
+
+int maxPages(int moduleWidth)
+{
+    // A one-part text has the widest pages of all layouts.
+    _STTextForm widest;
+    widest.FormCount = MaxPages;
+    return TFormTextImage::sheetOf(widest, moduleWidth).pages;
 }
 
 KindRule kindRule(int kind, int moduleWidth)
@@ -54,7 +63,7 @@ EditGeometry editGeometry(const EditInput &in)
     EditGeometry g;
     const int mw = qMax(1, in.moduleWidth);
     const int board = mw * ModulePx;
-    const int n = qBound(1, in.pages, MaxPages);
+    const int n = qBound(1, in.pages, maxPages(mw));
     const int s = qBound(0, in.side, mw);
     g.partHeight = qMax(1, in.moduleHeight) * ModulePx;
     g.panelHeight = g.partHeight + 5;

@@ -27,6 +27,10 @@ inline constexpr int PanelBorder = 2;
 // Parts a layout kind fills: 1, 2 or 3 (1 for an unknown kind).
 int partCountOf(int kind);
 
+// Pages a text may have on a board moduleWidth wide: MaxPages, or fewer where
+// its bitmap could hold no more (the widest boards).
+int maxPages(int moduleWidth);
+
 // What picking a layout kind allows and proposes for the side size (modules)
 // and whether the page count and side size can be changed.
 struct KindRule {

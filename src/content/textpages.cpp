@@ -5,11 +5,10 @@
 #include <QFileInfo>
 #include <QPainter>
 
-TextPages::TextPages(QImage bitmap, QString path, int formKind, int sideModules, QSize board, bool direct)
+TextPages::TextPages(QImage bitmap, QString path, const _STTextForm &layout, QSize board, bool direct)
     : m_bitmap(bitmap.convertToFormat(QImage::Format_RGB32)),
       m_path(std::move(path)),
-      m_formKind(formKind),
-      m_sideModules(sideModules),
+      m_sheet(TFormTextImage::sheetOf(layout, board.width() / 16)),
       m_board(board),
       m_direct(direct)
 {
@@ -17,19 +16,14 @@ TextPages::TextPages(QImage bitmap, QString path, int formKind, int sideModules,
 
 QImage TextPages::pagePicture(int pageNo) const
 {
-    const int w = m_board.width(), h = m_board.height();
+    const int h = m_board.height();
     QImage out(m_board, QImage::Format_RGB32);
     out.fill(Qt::black);
     QPainter painter(&out);
     painter.setCompositionMode(QPainter::CompositionMode_Source);
-    if (m_formKind == 1 || m_formKind == 2) {
-        const int fixed = std::clamp(m_sideModules * 16, 0, w);
-        const int moving = w - fixed;
-        painter.drawImage(QPoint(0, 0), m_bitmap, QRect(0, 0, fixed, h));
-        painter.drawImage(QPoint(fixed, 0), m_bitmap, QRect(fixed + pageNo * moving, 0, moving, h));
-    } else {
-        painter.drawImage(QPoint(0, 0), m_bitmap, QRect(pageNo * w, 0, w, h));
-    }
+    if (m_sheet.sideWidth > 0)
+        painter.drawImage(QPoint(0, 0), m_bitmap, QRect(0, 0, m_sheet.sideWidth, h));
+    painter.drawImage(QPoint(m_sheet.sideWidth, 0), m_bitmap, QRect(m_sheet.pageX(pageNo), 0, m_sheet.pageWidth, h));
     return out;
 }
 

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "content/previewcontent.h"
+#include "schedule/textimage.h"
 
 #include <QImage>
 #include <QSize>
@@ -8,12 +9,13 @@
 
 // The pages of a rendered text (.bzp): the pages lie side by side at full board
 // width, or, for the layouts with a fixed part at the left (form kinds 1 and
-// 2), the fixed part is stored once, followed by the moving part of each page.
-// The bitmap is decoded once; a page is cut out of it when the text moves on.
+// 2), the fixed part is stored once, followed by the moving part of each page
+// (cut as the sign data build cuts it, TFormTextImage::sheetOf). The bitmap is
+// decoded once; a page is cut out of it when the text moves on.
 class TextPages : public PreviewContent
 {
 public:
-    TextPages(QImage bitmap, QString path, int formKind, int sideModules, QSize board, bool direct);
+    TextPages(QImage bitmap, QString path, const _STTextForm &layout, QSize board, bool direct);
 
     // Page pageNo (from 0) in LED colours; empty when the text's bitmap file
     // has gone since the text was loaded.
@@ -25,8 +27,7 @@ public:
 private:
     QImage m_bitmap;
     QString m_path;
-    int m_formKind = 0;
-    int m_sideModules = 0;
+    TFormTextImage::Sheet m_sheet;
     QSize m_board;
     bool m_direct = true;
 };

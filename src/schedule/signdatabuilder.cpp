@@ -40,17 +40,6 @@ bool writeWhole(const QString &path, const QByteArray &bytes)
     return f.open(QIODevice::WriteOnly | QIODevice::Truncate) && f.write(bytes) == bytes.size() && f.flush();
 }
 
-// Side size of a layout record: 0 means the whole board.
-int sideSize(const _STTextForm &layout, int width)
-{
-    return layout.SideFormSize == 0 ? width : qMin(int(layout.SideFormSize), width);
-}
-
-bool isSideKind(const _STTextForm &layout)
-{
-    return layout.FormKind == fkImgText || layout.FormKind == fkTextText;
-}
-
 } // namespace
 
 SignDataBuilder::SignDataBuilder(Schedule &schedule) : m_schedule(schedule) {}
@@ -74,34 +63,20 @@ bool SignDataBuilder::failStatus(const QString &name, int message)
 
 bool SignDataBuilder::bitmapFits(const QImage &bitmap, const _STTextForm &layout, int width, int height)
 {
-    if (bitmap.height() != 16 * height)
-        return false;
-    const int pages = qMax(1, int(layout.FormCount));
-    const int s = sideSize(layout, width);
-    const int w = bitmap.width();
-    if (pages == 1)
-        return w == 16 * width;
-    // The side part, a picture or a fixed text, stands once at the left.
-    if (isSideKind(layout))
-        return w == 16 * s + 16 * (width - s) * pages;
-    return w == 16 * s * pages;
+    return bitmap.height() == 16 * height && bitmap.width() == TFormTextImage::sheetOf(layout, width).width;
 }
 
 QImage SignDataBuilder::textPage(const QImage &bitmap, const _STTextForm &layout, int page, int width, int height)
 {
-    const int boardPx = 16 * width;
+    const TFormTextImage::Sheet sheet = TFormTextImage::sheetOf(layout, width);
     const int heightPx = 16 * height;
-    QImage frame(boardPx, heightPx, QImage::Format_RGB32);
+    QImage frame(16 * width, heightPx, QImage::Format_RGB32);
     frame.fill(Qt::black);
     QPainter painter(&frame);
-    if (isSideKind(layout)) {
-        const int side = 16 * sideSize(layout, width);
-        const int stride = boardPx - side;
-        painter.drawImage(0, 0, bitmap, 0, 0, side, heightPx);
-        painter.drawImage(side, 0, bitmap, side + page * stride, 0, stride, heightPx);
-    } else {
-        painter.drawImage(0, 0, bitmap, page * boardPx, 0, boardPx, heightPx);
-    }
+    // A source width of 0 would draw the whole bitmap.
+    if (sheet.sideWidth > 0)
+        painter.drawImage(0, 0, bitmap, 0, 0, sheet.sideWidth, heightPx);
+    painter.drawImage(sheet.sideWidth, 0, bitmap, sheet.pageX(page), 0, sheet.pageWidth, heightPx);
     return frame;
 }
 

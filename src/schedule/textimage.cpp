@@ -6,6 +6,7 @@
 #include "platform/programfolder.h"
 #include "schedule/bitmapfile.h"
 #include "schedule/colourplanes.h"
+#include "schedule/jpegimage.h"
 #include "schedule/picturefile.h"
 #include "schedule/rtfreader.h"
 #include "schedule/stschitem.h"
@@ -135,26 +136,54 @@ int partCountOf(const _STTextForm &l)
     return qBound(1, int(l.PartCount), 3);
 }
 
+// Parts 1 and 3 of parts side by side, in modules: 0 in a record means the whole board.
 int sideSizeOf(const _STTextForm &l, int boardWidth)
 {
-    // 0 in a record means the whole board.
     return l.SideFormSize == 0 ? boardWidth : qMin(int(l.SideFormSize), boardWidth);
+}
+
+bool hasFixedSide(const _STTextForm &l, bool dday)
+{
+    return dday || l.FormKind == fkImgText || l.FormKind == fkTextText;
+}
+
+// Parts side by side on one board: more than one part and no fixed side.
+bool partsSideBySide(const _STTextForm &l, bool dday)
+{
+    return !hasFixedSide(l, dday) && partCountOf(l) > 1;
 }
 
 } // namespace
 
+TFormTextImage::Sheet TFormTextImage::sheetOf(const _STTextForm &layout, int boardModules, bool dday)
+{
+    const int modules = qMax(1, boardModules);
+    Sheet sheet;
+    // The fixed part leaves at least one module to the pages, as the editor
+    // allows; 0 means there is none, as in a D-Day form without its picture.
+    if (hasFixedSide(layout, dday))
+        sheet.sideWidth = 16 * qBound(0, int(layout.SideFormSize), modules - 1);
+    sheet.pageWidth = 16 * modules - sheet.sideWidth;
+    // The D-Day form and parts side by side fill one board.
+    int pages = dday || partsSideBySide(layout, dday) ? 1 : qMax(1, int(layout.FormCount));
+    // No wider than the widest picture the sign data build and the preview
+    // read back (PictureFile::read).
+    pages = qMin(pages, qMax(1, (JpegImage::MaxSide - sheet.sideWidth) / sheet.pageWidth));
+    sheet.pages = pages;
+    sheet.width = sheet.sideWidth + pages * sheet.pageWidth;
+    return sheet;
+}
+
 bool TFormTextImage::isSideLayout() const
 {
-    return m_dday || m_layout.FormKind == fkImgText || m_layout.FormKind == fkTextText;
+    return hasFixedSide(m_layout, m_dday);
 }
 
 int TFormTextImage::textWidth() const
 {
-    const int s = sideSizeOf(m_layout, m_width);
-    const int n = qMax(1, int(m_layout.FormCount));
-    if (!m_dday && (m_layout.FormKind == fkImgText || m_layout.FormKind == fkTextText))
-        return (m_width - s) * 16 * n + s * 16;
-    return s * 16 * n;
+    if (partsSideBySide(m_layout, m_dday))
+        return 16 * sideSizeOf(m_layout, m_width);
+    return sheetOf(m_layout, m_width, m_dday).width;
 }
 
 void TFormTextImage::status(const QString &text) const
@@ -218,8 +247,8 @@ void TFormTextImage::SetTextLayout(int width, int height, int pages)
     m_side = QImage();
 
     if (m_hasLayout) {
-        const int s = sideSizeOf(m_layout, m_width);
-        const int p = partCountOf(m_layout);
+        const Sheet sheet = sheetOf(m_layout, m_width, m_dday);
+        m_pages = sheet.pages;
         if (m_dday || m_layout.FormKind == fkImgText) {
             QString path;
             QString shown;
@@ -236,54 +265,48 @@ void TFormTextImage::SetTextLayout(int width, int height, int pages)
                     path = ProgramFolder::findCaseInsensitive(shown);
             }
             loadSidePicture(path, shown);
-            // The side part is SideFormSize modules wide, as the editor, the
-            // preview and the sign data cut it; the picture is drawn into it
-            // (cut at its right, black where it is narrower).
-            const int sidePx = 16 * qBound(0, int(m_layout.SideFormSize), m_width - 1);
-            QImage side = blackImage(sidePx, 16 * m_height);
-            if (!m_side.isNull() && sidePx > 0) {
+            // The picture is drawn into the fixed part (cut at its right,
+            // black where it is narrower).
+            QImage side = blackImage(sheet.sideWidth, 16 * m_height);
+            if (!m_side.isNull() && sheet.sideWidth > 0) {
                 QPainter painter(&side);
                 painter.drawImage(0, 0, m_side);
             }
             m_side = side;
-            m_sideWidth = sidePx;
+            m_sideWidth = sheet.sideWidth;
             three.shown = false;
-            one.width = m_sideWidth;
-            two.width = (boardPx - m_sideWidth) * (m_dday ? 1 : m_pages);
+            one.width = sheet.sideWidth;
+            two.width = sheet.width - sheet.sideWidth;
         } else if (m_layout.FormKind == fkTextText) {
             three.shown = false;
-            one.width = 16 * s;
-            two.width = (boardPx - 16 * s) * m_pages;
-        } else {
-            if (p >= 3) {
-                three.width = m_textWidth;
-                two.width = boardPx - 2 * m_textWidth;
+            one.width = sheet.sideWidth;
+            two.width = sheet.width - sheet.sideWidth;
+        } else if (partsSideBySide(m_layout, m_dday)) {
+            const int side = 16 * sideSizeOf(m_layout, m_width);
+            one.width = side;
+            if (partCountOf(m_layout) >= 3) {
+                three.width = side;
+                two.width = boardPx - 2 * side;
             } else {
                 three.shown = false;
+                two.width = boardPx - side;
             }
-            if (p >= 2) {
-                if (p == 2)
-                    two.width = boardPx - m_textWidth;
-            } else {
-                two.shown = false;
-            }
+        } else {
+            // One part over all pages.
+            one.width = sheet.width;
+            two.shown = false;
+            three.shown = false;
         }
+        m_outWidth = sheet.width;
+    } else {
+        m_outWidth = m_pages == 1 ? boardPx : one.width;
     }
     for (Part &part : m_parts)
         part.width = qMax(0, part.width);
     two.x = one.width;
     three.x = two.x + two.width;
     m_parts[3].x = 0;
-
-    if (m_pages == 1)
-        m_outWidth = boardPx;
-    else if (m_hasLayout && (m_dday || m_layout.FormKind == fkImgText))
-        m_outWidth = m_sideWidth + two.width;
-    else if (m_hasLayout && m_layout.FormKind == fkTextText)
-        m_outWidth = one.width + two.width;
-    else
-        m_outWidth = one.width;
-    Image1 = blackImage(m_pages == 1 ? boardPx : m_textWidth, 16 * m_height);
+    Image1 = blackImage(m_outWidth, 16 * m_height);
 }
 
 QImage TFormTextImage::renderPart(int index) const

@@ -47,12 +47,28 @@ public:
     void setLayoutRecord(const _STTextForm &layout, bool dday = false);
     const _STTextForm &layoutRecord() const { return m_layout; }
 
-    // The text width the callers lay a text out with: (W - S) * 16 * N + S * 16
-    // for Img|Text and Text|Text, S * 16 * N otherwise and for the D-Day form.
+    // Where the pages of a text rendered for a layout record on a board
+    // boardModules wide lie in its bitmap (.bzp), in pixels. The renderer
+    // draws the bitmap by it; the sign data build, its size check and the
+    // preview cut the pages by it, so they always agree.
+    struct Sheet {
+        int pages = 1;     // pages the bitmap holds
+        int sideWidth = 0; // the fixed part at the left, stored once (Img|Text, Text|Text, D-Day); 0 for none
+        int pageWidth = 0; // the moving part of one page: the board less the fixed part
+        int width = 0;     // the whole bitmap
+        // Left edge of the moving part of page `page` (from 0).
+        int pageX(int page) const { return sideWidth + page * pageWidth; }
+    };
+    static Sheet sheetOf(const _STTextForm &layout, int boardModules, bool dday = false);
+
+    // The text width the callers lay a text out with: part 1's width for parts
+    // side by side (Text|Text|Text), else the width of the whole bitmap.
     int textWidth() const;
 
     // Sizes and places the parts (pixels) for the layout record; pages is the
-    // page count N. Loads the side picture of the D-Day and Img|Text layouts.
+    // page count N. With a layout record its sheet decides the widths and the
+    // pages; width and pages serve a renderer without one. Loads the side
+    // picture of the D-Day and Img|Text layouts.
     void SetTextLayout(int width, int height, int pages);
 
     // Renders the laid-out parts on the backgrounds of the layout record

@@ -46,6 +46,19 @@ TEST(TextEditLayout, KindRulesByBoardWidth)
     }
 }
 
+TEST(TextEditLayout, PagesAreFewerOnlyWhereTheBitmapCouldNotHoldThem)
+{
+    // Nine pages of 285 modules would be 41,040 pixels wide, beyond the
+    // widest picture the sign data build reads back (40,960).
+    for (const auto &[mw, pages] : {std::pair{1, 9}, {6, 9}, {284, 9}, {285, 8}, {320, 8}})
+        EXPECT_EQ(maxPages(mw), pages) << "width " << mw;
+    EditInput widest;
+    widest.moduleWidth = 320;
+    widest.moduleHeight = 1;
+    widest.pages = 9;
+    EXPECT_EQ(editGeometry(widest).partWidth[0], 8 * 320 * 16);
+}
+
 TEST(TextEditLayout, PartsPanelAndWindowInPixels)
 {
     struct Row {

@@ -3,6 +3,7 @@
 
 #include "schedule/bitmapfile.h"
 #include "schedule/colourplanes.h"
+#include "schedule/picturefile.h"
 #include "schedule/rtfwriter.h"
 #include "schedule/signdatabuilder.h"
 #include "schedule/textimage.h"
@@ -336,6 +337,71 @@ TEST_F(TextImageTest, MutatedRecordsAndPartsRenderBitmapsThatFit)
                                          planes));
     }
     EXPECT_GT(rendered, 60);
+}
+
+// Records the editor never writes (any page count, side size 0 or beyond the
+// board, a missing side picture, a one-module board) still give a bitmap the
+// sign data build reads back and takes, and every page it cuts shows the
+// layout: the fixed part at the left, then the page's own moving part, never
+// black from beyond the bitmap.
+TEST_F(TextImageTest, EveryRecordGivesABitmapTheSignDataBuildCuts)
+{
+    using Bands = std::vector<std::tuple<int, int, QRgb>>; // [from, to) and the colour there, on every page
+    struct Case {
+        const char *name;
+        int width; // board, modules
+        int height;
+        _STTextForm record;
+        int bitmapWidth;
+        int pages; // the bitmap holds
+        Bands bands;
+    };
+    auto coloured = [](_STTextForm t) {
+        t.BackColor1 = QColor(Red);
+        t.BackColor2 = QColor(Green);
+        t.BackColor3 = QColor(Yellow);
+        t.ImageName = QStringLiteral("missing.bmp");
+        return t;
+    };
+    const Case cases[] = {
+        // What the fuzzer found: no fixed part, so 255 pages of the whole board.
+        {"img|text, 255 pages, side 0, 4 x 2", 4, 2, coloured(layout(fkImgText, 255, 0, 0)), 64 * 255, 255,
+         {{0, 64, Green}}},
+        {"img|text, 255 pages, side 255", 4, 2, coloured(layout(fkImgText, 255, 2, 255)), 48 + 16 * 255, 255,
+         {{0, 48, Black}, {48, 64, Green}}},
+        {"text|text, 255 pages, side 0", 4, 2, coloured(layout(fkTextText, 255, 2, 0)), 64 * 255, 255,
+         {{0, 64, Green}}},
+        {"text|text, 255 pages, side 255", 4, 2, coloured(layout(fkTextText, 255, 2, 255)), 48 + 16 * 255, 255,
+         {{0, 48, Red}, {48, 64, Green}}},
+        {"normal, 255 pages, side 0", 4, 2, coloured(layout(fkNormal, 255, 1, 0)), 64 * 255, 255, {{0, 64, Red}}},
+        // Saved for a narrower board: the pages are still the board's width.
+        {"normal, 3 pages, side 2 on 4", 4, 2, coloured(layout(fkNormal, 3, 1, 2)), 192, 3, {{0, 64, Red}}},
+        {"text|text|text, 255 pages", 4, 2, coloured(layout(fkTextTextText, 255, 3, 1)), 64, 1,
+         {{0, 16, Red}, {16, 48, Green}, {48, 64, Yellow}}},
+        {"img|text, 1 x 1", 1, 1, coloured(layout(fkImgText, 255, 2, 1)), 16 * 255, 255, {{0, 16, Green}}},
+        {"text|text, 1 x 1", 1, 1, coloured(layout(fkTextText, 9, 2, 0)), 16 * 9, 9, {{0, 16, Green}}},
+        {"normal, 1 x 1", 1, 1, coloured(layout(fkNormal, 255, 1, 1)), 16 * 255, 255, {{0, 16, Red}}},
+        // The widest board: as many pages as a picture the build reads can hold.
+        {"normal, 255 pages, 320 x 1", 320, 1, coloured(layout(fkNormal, 255, 1, 255)), 8 * 5120, 8,
+         {{0, 5120, Red}}},
+    };
+    const QString lag = text(QStringLiteral("cut.lag"));
+    const QString bzp = text(QStringLiteral("cut.bzp"));
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.name);
+        writeFile(text(QStringLiteral("cut.rbc")), c.record.serialize());
+        QFile::remove(bzp);
+        ASSERT_TRUE(TFormTextImage::renderTextFile(lag, c.width, c.height, exeDir, &reporter));
+        const QImage bitmap = PictureFile::read(bzp);
+        ASSERT_EQ(bitmap.size(), QSize(c.bitmapWidth, 16 * c.height));
+        ASSERT_TRUE(SignDataBuilder::bitmapFits(bitmap, c.record, c.width, c.height));
+        for (int page : {0, c.pages - 1}) {
+            const QImage frame = SignDataBuilder::textPage(bitmap, c.record, page, c.width, c.height);
+            for (const auto &[from, to, colour] : c.bands)
+                EXPECT_EQ(coloursIn(frame, QRect(from, 0, to - from, 16 * c.height)), QSet<QRgb>{colour})
+                    << "page " << page << ", x " << from << ".." << to;
+        }
+    }
 }
 
 TEST(BitmapFile, TwentyFourBitRowsBottomUpPaddedToFourBytes)
