@@ -83,6 +83,7 @@ private:
         bool isActive() const override { return m_inner->isActive(); }
         int interval() const override { return m_inner->interval(); }
         int behind() const override { return m_inner->behind(); }
+        void skipUntil(qint64 ms) override { m_inner->skipUntil(ms); }
 
     private:
         void endRun()

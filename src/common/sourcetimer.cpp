@@ -26,6 +26,7 @@ void SourceTimer::start()
     m_origin = m_source->nowMs();
     m_tick = 0;
     m_behind = 0;
+    m_skipped = 0;
     arm();
 }
 
@@ -57,10 +58,34 @@ void SourceTimer::arm()
         m_behind = int(std::min<qint64>(m_tick - next, INT_MAX));
         ms = m_origin + m_tick * period - now;
     }
+    schedule(ms);
+}
+
+void SourceTimer::schedule(qint64 ms)
+{
     m_pending = m_source->callAfter(ms, this, [this] {
         m_pending = 0;
+        const int skipped = m_skipped;
+        m_skipped = 0;
         if (!m_singleShot)
             arm();
+        m_behind = int(std::min<qint64>(qint64(m_behind) + skipped, INT_MAX));
         emit timeout();
     });
+}
+
+void SourceTimer::skipUntil(qint64 ms)
+{
+    if (m_pending == 0 || m_singleShot)
+        return;
+    const qint64 period = std::max(m_interval, 1);
+    const qint64 offset = ms - m_origin;
+    // The first beat at or after ms.
+    const qint64 beat = offset <= 0 ? 0 : (offset + period - 1) / period;
+    if (beat <= m_tick)
+        return;
+    m_source->cancel(m_pending);
+    m_skipped = int(std::min<qint64>(m_skipped + (beat - m_tick), INT_MAX));
+    m_tick = beat;
+    schedule(m_origin + m_tick * period - m_source->nowMs());
 }

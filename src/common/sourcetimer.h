@@ -14,6 +14,8 @@
 // so late that the next beat has passed too stands for both: behind() tells
 // its handler how many beats went by without a tick of their own, so that it
 // can catch up rather than fall behind. Ticks are never made up in a burst.
+// skipUntil() lets beats go by on purpose (a handler with nothing to show
+// before then): the tick after them stands for them in behind() too.
 class SourceTimer : public QObject
 {
     Q_OBJECT
@@ -38,12 +40,16 @@ public:
     void start();
     void start(int ms);
     void stop();
+    // A running repeating timer's next tick comes on the first beat at or
+    // after ms (on the source's clock), not before; the beat stays the same.
+    void skipUntil(qint64 ms);
 
 signals:
     void timeout();
 
 private:
     void arm();
+    void schedule(qint64 ms);
 
     TimeSource *m_source;
     int m_interval = 0;
@@ -52,4 +58,5 @@ private:
     qint64 m_origin = 0; // when the beat started
     qint64 m_tick = 0;   // number of the tick armed last
     int m_behind = 0;
+    int m_skipped = 0;   // beats skipped before the tick armed
 };

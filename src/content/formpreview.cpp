@@ -6,6 +6,8 @@
 #include <QPaintEvent>
 #include <QPainter>
 
+#include <algorithm>
+
 struct TFormPreview::Busy {
     explicit Busy(TFormPreview &form) : form(form) { ++form.m_busy; }
     ~Busy()
@@ -132,8 +134,10 @@ void TFormPreview::StartItem(bool start, bool smallBoard, int mode)
     m_stepInterval = load.stepInterval > 0 ? load.stepInterval : m_engine.stepInterval();
     m_holdMs = load.holdMs;
     step(1);
-    if (!m_engine.itemDone())
+    if (!m_engine.itemDone()) {
         m_imageTimer->start(m_stepInterval);
+        sleepUntilNextPaint();
+    }
 }
 
 void TFormPreview::stopItem()
@@ -150,8 +154,10 @@ void TFormPreview::stopItem()
 void TFormPreview::step(int steps)
 {
     PreviewEngine::StepResult result = PreviewEngine::StepResult::Running;
-    for (int i = 0; i < steps && result == PreviewEngine::StepResult::Running; ++i) {
+    int ran = 0;
+    while (ran < steps && result == PreviewEngine::StepResult::Running) {
         result = m_engine.step();
+        ++ran;
         m_unpainted |= m_engine.changedRect();
         // Catching up stops where an animation changes its pace.
         if (m_item.FileType == ftFrame && m_engine.stepInterval() != m_stepInterval)
@@ -163,7 +169,9 @@ void TFormPreview::step(int steps)
         if (m_engine.contentMissing())
             m_host.previewStatus(m_curFileName + QLatin1Char(' ')
                                  + m_host.previewLanguage().text(Caption::Message06));
-        m_displayTimer->start(m_holdMs);
+        // The item ended on its last step's beat: the beats this tick stood
+        // for after it are part of the hold already.
+        m_displayTimer->start(std::max(m_holdMs - (steps - ran) * m_stepInterval, 0));
         return;
     }
     // An animation sets its own pace after its first frame.
@@ -172,13 +180,19 @@ void TFormPreview::step(int steps)
         if (m_imageTimer->isActive())
             m_imageTimer->start(m_stepInterval);
     }
+    sleepUntilNextPaint();
+}
+
+void TFormPreview::sleepUntilNextPaint()
+{
+    // Steps that would not be painted on their own run with the next one that
+    // is: the step timer wakes the program once a picture, not once a step.
+    if (m_imageTimer->isActive())
+        m_imageTimer->skipUntil(m_lastPaintMs + FrameMs - m_stepInterval);
 }
 
 void TFormPreview::paintSteps(bool lastStep)
 {
-    // A screen shows some 60 pictures a second; steps a few milliseconds
-    // apart are painted together, no later than that.
-    constexpr qint64 FrameMs = 16;
     if (m_unpainted.isEmpty())
         return;
     const qint64 now = m_time.nowMs();

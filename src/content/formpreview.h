@@ -60,9 +60,14 @@ private:
     void step(int steps);
     int messageMode() const { return m_previewMode == 2 ? 2 : 0; }
 
+    // A screen shows some 60 pictures a second; steps a few milliseconds
+    // apart are painted together, no later than that.
+    static constexpr qint64 FrameMs = 16;
     // Paints what the steps changed, or leaves it to the next step when that
     // comes in time for the screen's next picture.
     void paintSteps(bool lastStep);
+    // Lets the step timer skip the beats before the next one that paints.
+    void sleepUntilNextPaint();
 
     PreviewHost &m_host;
     PreviewTimeSource &m_time;

@@ -26,6 +26,7 @@ public:
     bool isActive() const override { return m_timer.isActive(); }
     int interval() const override { return m_timer.interval(); }
     int behind() const override { return m_timer.behind(); }
+    void skipUntil(qint64 ms) override { m_timer.skipUntil(ms); }
 
 private:
     SourceTimer m_timer;

@@ -23,6 +23,9 @@ public:
     // Beats of a repeating timer that passed without a tick of their own
     // before the current one (read it in onTimeout).
     virtual int behind() const { return 0; }
+    // A repeating timer lets its beats before ms go by; the tick after them
+    // counts them in behind().
+    virtual void skipUntil(qint64 ms) = 0;
     void setSingleShot(bool on) { m_singleShot = on; }
     bool isSingleShot() const { return m_singleShot; }
     std::function<void()> onTimeout;

@@ -131,21 +131,24 @@ TEST_F(MainWindowPreviewTest, PreviewButtonPlaysTheSavedScheduleRowByRow)
     EXPECT_EQ(form->parentWidget()->objectName(), "PanelBoard");
     EXPECT_FALSE(ctl<QWidget>(m, "StringGrid")->isEnabled());
 
-    // Text, Wipe Down at speed 1 (7 ms steps): the first step shows its top row;
-    // step 32, at 217 ms, ends it.
+    // Text, Wipe Down at speed 1 (7 ms steps, painted two at a time): the
+    // first step shows its top row; step 32, due at 217 ms, ends it and comes
+    // with the painted step after it, at 224 ms.
     const auto at = [&](qint64 ms) { time.advance(ms - time.now()); };
     EXPECT_EQ(form->board().pixel(10, 0), LedRgb::Yellow);
     EXPECT_EQ(form->board().pixel(10, 1), LedRgb::Black);
-    at(217);
+    at(223);
+    EXPECT_EQ(form->board().pixel(10, 31), LedRgb::Black);
+    at(224);
     EXPECT_EQ(form->board().pixel(10, 31), LedRgb::Yellow);
     // Held for 1.5 s, then the picture shifts in from the right: step 11 at 1787 ms.
     at(1787);
     EXPECT_EQ(m.session().schedule().Grid.currentRow(), 2);
     EXPECT_EQ(form->board().pixel(95, 5), LedRgb::Red);
     EXPECT_EQ(form->board().pixel(84, 5), LedRgb::Yellow);
-    at(2382); // step 96
+    at(2389); // step 96, due at 2382
     EXPECT_EQ(form->board().pixel(0, 5), LedRgb::Red);
-    // Held 0.5 s; the animation starts black at 2882 ms, then green and yellow 10 ms apart.
+    // Held 0.5 s from 2382 ms; the animation starts black at 2882 ms, then green and yellow 10 ms apart.
     at(2895);
     EXPECT_EQ(m.session().schedule().Grid.currentRow(), 3);
     EXPECT_EQ(form->board().pixel(0, 5), LedRgb::Green);

@@ -244,6 +244,43 @@ TEST(SourceTimer, KeepsItsBeatWhenTicksComeLate)
     }
 }
 
+TEST(SourceTimer, SkippedBeatsCountForTheTickAfterThem)
+{
+    // A 7 ms beat. In the tick at 7 the handler skips to 20: the next tick
+    // comes on the beat at 21 and stands for the one at 14. A skip to a time
+    // on a beat keeps that beat; one to the past or to the beat already armed
+    // changes nothing. A late tick after a skip counts both.
+    VirtualTimeSource time;
+    time.setQuietMs(0);
+    SourceTimer timer(time);
+    std::vector<qint64> ticks;
+    std::vector<int> behind;
+    std::vector<qint64> skipTo = {20, 35, 0, 42, 70};
+    QObject::connect(&timer, &SourceTimer::timeout, [&] {
+        ticks.push_back(time.nowMs());
+        behind.push_back(timer.behind());
+        time.setLateness(0);
+        if (ticks.size() <= skipTo.size())
+            timer.skipUntil(skipTo[ticks.size() - 1]);
+    });
+    timer.start(7);
+    while (ticks.size() < 5)
+        ASSERT_TRUE(time.runNext());
+    EXPECT_EQ(ticks, (std::vector<qint64>{7, 21, 35, 42, 49}));
+    EXPECT_EQ(behind, (std::vector<int>{0, 1, 1, 0, 0}));
+    // Skipped to 70; the tick comes 9 ms late, after the beat at 77 too.
+    time.setLateness(9);
+    ASSERT_TRUE(time.runNext());
+    EXPECT_EQ(ticks.back(), 79);
+    EXPECT_EQ(behind.back(), 3); // 56 and 63 skipped, 77 passed
+    // A restart forgets what was skipped.
+    timer.skipUntil(200);
+    timer.start(7);
+    ASSERT_TRUE(time.runNext());
+    EXPECT_EQ(ticks.back(), 86);
+    EXPECT_EQ(behind.back(), 0);
+}
+
 TEST(SourceTimer, DestroyedTimerLeavesNoCall)
 {
     VirtualTimeSource time;

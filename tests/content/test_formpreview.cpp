@@ -113,7 +113,11 @@ TEST(FormPreview, PlaysStepsHoldsOnceAndReportsTheItemDone)
 TEST(FormPreview, StepsKeepTheirBeatWhenTheLoopWakesLate)
 {
     // Shift Left on a 96-pixel board: step 1 at the start, steps 2 to 96 on
-    // the timer's first 95 ticks, 7 ms apart (speed 1).
+    // the beats of the next 665 ms, 7 ms apart (speed 1). Steps are painted
+    // two at a time, so the timer wakes on every second beat and runs the
+    // step of the beat it skipped as well: 48 ticks for 95 steps. The last
+    // step (beat 95) comes with the tick of beat 96, and the hold (10 ms)
+    // still counts from beat 95.
     FakeHost host;
     host.picture("red.bmp", Qt::red);
     VirtualPreviewTime time;
@@ -123,31 +127,57 @@ TEST(FormPreview, StepsKeepTheirBeatWhenTheLoopWakesLate)
     form.SetItem(item);
     form.StartItem(true, false, 1);
     ASSERT_EQ(form.StepInterval(), 7);
-    // Every tick comes 2 ms late; the last one still comes at 95 x 7 + 2.
+    // Every tick comes 2 ms late; the ticks keep the beat.
     time.timeSource().setLateness(2);
-    time.advance(95 * 7 + 1);
-    EXPECT_TRUE(form.stepping());
+    int ticks = 0;
+    while (time.now() < 94 * 7 + 2) {
+        ASSERT_TRUE(time.fireNext());
+        ++ticks;
+    }
+    EXPECT_EQ(time.now(), 94 * 7 + 2);
+    EXPECT_EQ(ticks, 47);
     EXPECT_EQ(form.engine().mainStep(), 96); // the last step is next
+    time.advance(96 * 7 + 1 - time.now());
+    EXPECT_TRUE(form.stepping());
     time.advance(1);
     EXPECT_FALSE(form.stepping());
     EXPECT_TRUE(form.holding());
+    // The hold's tick comes 2 ms late as well.
+    time.advance(95 * 7 + 2 + 10 + 1 - time.now());
+    EXPECT_TRUE(host.log.isEmpty());
+    time.advance(1);
+    EXPECT_EQ(host.log, QStringList{"next 0"});
+}
 
-    // The 20th tick (due at 140) comes 30 ms late, after the beats at 147,
-    // 154, 161 and 168: it runs their steps too, and the item ends on time.
+TEST(FormPreview, LateTickRunsTheStepsOfTheBeatsItMissed)
+{
+    // As above, on time but for the 10th tick (due at 140): it comes 30 ms
+    // late, after the beats at 147, 154, 161 and 168, runs their steps too,
+    // and the item ends on time.
+    FakeHost host;
+    host.picture("red.bmp", Qt::red);
+    VirtualPreviewTime time;
+    TFormPreview form(host, time);
+    _STSchItem item = imageItem("red.bmp", EffectShift, 1, 0);
+    item.MainDirect = DirLeft;
+    form.SetItem(item);
     form.StartItem(true, false, 1);
     const qint64 start = time.now();
-    time.timeSource().setLateness(0);
     time.advance(19 * 7);
-    EXPECT_EQ(form.engine().mainStep(), 21);
+    EXPECT_EQ(form.engine().mainStep(), 20); // beat 19 waits for the tick of 20
     time.timeSource().setLateness(30);
     ASSERT_TRUE(time.fireNext());
     time.timeSource().setLateness(0);
     EXPECT_EQ(time.now() - start, 170);
     EXPECT_EQ(form.engine().mainStep(), 26);
-    time.advance(start + 95 * 7 - 1 - time.now());
+    time.advance(start + 96 * 7 - 1 - time.now());
     EXPECT_TRUE(form.stepping());
     time.advance(1);
     EXPECT_TRUE(form.holding());
+    time.advance(start + 95 * 7 + 10 - 1 - time.now());
+    EXPECT_TRUE(host.log.isEmpty());
+    time.advance(1);
+    EXPECT_EQ(host.log, QStringList{"next 0"});
 }
 
 TEST(FormPreview, PaintsWhatTheStepsChangedSomeSixtyTimesASecond)
@@ -176,8 +206,8 @@ TEST(FormPreview, PaintsWhatTheStepsChangedSomeSixtyTimesASecond)
         QRect last;               // what the last one painted
     };
     const Case cases[] = {
-        // 7 ms apart: two steps to a paint (the paint before came at -7 ms).
-        {1, {{7, column(94, 2)}, {21, column(92, 2)}, {35, column(90, 2)}}, 48, column(0, 2)},
+        // 7 ms apart: the first step at once, then two steps to a paint.
+        {1, {{0, column(95, 1)}, {14, column(93, 2)}, {28, column(91, 2)}}, 49, column(0, 1)},
         // 15 ms apart: every step is painted.
         {5, {{0, column(95, 1)}, {15, column(94, 1)}, {30, column(93, 1)}}, 96, column(0, 1)},
     };
