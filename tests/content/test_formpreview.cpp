@@ -110,24 +110,37 @@ TEST(FormPreview, PlaysStepsHoldsOnceAndReportsTheItemDone)
     EXPECT_EQ(time.activeTimers(), 0);
 }
 
-TEST(FormPreview, StepsKeepTheirBeatWhenTheLoopWakesLate)
+namespace {
+
+// Shift Left on a 96-pixel board: step 1 at the start, steps 2 to 96 on the
+// beats of the next 665 ms, 7 ms apart (speed 1), then a hold of 10 ms.
+// Steps are painted two at a time, so the timer wakes on every second beat
+// and runs the step of the beat it skipped as well.
+class FormPreviewShiftLeft : public ::testing::Test
 {
-    // Shift Left on a 96-pixel board: step 1 at the start, steps 2 to 96 on
-    // the beats of the next 665 ms, 7 ms apart (speed 1). Steps are painted
-    // two at a time, so the timer wakes on every second beat and runs the
-    // step of the beat it skipped as well: 48 ticks for 95 steps. The last
-    // step (beat 95) comes with the tick of beat 96, and the hold (10 ms)
-    // still counts from beat 95.
+protected:
+    void SetUp() override
+    {
+        host.picture("red.bmp", Qt::red);
+        _STSchItem item = imageItem("red.bmp", EffectShift, 1, 0);
+        item.MainDirect = DirLeft;
+        form.SetItem(item);
+        form.StartItem(true, false, 1);
+        ASSERT_EQ(form.StepInterval(), 7);
+    }
+
     FakeHost host;
-    host.picture("red.bmp", Qt::red);
     VirtualPreviewTime time;
-    TFormPreview form(host, time);
-    _STSchItem item = imageItem("red.bmp", EffectShift, 1, 0);
-    item.MainDirect = DirLeft;
-    form.SetItem(item);
-    form.StartItem(true, false, 1);
-    ASSERT_EQ(form.StepInterval(), 7);
-    // Every tick comes 2 ms late; the ticks keep the beat.
+    TFormPreview form{host, time};
+};
+
+} // namespace
+
+TEST_F(FormPreviewShiftLeft, StepsKeepTheirBeatWhenTheLoopWakesLate)
+{
+    // Every tick comes 2 ms late; the ticks keep the beat: 48 ticks for 95
+    // steps. The last step (beat 95) comes with the tick of beat 96, and the
+    // hold still counts from beat 95.
     time.timeSource().setLateness(2);
     int ticks = 0;
     while (time.now() < 94 * 7 + 2) {
@@ -149,32 +162,23 @@ TEST(FormPreview, StepsKeepTheirBeatWhenTheLoopWakesLate)
     EXPECT_EQ(host.log, QStringList{"next 0"});
 }
 
-TEST(FormPreview, LateTickRunsTheStepsOfTheBeatsItMissed)
+TEST_F(FormPreviewShiftLeft, LateTickRunsTheStepsOfTheBeatsItMissed)
 {
-    // As above, on time but for the 10th tick (due at 140): it comes 30 ms
-    // late, after the beats at 147, 154, 161 and 168, runs their steps too,
-    // and the item ends on time.
-    FakeHost host;
-    host.picture("red.bmp", Qt::red);
-    VirtualPreviewTime time;
-    TFormPreview form(host, time);
-    _STSchItem item = imageItem("red.bmp", EffectShift, 1, 0);
-    item.MainDirect = DirLeft;
-    form.SetItem(item);
-    form.StartItem(true, false, 1);
-    const qint64 start = time.now();
+    // On time but for the 10th tick (due at 140): it comes 30 ms late, after
+    // the beats at 147, 154, 161 and 168, runs their steps too, and the item
+    // ends on time.
     time.advance(19 * 7);
     EXPECT_EQ(form.engine().mainStep(), 20); // beat 19 waits for the tick of 20
     time.timeSource().setLateness(30);
     ASSERT_TRUE(time.fireNext());
     time.timeSource().setLateness(0);
-    EXPECT_EQ(time.now() - start, 170);
+    EXPECT_EQ(time.now(), 170);
     EXPECT_EQ(form.engine().mainStep(), 26);
-    time.advance(start + 96 * 7 - 1 - time.now());
+    time.advance(96 * 7 - 1 - time.now());
     EXPECT_TRUE(form.stepping());
     time.advance(1);
     EXPECT_TRUE(form.holding());
-    time.advance(start + 95 * 7 + 10 - 1 - time.now());
+    time.advance(95 * 7 + 10 - 1 - time.now());
     EXPECT_TRUE(host.log.isEmpty());
     time.advance(1);
     EXPECT_EQ(host.log, QStringList{"next 0"});
