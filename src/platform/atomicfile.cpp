@@ -10,7 +10,6 @@
 
 #include <cerrno>
 #include <cstdio>
-#include <cstring>
 #include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -52,23 +51,41 @@ bool writeFileAtomically(const QString &path, const QByteArray &bytes, QString *
             return true;
     }
 
+    QString temp;
+    QString why;
+    if (!writeTemporaryBeside(finalPath, bytes, &temp, &why, durability))
+        return fail(why);
+    if (!renameIntoPlace(temp, finalPath, &why, durability)) {
+        QFile::remove(temp);
+        return fail(why);
+    }
+    return true;
+}
+
+bool writeTemporaryBeside(const QString &path, const QByteArray &bytes, QString *tempPath, QString *error,
+                          Durability durability)
+{
+    auto fail = [&](const QString &why) {
+        if (error)
+            *error = why;
+        return false;
+    };
     // A named temporary file with a marker of our own, so that one left behind
     // by a killed save is recognised and removed at the next start.
-    QTemporaryFile temp(finalPath + QLatin1String(SaveFileMarker) + QStringLiteral("XXXXXX"));
+    QTemporaryFile temp(path + QLatin1String(SaveFileMarker) + QStringLiteral("XXXXXX"));
     if (!temp.open())
         return fail(temp.errorString());
-    // commit() alone does not notice a short write (disk full, size limit) and
-    // would put a cut file in place, so the flush and the size are checked first.
+    // A short write (disk full, size limit) must not go in place as a cut
+    // file, so the flush and the size are checked.
     if (temp.write(bytes) != bytes.size() || !temp.flush() || temp.size() != bytes.size())
         return fail(temp.errorString());
     QString why;
     if (durability == Durability::PowerLoss && !syncHandle(temp.handle(), temp.fileName(), &why))
         return fail(why);
-    temp.setPermissions(target.exists() ? QFile::permissions(finalPath) : newFilePermissions());
-    temp.close();
-    if (!renameIntoPlace(temp.fileName(), finalPath, &why, durability))
-        return fail(why);
+    // A temporary file is private; the file gets what it had, or what a plain create would give.
+    temp.setPermissions(QFileInfo::exists(path) ? QFile::permissions(path) : newFilePermissions());
     temp.setAutoRemove(false);
+    *tempPath = temp.fileName();
     return true;
 }
 
@@ -158,6 +175,12 @@ bool renameIntoPlace(const QString &from, const QString &to, QString *error, Dur
     if (fromFolder != toFolder)
         syncFolder(fromFolder);
     return true;
+}
+
+bool linkOrCopy(const QString &from, const QString &to)
+{
+    return ::link(QFile::encodeName(from).constData(), QFile::encodeName(to).constData()) == 0
+           || (QFile::copy(from, to) && syncFile(to));
 }
 
 int removeStaleSaveFiles(const QString &folder)

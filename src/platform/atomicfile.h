@@ -20,6 +20,13 @@ enum class Durability { PowerLoss, Kill };
 bool writeFileAtomically(const QString &path, const QByteArray &bytes, QString *error = nullptr,
                          Durability durability = Durability::PowerLoss);
 
+// Writes bytes to a new temporary file beside path (its name in *tempPath),
+// with the permissions path has or a new file would get, flushed to the disk
+// unless durability is Kill: the first half of a replacement. On failure
+// nothing is left and *error says why.
+bool writeTemporaryBeside(const QString &path, const QByteArray &bytes, QString *tempPath, QString *error = nullptr,
+                          Durability durability = Durability::PowerLoss);
+
 // Removes the temporary files that writeFileAtomically left in a folder when
 // the process was killed in the middle of a save (and the hidden ".NAME.XXXXXX"
 // ones of earlier versions). Only call it while no save can be running (the
@@ -38,6 +45,10 @@ bool syncHandle(int fd, const QString &path, QString *error = nullptr);
 // be on the disk (see syncFile). False, with *error, when the rename failed.
 bool renameIntoPlace(const QString &from, const QString &to, QString *error = nullptr,
                      Durability durability = Durability::PowerLoss);
+
+// Gives a file a second name: a hard link, or where the file system has no
+// links a copy, flushed to the disk. False when neither could be made.
+bool linkOrCopy(const QString &from, const QString &to);
 
 // Tests stop or end the process right before a rename that makes a file
 // current, as a kill at that instant would; an empty function removes it.

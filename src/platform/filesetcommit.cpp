@@ -7,11 +7,6 @@
 #include <QFile>
 #include <QFileInfo>
 #include <QSet>
-#include <QTemporaryFile>
-
-#include <cerrno>
-#include <cstring>
-#include <unistd.h>
 
 namespace {
 
@@ -76,26 +71,13 @@ bool commitFileSet(const QList<FileContent> &files, QString *error)
     // Every new file on the disk first.
     QSet<QString> folders;
     for (const FileContent &f : files) {
-        QTemporaryFile temp(f.path + marker + QStringLiteral("XXXXXX"));
-        if (!temp.open()) {
-            dropAll();
-            return fail(f.path, temp.errorString());
-        }
-        if (temp.write(f.bytes) != f.bytes.size() || !temp.flush() || temp.size() != f.bytes.size()) {
-            const QString why = temp.errorString();
-            dropAll();
-            return fail(f.path, why);
-        }
+        QString temp;
         QString why;
-        if (!syncHandle(temp.handle(), temp.fileName(), &why)) {
+        if (!writeTemporaryBeside(f.path, f.bytes, &temp, &why)) {
             dropAll();
             return fail(f.path, why);
         }
-        // A temporary file is private; the file gets what a plain create would give.
-        temp.setPermissions(QFileInfo::exists(f.path) ? QFile::permissions(f.path) : newFilePermissions());
-        temp.setAutoRemove(false);
-        temps << temp.fileName();
-        temp.close();
+        temps << temp;
         folders.insert(QFileInfo(f.path).absolutePath());
     }
 
@@ -105,8 +87,7 @@ bool commitFileSet(const QList<FileContent> &files, QString *error)
         if (QFileInfo::exists(f.path)) {
             backup = f.path + marker + QStringLiteral("backup");
             QFile::remove(backup);
-            if (::link(QFile::encodeName(f.path).constData(), QFile::encodeName(backup).constData()) != 0
-                && !(QFile::copy(f.path, backup) && syncFile(backup))) {
+            if (!linkOrCopy(f.path, backup)) {
                 const QString why = systemError();
                 dropAll();
                 return fail(f.path, why);

@@ -19,10 +19,7 @@
 #include <QPainter>
 #include <QTemporaryDir>
 
-#include <unistd.h>
-
 #include <algorithm>
-#include <cstdio>
 
 namespace {
 
@@ -339,9 +336,7 @@ bool SignDataBuilder::BuildSignData(const QString &scheduleFileName)
                               && n.endsWith(QStringLiteral(".LMX"), Qt::CaseInsensitive);
         if (built || oldMovie || QFileInfo::exists(work.filePath(n)))
             continue;
-        const QByteArray from = QFile::encodeName(current.filePath(n));
-        const QByteArray to = QFile::encodeName(work.filePath(n));
-        if (::link(from.constData(), to.constData()) != 0 && !QFile::copy(current.filePath(n), work.filePath(n))) {
+        if (!linkOrCopy(current.filePath(n), work.filePath(n))) {
             restore();
             return failStatus(n, 32);
         }
