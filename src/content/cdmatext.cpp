@@ -132,7 +132,7 @@ QImage renderBoard(const Lines &lines, int moduleWidth, int moduleHeight, const 
 bool save(const Lines &lines, const QString &cdmPath, int moduleWidth, int moduleHeight, const QString &exeDir,
           QString *error)
 {
-    QList<TextFileSet::File> files;
+    QList<FileContent> files;
     for (int i = 0; i < LineCount; ++i) {
         const QTextDocument *line = lines[size_t(i)];
         files.append({linePath(cdmPath, i), line ? writeRichText(*line) : QByteArray()});
@@ -140,7 +140,7 @@ bool save(const Lines &lines, const QString &cdmPath, int moduleWidth, int modul
     files.append({withExtension(cdmPath, QStringLiteral(".rbc")), colorMap(lines, moduleWidth)});
     files.append({withExtension(cdmPath, QStringLiteral(".bzp")),
                   encodeBmp24(renderBoard(lines, moduleWidth, moduleHeight, exeDir))});
-    return TextFileSet::writeTogether(files, error);
+    return commitFileSet(files, error);
 }
 
 } // namespace CdmaText

@@ -1188,17 +1188,17 @@ bool TFormText::writeText(const QString &lagPath)
         m_context.reporter.showMessageBox(oneButtonBox(text, lang.messageButton(4), int(lang.message(53).size()) - 2, 5));
     }
     const _STTextForm record = currentRecord();
-    QList<TextFileSet::File> files;
-    files << TextFileSet::File{lagPath, TextFileSet::richTextOf(*m_parts[0]->document())};
+    QList<FileContent> files;
+    files << FileContent{lagPath, TextFileSet::richTextOf(*m_parts[0]->document())};
     if (record.PartCount > 1)
-        files << TextFileSet::File{TextFileSet::partPath(lagPath, 1), TextFileSet::richTextOf(*m_parts[1]->document())};
+        files << FileContent{TextFileSet::partPath(lagPath, 1), TextFileSet::richTextOf(*m_parts[1]->document())};
     if (record.PartCount > 2)
-        files << TextFileSet::File{TextFileSet::partPath(lagPath, 2), TextFileSet::richTextOf(*m_parts[2]->document())};
-    files << TextFileSet::File{withExtension(lagPath, QStringLiteral(".rbc")), record.serialize()};
-    files << TextFileSet::File{withExtension(lagPath, QStringLiteral(".bzp")),
+        files << FileContent{TextFileSet::partPath(lagPath, 2), TextFileSet::richTextOf(*m_parts[2]->document())};
+    files << FileContent{withExtension(lagPath, QStringLiteral(".rbc")), record.serialize()};
+    files << FileContent{withExtension(lagPath, QStringLiteral(".bzp")),
                                encodeBmp24(renderText(false))};
     QString error;
-    if (!TextFileSet::writeTogether(files, &error)) {
+    if (!commitFileSet(files, &error)) {
         errorBox(error);
         return false;
     }
@@ -1211,13 +1211,13 @@ bool TFormText::saveDDay()
 {
     const QString path = m_context.folders.path(m_context.folders.DataDir + QStringLiteral("DDay.lag2"));
     const _STTextForm record = currentRecord();
-    const QList<TextFileSet::File> files = {
+    const QList<FileContent> files = {
         {withExtension(path, QStringLiteral(".rbc")), record.serialize()},
         {path, TextFileSet::richTextOf(*m_parts[1]->document())},
         {withExtension(path, QStringLiteral(".bzp")), encodeBmp24(renderText(false))},
     };
     QString error;
-    if (!TextFileSet::writeTogether(files, &error)) {
+    if (!commitFileSet(files, &error)) {
         errorBox(error);
         return false;
     }

@@ -23,11 +23,6 @@ QString partPath(const QString &lagPath, int part)
     return part <= 0 ? lagPath : withExtension(lagPath, QStringLiteral(".lag") + QString::number(part + 1));
 }
 
-bool writeTogether(const QList<File> &files, QString *error)
-{
-    return commitFileSet(files, error);
-}
-
 namespace {
 
 // Calls change on the format of every run between from and to (to < 0: the

@@ -19,12 +19,6 @@ namespace TextFileSet {
 // Part 0, 1 or 2 of the text whose part-1 file is lagPath.
 QString partPath(const QString &lagPath, int part);
 
-using File = FileContent;
-
-// Writes the files of one text as a whole (see commitFileSet): after a kill at
-// any instant the next start finds the old set or the new one; a failure
-// leaves the old set as it was. False with *error naming the file and the reason.
-bool writeTogether(const QList<File> &files, QString *error = nullptr);
 
 // The editor shows a part at pixel sizes (one pixel an LED); the file keeps
 // point sizes. A run's size as the file gave it is kept in this property so

@@ -237,7 +237,7 @@ TEST(TextFiles, WrittenTogetherOrNotAtAll)
     EXPECT_EQ(TextFileSet::partPath(lag, 1), dir.filePath(QStringLiteral("a.lag2")));
     EXPECT_EQ(TextFileSet::partPath(lag, 2), dir.filePath(QStringLiteral("a.lag3")));
 
-    ASSERT_TRUE(TextFileSet::writeTogether({{lag, "one"}, {rbc, "rec"}, {bzp, "bmp"}}));
+    ASSERT_TRUE(commitFileSet({{lag, "one"}, {rbc, "rec"}, {bzp, "bmp"}}));
     EXPECT_EQ(readAll(lag), "one");
     EXPECT_EQ(readAll(bzp), "bmp");
     EXPECT_EQ(QFile::permissions(lag), newFilePermissions()); // not the temporary file's private mode
@@ -247,7 +247,7 @@ TEST(TextFiles, WrittenTogetherOrNotAtAll)
     ASSERT_TRUE(QFile::remove(bzp));
     ASSERT_TRUE(QDir(dir.path()).mkdir(QStringLiteral("a.bzp")));
     QString error;
-    EXPECT_FALSE(TextFileSet::writeTogether({{lag, "two"}, {rbc, "REC"}, {bzp, "BMP"}}, &error));
+    EXPECT_FALSE(commitFileSet({{lag, "two"}, {rbc, "REC"}, {bzp, "BMP"}}, &error));
     EXPECT_TRUE(error.startsWith(bzp)) << error.toStdString();
     EXPECT_EQ(readAll(lag), "one");
     EXPECT_EQ(readAll(rbc), "rec");
@@ -256,10 +256,10 @@ TEST(TextFiles, WrittenTogetherOrNotAtAll)
     // A file that cannot even be started (no such folder) changes nothing;
     // a new file of a failed set is taken away again.
     const QString lag2 = TextFileSet::partPath(lag, 1);
-    EXPECT_FALSE(TextFileSet::writeTogether({{lag, "three"}, {lag2, "new"}, {dir.filePath("none/a.rbc"), "x"}}, &error));
+    EXPECT_FALSE(commitFileSet({{lag, "three"}, {lag2, "new"}, {dir.filePath("none/a.rbc"), "x"}}, &error));
     EXPECT_EQ(readAll(lag), "one");
     EXPECT_FALSE(QFile::exists(lag2));
-    EXPECT_FALSE(TextFileSet::writeTogether({{lag, "three"}, {lag2, "new"}, {bzp, "x"}}, &error));
+    EXPECT_FALSE(commitFileSet({{lag, "three"}, {lag2, "new"}, {bzp, "x"}}, &error));
     EXPECT_EQ(readAll(lag), "one");
     EXPECT_FALSE(QFile::exists(lag2));
     EXPECT_TRUE(leftovers(dir.path()).isEmpty());
@@ -284,16 +284,16 @@ TEST(TextFiles, SetKilledAtEachRenameIsAllOldOrAllNewAfterTheNextStart)
     };
     for (const auto &set : sets) {
         SCOPED_TRACE(set.name);
-        QList<TextFileSet::File> newFiles;
+        QList<FileContent> newFiles;
         for (const QString &p : set.paths)
-            newFiles << TextFileSet::File{p, "new " + QFileInfo(p).fileName().toUtf8()};
+            newFiles << FileContent{p, "new " + QFileInfo(p).fileName().toUtf8()};
         const int renames = expectOldOrNewSetAtEveryKill(
             set.paths, dir.path(),
             [&] {
                 for (const QString &p : set.paths)
                     writeAll(p, "old " + QFileInfo(p).fileName().toUtf8());
             },
-            [&] { ASSERT_TRUE(TextFileSet::writeTogether(newFiles)); },
+            [&] { ASSERT_TRUE(commitFileSet(newFiles)); },
             [&] {
                 completeInterruptedCommits(dir.path());
                 removeStaleSaveFiles(dir.path());
