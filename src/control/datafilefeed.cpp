@@ -25,7 +25,7 @@ DataFileFeed::DataFileFeed(const FeedContext &context, QObject *parent)
 
 QString DataFileFeed::text(const char *english, const char *korean) const
 {
-    return m_ctx.language.isKorean() ? QString::fromUtf8(korean) : QString::fromUtf8(english);
+    return m_ctx.language.either(english, korean);
 }
 
 QString DataFileFeed::FileTimeText(const QDateTime &fileTime)

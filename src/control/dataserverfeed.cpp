@@ -50,7 +50,7 @@ DataServerFeed::~DataServerFeed()
 
 QString DataServerFeed::text(const char *english, const char *korean) const
 {
-    return m_ctx.language.isKorean() ? QString::fromUtf8(korean) : QString::fromUtf8(english);
+    return m_ctx.language.either(english, korean);
 }
 
 void DataServerFeed::log(const QString &peer, const QString &line)
