@@ -25,7 +25,7 @@ DataFileFeed::DataFileFeed(const FeedContext &context, QObject *parent)
 
 QString DataFileFeed::text(const char *english, const char *korean) const
 {
-    return m_ctx.language.isKorean() ? QString::fromUtf8(korean) : QString::fromUtf8(english);
+    return m_ctx.language.either(english, korean);
 }
 
 QString DataFileFeed::FileTimeText(const QDateTime &fileTime)
@@ -145,17 +145,16 @@ void DataFileFeed::poll()
     m_ctx.protocol.setCancelFlag(false);
     const QString path = trimRight(m_ctx.setup.DataFile);
     const QFileInfo info(path);
-    if (!path.isEmpty() && info.exists() && !info.isFile()) {
-        refuseNotRegular(path);
-        setTimerOn(true);
-        emit polled();
-        return; // looked at again at the next tick, like a missing file
-    }
     if (path.isEmpty() || !info.isFile()) {
+        // A FIFO, device or socket is refused; either way the counter stays
+        // and the next tick looks again.
+        if (!path.isEmpty() && info.exists())
+            refuseNotRegular(path);
+        else
+            m_ctx.reporter.showStatus(path + m_ctx.language.message(6));
         setTimerOn(true);
-        m_ctx.reporter.showStatus(path + m_ctx.language.message(6));
         emit polled();
-        return; // the counter stays: the next tick looks again
+        return;
     }
     const QString stamp = FileTimeText(info.lastModified());
     bool recordedOk = false;

@@ -50,7 +50,7 @@ DataServerFeed::~DataServerFeed()
 
 QString DataServerFeed::text(const char *english, const char *korean) const
 {
-    return m_ctx.language.isKorean() ? QString::fromUtf8(korean) : QString::fromUtf8(english);
+    return m_ctx.language.either(english, korean);
 }
 
 void DataServerFeed::log(const QString &peer, const QString &line)
@@ -270,12 +270,7 @@ void DataServerFeed::peerClosed(ConnectionPtr c)
 void DataServerFeed::drop(ConnectionPtr c, const QString &why)
 {
     log(c->peer, QStringLiteral("Data server: ") + c->peer + QStringLiteral(": ") + why);
-    c->open = false;
     c->unsplit.clear();
-    if (m_live == c) {
-        m_live.reset();
-        m_lineTimer.stop();
-    }
     if (c->socket) {
         // Its lines already waiting are still sent; only the answers have nowhere to go.
         QObject::disconnect(c->socket, nullptr, this, nullptr);
@@ -283,7 +278,7 @@ void DataServerFeed::drop(ConnectionPtr c, const QString &why)
         c->socket->deleteLater();
         c->socket = nullptr;
     }
-    pump();
+    peerClosed(c);
 }
 
 void DataServerFeed::updateIdleTimer()

@@ -556,30 +556,23 @@ bool SignControl::SendPlc(int index, const std::array<QString, 5> &addr, const s
         m_target.notice(ControlTexts::badPlcField(korean(), payload.badField, text));
         return false;
     }
-    // The fields are kept unless the sign refuses them.
-    const auto store = [this, &addr, &len] {
-        for (int n = 0; n < 5; ++n) {
-            m_ctx.setup.PLCAddr[n] = addr[n];
-            m_ctx.setup.PLCLen[n] = len[n];
-        }
-    };
     // A cancel left over from an earlier wait must not fail this one at once.
     m_ctx.protocol.setCancelFlag(false);
     SignTarget t;
-    if (!m_target.choose(index, t)) {
-        store();
-        return true;
+    if (m_target.choose(index, t)) {
+        BusyScope busy(m_busy);
+        if (m_target.connect(t, true)) {
+            const bool answered = m_ctx.protocol.SendDataWait(t.isLan, t.address, payload.bytes,
+                                                              int(payload.bytes.size()), CMD_PLC_SETUP, true);
+            if (refused(t, answered, 20, QString()))
+                return true;
+            m_target.logText(t, m_ctx.language.logMessage(answered ? 21 : 20));
+        }
     }
-    BusyScope busy(m_busy);
-    if (!m_target.connect(t, true)) {
-        store();
-        return true;
+    // The fields are kept unless the sign refused them.
+    for (int n = 0; n < 5; ++n) {
+        m_ctx.setup.PLCAddr[n] = addr[n];
+        m_ctx.setup.PLCLen[n] = len[n];
     }
-    const bool answered =
-        m_ctx.protocol.SendDataWait(t.isLan, t.address, payload.bytes, int(payload.bytes.size()), CMD_PLC_SETUP, true);
-    if (refused(t, answered, 20, QString()))
-        return true;
-    store();
-    m_target.logText(t, m_ctx.language.logMessage(answered ? 21 : 20));
     return true;
 }

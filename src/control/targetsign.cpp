@@ -94,11 +94,16 @@ bool TargetSign::choose(int index, SignTarget &target, int badMessage)
 
 bool TargetSign::connect(const SignTarget &t, bool verbose)
 {
+    return connectOutcome(t, verbose) == LinkOutcome::Connected;
+}
+
+LinkOutcome TargetSign::connectOutcome(const SignTarget &t, bool verbose)
+{
     if (!t.multi)
-        return true;
+        return LinkOutcome::Connected;
     SignLinkTarget link = SignLinkTarget::fromSignBoard(m_signs.board(t.index), m_setup.DTR1, m_setup.RTS1);
     link.logPrefix = t.logPrefix;
-    return m_links.ConnectSign(link, verbose) == LinkOutcome::Connected;
+    return m_links.ConnectSign(link, verbose);
 }
 
 bool TargetSign::connectConfigured(SignTarget &t)

@@ -9,6 +9,7 @@ class Reporter;
 class SignLinks;
 class SignList;
 struct SignLinkTarget;
+enum class LinkOutcome;
 struct _STSetup;
 
 // The sign a control command goes to, worked out once for every command.
@@ -54,6 +55,8 @@ public:
     // Opens the record's link in multi-sign mode (reported under its prefix when
     // verbose); single-sign mode uses the link as it is. True when it is up.
     bool connect(const SignTarget &target, bool verbose);
+    // The same, with how the link came up or why it did not.
+    LinkOutcome connectOutcome(const SignTarget &target, bool verbose);
 
     // The configured sign (ComKind, Controler1, empty prefix) in either mode.
     // In multi-sign mode the last command may have left the links on a sign of

@@ -222,9 +222,8 @@ std::optional<SignDataTransfer::Result> TransferCommands::run(Kind kind, int sig
         }
     };
     if (m_setup.Multi) {
-        SignLinkTarget link = SignLinkTarget::fromSignBoard(m_signs.board(signIndex), m_setup.DTR1, m_setup.RTS1);
-        link.logPrefix = target.logPrefix;
-        const LinkOutcome outcome = m_links.ConnectSign(link, false);
+        TargetSign targets(m_setup, m_signs, m_links, reporter(), language());
+        const LinkOutcome outcome = targets.connectOutcome(target, false);
         if (outcome != LinkOutcome::Connected) {
             failedStart(ControlTexts::withReason(language().logMessage(6), ControlTexts::linkFailure(korean, outcome)));
             giveBack(false);

@@ -22,7 +22,7 @@ WeatherFeed::WeatherFeed(const FeedContext &context, QObject *parent)
 
 QString WeatherFeed::text(const char *english, const char *korean) const
 {
-    return m_ctx.language.isKorean() ? QString::fromUtf8(korean) : QString::fromUtf8(english);
+    return m_ctx.language.either(english, korean);
 }
 
 void WeatherFeed::LoadWeatherData()
