@@ -337,11 +337,7 @@ void TFormMain::loadSignList()
     // the one-sign default table with nothing but a status text.
     const QString problem = m_signListFile->loadProblem();
     if (m_session->setup().Multi && !problem.isEmpty()) {
-        MessageBoxRequest notice;
-        notice.text = boxedText(problem);
-        notice.button1 = m_session->language().messageButton(4);
-        notice.chars = int(problem.size()) - 2;
-        notice.lines = 3;
+        const MessageBoxRequest notice = oneButtonNotice(problem);
         AddLogLine(QString(), problem);
         if (m_shownOnce)
             showMessageBox(notice);
@@ -378,12 +374,7 @@ void TFormMain::noticeUnwritableFolders()
 
 MessageBoxRequest TFormMain::oneButtonNotice(const QString &text) const
 {
-    MessageBoxRequest notice;
-    notice.text = boxedText(text);
-    notice.button1 = m_session->language().messageButton(4);
-    notice.chars = int(text.size()) - 2;
-    notice.lines = 3;
-    return notice;
+    return oneButtonBox(text, m_session->language().messageButton(4));
 }
 
 bool TFormMain::SaveSetup(QString *errorOut)

@@ -128,12 +128,15 @@ void nameControl(QWidget *widget)
     if (!widget->accessibleName().isEmpty() && !givenHere)
         return; // the form named it
     QString name;
-    if (auto *button = qobject_cast<QAbstractButton *>(widget))
-        name = plain(button->text()).isEmpty() ? plain(button->toolTip()) : QString();
-    else
+    if (auto *button = qobject_cast<QAbstractButton *>(widget)) {
+        // A button with text is read by its text.
+        if (plain(button->text()).isEmpty())
+            name = plain(button->toolTip());
+    } else {
         name = layoutCaption(widget);
-    if (name.isEmpty() && !qobject_cast<QAbstractButton *>(widget))
-        name = plain(widget->toolTip());
+        if (name.isEmpty())
+            name = plain(widget->toolTip());
+    }
     // As Qt does for a control with no label: the title of its group box.
     for (QWidget *p = widget->parentWidget(); name.isEmpty() && p && !p->isWindow(); p = p->parentWidget()) {
         if (auto *group = qobject_cast<QGroupBox *>(p))

@@ -12,7 +12,6 @@
 
 #include <QCheckBox>
 #include <QFile>
-#include <QKeyEvent>
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
@@ -190,8 +189,3 @@ void TFormLog::reportFileError(const QString &path, const QString &error)
                    m_language.text(Caption::MessageCaption));
 }
 
-void TFormLog::keyPressEvent(QKeyEvent *event)
-{
-    // Escape closes the viewer, as in every other window.
-    QDialog::keyPressEvent(event);
-}

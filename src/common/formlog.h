@@ -28,9 +28,6 @@ public:
     QPushButton *btnLogOpen = nullptr;
     QPushButton *BitBtnOk = nullptr;
 
-protected:
-    void keyPressEvent(QKeyEvent *event) override;
-
 private:
     void FormCreate();
     void CheckBoxAutoSaveClick();

@@ -3,7 +3,6 @@
 #include "common/messageboxgeometry.h"
 #include "common/modalseam.h"
 
-#include <QKeyEvent>
 #include <QLabel>
 #include <QPushButton>
 #include <QStyle>
@@ -70,11 +69,6 @@ void TFormMessage::setup(const MessageBoxRequest &request, const QString &captio
     }
 }
 
-void TFormMessage::keyPressEvent(QKeyEvent *event)
-{
-    // Escape closes the box as its title bar's close button does (no button's answer).
-    QDialog::keyPressEvent(event);
-}
 
 void TFormMessage::showEvent(QShowEvent *event)
 {

@@ -30,7 +30,6 @@ public:
     QPushButton *btnCancel = nullptr;
 
 protected:
-    void keyPressEvent(QKeyEvent *event) override;
     void showEvent(QShowEvent *event) override;
 
 private:

@@ -65,36 +65,25 @@ void SystemTimeSource::recheck()
 
 quint64 SystemTimeSource::callAfter(qint64 ms, QObject *context, std::function<void()> fn)
 {
-    const quint64 id = m_nextId++;
-    const qint64 due = nowMs() + std::max<qint64>(ms, 0);
-    m_calls.emplace(Key(due, id), Call{context != nullptr, context, std::move(fn)});
-    m_dueById.insert(id, due);
-    if (m_calls.begin()->first.second == id)
+    const quint64 id = m_calls.add(nowMs() + std::max<qint64>(ms, 0), context, std::move(fn));
+    if (m_calls.firstId() == id)
         armTimer();
     return id;
 }
 
 void SystemTimeSource::cancel(quint64 id)
 {
-    const auto it = m_dueById.constFind(id);
-    if (it == m_dueById.cend())
-        return;
-    m_calls.erase(Key(it.value(), id));
-    m_dueById.erase(it);
-    armTimer();
+    if (m_calls.cancel(id))
+        armTimer();
 }
 
 void SystemTimeSource::runDueCalls()
 {
-    while (!m_calls.empty() && m_calls.begin()->first.first <= nowMs()) {
-        const auto first = m_calls.begin();
-        Call call = std::move(first->second);
-        m_dueById.remove(first->first.second);
-        m_calls.erase(first);
+    while (!m_calls.empty() && m_calls.firstDue() <= nowMs()) {
+        const DueCalls::Call call = m_calls.takeFirst();
         // Armed for the next call first: a call may run a local event loop.
         armTimer();
-        if (!call.hasContext || call.context)
-            call.fn();
+        call.run();
     }
     armTimer();
 }
@@ -105,5 +94,5 @@ void SystemTimeSource::armTimer()
         m_timer->stop();
         return;
     }
-    m_timer->start(timerMs(m_calls.begin()->first.first - nowMs()));
+    m_timer->start(timerMs(m_calls.firstDue() - nowMs()));
 }

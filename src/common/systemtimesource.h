@@ -1,14 +1,11 @@
 #pragma once
 
+#include "common/duecalls.h"
 #include "common/timesource.h"
 
 #include <QElapsedTimer>
-#include <QHash>
 #include <QObject>
-#include <QPointer>
 
-#include <map>
-#include <utility>
 #include <vector>
 
 class QEventLoop;
@@ -37,20 +34,11 @@ private:
         QEventLoop *loop;
         const Condition *done;
     };
-    struct Call {
-        bool hasContext = false;
-        QPointer<QObject> context;
-        std::function<void()> fn;
-    };
-    using Key = std::pair<qint64, quint64>; // due time, id (ids keep the order of equal times)
-
     void runDueCalls();
     void armTimer();
 
     QElapsedTimer m_clock;
     std::vector<Wait> m_waits;
     QTimer *m_timer;
-    std::map<Key, Call> m_calls;
-    QHash<quint64, qint64> m_dueById;
-    quint64 m_nextId = 1;
+    DueCalls m_calls;
 };

@@ -62,20 +62,12 @@ void VirtualTimeSource::recheck()
 
 quint64 VirtualTimeSource::callAfter(qint64 ms, QObject *context, std::function<void()> fn)
 {
-    const quint64 id = m_nextId++;
-    const qint64 due = m_now + std::max<qint64>(ms, 0);
-    m_calls.emplace(Key(due, id), Call{context != nullptr, context, std::move(fn)});
-    m_dueById.emplace(id, due);
-    return id;
+    return m_calls.add(m_now + std::max<qint64>(ms, 0), context, std::move(fn));
 }
 
 void VirtualTimeSource::cancel(quint64 id)
 {
-    const auto it = m_dueById.find(id);
-    if (it == m_dueById.end())
-        return;
-    m_calls.erase(Key(it->second, id));
-    m_dueById.erase(it);
+    m_calls.cancel(id);
 }
 
 void VirtualTimeSource::advance(qint64 ms)
@@ -88,13 +80,8 @@ bool VirtualTimeSource::runNext()
     if (m_calls.empty())
         return false;
     const qint64 runTime = nextRunTime();
-    const auto first = m_calls.begin();
     m_now = std::max(m_now, runTime);
-    Call call = std::move(first->second);
-    m_dueById.erase(first->first.second);
-    m_calls.erase(first);
-    if (!call.hasContext || call.context)
-        call.fn();
+    m_calls.takeFirst().run();
     QCoreApplication::processEvents();
     return true;
 }

@@ -1,12 +1,10 @@
 #pragma once
 
+#include "common/duecalls.h"
 #include "common/timesource.h"
 
 #include <QObject>
-#include <QPointer>
 
-#include <map>
-#include <utility>
 #include <vector>
 
 class QEventLoop;
@@ -60,11 +58,6 @@ protected:
     bool eventFilter(QObject *watched, QEvent *event) override;
 
 private:
-    struct Call {
-        bool hasContext = false;
-        QPointer<QObject> context;
-        std::function<void()> fn;
-    };
     struct Wait {
         const Condition *done;
         bool woken = false;
@@ -75,19 +68,15 @@ private:
         QTimer *quiet;
         QTimer *limit;
     };
-    using Key = std::pair<qint64, quint64>; // due time, id (ids keep the order of equal times)
-
     void settleFor(Wait *wait);
     void runCallsUntil(qint64 until);
     // When the first pending call runs (calls must be pending).
-    qint64 nextRunTime() const { return m_calls.begin()->first.first + m_lateness; }
+    qint64 nextRunTime() const { return m_calls.firstDue() + m_lateness; }
 
     qint64 m_now = 0;
     qint64 m_lateness = 0;
     int m_quietMs = 20;
-    quint64 m_nextId = 1;
-    std::map<Key, Call> m_calls;
-    std::map<quint64, qint64> m_dueById;
+    DueCalls m_calls;
     std::vector<Wait *> m_waits;
     std::vector<Settle *> m_settles;
 };
