@@ -5,8 +5,6 @@
 #include <QFile>
 #include <QFileInfo>
 
-#include <unistd.h>
-
 QString backupFileName(const QString &path)
 {
     const qsizetype slash = path.lastIndexOf(QLatin1Char('/'));
@@ -26,10 +24,7 @@ bool replaceWithBackup(const QString &path, const QByteArray &bytes, QString *er
         const QString backup = backupFileName(info.absoluteFilePath());
         const QString link = backup + QLatin1String(SaveFileMarker) + QStringLiteral("backup");
         QFile::remove(link);
-        const bool made = (::link(QFile::encodeName(info.absoluteFilePath()).constData(),
-                                  QFile::encodeName(link).constData())
-                               == 0
-                           || QFile::copy(info.absoluteFilePath(), link))
+        const bool made = linkOrCopy(info.absoluteFilePath(), link)
                           && (durability == Durability::Kill || syncFile(link));
         if (!made || !renameIntoPlace(link, backup, nullptr, durability))
             QFile::remove(link);
