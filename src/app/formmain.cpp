@@ -4,6 +4,7 @@
 #include "content/previewdriver.h"
 
 #include "common/accessiblenamer.h"
+#include "common/keyboardreach.h"
 #include "common/buttonaccessible.h"
 #include "common/formabout.h"
 #include "common/formlog.h"
@@ -87,6 +88,7 @@ TFormMain::TFormMain(const QString &exeDir, QWidget *parent)
     qApp->installEventFilter(this);
     // Screen readers: every window names its controls when it is shown.
     qApp->installEventFilter(new AccessibleNamer(this));
+    qApp->installEventFilter(new KeyboardReach(this));
     connect(BitBtnPClose, &QPushButton::clicked, this, &TFormMain::BitBtnPCloseClick);
     for (const SignLink *link : std::initializer_list<const SignLink *>{&m_session->links().ComPort1(),
                                                                         &m_session->links().ClientSocket1()}) {
@@ -605,18 +607,7 @@ void TFormMain::openMenuBar()
     QWidget *active = QApplication::activeWindow();
     if (QApplication::activeModalWidget() || QApplication::activePopupWidget() || (active && active != this))
         return;
-    for (QAction *entry : menuBar()->actions()) {
-        if (!entry->isVisible() || !entry->isEnabled() || !entry->menu())
-            continue;
-        menuBar()->setActiveAction(entry);
-        for (QAction *item : entry->menu()->actions()) {
-            if (item->isVisible() && item->isEnabled() && !item->isSeparator()) {
-                entry->menu()->setActiveAction(item);
-                break;
-            }
-        }
-        return;
-    }
+    KeyboardReach::openMenus(this);
 }
 
 // ---------------------------------------------------------------------------
