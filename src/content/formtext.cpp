@@ -202,9 +202,9 @@ void TFormText::buildDesign()
     tool(ToolBar, QStringLiteral("복사"), QStringLiteral("복사"), "ToolButtonCopy");
     tool(ToolBar, QStringLiteral("붙여"), QStringLiteral("붙여넣기"), "ToolButtonPaste");
     ToolBar->addSeparator();
-    ToolButtonBold = tool(ToolBar, QStringLiteral("B"), QStringLiteral("굵게"), "ToolButtonBold");
-    ToolButtonItalic = tool(ToolBar, QStringLiteral("I"), QStringLiteral("기울임"), "ToolButtonItalic");
-    ToolButtonUnderline = tool(ToolBar, QStringLiteral("U"), QStringLiteral("밑줄"), "ToolButtonUnderline");
+    ToolButtonBold = tool(ToolBar, QStringLiteral("B"), lang.either("Bold", "굵게"), "ToolButtonBold");
+    ToolButtonItalic = tool(ToolBar, QStringLiteral("I"), lang.either("Italic", "기울임"), "ToolButtonItalic");
+    ToolButtonUnderline = tool(ToolBar, QStringLiteral("U"), lang.either("Underline", "밑줄"), "ToolButtonUnderline");
     for (QAction *a : {ToolButtonBold, ToolButtonItalic, ToolButtonUnderline})
         a->setCheckable(true);
     {
@@ -335,6 +335,18 @@ void TFormText::buildDesign()
     Edit5->setMinimumWidth(200);
     ToolBar4->addWidget(Edit5);
     SpeedButtonPath = textButton(ToolBar4, QStringLiteral("..."), "SpeedButtonPath");
+    SpeedButtonPath->setToolTip(lang.either("Choose the picture", "그림 선택"));
+
+    // Every button of the tool bars is reached with Tab (Ctrl+Tab leaves a
+    // part); Alt+F and Alt+E open the File and Edit menus.
+    for (QToolBar *b : {ToolBarMain, ToolBar, ToolBar1, ToolBar2, ToolBar3, ToolBar4}) {
+        for (QToolButton *button : b->findChildren<QToolButton *>()) {
+            if (button->objectName() != QLatin1String("qt_toolbar_ext_button"))
+                button->setFocusPolicy(Qt::TabFocus);
+        }
+    }
+    tbFile->setShortcut(QKeySequence(Qt::ALT | Qt::Key_F));
+    tbEdit->setShortcut(QKeySequence(Qt::ALT | Qt::Key_E));
 
     // The parts on the yellow panel, the preview below.
     Panel2 = new QScrollArea(this);

@@ -1,3 +1,4 @@
+#include "common/keyboardreach.h"
 #include "common/modalseam.h"
 #include "common/reporter.h"
 #include "common/setup.h"
@@ -20,6 +21,7 @@
 #include <QFontDialog>
 #include <QImage>
 #include <QInputDialog>
+#include <QMenu>
 #include <QMimeData>
 #include <QPushButton>
 #include <QSpinBox>
@@ -28,6 +30,7 @@
 #include <QTextCursor>
 #include <QTextEdit>
 #include <QTimer>
+#include <QToolBar>
 #include <QToolButton>
 #include <gtest/gtest.h>
 
@@ -874,4 +877,74 @@ TEST_F(TextEditorTest, ColoursAreShownAsTheSignLightsThem)
     renderer.setLayoutRecord(one);
     ASSERT_TRUE(renderer.loadPart(0, lag));
     EXPECT_TRUE(onlySignColours(renderer.renderBitmap(one, false), &where)) << where.toStdString();
+}
+
+// A keyboard user reaches every control of the editor: Tab types a tab into a
+// part, Ctrl+Tab and Ctrl+Shift+Tab leave it, Tab walks the tool bars and the
+// other parts, F10 and Alt+F open the File menu, Alt+E the Edit menu.
+TEST_F(TextEditorTest, KeyboardReachesEveryControl)
+{
+    KeyboardReach reach;
+    qApp->installEventFilter(&reach);
+    auto e = editor();
+    e->cdFormKindClick(fkTextText);
+    e->show();
+    QApplication::setActiveWindow(e.get());
+    e->part(0)->setFocus();
+    ASSERT_TRUE(e->part(0)->hasFocus());
+
+    QTest::keyClick(e->part(0), Qt::Key_Tab);
+    EXPECT_TRUE(e->part(0)->hasFocus());
+    EXPECT_EQ(e->part(0)->toPlainText(), QStringLiteral("\t"));
+
+    // Round the window once: Ctrl+Tab out of a part, Tab everywhere else.
+    QStringList reached;
+    for (int step = 0; step < 200; ++step) {
+        QWidget *f = QApplication::focusWidget();
+        ASSERT_NE(f, nullptr);
+        if (step > 0 && f == e->part(0))
+            break;
+        reached << f->objectName();
+        QTest::keyClick(f, Qt::Key_Tab, qobject_cast<QTextEdit *>(f) ? Qt::ControlModifier : Qt::NoModifier);
+    }
+    ASSERT_EQ(QApplication::focusWidget(), e->part(0)) << "the round did not come back: " << reached.join(u' ').toStdString();
+    for (const char *name : {"RichEdit2", "tbFile", "tbEdit", "FontName", "FontSize", "UpDownX", "UpDownY", "SBPreview",
+                             "cdFormKind", "UpDownCnt"})
+        EXPECT_TRUE(reached.contains(QLatin1String(name))) << name << " not reached: " << reached.join(u' ').toStdString();
+    for (const char *name : {"ToolButtonBold", "ToolButtonItalic", "ToolButtonUnderline", "AlignLeft", "AlignCenter", "AlignRight"}) {
+        auto *action = e->findChild<QAction *>(QLatin1String(name));
+        const QString button = e->findChild<QToolBar *>(QStringLiteral("ToolBar"))->widgetForAction(action)->objectName();
+        EXPECT_TRUE(reached.contains(button)) << name << " not reached: " << reached.join(u' ').toStdString();
+    }
+
+    // Back out of a part with Ctrl+Shift+Tab.
+    e->part(1)->setFocus();
+    QTest::keyClick(e->part(1), Qt::Key_Backtab, Qt::ControlModifier | Qt::ShiftModifier);
+    EXPECT_FALSE(e->part(1)->hasFocus());
+    EXPECT_NE(QApplication::focusWidget(), nullptr);
+
+    // The menus, from inside a part.
+    const std::pair<QKeyCombination, const char *> menuKeys[] = {
+        {QKeyCombination(Qt::Key_F10), "pmFile"}, {Qt::ALT | Qt::Key_F, "pmFile"}, {Qt::ALT | Qt::Key_E, "pmEdit"}};
+    for (const auto &[key, menu] : menuKeys) {
+        QApplication::setActiveWindow(e.get()); // the closed menu took it
+        e->part(0)->setFocus();
+        QString opened;
+        QTimer::singleShot(0, [&] {
+            if (auto *popup = qobject_cast<QMenu *>(QApplication::activePopupWidget())) {
+                opened = popup->objectName();
+                popup->close();
+            }
+        });
+        QTest::keyClick(e->part(0), key.key(), key.keyboardModifiers());
+        // F10 leaves the menu open; a menu button's shortcut waits in it.
+        if (auto *popup = qobject_cast<QMenu *>(QApplication::activePopupWidget())) {
+            opened = popup->objectName();
+            popup->close();
+        }
+        QCoreApplication::processEvents();
+        EXPECT_EQ(opened, QLatin1String(menu)) << QKeySequence(key).toString().toStdString();
+    }
+    EXPECT_EQ(e->part(0)->toPlainText(), QStringLiteral("\t")) << "a key meant for the window typed into the part";
+    qApp->removeEventFilter(&reach);
 }
