@@ -3,7 +3,6 @@
 #include "language/flanguage.h"
 #include "schedule/signdatatransfer.h"
 
-#include <QCloseEvent>
 #include <QGridLayout>
 #include <QHBoxLayout>
 #include <QLabel>
@@ -105,8 +104,7 @@ void TFormTransfer::showProgress(bool raise)
 
 void TFormTransfer::BCancelClick()
 {
-    m_transfer.cancel();
-    close();
+    reject();
 }
 
 void TFormTransfer::showEvent(QShowEvent *event)
@@ -115,11 +113,9 @@ void TFormTransfer::showEvent(QShowEvent *event)
     QDialog::showEvent(event);
 }
 
-void TFormTransfer::closeEvent(QCloseEvent *event)
+void TFormTransfer::reject()
 {
-    // Closing the dialog by its title bar is the same as Cancel.
-    if (m_transfer.running())
-        m_transfer.cancel();
+    m_transfer.cancel(); // nothing to do once the transfer has ended
     setWindowTitle(m_language.text(Caption::FormTransferCaption2));
-    QDialog::closeEvent(event);
+    QDialog::reject();
 }
