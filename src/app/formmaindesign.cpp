@@ -4,6 +4,7 @@
 #include "app/fixedheightheader.h"
 #include "app/formmain.h"
 #include "app/mainlayout.h"
+#include "common/screenfit.h"
 #include "platform/fontcoverage.h"
 
 #include <QAction>
@@ -15,7 +16,6 @@
 #include <QLabel>
 #include <QMenuBar>
 #include <QPushButton>
-#include <QScreen>
 #include <QScrollArea>
 #include <QScrollBar>
 #include <QSplitter>
@@ -478,21 +478,8 @@ void TFormMain::setVisible(bool visible)
 void TFormMain::fitToScreen()
 {
     // Designed for a screen of 1024 x 768 at one pixel per point: on a smaller
-    // or scaled screen the window starts no larger than the room there is,
-    // frame included, and in its centre.
-    QScreen *where = screen();
-    if (!where)
-        return;
-    const QRect room = where->availableGeometry();
-    // The frame is not known before the first show: leave room for a title bar.
-    const QMargins frame = isVisible() ? QMargins() : QMargins(4, 30, 4, 4);
-    const QSize fits(qMin(width(), room.width() - frame.left() - frame.right()),
-                     qMin(height(), room.height() - frame.top() - frame.bottom()));
-    resize(fits.expandedTo(minimumSizeHint()).boundedTo(size()));
-    QRect placed(QPoint(), size().grownBy(frame));
-    placed.moveCenter(room.center());
-    placed.moveTopLeft(QPoint(qMax(room.left(), placed.left()), qMax(room.top(), placed.top())));
-    move(placed.topLeft());
+    // or scaled screen the window starts no larger than the room there is.
+    fitWindowToScreen(this);
 }
 
 void TFormMain::setPanelHeight(QWidget *panel, int designed)
