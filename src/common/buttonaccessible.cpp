@@ -1,5 +1,7 @@
 #include "common/buttonaccessible.h"
 
+#include "common/comboaccessible.h"
+
 #include <QAbstractButton>
 #include <QCheckBox>
 #include <QMenu>
@@ -37,7 +39,9 @@ QAbstractButton *ButtonAccessible::button() const
 
 QAccessible::Role ButtonAccessible::role() const
 {
-    if (qobject_cast<const QCheckBox *>(button()))
+    // A toggle button reads as a check box, so its state is read out when it
+    // is off as well as when it is on (Qt has no toggle-button role).
+    if (qobject_cast<const QCheckBox *>(button()) || (button()->isCheckable() && !qobject_cast<const QRadioButton *>(button())))
         return QAccessible::CheckBox;
     if (qobject_cast<const QRadioButton *>(button()))
         return QAccessible::RadioButton;
@@ -104,7 +108,9 @@ QStringList ButtonAccessible::keyBindingsForAction(const QString &actionName) co
 void ButtonAccessible::install()
 {
     static bool installed = false;
-    if (!installed)
+    if (!installed) {
         QAccessible::installFactory(buttonFactory);
+        QAccessible::installFactory(ComboAccessible::factory);
+    }
     installed = true;
 }

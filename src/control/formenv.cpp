@@ -52,6 +52,7 @@ void TFormEnv::buildDesign()
     SpeedButtonDate = new QPushButton(QStringLiteral("..."), GroupBox1);
     SpeedButtonDate->setObjectName(QStringLiteral("SpeedButtonDate"));
     SpeedButtonDate->setAutoDefault(false);
+    SpeedButtonDate->setToolTip(m_context.language.either("Choose the date", "날짜 선택"));
     auto *dates = new QHBoxLayout(GroupBox1);
     const std::pair<QSpinBox *, const char *> parts[] = {
         {UpDownYear, "년"}, {UpDownMonth, "월"}, {UpDownDate, "일"}, {UpDownHour, "시"}};
