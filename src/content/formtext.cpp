@@ -352,6 +352,7 @@ void TFormText::buildDesign()
     Panel2 = new QScrollArea(this);
     Panel2->setObjectName(QStringLiteral("Panel2"));
     Panel2->setFrameShape(QFrame::NoFrame);
+    Panel2->setFocusPolicy(Qt::NoFocus); // Tab goes to the parts inside, not to the panel
     Panel2->setWidgetResizable(false);
     auto *canvas = new QWidget;
     canvas->setObjectName(QStringLiteral("PanelCanvas"));
