@@ -143,6 +143,7 @@ void TFormMain::buildDesign()
     auto *columnScroll = new QScrollArea(Splitter1);
     columnScroll->setObjectName(QStringLiteral("ScrollBitBtn"));
     columnScroll->setFrameShape(QFrame::NoFrame);
+    columnScroll->setFocusPolicy(Qt::NoFocus); // Tab goes to its buttons, not to the column
     columnScroll->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
     columnScroll->setWidgetResizable(true);
     columnScroll->setMinimumWidth(MainLayout::kRightColumnMinWidth);

@@ -128,6 +128,7 @@ void TFormEnv::SpeedButtonDateClick()
     record.Day = quint16(UpDownDate->value());
     record.Hour = quint16(UpDownHour->value());
     TFormCalendar picker(this, font());
+    picker.setWindowTitle(SpeedButtonDate->toolTip()); // the picker's name for a screen reader
     picker.SetDateTime(record, false);
     picker.move(SpeedButtonDate->mapToGlobal(QPoint(0, SpeedButtonDate->height())));
     picker.exec();

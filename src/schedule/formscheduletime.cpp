@@ -146,6 +146,7 @@ void TFormScheduleTime::dateButtonClick(const Side &side)
         picked = pickDate(record, at);
     } else {
         TFormCalendar calendar(this, font());
+        calendar.setWindowTitle(side.date->toolTip()); // the picker's name for a screen reader
         calendar.SetDateTime(record, false);
         calendar.move(at);
         calendar.exec();

@@ -70,6 +70,10 @@ TFormTransfer::TFormTransfer(QWidget *owner, SignDataTransfer &transfer, const F
     grid->addWidget(ProgressBar1, 3, 0);
     grid->addWidget(LabelTotalPacket, 3, 1);
     layout->addLayout(grid);
+    // Bars are read out by their captions (the busy bar by what it shows).
+    ProgressBar->setAccessibleName(Label6->text());
+    ProgressBar1->setAccessibleName(Label1->text());
+    AnimateTransfer->setAccessibleName(language.text(Caption::FormTransferCaption3));
     layout->addStretch();
 
     BCancel = new QPushButton(language.text(Caption::BtnCancel), this);

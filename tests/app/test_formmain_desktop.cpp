@@ -318,3 +318,20 @@ TEST_F(MainWindowFixture, QtsOwnTextsFollowTheLanguage)
     QDialogButtonBox again(QDialogButtonBox::Cancel);
     EXPECT_EQ(again.button(QDialogButtonBox::Cancel)->text(), QStringLiteral("Cancel"));
 }
+
+// The window opens with the focus on a control a screen reader can name, and
+// another schedule opened renames the grid.
+TEST_F(MainWindowFixture, StartUpFocusIsOnANamedControl)
+{
+    TFormMain &m = start();
+    m.show();
+    QApplication::setActiveWindow(&m);
+    QWidget *focus = QApplication::focusWidget();
+    ASSERT_NE(focus, nullptr);
+    EXPECT_TRUE(AccessibleNamer::isInteractive(focus)) << focus->metaObject()->className() << " " << focus->objectName().toStdString();
+    EXPECT_FALSE(AccessibleNamer::spokenName(focus).isEmpty()) << focus->objectName().toStdString();
+
+    QWidget *grid = ctl<QWidget>(m, "StringGrid");
+    m.session().schedule().Controls.setTitle(QStringLiteral("[Schedule - Other.Sch]"));
+    EXPECT_TRUE(AccessibleNamer::spokenName(grid).contains(QLatin1String("Other.Sch"))) << AccessibleNamer::spokenName(grid).toStdString();
+}

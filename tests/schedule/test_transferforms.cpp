@@ -8,6 +8,7 @@
 #include "schedule/signdatatransfer.h"
 #include "signlink/signprotocol.h"
 
+#include <QAccessible>
 #include <QApplication>
 #include <QDir>
 #include <QLabel>
@@ -95,6 +96,17 @@ TEST_F(TransferForms, ProgressShowsTheTransfersValues)
     EXPECT_EQ(child<QLabel>(&form, "LabelSign")->text(), QStringLiteral("Board Name : Hall"));
     // The busy bar has no end.
     EXPECT_EQ(child<QProgressBar>(&form, "AnimateTransfer")->maximum(), 0);
+    // A screen reader hears each bar by its caption, and its value.
+    for (const auto &[bar, caption] : {std::pair{"ProgressBar", "Label6"}, std::pair{"ProgressBar1", "Label1"},
+                                       std::pair{"AnimateTransfer", ""}}) {
+        QAccessibleInterface *face = QAccessible::queryAccessibleInterface(child<QProgressBar>(&form, bar));
+        ASSERT_NE(face, nullptr);
+        EXPECT_FALSE(face->text(QAccessible::Name).isEmpty()) << bar;
+        if (*caption) {
+            EXPECT_EQ(face->text(QAccessible::Name), child<QLabel>(&form, caption)->text()) << bar;
+        }
+    }
+    EXPECT_EQ(QAccessible::queryAccessibleInterface(child<QProgressBar>(&form, "ProgressBar"))->valueInterface()->currentValue(), 33);
 
     child<QPushButton>(&form, "BCancel")->click();
     EXPECT_FALSE(form.isVisible());
