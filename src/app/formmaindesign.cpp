@@ -520,8 +520,15 @@ void TFormMain::FormResize()
 
     const int columnCount = StringGrid->model() ? StringGrid->model()->columnCount() : 0;
     if (!StringGrid->isHidden() && columnCount > 1) {
-        const QVector<int> widths = MainLayout::scheduleColumnWidths(
-            StringGrid->viewport()->width(), StringGrid->columnWidth(0), columnCount, formWidth());
+        // No text is clipped where there is room: the date and the file
+        // kind take from the columns that have more than their texts need.
+        QVector<int> needed(columnCount, 0);
+        for (int c = 1; c < columnCount; ++c)
+            needed[c] = qMax(static_cast<QAbstractItemView *>(StringGrid)->sizeHintForColumn(c), StringGrid->horizontalHeader()->sectionSizeHint(c));
+        const QVector<int> widths = MainLayout::fitColumnsToTexts(
+            MainLayout::scheduleColumnWidths(StringGrid->viewport()->width(), StringGrid->columnWidth(0), columnCount,
+                                             formWidth()),
+            needed, StringGrid->viewport()->width());
         for (int c = 1; c < widths.size(); ++c)
             StringGrid->setColumnWidth(c, qMax(widths[c], 8));
     }
