@@ -80,9 +80,14 @@ QString ExternalTools::freshBlankPicture(const QString &fileName) const
     return {};
 }
 
+QString ExternalTools::paintProgram() const
+{
+    return m_setup.PaintProgram.trimmed().isEmpty() ? Launcher::defaultPaintProgram() : m_setup.PaintProgram;
+}
+
 bool ExternalTools::openInPaintProgram(const QString &file) const
 {
-    return Launcher::start({m_setup.PaintProgram, {file}, imageFolder()});
+    return Launcher::start({paintProgram(), {file}, imageFolder()});
 }
 
 QString ExternalTools::BtnGrapicClick(bool *started) const
@@ -97,7 +102,7 @@ QString ExternalTools::BtnGrapicClick(bool *started) const
 
 QString ExternalTools::paintProgramMissing(bool korean) const
 {
-    const QString program = m_setup.PaintProgram.isEmpty() ? QStringLiteral("-") : m_setup.PaintProgram;
+    const QString program = paintProgram();
     return korean ? QStringLiteral("그림 프로그램(%1)을 실행할 수 없습니다.\r\n"
                                    "lumor.ini의 [Main] 절에서 PaintProgram에 그림 프로그램을 지정하십시오.")
                         .arg(program)
