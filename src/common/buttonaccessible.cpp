@@ -1,5 +1,6 @@
 #include "common/buttonaccessible.h"
 
+#include "common/checklistaccessible.h"
 #include "common/comboaccessible.h"
 
 #include <QAbstractButton>
@@ -111,6 +112,7 @@ void ButtonAccessible::install()
     if (!installed) {
         QAccessible::installFactory(buttonFactory);
         QAccessible::installFactory(ComboAccessible::factory);
+        QAccessible::installFactory(CheckListAccessible::factory);
     }
     installed = true;
 }

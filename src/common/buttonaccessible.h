@@ -23,7 +23,7 @@ public:
     QStringList keyBindingsForAction(const QString &actionName) const override;
 
     // Installs the interface for every button of the program, and the
-    // drop-downs' (ComboAccessible).
+    // drop-downs' (ComboAccessible) and the lists with ticks' (CheckListAccessible).
     static void install();
 
 private:

@@ -1,6 +1,7 @@
 #include "language/flanguage.h"
 #include "signlink/formuserset.h"
 
+#include "common/checklistaccessible.h"
 #include "common/formfilechooser.h"
 #include "common/screenfit.h"
 
@@ -153,6 +154,8 @@ void TFormUserSet::buildWindow()
     connect(UserGrid, &QTableWidget::itemChanged, this, &TFormUserSet::UserGridItemChanged);
     // Tab leaves the grid (the arrow keys move between its cells).
     UserGrid->setTabKeyNavigation(false);
+    // A screen reader's Toggle on a tick changes it.
+    CheckListAccessible::markCheckList(UserGrid);
 
     auto button = [this](Caption key) {
         auto *b = new QPushButton(language().text(key), this);

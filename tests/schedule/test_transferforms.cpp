@@ -1,4 +1,5 @@
 // The progress dialog and the animation choice of a transfer.
+#include "common/buttonaccessible.h"
 #include "common/reporter.h"
 #include "common/setup.h"
 #include "language/flanguage.h"
@@ -35,7 +36,11 @@ public:
 class TransferForms : public ::testing::Test
 {
 protected:
-    void SetUp() override { language.loadBuiltIn(false, QStringLiteral("1.0.0.1")); }
+    void SetUp() override
+    {
+        language.loadBuiltIn(false, QStringLiteral("1.0.0.1"));
+        ButtonAccessible::install(); // as the program does at start
+    }
 
     template <typename T>
     static T *child(QWidget *w, const char *name)
@@ -125,7 +130,15 @@ TEST_F(TransferForms, OptionsWriteTheTicksIntoTheRecords)
         EXPECT_EQ(list->item(1)->checkState(), Qt::Unchecked);
         EXPECT_EQ(form.findChild<QLabel *>(QStringLiteral("LabelSchedule"))->text(), QStringLiteral("Hall.Sch"));
         form.findChild<QRadioButton *>(QStringLiteral("RadioButtonSelectAll"))->click();
-        list->item(0)->setCheckState(Qt::Unchecked);
+        // A screen reader's Toggle ticks and unticks an entry.
+        QAccessibleInterface *entry = QAccessible::queryAccessibleInterface(list)->child(0);
+        ASSERT_NE(entry, nullptr);
+        EXPECT_EQ(entry->text(QAccessible::Name), QStringLiteral("A.lmx"));
+        EXPECT_TRUE(entry->state().checkable);
+        EXPECT_TRUE(entry->state().checked);
+        entry->actionInterface()->doAction(QAccessibleActionInterface::toggleAction());
+        EXPECT_EQ(list->item(0)->checkState(), Qt::Unchecked);
+        EXPECT_FALSE(entry->state().checked);
         auto *ok = form.findChild<QPushButton *>(QStringLiteral("BitBtnOk"));
         EXPECT_TRUE(ok->isEnabled());
         ok->click();

@@ -1,3 +1,4 @@
+#include "common/buttonaccessible.h"
 #include "common/modalseam.h"
 #include "signlink/formsigninput.h"
 #include "signlink/formuserset.h"
@@ -267,6 +268,7 @@ TEST_F(FormUserSetTest, OpenButtonLoadsAndRemembersTheFile)
 // with its state.
 TEST_F(FormUserSetTest, TheTickFlipsOnAClickOrSpaceNeverByMovingOntoIt)
 {
+    ButtonAccessible::install(); // as the program does at start
     installFixture(host.settings.LastMultiFile);
     TFormUserSet form(list, host);
     form.show();
@@ -304,6 +306,20 @@ TEST_F(FormUserSetTest, TheTickFlipsOnAClickOrSpaceNeverByMovingOntoIt)
     QTest::mouseClick(grid->viewport(), Qt::LeftButton, Qt::NoModifier, centre);
     EXPECT_EQ(sends(), QStringLiteral("101"));
     EXPECT_TRUE(table->tableInterface()->cellAt(2, SignList::ColSend)->state().checked);
+
+    // A screen reader's Toggle on the tick changes it, and only it.
+    QAccessibleInterface *tick = table->tableInterface()->cellAt(2, SignList::ColSend);
+    ASSERT_NE(tick->actionInterface(), nullptr);
+    tick->actionInterface()->doAction(QAccessibleActionInterface::toggleAction());
+    EXPECT_EQ(sends(), QStringLiteral("100"));
+    EXPECT_FALSE(tick->state().checked);
+    tick->actionInterface()->doAction(QAccessibleActionInterface::toggleAction());
+    EXPECT_EQ(sends(), QStringLiteral("101"));
+    // The table reads as Qt reads one: headings first, each row after its own heading.
+    EXPECT_EQ(table->role(), QAccessible::Table);
+    EXPECT_EQ(table->indexOfChild(tick), (2 + 1) * (SignList::ColumnCount + 1) + SignList::ColSend + 1);
+    EXPECT_EQ(table->child(SignList::ColSend + 1)->text(QAccessible::Name),
+              grid->horizontalHeaderItem(SignList::ColSend)->text());
 
     form.btnCheckClick();
     EXPECT_EQ(sends(), QStringLiteral("111"));
