@@ -237,6 +237,16 @@ void AccessibleNamer::nameControls(QWidget *window)
         if (widget->property(kGivenName).toBool())
             given.insert(widget->accessibleName(), widget);
     }
+    // The text field of an editable drop-down takes the focus: it is read by
+    // the drop-down's name.
+    for (QWidget *widget : children) {
+        auto *combo = qobject_cast<QComboBox *>(widget);
+        QLineEdit *field = combo && isInteractive(combo) ? combo->lineEdit() : nullptr;
+        if (field && (field->accessibleName().isEmpty() || field->property(kGivenName).toBool())) {
+            field->setAccessibleName(spokenName(combo));
+            field->setProperty(kGivenName, true);
+        }
+    }
     // The same captions repeated in several groups (one block of fields per
     // sign or per line): each control is told apart by its group.
     for (const QString &name : given.uniqueKeys()) {

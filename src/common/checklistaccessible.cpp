@@ -213,6 +213,11 @@ CheckListAccessible::~CheckListAccessible()
 void CheckListAccessible::markCheckList(QAbstractItemView *view)
 {
     view->setProperty(kCheckList, true);
+    // With a screen reader running, setting the view up has made Qt's
+    // interface already: it is dropped, and the next question makes this one.
+    QAccessibleInterface *face = QAccessible::queryAccessibleInterface(view);
+    if (face && !dynamic_cast<CheckListAccessible *>(face))
+        QAccessible::deleteAccessibleInterface(QAccessible::uniqueId(face));
 }
 
 QAccessibleInterface *CheckListAccessible::factory(const QString &, QObject *object)
@@ -394,9 +399,12 @@ bool CheckListAccessible::unselectRow(int row)
     return true;
 }
 
-void CheckListAccessible::modelChange(QAccessibleTableModelChangeEvent *)
+void CheckListAccessible::modelChange(QAccessibleTableModelChangeEvent *event)
 {
-    forgetChildren();
+    // A changed value (a tick) keeps its cell; rows or columns that come or
+    // go renumber the children.
+    if (event->modelChangeType() != QAccessibleTableModelChangeEvent::DataChanged)
+        forgetChildren();
 }
 
 void CheckListAccessible::forgetChildren() const

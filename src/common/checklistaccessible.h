@@ -12,8 +12,8 @@ class QAbstractItemView;
 // as a click or Space does; the rest reads as Qt reads a list or a table, with
 // its children counted the same way (for a table the corner, the column
 // headings and each row's heading come first), so the view's own focus and
-// change notices name the right child. A view is given this interface when it
-// carries the property set by markCheckList() before it is first queried.
+// change notices name the right child. A view gets this interface through
+// markCheckList().
 class CheckListAccessible : public QAccessibleWidget, public QAccessibleTableInterface
 {
 public:

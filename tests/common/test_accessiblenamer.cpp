@@ -4,6 +4,7 @@
 // its value, and repeated captions are told apart by their groups.
 #include "common/accessiblenamer.h"
 #include "common/buttonaccessible.h"
+#include "common/checklistaccessible.h"
 
 #include <QAbstractItemView>
 #include <QAccessible>
@@ -14,6 +15,8 @@
 #include <QGroupBox>
 #include <QHBoxLayout>
 #include <QLabel>
+#include <QLineEdit>
+#include <QListWidget>
 #include <QPushButton>
 #include <QSpinBox>
 #include <QToolButton>
@@ -114,6 +117,7 @@ TEST_F(AccessibleNamerTest, DropDownsAreNamedByTheirLabelNeverByTheirValue)
     EXPECT_EQ(spoken(amPm, QAccessible::Value), QStringLiteral("PM"));
     EXPECT_EQ(spoken(buddied), QStringLiteral("Sign"));
     EXPECT_EQ(spoken(size), QStringLiteral("Font size"));
+    EXPECT_EQ(spoken(size->lineEdit()), QStringLiteral("Font size")) << "the field that takes the focus";
     EXPECT_EQ(spoken(size, QAccessible::Value), QStringLiteral("12"));
 
     QAccessibleInterface *face = QAccessible::queryAccessibleInterface(size);
@@ -156,4 +160,48 @@ TEST_F(AccessibleNamerTest, RepeatedCaptionsAreToldApartByTheirGroups)
     // Named again, the names do not grow.
     AccessibleNamer::nameControls(&window);
     EXPECT_EQ(spoken(spins[0]), QStringLiteral("Serial, Board Name :"));
+}
+
+// A tickable list marked after Qt made its own interface (as happens while a
+// screen reader runs): the mark replaces it, Toggle ticks, and the entry a
+// screen reader holds stays valid when its tick changes.
+TEST_F(AccessibleNamerTest, ToggleOnATickableEntryTicksIt)
+{
+    QListWidget list;
+    auto *item = new QListWidgetItem(QStringLiteral("A.lmx"), &list);
+    item->setFlags(Qt::ItemIsEnabled | Qt::ItemIsSelectable | Qt::ItemIsUserCheckable);
+    item->setCheckState(Qt::Unchecked);
+    new QListWidgetItem(QStringLiteral("B.lmx"), &list);
+    ASSERT_NE(QAccessible::queryAccessibleInterface(&list), nullptr); // Qt's own, made first
+    CheckListAccessible::markCheckList(&list);
+
+    QAccessibleInterface *face = QAccessible::queryAccessibleInterface(&list);
+    ASSERT_NE(face, nullptr);
+    EXPECT_EQ(face->role(), QAccessible::List);
+    ASSERT_EQ(face->childCount(), 2);
+    QAccessibleInterface *entry = face->child(0);
+    EXPECT_EQ(entry->text(QAccessible::Name), QStringLiteral("A.lmx"));
+    EXPECT_TRUE(entry->state().checkable);
+    entry->actionInterface()->doAction(QAccessibleActionInterface::toggleAction());
+    EXPECT_EQ(item->checkState(), Qt::Checked);
+    QAccessibleTableModelChangeEvent ticked(&list, QAccessibleTableModelChangeEvent::DataChanged);
+    face->tableInterface()->modelChange(&ticked); // what the view says while a screen reader runs
+    // The same entry, still valid, with its new state.
+    EXPECT_EQ(face->child(0), entry);
+    EXPECT_TRUE(entry->isValid());
+    EXPECT_TRUE(entry->state().checked);
+    // An entry without a tick is chosen by Toggle, as Qt does.
+    QAccessibleInterface *plain = face->child(1);
+    EXPECT_FALSE(plain->state().checkable);
+    plain->actionInterface()->doAction(QAccessibleActionInterface::toggleAction());
+    EXPECT_TRUE(list.item(1)->isSelected());
+    EXPECT_EQ(item->checkState(), Qt::Checked);
+    // A row that goes renumbers the children.
+    delete list.takeItem(0);
+    QAccessibleTableModelChangeEvent removed(&list, QAccessibleTableModelChangeEvent::RowsRemoved);
+    removed.setFirstRow(0);
+    removed.setLastRow(0);
+    face->tableInterface()->modelChange(&removed);
+    ASSERT_EQ(face->childCount(), 1);
+    EXPECT_EQ(face->child(0)->text(QAccessible::Name), QStringLiteral("B.lmx"));
 }
