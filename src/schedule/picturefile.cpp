@@ -128,9 +128,18 @@ std::optional<Picture> readBmpPart(QFile &file, QSize board)
 Picture readWhole(QFile &file, QSize board)
 {
     Picture picture;
+    const QByteArray head = file.peek(26);
     QImageReader reader(&file);
     reader.setDecideFormatFromContent(true);
     picture.size = reader.size();
+    if (!picture.size.isValid() && head.size() == 26 && head.startsWith("BM")) {
+        // The reader gives no size for a BMP it will not take; its header still says.
+        const auto *b = reinterpret_cast<const uchar *>(head.constData());
+        auto side = [&](int at) { return int(qMin<qint64>(qAbs(qint64(qFromLittleEndian<qint32>(b + at))), INT_MAX)); };
+        picture.size = QSize(side(18), side(22));
+        if (qint64(picture.size.width()) * picture.size.height() <= MaxWholePixels)
+            picture.size = QSize();
+    }
     if (!picture.size.isValid() || qint64(picture.size.width()) * picture.size.height() > MaxWholePixels)
         return picture.size.isValid() ? refused(picture.size) : Picture{{}, {}, false, false, reader.errorString()};
     picture.image = reader.read();

@@ -289,6 +289,71 @@ TEST(PreviewLoader, PictureProblemsNameTheFile)
     }
 }
 
+// JPEG and BMP larger than the board look alike: the top-left board-sized
+// part of each, as the sign shows it.
+TEST(PreviewLoader, JpegAndBmpLargerThanTheBoardShowTheSamePart)
+{
+    Program program;
+    const QImage picture = blocks(97, 49);
+    program.writeBmp("Data/Image", "big.bmp", picture);
+    program.write("Data/Image", "big.jpg", encodeJpeg(picture));
+    // One pixel more than the board each way, and three times the board.
+    for (QSize board : {QSize(96, 48), QSize(32, 16)}) {
+        const PreviewLoad bmp = PreviewLoader::LoadImage(request(PreviewKind::Image, "big.bmp", board), program.folders);
+        const PreviewLoad jpg = PreviewLoader::LoadImage(request(PreviewKind::Image, "big.jpg", board), program.folders);
+        ASSERT_TRUE(bmp.ok());
+        ASSERT_TRUE(jpg.ok());
+        EXPECT_EQ(bmp.source, jpg.source) << board.width();
+        EXPECT_EQ(bmp.source.pixel(16, 0), LedRgb::Red) << board.width();
+        EXPECT_EQ(bmp.source.pixel(16, 15), LedRgb::Red) << board.width();
+    }
+}
+
+// A picture too large to decode is said to be so, not missing; the preview
+// decodes a picture once and tells of a damaged one once, until the file
+// changes.
+TEST(PreviewLoader, PicturesAreDecodedOnceAndToldOnce)
+{
+    PreviewLoader::forgetPictures();
+    Program program;
+    QImage small(16, 16, QImage::Format_RGB32);
+    small.fill(qRgb(255, 255, 0));
+    program.write("Data/Image", "lying.jpg", claimJpegSize(encodeJpeg(small, 90, false, true), 16000, 16000));
+    const PreviewLoad lying = PreviewLoader::LoadImage(request(PreviewKind::Image, "lying.jpg"), program.folders);
+    EXPECT_EQ(lying.problem, PreviewLoad::TooLarge);
+    EXPECT_EQ(lying.file, "lying.jpg");
+
+    QImage yellow(32, 16, QImage::Format_RGB32);
+    yellow.fill(qRgb(255, 255, 0));
+    program.writeBmp("Data/Image", "y.bmp", yellow);
+    QFile saved(program.path("Data/Image", "y.bmp"));
+    ASSERT_TRUE(saved.open(QIODevice::ReadOnly));
+    const QByteArray bmp = saved.readAll();
+    ASSERT_EQ(bmp.size(), 54 + 16 * 96);
+    // Rows 0..5 missing (the file holds the bottom ten rows).
+    program.write("Data/Image", "cut.bmp", bmp.left(54 + 10 * 96));
+    const PreviewLoad first = PreviewLoader::LoadImage(request(PreviewKind::Image, "cut.bmp"), program.folders);
+    ASSERT_TRUE(first.ok());
+    EXPECT_TRUE(first.damaged);
+    EXPECT_EQ(first.source.pixel(0, 0), LedRgb::Black);
+    EXPECT_EQ(first.source.pixel(0, 15), LedRgb::Yellow);
+    const PreviewLoad again = PreviewLoader::LoadImage(request(PreviewKind::Image, "cut.bmp"), program.folders);
+    ASSERT_TRUE(again.ok());
+    EXPECT_FALSE(again.damaged);
+    EXPECT_EQ(again.source, first.source);
+
+    // The file is written again (whole): it is read again.
+    program.write("Data/Image", "cut.bmp", bmp);
+    const PreviewLoad mended = PreviewLoader::LoadImage(request(PreviewKind::Image, "cut.bmp"), program.folders);
+    ASSERT_TRUE(mended.ok());
+    EXPECT_FALSE(mended.damaged);
+    EXPECT_EQ(mended.source.pixel(0, 0), LedRgb::Yellow);
+    // Cut again: told again.
+    program.write("Data/Image", "cut.bmp", bmp.left(54 + 10 * 96));
+    EXPECT_TRUE(PreviewLoader::LoadImage(request(PreviewKind::Image, "cut.bmp"), program.folders).damaged);
+    PreviewLoader::forgetPictures();
+}
+
 namespace {
 
 void writeLayout(const Program &program, const QString &name, int formKind, int sideModules, int pages)
