@@ -433,7 +433,10 @@ QImage TFormTextImage::drawBitmap(const _STTextForm *record, bool noShift)
 {
     const bool read = record != nullptr;
     const _STTextForm none;
-    const _STTextForm &rec = read ? *record : none;
+    // Backgrounds are drawn as the sign lights them, as the editor shows them.
+    _STTextForm rec = read ? *record : none;
+    for (QColor *back : {&rec.BackColor1, &rec.BackColor2, &rec.BackColor3})
+        *back = QColor(ledColour(back->rgb()));
     const int heightPx = 16 * m_height;
     // A record from elsewhere may hold any shift: kept to the editor's range,
     // the sums below cannot overflow.
@@ -504,7 +507,7 @@ QImage TFormTextImage::SaveLineBitmap(const QString &fileName)
     _STTextForm record;
     const RecordState state = readRecord(rbcPath, record);
     if (state == RecordState::Read) {
-        one.background = record.BackColor1;
+        one.background = QColor(ledColour(record.BackColor1.rgb()));
     } else {
         status(RbcMissingText);
         one.background = Qt::black;
