@@ -955,8 +955,8 @@ void TFormText::keepPartFont(QTextEdit *edit)
 void TFormText::tellColoursChanged()
 {
     const QString text = m_context.language.isKorean()
-                             ? QStringLiteral("전광판이 표시할 수 없는 글자색은 전광판에 보이는 색(빨강, 초록, 노랑 또는 검정)으로 바꾸었습니다.")
-                             : QStringLiteral("Text colours the sign cannot show were changed to the colours it shows (red, green, yellow or black).");
+                             ? QStringLiteral("전광판이 표시할 수 없는 글자색이나 배경색은 전광판에 보이는 색(빨강, 초록, 노랑 또는 검정)으로 바꾸었습니다.")
+                             : QStringLiteral("Text or background colours the sign cannot show were changed to the colours it shows (red, green, yellow or black).");
     errorBox(text);
 }
 
@@ -1437,8 +1437,10 @@ bool TFormText::LoadTextFile(const QString &fileName, bool dDay)
             leaveDDay();
         enterDDay();
         FilePath = fileName;
+        bool backChanged = false;
         if (recordRead) {
             showBackground(1, TextLayout::colourOf(TextLayout::signColourOf(record.BackColor2)));
+            backChanged = !TextLayout::isSignColour(record.BackColor2);
             applyRecordControls(record);
         } else {
             showBackground(1, Qt::black);
@@ -1451,7 +1453,7 @@ bool TFormText::LoadTextFile(const QString &fileName, bool dDay)
         ApplyCountAndSize();
         if (!recordRead)
             writeMissingRecord();
-        afterColours({1}, changed);
+        afterColours({1}, changed || backChanged);
         SBPreviewClick();
         return true;
     }
@@ -1501,8 +1503,12 @@ bool TFormText::LoadTextFile(const QString &fileName, bool dDay)
         }
     }
     const std::array<QColor, 3> backs = {record.BackColor1, record.BackColor2, record.BackColor3};
-    for (int i = 0; i < 3; ++i)
+    // Backgrounds follow the same colour rule as the text.
+    bool backChanged = false;
+    for (int i = 0; i < 3; ++i) {
         showBackground(i, TextLayout::colourOf(TextLayout::signColourOf(backs[size_t(i)])));
+        backChanged = backChanged || (recordRead && !TextLayout::isSignColour(backs[size_t(i)]));
+    }
     applyRecordControls(record);
     Layout.FormKind = quint8(m_kind);
     Layout.PartCount = quint8(rule.partCount);
@@ -1517,7 +1523,7 @@ bool TFormText::LoadTextFile(const QString &fileName, bool dDay)
     SetEditLayout();
     if (!recordRead)
         writeMissingRecord();
-    afterColours(parts, changed);
+    afterColours(parts, changed || backChanged);
     SBPreviewClick();
     return true;
 }

@@ -376,9 +376,9 @@ void ScheduleCommands::setModifiedItem(const QString &path)
     Schedule &s = m_schedule;
     ScheduleGrid &g = s.Grid;
     const int r = g.currentRow();
+    // The user changed the content, not how the row shows it: the effect,
+    // direction and the other cells stay.
     g.setCell(g.column(ColumnRole::Item), r, trimRight(QFileInfo(path).fileName()));
-    g.setCell(g.column(ColumnRole::MainEffect), r, s.Names.EffectNames.value(0), 0);
-    g.setCell(g.column(ColumnRole::MainDirect), r, s.Names.DirNames.value(0), 0);
     s.SchSaved = false;
 }
 

@@ -6,6 +6,7 @@
 
 #include <QByteArray>
 #include <QObject>
+#include <QSize>
 #include <QString>
 #include <QVector>
 
@@ -127,7 +128,8 @@ private:
     };
     void begin(const QString &signName);
     std::optional<Result> check(Plan &plan);
-    QString badMovieHead(const QString &name, const std::optional<MovieFileHead> &head, qint64 size) const;
+    bool korean() const;
+    QSize boardModules() const;
     bool sendWithResends(const Send &send, Stage stage, int block, Result &result);
     Result end(Result result);
     Result missing(const QString &name, Stage stage);

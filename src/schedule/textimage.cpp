@@ -433,7 +433,10 @@ QImage TFormTextImage::drawBitmap(const _STTextForm *record, bool noShift)
 {
     const bool read = record != nullptr;
     const _STTextForm none;
-    const _STTextForm &rec = read ? *record : none;
+    // Backgrounds are drawn as the sign lights them, as the editor shows them.
+    _STTextForm rec = read ? *record : none;
+    for (QColor *back : {&rec.BackColor1, &rec.BackColor2, &rec.BackColor3})
+        *back = QColor(ledColour(back->rgb()));
     const int heightPx = 16 * m_height;
     // A record from elsewhere may hold any shift: kept to the editor's range,
     // the sums below cannot overflow.
@@ -504,7 +507,7 @@ QImage TFormTextImage::SaveLineBitmap(const QString &fileName)
     _STTextForm record;
     const RecordState state = readRecord(rbcPath, record);
     if (state == RecordState::Read) {
-        one.background = record.BackColor1;
+        one.background = QColor(ledColour(record.BackColor1.rgb()));
     } else {
         status(RbcMissingText);
         one.background = Qt::black;
@@ -548,6 +551,31 @@ bool TFormTextImage::SaveBlackBitmap(const QString &fileName)
     return writeFileAtomically(fileName, encodeBmp24(renderBlackBitmap()));
 }
 
+bool TFormTextImage::prepareText(const QString &textPath, _STTextForm &layout)
+{
+    const bool read = readRecord(ProgramFolder::findCaseInsensitive(withExtension(textPath, QStringLiteral(".rbc"))),
+                                 layout)
+                      == RecordState::Read;
+    if (!read) {
+        // No record: one normal page over the whole board.
+        layout = _STTextForm{};
+        layout.FormKind = fkNormal;
+        layout.FormCount = 1;
+        layout.PartCount = 1;
+        layout.SideFormSize = quint8(qBound(1, m_width, 255));
+    }
+    setLayoutRecord(layout);
+    const int parts = partCountOf(layout);
+    if (layout.FormKind != fkImgText)
+        loadPart(0, textPath);
+    if (parts > 1)
+        loadPart(1, ProgramFolder::findCaseInsensitive(textPath + QLatin1Char('2')));
+    if (parts > 2)
+        loadPart(2, ProgramFolder::findCaseInsensitive(textPath + QLatin1Char('3')));
+    SetTextLayout(textWidth(), 16 * m_height, qMax(1, int(layout.FormCount)));
+    return read;
+}
+
 bool TFormTextImage::renderTextFile(const QString &textPath, int width, int height, const QString &exeDir,
                                     Reporter *reporter)
 {
@@ -556,23 +584,17 @@ bool TFormTextImage::renderTextFile(const QString &textPath, int width, int heig
         return false;
     TFormTextImage renderer(width, height, exeDir, reporter);
     _STTextForm layout;
-    if (readRecord(ProgramFolder::findCaseInsensitive(withExtension(textPath, QStringLiteral(".rbc"))), layout)
-        != RecordState::Read) {
-        // No record: one normal page over the whole board.
-        layout = _STTextForm{};
-        layout.FormKind = fkNormal;
-        layout.FormCount = 1;
-        layout.PartCount = 1;
-        layout.SideFormSize = quint8(qBound(1, width, 255));
-    }
-    renderer.setLayoutRecord(layout);
-    const int parts = partCountOf(layout);
-    if (layout.FormKind != fkImgText)
-        renderer.loadPart(0, textPath);
-    if (parts > 1)
-        renderer.loadPart(1, ProgramFolder::findCaseInsensitive(textPath + QLatin1Char('2')));
-    if (parts > 2)
-        renderer.loadPart(2, ProgramFolder::findCaseInsensitive(textPath + QLatin1Char('3')));
-    renderer.SetTextLayout(renderer.textWidth(), 16 * renderer.m_height, qMax(1, int(layout.FormCount)));
+    renderer.prepareText(textPath, layout);
     return renderer.SaveTextBitmap(withExtension(textPath, QStringLiteral(".bzp")), false);
+}
+
+QImage TFormTextImage::renderTextImage(const QString &textPath, int width, int height, const QString &exeDir)
+{
+    if (!qobject_cast<QGuiApplication *>(QCoreApplication::instance()))
+        return QImage();
+    TFormTextImage renderer(width, height, exeDir, nullptr);
+    _STTextForm layout;
+    if (!renderer.prepareText(textPath, layout))
+        return QImage();
+    return renderer.renderBitmap(layout, false);
 }

@@ -948,3 +948,47 @@ TEST_F(TextEditorTest, KeyboardReachesEveryControl)
     EXPECT_EQ(e->part(0)->toPlainText(), QStringLiteral("\t")) << "a key meant for the window typed into the part";
     qApp->removeEventFilter(&reach);
 }
+
+// A background the sign cannot show follows the same rule: a dark red that the
+// sign lights red is shown red in the editor, drawn red on the bitmap, and the
+// user is told once (one box with the text colours too); in sign colours
+// nothing is said.
+TEST_F(TextEditorTest, BackgroundsAreShownAsTheSignLightsThem)
+{
+    const QString lag = text(QStringLiteral("back.lag"));
+    ASSERT_TRUE(writeAll(lag, "{\\rtf1\\ansi{\\colortbl ;\\red0\\green0\\blue255;}\\cf1 B\\par}"));
+    _STTextForm one;
+    one.FormCount = 1;
+    one.PartCount = 1;
+    one.SideFormSize = 6;
+    one.BackColor1 = QColor(200, 0, 0);
+    ASSERT_TRUE(writeAll(withExtension(lag, QStringLiteral(".rbc")), one.serialize()));
+
+    auto e = editor();
+    ASSERT_TRUE(e->LoadTextFile(lag, false));
+    ASSERT_EQ(reporter.boxes.size(), 1);
+    EXPECT_TRUE(reporter.boxes[0].text.contains(QStringLiteral("배경색"))) << reporter.boxes[0].text.toStdString();
+    EXPECT_EQ(e->partBackground(0), QColor(255, 0, 0));
+    QString where;
+    EXPECT_TRUE(onlySignColours(e->previewImage(), &where)) << where.toStdString();
+    reporter.answers = {MbSecond};
+    EXPECT_TRUE(e->QuerySave()); // the changed background counts as unsaved
+    EXPECT_EQ(reporter.boxes.size(), 2);
+
+    // The renderer draws the stored dark red as red, whoever wrote the file.
+    TFormTextImage renderer(6, 2, folders.ExeDir, &reporter);
+    renderer.setLayoutRecord(one);
+    ASSERT_TRUE(renderer.loadPart(0, lag));
+    const QImage drawn = renderer.renderBitmap(one, false);
+    EXPECT_EQ(drawn.pixel(90, 30) & 0xFFFFFF, 0xFF0000u);
+
+    // Sign colours only: nothing to tell.
+    one.BackColor1 = QColor(0, 255, 0);
+    ASSERT_TRUE(writeAll(lag, "{\\rtf1 B\\par}"));
+    ASSERT_TRUE(writeAll(withExtension(lag, QStringLiteral(".rbc")), one.serialize()));
+    reporter.boxes.clear();
+    auto plain = editor();
+    ASSERT_TRUE(plain->LoadTextFile(lag, false));
+    EXPECT_TRUE(reporter.boxes.isEmpty());
+    EXPECT_EQ(plain->partBackground(0), QColor(0, 255, 0));
+}
