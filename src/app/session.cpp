@@ -35,6 +35,10 @@ Session::Session(const QString &exeDir, Reporter &reporter)
     m_folders.make();
     m_log.setLogFolder(m_folders.path(m_folders.LogDir) + QLatin1Char('/'));
     m_log.bindLogAutoSave(&m_setup.LogAutoSave);
+    // Saves a kill cut short are completed or rolled back before anything is
+    // read; the program holds its instance lock, so no save runs now.
+    for (const QString &problem : m_folders.completeInterruptedSaves())
+        AddLogLine(QString(), problem);
     m_protocol.ComCloseCnt = 0;
     m_protocol.setReporter(&reporter);
     m_protocol.setLanguage(&m_language);

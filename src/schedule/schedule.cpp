@@ -484,7 +484,7 @@ bool Schedule::fillItemCell(int row, const _STSchItem &item)
     Grid.setCell(column, row, trimRight(item.FileName));
     const QString ext = lowerExtension(item.FileName);
     if ((ext == QLatin1String(".lag") || ext == QLatin1String(".mid"))
-        && !QFileInfo::exists(withExtension(path, QStringLiteral(".bzp"))) && renderTextBitmap)
+        && !QFileInfo::exists(ProgramFolder::findWithExtension(path, QStringLiteral(".bzp"))) && renderTextBitmap)
         renderTextBitmap(path);
     return true;
 }
