@@ -69,12 +69,13 @@ QHash<QString, Index> indexes;
 
 // A folder time is kept in coarse steps (and on some file systems in whole
 // seconds): a change in the same step as the reading would not show in the
-// stamp. An index of a folder changed that recently is used once, not kept.
+// stamp. An index of a folder changed that recently is used once, not kept;
+// any later change of its entries gives it a later time.
 bool settled(const Stamp &stamp)
 {
     timespec now{};
     ::clock_gettime(CLOCK_REALTIME, &now);
-    return now.tv_sec - stamp.modified.tv_sec >= 2 && now.tv_sec - stamp.changed.tv_sec >= 2;
+    return now.tv_sec - stamp.modified.tv_sec >= 2;
 }
 
 Index read(const QString &folder, const Stamp &stamp)
