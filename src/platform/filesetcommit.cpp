@@ -55,8 +55,14 @@ bool runJournal(const QString &journalPath, const QList<CommitStep> &steps, QStr
         if (step.kind != CommitStep::Rename)
             continue;
         const QString from = dir.filePath(step.from);
-        if (!QFileInfo::exists(from))
+        const QFileInfo what(from);
+        if (!what.exists() && !what.isSymLink())
             continue;
+        // A set is files: a folder of that name is none of the program's.
+        if (what.isDir()) {
+            failed(step.from, QStringLiteral("a folder, not a file"));
+            continue;
+        }
         QString why;
         if (renameIntoPlace(from, dir.filePath(step.to), &why, Durability::Kill))
             renamed = true;

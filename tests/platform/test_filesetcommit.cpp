@@ -2,6 +2,7 @@
 // that leave the set, and what a start-up does with the journals it finds.
 #include "platform/atomicfile.h"
 #include "platform/filesetcommit.h"
+#include "support/bytemutator.h"
 #include "support/killatrename.h"
 #include "support/testfiles.h"
 
@@ -184,5 +185,38 @@ TEST(FileSetCommit, ARollbackThatFailsKeepsItsJournalAndBackups)
         EXPECT_EQ(problems.size(), 1);
         EXPECT_TRUE(QFileInfo::exists(journal));
         EXPECT_TRUE(QFileInfo::exists(dir.filePath("gone.lumor-save-backup")));
+    }
+}
+
+// Mutated journals: whatever one says, a start-up that obeys it touches
+// nothing outside its folder and no folder inside it, and one it refuses
+// leaves the folder as it was.
+TEST(FileSetCommit, MutatedJournalsStayInTheirFolder)
+{
+    QTemporaryDir root;
+    ASSERT_TRUE(root.isValid());
+    const QString in = root.filePath("in");
+    const QByteArray seed = "R\ta.lag.lumor-save-Ab12Cd\ta.lag\nR\ta.rbc.lumor-save-Cd34Ef\ta.rbc\n"
+                            "X\ta.lag.lumor-save-backup\nX\tsub\n";
+    const char specials[] = {'\t', '\n', '/', '.', 'R', 'X', '\0'};
+    ByteMutator mutator(0xC0FFEEu, specials, 4, 6);
+    for (int round = 0; round < 150; ++round) {
+        const QByteArray text = mutator.mutate(seed);
+        SCOPED_TRACE(text.toHex().toStdString());
+        QDir(in).removeRecursively();
+        writeAll(root.filePath("outside"), "outside");
+        writeAll(in + "/sub/b.rbc", "b");
+        for (const char *name : {"a.lag", "a.lag.lumor-save-Ab12Cd", "a.lag.lumor-save-backup", "a.rbc.lumor-save-Cd34Ef"})
+            writeAll(in + "/" + name, name);
+        writeAll(in + "/a.lag" + CommitJournalMarker, text);
+        const QStringList before = namesIn(in);
+        QStringList problems;
+        completeInterruptedCommits(in, &problems);
+        ASSERT_EQ(namesIn(root.path()), (QStringList{"in", "outside"}));
+        ASSERT_EQ(readAll(root.filePath("outside")), "outside");
+        ASSERT_EQ(namesIn(in + "/sub"), QStringList{"b.rbc"});
+        if (!readCommitJournal(text)) {
+            ASSERT_EQ(namesIn(in), before);
+        }
     }
 }
