@@ -228,6 +228,20 @@ TEST_F(ScheduleTest, FailedSaveLeavesTheOldFileAndNoBackup)
     EXPECT_TRUE(reporter.lastStatus().contains(language.message(32)));
 }
 
+// A schedule saved under a name that an older installation's file has in
+// capitals is that file: written over, its backup beside it in its spelling.
+TEST_F(ScheduleTest, SaveOverAScheduleInCapitalsKeepsItsName)
+{
+    writeFile(QStringLiteral("Data/Sch/WEEK.SCH"), QByteArray("old schedule"));
+    setItems({QStringLiteral("a.bmp")});
+    ASSERT_TRUE(schedule.WriteScheduleFile(path(QStringLiteral("Data/Sch/Week.Sch"))));
+    QStringList names = QDir(path(QStringLiteral("Data/Sch"))).entryList(QDir::Files | QDir::Hidden);
+    names.sort();
+    EXPECT_EQ(names, (QStringList{"WEEK.SCH", "WEEK.~SCH"}));
+    EXPECT_EQ(readFile(QStringLiteral("Data/Sch/WEEK.SCH")).size(), 273);
+    EXPECT_EQ(readFile(QStringLiteral("Data/Sch/WEEK.~SCH")), QByteArray("old schedule"));
+}
+
 // ---------------------------------------------------------------------------
 // Reader
 
