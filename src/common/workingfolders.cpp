@@ -50,8 +50,10 @@ QStringList WorkingFolders::completeInterruptedSaves() const
     QStringList problems;
     removeFolderSwapLeftovers(path(SDMemoryDir));
     // Everywhere the program commits a set of files or replaces one: the
-    // program folder, Data (the D-Day text), the working folders.
-    for (const QString &folder : {QString(), DataDir, TextDir, ImageDir, SchDir, MovieDir, SysDir, SDMemoryDir}) {
+    // program folder, Data (the D-Day text), the working folders, and the log
+    // folder its write check tries.
+    for (const QString &folder :
+         {QString(), DataDir, TextDir, ImageDir, SchDir, MovieDir, SysDir, SDMemoryDir, LogDir}) {
         // A decided set goes in before its temporary files could look stale.
         completeInterruptedCommits(path(folder), &problems);
         removeStaleSaveFiles(path(folder));
