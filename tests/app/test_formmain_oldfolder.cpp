@@ -22,7 +22,6 @@
 
 #include <QApplication>
 #include <QDir>
-#include <QDirIterator>
 #include <QFileInfo>
 #include <QMap>
 #include <QPushButton>
@@ -66,17 +65,6 @@ _STSchItem row(int no, quint8 kind, const QString &name, int startPage, int page
     item.Speed = 1;
     item.Time = 1;
     return item;
-}
-
-// Every entry under root, relative, sorted.
-QStringList everything(const QString &root)
-{
-    QStringList all;
-    QDirIterator it(root, QDir::AllEntries | QDir::Hidden | QDir::NoDotAndDotDot, QDirIterator::Subdirectories);
-    while (it.hasNext())
-        all << QDir(root).relativeFilePath(it.next());
-    all.sort();
-    return all;
 }
 
 // What a folder showed and sent.
@@ -170,7 +158,7 @@ protected:
     // capitals, the settings file too, the schedule's path stored the old way.
     static void copyInCapitals(const QString &from, const QString &to)
     {
-        for (const QString &relative : everything(from)) {
+        for (const QString &relative : everythingUnder(from)) {
             const QString source = from + relative;
             const QString target = to + relative.toUpper();
             if (QFileInfo(source).isDir())
@@ -249,7 +237,7 @@ TEST_F(OldProgramFolderTest, FolderInCapitalsWorksAsTheProgramsOwn)
     const QString old = root.filePath(QStringLiteral("old")) + QLatin1Char('/');
     writeProgramFolder(own);
     copyInCapitals(own, old);
-    const QStringList copied = everything(old);
+    const QStringList copied = everythingUnder(old);
 
     const Outcome mine = run(own, "lumor.ini", (own + "Data/Sch/Show.Sch").toUtf8());
     const QStringList ownQuestions = [&] {
@@ -286,7 +274,7 @@ TEST_F(OldProgramFolderTest, FolderInCapitalsWorksAsTheProgramsOwn)
     // Nothing beside a name in capitals: what is new in the old folder is
     // what the program made in its own (the bitmaps rendered, the schedule's
     // backup, the log), and no two names anywhere differ only in case.
-    const QStringList after = everything(old);
+    const QStringList after = everythingUnder(old);
     QStringList folded;
     for (const QString &name : after) {
         EXPECT_FALSE(folded.contains(name.toLower())) << name.toStdString();

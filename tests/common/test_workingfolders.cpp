@@ -7,24 +7,9 @@
 #include "support/testfiles.h"
 
 #include <QDir>
-#include <QDirIterator>
 #include <QFileInfo>
 #include <QTemporaryDir>
 #include <gtest/gtest.h>
-
-namespace {
-
-QStringList everything(const QString &root)
-{
-    QStringList all;
-    QDirIterator it(root, QDir::AllEntries | QDir::Hidden | QDir::NoDotAndDotDot, QDirIterator::Subdirectories);
-    while (it.hasNext())
-        all << QDir(root).relativeFilePath(it.next());
-    all.sort();
-    return all;
-}
-
-} // namespace
 
 // Folders copied over from an older installation in capitals are the working
 // folders: none is made again beside them, and names inside are found in any
@@ -48,7 +33,7 @@ TEST(WorkingFolders, FoldersInAnyLetterCaseAreUsedAsTheyAreSpelt)
     EXPECT_EQ(f.SysDir, QStringLiteral("SYS"));
     EXPECT_EQ(f.SkinDir, QStringLiteral("SYS/SKIN"));
     EXPECT_EQ(f.SDMemoryDir, QStringLiteral("sd_memory"));
-    EXPECT_EQ(everything(exe), (QStringList{"DATA", "DATA/IMAGE", "DATA/Movie", "DATA/SCH", "DATA/TEXT",
+    EXPECT_EQ(everythingUnder(exe), (QStringList{"DATA", "DATA/IMAGE", "DATA/Movie", "DATA/SCH", "DATA/TEXT",
                                             "DATA/TEXT/TXT.LAG", "Log", "SYS", "SYS/SKIN", "sd_memory"}));
     EXPECT_EQ(f.path(QStringLiteral("Data/Text/txt.lag")), exe + "DATA/TEXT/TXT.LAG");
     EXPECT_EQ(f.path(f.TextDir + QStringLiteral("/new.lag")), exe + "DATA/TEXT/new.lag");
@@ -58,7 +43,7 @@ TEST(WorkingFolders, FoldersInAnyLetterCaseAreUsedAsTheyAreSpelt)
     const WorkingFolders n(fresh.path());
     n.make();
     EXPECT_EQ(n.TextDir, QStringLiteral("Data/Text"));
-    EXPECT_EQ(everything(fresh.path()), (QStringList{"Data", "Data/Image", "Data/Movie", "Data/Sch", "Data/Text",
+    EXPECT_EQ(everythingUnder(fresh.path()), (QStringList{"Data", "Data/Image", "Data/Movie", "Data/Sch", "Data/Text",
                                                      "Log", "SD_Memory", "Sys", "Sys/Skin"}));
 }
 
