@@ -31,6 +31,8 @@ struct Journal {
     void remove(const QString &file) { text += "X\t" + QFileInfo(file).fileName().toUtf8() + '\n'; }
 };
 
+constexpr qint64 MostJournalBytes = 64 * 1024;
+
 bool isPlainName(const QString &name)
 {
     return !name.isEmpty() && name != QLatin1String(".") && name != QLatin1String("..")
@@ -158,6 +160,9 @@ bool commitFileSet(const QList<FileContent> &given, QString *error, const QStrin
          }()) {
         if (QFileInfo(path).absolutePath() != folder)
             return fail(path, QStringLiteral("not in the folder of ") + files.first().path);
+        const QString name = QFileInfo(path).fileName();
+        if (name.contains(QLatin1Char('\t')) || name.contains(QLatin1Char('\n')))
+            return fail(path, QStringLiteral("a name with a tab or a line break cannot be saved"));
     }
 
     const QString marker = QLatin1String(SaveFileMarker);
@@ -255,7 +260,9 @@ int completeInterruptedCommits(const QString &folder, QStringList *problems)
         QFile in(path);
         if (!QFileInfo(path).isFile() || !in.open(QIODevice::ReadOnly))
             continue;
-        const std::optional<QList<CommitStep>> steps = readCommitJournal(in.readAll());
+        // A journal lists a few files; one far longer is none of ours.
+        const std::optional<QList<CommitStep>> steps =
+            in.size() <= MostJournalBytes ? readCommitJournal(in.readAll()) : std::nullopt;
         in.close();
         if (!steps) {
             if (problems)

@@ -48,6 +48,12 @@ TEST(FileSetCommit, NamesThatDifferInCaseAreTheSetsFiles)
     EXPECT_EQ(namesIn(dir.path()), (QStringList{"TXT.LAG", "TXT.RBC", "TXT.bzp", "other.lag2"}));
     EXPECT_EQ(readAll(lag), "one part");
 
+    // A name a journal line cannot hold is refused before anything changes.
+    QString why;
+    EXPECT_FALSE(commitFileSet({{lag, "x"}, {dir.filePath("TXT\tB.rbc"), "x"}}, &why));
+    EXPECT_TRUE(why.contains(QLatin1String("tab"))) << why.toStdString();
+    EXPECT_EQ(readAll(lag), "one part");
+
     // A set is one folder's files: the journal names nothing else.
     QDir(dir.path()).mkdir(QStringLiteral("sub"));
     QString error;
@@ -120,6 +126,15 @@ TEST(FileSetCommit, AJournalNamingAnythingButPlainNamesIsRefused)
         EXPECT_EQ(readAll(root.filePath("victim")), "outside");
         EXPECT_EQ(namesIn(root.path()), (QStringList{"Data", "victim"}));
     }
+    // A journal far longer than any the program writes is none of its own.
+    QTemporaryDir big;
+    writeAll(big.filePath("a.lag") + CommitJournalMarker, QByteArray("X\tq\n").repeated(20000));
+    writeAll(big.filePath("q"), "kept");
+    QStringList problems;
+    EXPECT_EQ(completeInterruptedCommits(big.path(), &problems), 0);
+    EXPECT_EQ(problems.size(), 1);
+    EXPECT_EQ(readAll(big.filePath("q")), "kept");
+
     const std::optional<QList<CommitStep>> good = readCommitJournal("R\ta b\tc\n\nX\t.d\n");
     ASSERT_TRUE(good.has_value());
     ASSERT_EQ(good->size(), 2);
