@@ -5,6 +5,7 @@
 #include "common/workingfolders.h"
 #include "language/flanguage.h"
 #include "platform/atomicfile.h"
+#include "platform/programfolder.h"
 #include "platform/launcher.h"
 #include "schedule/bitmapfile.h"
 
@@ -51,7 +52,7 @@ QString ExternalTools::imageFolder() const
 
 QString ExternalTools::templatePath() const
 {
-    return m_folders.path(m_folders.SysDir) + QLatin1Char('/') + TemplateName;
+    return m_folders.path(m_folders.SysDir + QLatin1Char('/') + TemplateName);
 }
 
 bool ExternalTools::writeBoardTemplate() const
@@ -69,7 +70,9 @@ QString ExternalTools::freshBlankPicture(const QString &fileName) const
     const QString suffix = name.suffix().isEmpty() ? QString() : QLatin1Char('.') + name.suffix();
     const QByteArray bytes = blackBoard(m_setup.ModuleWidth, m_setup.ModuleHeight);
     for (int n = 0; n < 1000; ++n) {
-        const QString path = folder + base + (n ? QString::number(n) : QString()) + suffix;
+        // A picture of that name in other letters is the one there.
+        const QString path =
+            ProgramFolder::findCaseInsensitive(folder + base + (n ? QString::number(n) : QString()) + suffix);
         const QFileInfo info(path);
         // Only a blank picture (ours, untouched) may be replaced: never a drawing.
         if (info.exists() && !(info.isFile() && isBlankPicture(path)))

@@ -8,6 +8,7 @@
 #include "content/editordialogs.h"
 #include "content/externaltools.h"
 #include "platform/atomicfile.h"
+#include "platform/programfolder.h"
 
 #include <QComboBox>
 #include <QDir>
@@ -353,6 +354,8 @@ bool TFormFrame::sbSaveFrameClick()
         // A frame list never takes another kind's name (an animation beside it).
         if (!isFrameListName(path))
             path += QStringLiteral(".ffd");
+        // A list of that name in other letters is the one there: asked about and written over.
+        path = ProgramFolder::findCaseInsensitive(path);
         if (!checkFramesExist())
             return false;
         if (QFileInfo::exists(path)

@@ -1211,7 +1211,7 @@ bool TFormText::writeText(const QString &lagPath)
     files << FileContent{withExtension(lagPath, QStringLiteral(".bzp")),
                                encodeBmp24(renderText(false))};
     QString error;
-    if (!commitFileSet(files, &error)) {
+    if (!commitFileSet(files, &error, TextFileSet::unusedParts(lagPath, record.PartCount))) {
         errorBox(error);
         return false;
     }
@@ -1257,7 +1257,7 @@ bool TFormText::NSaveClick()
 
 bool TFormText::confirmOverwrite(const QString &path)
 {
-    if (!QFileInfo::exists(path))
+    if (!QFileInfo::exists(ProgramFolder::findCaseInsensitive(path)))
         return true;
     const FLanguage &lang = m_context.language;
     const QString question = lang.isKorean()

@@ -44,7 +44,7 @@ SignDataBuilder::SignDataBuilder(Schedule &schedule) : m_schedule(schedule) {}
 
 QString SignDataBuilder::sdMemoryDir() const
 {
-    return m_schedule.Folders.ExeDir + QStringLiteral("SD_Memory");
+    return ProgramFolder::findCaseInsensitive(m_schedule.Folders.ExeDir + QStringLiteral("SD_Memory"));
 }
 
 bool SignDataBuilder::fail(const QString &missingName)
@@ -296,12 +296,12 @@ bool SignDataBuilder::BuildSignData(const QString &scheduleFileName)
     const QString sd = sdMemoryDir();
     QDir().mkpath(sd);
     // Beside SD_Memory, so that the finished folder takes its place in one step.
-    QTemporaryDir work(m_schedule.Folders.ExeDir + QStringLiteral("SD_Memory-build-XXXXXX"));
+    QTemporaryDir work(sd + QLatin1String(FolderBuildMarker) + QStringLiteral("XXXXXX"));
     if (!work.isValid())
         return failStatus(FrameFileName, 32);
 
     // The board of the last build, from its parameter block.
-    const QString paramPath = sd + QLatin1Char('/') + ParamName;
+    const QString paramPath = ProgramFolder::findCaseInsensitive(sd + QLatin1Char('/') + ParamName);
     _STParam existing;
     bool boardChanged = false;
     if (QFileInfo::exists(paramPath)) {
@@ -401,10 +401,12 @@ bool SignDataBuilder::BuildSignData(const QString &scheduleFileName)
     // are never of two builds.
     const QDir current(sd);
     for (const QString &n : current.entryList(QDir::Files | QDir::Hidden | QDir::System)) {
-        const bool built = n == FrameFileName || n == SchedName || n == ParamName;
+        const bool built = n.compare(FrameFileName, Qt::CaseInsensitive) == 0
+                           || n.compare(SchedName, Qt::CaseInsensitive) == 0
+                           || n.compare(ParamName, Qt::CaseInsensitive) == 0;
         const bool oldMovie = n.startsWith(QStringLiteral("MOVIE"), Qt::CaseInsensitive)
                               && n.endsWith(QStringLiteral(".LMX"), Qt::CaseInsensitive);
-        if (built || oldMovie || QFileInfo::exists(work.filePath(n)))
+        if (built || oldMovie || QFileInfo::exists(ProgramFolder::findCaseInsensitive(work.filePath(n))))
             continue;
         if (!linkOrCopy(current.filePath(n), work.filePath(n))) {
             restore();

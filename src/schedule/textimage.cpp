@@ -400,7 +400,9 @@ bool TFormTextImage::writeNewRecord(const QString &rbcPath) const
 
 bool TFormTextImage::SaveTextBitmap(const QString &fileName, bool noShift)
 {
-    const QString rbcPath = withExtension(fileName, QStringLiteral(".rbc"));
+    // The record and the bitmap of the text as its folder spells them: an old
+    // TXT.RBC is the layout, and TXT.BZP is written over.
+    const QString rbcPath = ProgramFolder::findWithExtension(fileName, QStringLiteral(".rbc"));
     _STTextForm record;
     const RecordState state = readRecord(rbcPath, record);
     if (state == RecordState::Read) {
@@ -418,7 +420,7 @@ bool TFormTextImage::SaveTextBitmap(const QString &fileName, bool noShift)
     }
     const QImage bitmap = drawBitmap(state == RecordState::Read ? &record : nullptr, noShift);
     Image1 = bitmap;
-    return writeFileAtomically(fileName, encodeBmp24(bitmap));
+    return writeFileAtomically(ProgramFolder::findCaseInsensitive(fileName), encodeBmp24(bitmap));
 }
 
 QImage TFormTextImage::renderBitmap(const _STTextForm &record, bool noShift)
@@ -503,7 +505,7 @@ QImage TFormTextImage::SaveLineBitmap(const QString &fileName)
 {
     Part &one = m_parts[0];
     Image1 = blackImage(one.width - 1, one.height);
-    const QString rbcPath = withExtension(fileName, QStringLiteral(".rbc"));
+    const QString rbcPath = ProgramFolder::findWithExtension(fileName, QStringLiteral(".rbc"));
     _STTextForm record;
     const RecordState state = readRecord(rbcPath, record);
     if (state == RecordState::Read) {
@@ -553,8 +555,7 @@ bool TFormTextImage::SaveBlackBitmap(const QString &fileName)
 
 bool TFormTextImage::prepareText(const QString &textPath, _STTextForm &layout)
 {
-    const bool read = readRecord(ProgramFolder::findCaseInsensitive(withExtension(textPath, QStringLiteral(".rbc"))),
-                                 layout)
+    const bool read = readRecord(ProgramFolder::findWithExtension(textPath, QStringLiteral(".rbc")), layout)
                       == RecordState::Read;
     if (!read) {
         // No record: one normal page over the whole board.
@@ -567,7 +568,7 @@ bool TFormTextImage::prepareText(const QString &textPath, _STTextForm &layout)
     setLayoutRecord(layout);
     const int parts = partCountOf(layout);
     if (layout.FormKind != fkImgText)
-        loadPart(0, textPath);
+        loadPart(0, ProgramFolder::findCaseInsensitive(textPath));
     if (parts > 1)
         loadPart(1, ProgramFolder::findCaseInsensitive(textPath + QLatin1Char('2')));
     if (parts > 2)

@@ -304,6 +304,64 @@ TEST_F(TextEditorTest, SaveAsOverAnExistingTextAsksFirst)
     EXPECT_EQ(e->FileName, lag);
 }
 
+// A three-part text an older installation saved in capitals, opened by the
+// name a schedule row gives it and saved with two parts: the files there are
+// written over under their own names, the third part goes with the old set,
+// and no file is written beside one that differs only in case. Save As to
+// that name in other letters asks first, as over any existing text.
+TEST_F(TextEditorTest, ATextInCapitalsIsSavedOverItsOwnFiles)
+{
+    auto names = [&] {
+        QStringList all = QDir(folders.path(folders.TextDir)).entryList(QDir::Files | QDir::Hidden);
+        all.sort();
+        return all;
+    };
+    {
+        auto first = editor();
+        first->cdFormKindClick(fkTextTextText);
+        type(first->part(0), QStringLiteral("하나"), Qt::yellow, 12);
+        type(first->part(1), QStringLiteral("둘"), Qt::yellow, 12);
+        type(first->part(2), QStringLiteral("셋"), Qt::yellow, 12);
+        fileAnswers << text(QStringLiteral("TXT.LAG"));
+        ASSERT_TRUE(first->NSaveAsClick());
+    }
+    // As the older installation named them (the path as spelt, not looked up).
+    const QString folder = folders.ExeDir + folders.TextDir + QStringLiteral("/TXT");
+    for (const char *ext : {".LAG2", ".LAG3", ".RBC"})
+        ASSERT_TRUE(QFile::rename(folder + QString::fromLatin1(ext).toLower(), folder + QLatin1String(ext)));
+    ASSERT_TRUE(QFile::remove(folder + QStringLiteral(".bzp")));
+    ASSERT_EQ(names(), (QStringList{"TXT.LAG", "TXT.LAG2", "TXT.LAG3", "TXT.RBC"}));
+
+    // A new two-part text saved as txt.lag: that is TXT.LAG, so Save As asks.
+    const QString lower = folders.ExeDir + folders.TextDir + QStringLiteral("/txt.lag");
+    auto e = editor();
+    ASSERT_TRUE(e->LoadTextFile(lower, false));
+    EXPECT_EQ(e->layoutKind(), fkTextTextText);
+    EXPECT_EQ(e->part(2)->toPlainText(), QStringLiteral("셋"));
+    e->cdFormKindClick(fkTextText);
+    type(e->part(0), QStringLiteral("첫"), Qt::yellow, 12);
+    type(e->part(1), QStringLiteral("새"), Qt::red, 12);
+    fileAnswers << lower;
+    reporter.answers = {MbFirst};
+    ASSERT_TRUE(e->NSaveAsClick());
+    ASSERT_EQ(reporter.boxes.size(), 1);
+    EXPECT_TRUE(reporter.boxes[0].text.contains(QStringLiteral("txt.lag")));
+    EXPECT_EQ(names(), (QStringList{"TXT.LAG", "TXT.LAG2", "TXT.RBC", "txt.bzp"}));
+    EXPECT_TRUE(describeFile(text(QStringLiteral("TXT.LAG2"))).contains(QStringLiteral("새")));
+    QFile rbc(text(QStringLiteral("TXT.RBC")));
+    ASSERT_TRUE(rbc.open(QIODevice::ReadOnly));
+    EXPECT_EQ(_STTextForm::parse(rbc.readAll()).PartCount, 2);
+
+    // Opened again and changed: Save writes over the same files.
+    auto again = editor();
+    ASSERT_TRUE(again->LoadTextFile(lower, false));
+    EXPECT_EQ(again->part(1)->toPlainText(), QStringLiteral("새"));
+    type(again->part(1), QStringLiteral("!"), Qt::red, 12);
+    ASSERT_TRUE(again->NSaveClick());
+    EXPECT_EQ(names(), (QStringList{"TXT.LAG", "TXT.LAG2", "TXT.RBC", "txt.bzp"}));
+    EXPECT_TRUE(describeFile(text(QStringLiteral("TXT.LAG2"))).contains(QStringLiteral("새!")));
+}
+
 TEST_F(TextEditorTest, FailedSaveIsReportedAndChangesNothing)
 {
     const QString lag = text(QStringLiteral("blocked.lag"));
