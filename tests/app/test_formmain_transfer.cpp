@@ -232,8 +232,9 @@ TEST_F(MainWindowTransferTest, EveryWayOfClosingTheProgressCancelsTheTransfer)
         {"close box", [](TFormTransfer &p) { p.close(); }},
         {"Cancel", [](TFormTransfer &p) { p.findChild<QPushButton *>(QStringLiteral("BCancel"))->click(); }},
     };
-    for (const auto &[what, closeIt] : ways) {
-        SCOPED_TRACE(what);
+    for (const auto &way : ways) {
+        SCOPED_TRACE(way.first);
+        const std::function<void(TFormTransfer &)> &closeIt = way.second;
         sign.clearLog();
         TFormMain &m = start();
         QTimer::singleShot(0, &m, [&] {
