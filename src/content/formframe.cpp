@@ -296,7 +296,8 @@ bool TFormFrame::LoadFrameFile(const QString &path)
     if (lines.isEmpty())
         lines.append(QFileInfo(path).fileName()); // every list keeps its name line
     for (int i = 1; i < lines.size(); ++i) {
-        lines[i] = FrameListFile::fromStored(lines[i], m_folders.ExeDir);
+        // A list from an older installation may spell the pictures' names in other letters.
+        lines[i] = ProgramFolder::findCaseInsensitive(FrameListFile::fromStored(lines[i], m_folders.ExeDir));
         if (!QFileInfo(lines[i]).isFile()) {
             missingFile(lines[i]);
             return false;

@@ -467,6 +467,30 @@ TEST_F(TextEditorTest, DDayFormWritesItsFixedFiles)
     EXPECT_TRUE(again->part(0)->toPlainText().isEmpty());
 }
 
+// The D-Day files an older installation left in capitals are the D-Day set:
+// read, and written over under their names.
+TEST_F(TextEditorTest, DDayFilesInCapitalsAreTheDDaySet)
+{
+    {
+        auto first = editor();
+        first->NDDayClick();
+        type(first->part(1), QStringLiteral("D-1"), Qt::yellow, 12);
+        ASSERT_TRUE(first->NSaveClick());
+    }
+    const QString data = folders.ExeDir + QStringLiteral("Data/");
+    for (const char *name : {"DDay.lag2", "DDay.rbc", "DDay.bzp"})
+        ASSERT_TRUE(QFile::rename(data + QLatin1String(name), data + QString::fromLatin1(name).toUpper()));
+    auto e = editor();
+    ASSERT_TRUE(e->LoadTextFile(folders.path(QStringLiteral("Data/DDay.lag2")), true));
+    EXPECT_EQ(e->part(1)->toPlainText(), QStringLiteral("D-1"));
+    type(e->part(1), QStringLiteral("0"), Qt::yellow, 12);
+    ASSERT_TRUE(e->NSaveClick());
+    QStringList names = QDir(data).entryList(QDir::Files | QDir::Hidden);
+    names.sort();
+    EXPECT_EQ(names, (QStringList{"DDAY.BZP", "DDAY.LAG2", "DDAY.RBC"}));
+    EXPECT_TRUE(describeFile(data + QStringLiteral("DDAY.LAG2")).contains(QStringLiteral("D-10")));
+}
+
 TEST_F(TextEditorTest, LayoutSwitchAndFormatting)
 {
     auto e = editor();
