@@ -95,6 +95,7 @@ TFormMain::TFormMain(const QString &exeDir, QWidget *parent)
     }
     m_control = std::make_unique<SignControl>(controlContext());
     m_control->setBusyHook([this](bool busy) { BitBtnSound->setEnabled(!busy); });
+    connect(&m_session->protocol(), &SignProtocol::linkHeldChanged, this, &TFormMain::holdCommandControls);
     connectControlButtons();
     connectSchedule();
     connectPreview();
@@ -842,6 +843,20 @@ void TFormMain::connectControlButtons()
     connect(BitBtnSyncLED, &QPushButton::clicked, this, &TFormMain::BitBtnSyncLEDClick);
     connect(BReset, &QPushButton::clicked, this, &TFormMain::BResetClick);
     connect(BitBtnSound, &QPushButton::clicked, this, &TFormMain::BitBtnSoundClick);
+}
+
+void TFormMain::holdCommandControls(bool held, bool quiet)
+{
+    // A transfer holds the whole window itself; a feed's short job leaves the
+    // window as it is (what is started meanwhile is refused with a status text).
+    if (quiet || (m_transferCommands && m_transferCommands->running()))
+        return;
+    // What would start another command, or change the sign the running one
+    // works on, waits until it ends. What is refused anyway (the transfer
+    // buttons, board view) keeps its own state.
+    for (QWidget *w : std::initializer_list<QWidget *>{menuBar(), cbSign, BitBtnSyncLED, BitBtnPowerLEDOn,
+                                                       BitBtnPowerLEDOff, BReset, BitBtnSound})
+        w->setEnabled(!held);
 }
 
 void TFormMain::BitBtnPowerLEDOnClick()

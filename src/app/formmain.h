@@ -356,6 +356,8 @@ private:
     // What the control commands and dialogs work on.
     ControlContext controlContext();
     void connectControlButtons();
+    // A command holds the sign link (true) or has given it back.
+    void holdCommandControls(bool held, bool quiet);
     void connectContentEditors();
     // The save question before the captions are loaded again; false on Cancel
     // or when the save failed.

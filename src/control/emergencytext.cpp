@@ -171,6 +171,9 @@ void EmergencyTextSender::refuse(const QString &text)
 bool EmergencyTextSender::sendText(const EntSetInput &in)
 {
     SignProtocol &protocol = m_context.protocol;
+    const SignProtocol::LinkHold hold(protocol);
+    if (!hold)
+        return false;
     protocol.setCancelFlag(false);
     _STMsgHeader &header = in.emergency ? protocol.EmgMsgHeader : protocol.NormMsgHeader;
     const bool korean = m_context.language.isKorean();
@@ -219,6 +222,10 @@ bool EmergencyTextSender::sendCheckTime(const QString &text)
         refuse(ControlTexts::badNumber(m_context.language.isKorean(), text));
         return false;
     }
+    const SignProtocol::LinkHold hold(m_context.protocol);
+    if (!hold)
+        return false;
+    m_context.protocol.setCancelFlag(false);
     SignTarget t;
     if (!m_target.connectConfigured(t))
         return false;
@@ -230,6 +237,10 @@ bool EmergencyTextSender::sendDisplayDigits(const QString &text)
     const QByteArray chars = trimRight(text).left(4).toLatin1();
     QByteArray data(4, '\0');
     std::copy(chars.begin(), chars.end(), data.begin());
+    const SignProtocol::LinkHold hold(m_context.protocol);
+    if (!hold)
+        return false;
+    m_context.protocol.setCancelFlag(false);
     SignTarget t;
     if (!m_target.connectConfigured(t))
         return false;
@@ -239,6 +250,9 @@ bool EmergencyTextSender::sendDisplayDigits(const QString &text)
 bool EmergencyTextSender::sendUserFonts(const QString &sysFolder)
 {
     SignProtocol &protocol = m_context.protocol;
+    const SignProtocol::LinkHold hold(protocol);
+    if (!hold)
+        return false;
     protocol.setCancelFlag(false);
     QByteArray glyphs;
     QString failed;

@@ -110,6 +110,10 @@ std::optional<SignDataTransfer::Result> TransferCommands::run(Kind kind, int sig
 {
     if (m_running)
         return std::nullopt;
+    // The link is the transfer's from the first question to the closing command.
+    const SignProtocol::LinkHold hold(m_protocol);
+    if (!hold)
+        return std::nullopt;
     Schedule &s = m_schedule;
 
     // Multi-sign mode: the sign must be one that can take this schedule,
