@@ -108,11 +108,10 @@ void TransferCommands::abandon()
 
 std::optional<SignDataTransfer::Result> TransferCommands::run(Kind kind, int signIndex)
 {
-    if (m_running)
-        return std::nullopt;
-    // The link is the transfer's from the first question to the closing command.
+    // The link is the transfer's from the first question to the closing
+    // command; a second request meanwhile is refused with a status text.
     const SignProtocol::LinkHold hold(m_protocol);
-    if (!hold)
+    if (!hold || m_running)
         return std::nullopt;
     Schedule &s = m_schedule;
 
