@@ -25,6 +25,7 @@
 #include "control/signcontrol.h"
 #include "control/transfercommands.h"
 #include "schedule/formtransfer.h"
+#include "schedule/schedulecells.h"
 #include "language/effectnames.h"
 #include "signlink/formcomport.h"
 #include "signlink/formuserset.h"
@@ -829,7 +830,21 @@ ControlContext TFormMain::controlContext()
 
 bool TFormMain::askSaveBeforeReload()
 {
-    return m_session->scheduleCommands().AskSaveSchedule();
+    Schedule &s = m_session->schedule();
+    // Unsaved rows: the save question, as New asks it.
+    if (!s.SchSaved)
+        return m_session->scheduleCommands().AskSaveSchedule();
+    // A saved schedule in the grid gives way to a new one all the same: the
+    // user says so first, or keeps it (and the captions in use).
+    if (!s.Controls.gridVisible() || ScheduleCells::isEmptyCell(s.Grid.text(s.Grid.column(ColumnRole::Item), 1)))
+        return true;
+    const FLanguage &l = m_session->language();
+    const QString question = l.either("The open schedule %1 is closed and a new schedule is started. Go on?",
+                                      "열려 있는 스케줄 %1을(를) 닫고 새 스케줄을 시작합니다. 계속하겠습니까?")
+                                 .arg(QFileInfo(s.CurSchName).fileName());
+    return ShowMessageBox(boxedText(question), l.messageButton(1), l.messageButton(2), QString(),
+                          int(question.size()) - 2, 3, 2)
+           == MbFirst;
 }
 
 // ---------------------------------------------------------------------------

@@ -169,6 +169,8 @@ std::optional<SignDataTransfer::Result> TransferCommands::run(Kind kind, int sig
         m_running = false;
     };
 
+    // The log names what is sent, also when the grid went out under the default name.
+    m_transfer.setScheduleFile(file);
     if (!s.SignData.BuildSignData(file)) {
         const QString why = text("The sign data could not be built; nothing was sent.",
                                  "전광판 데이터를 만들지 못해 전송하지 않았습니다.");
@@ -198,7 +200,7 @@ std::optional<SignDataTransfer::Result> TransferCommands::run(Kind kind, int sig
     }
     // A failed start is logged like every failed transfer: sign, schedule, why.
     const auto failedStart = [&](const QString &why) {
-        const QString line = QFileInfo(m_setup.LastSchName).fileName() + QLatin1Char(' ') + why;
+        const QString line = QFileInfo(file).fileName() + QLatin1Char(' ') + why;
         reporter().addLogLine(prefix, line);
         s.showStatus(prefix + line);
     };
