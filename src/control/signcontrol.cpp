@@ -103,8 +103,9 @@ bool SignControl::startPower(int index, bool on, SignTarget &t)
         return true;
     p.SmsBody = powerSmsBody(on);
     p.setReplyReceived(false);
-    p.SendCDMASMS(0, t.smsNumber);
-    p.WaitReply(SmsSlices);
+    // An SMS that did not go gets no report to wait for.
+    if (p.SendCDMASMS(0, t.smsNumber, t.logPrefix))
+        p.WaitReply(SmsSlices);
     return false;
 }
 

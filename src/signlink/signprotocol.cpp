@@ -289,13 +289,13 @@ void SignProtocol::SendOnOffTime(bool isLan, quint8 address, const std::array<qu
              Frames::CMD_ONOFF_TIME);
 }
 
-bool SignProtocol::SendCDMASMS(int, const QString &destination)
+bool SignProtocol::SendCDMASMS(int, const QString &destination, const QString &logPrefix)
 {
     const Frames::SmsCommand sms = Frames::smsCommand(destination, m_options.ModemNum, SmsBody);
     if (sms.bytes.isEmpty()) {
-        showStatus(sms.error);
+        showStatus(logPrefix + sms.error);
         if (m_reporter)
-            m_reporter->addLogLine(QString(), sms.error);
+            m_reporter->addLogLine(logPrefix, sms.error);
         return false;
     }
     if (!m_modem || !m_modem->isOpen() || intruding())

@@ -121,10 +121,10 @@ public:
     void SendRecord(bool isLan, quint8 address, Frames::Command command, quint16 value);
     void SendTimeSync(bool isLan, quint8 address, const std::array<quint8, 7> &time);
     void SendOnOffTime(bool isLan, quint8 address, const std::array<quint8, 5> &onOff);
-    // Writes the SMS command to the modem port. False, with a status text, when
-    // a number or the body would not make a safe command; false silently when
-    // the modem port is not open.
-    bool SendCDMASMS(int unused, const QString &destination);
+    // Writes the SMS command to the modem port. False, with a status text and
+    // a log line under logPrefix (the sign's), when a number or the body would
+    // not make a safe command; false silently when the modem port is not open.
+    bool SendCDMASMS(int unused, const QString &destination, const QString &logPrefix = QString());
 
     // --- waiting ---
     // Waits up to n slices; ends as soon as ReplyReceived or CancelFlag is set.
