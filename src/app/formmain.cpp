@@ -61,6 +61,7 @@
 #include <QTimer>
 #include <QToolButton>
 
+#include <algorithm>
 #include <utility>
 
 
@@ -869,9 +870,17 @@ void TFormMain::holdCommandControls(bool held, bool quiet)
     // What would start another command, or change the sign the running one
     // works on, waits until it ends. What is refused anyway (the transfer
     // buttons, board view) keeps its own state.
-    for (QWidget *w : std::initializer_list<QWidget *>{menuBar(), cbSign, BitBtnSyncLED, BitBtnPowerLEDOn,
-                                                       BitBtnPowerLEDOff, BReset, BitBtnSound})
+    const std::initializer_list<QWidget *> heldControls = {menuBar(), cbSign, BitBtnSyncLED, BitBtnPowerLEDOn,
+                                                    BitBtnPowerLEDOff, BReset, BitBtnSound};
+    if (held) {
+        // The keyboard's place comes back when the command ends.
+        QWidget *focus = QApplication::focusWidget();
+        m_focusBeforeHold = std::find(heldControls.begin(), heldControls.end(), focus) != heldControls.end() ? focus : nullptr;
+    }
+    for (QWidget *w : heldControls)
         w->setEnabled(!held);
+    if (!held && m_focusBeforeHold)
+        m_focusBeforeHold->setFocus();
 }
 
 void TFormMain::BitBtnPowerLEDOnClick()

@@ -218,8 +218,12 @@ TEST_F(MainWindowControl, SignPanelWaitsWhileACommandWaitsForItsSign)
         m.BitBtnSyncLEDClick();
         statusAfterKey = m.statusText(1);
     });
+    m.show();
+    QApplication::setActiveWindow(&m);
+    ctl<QPushButton>(m, "BitBtnPowerLEDOn")->setFocus();
     ctl<QPushButton>(m, "BitBtnPowerLEDOn")->click();
 
+    EXPECT_EQ(QApplication::focusWidget(), ctl<QPushButton>(m, "BitBtnPowerLEDOn")); // the keyboard's place is kept
     EXPECT_EQ(disabledDuring, (QStringList{QStringLiteral("BitBtnPowerLEDOff"), QStringLiteral("BitBtnSyncLED"),
                                            QStringLiteral("BReset"), QStringLiteral("BitBtnSound"),
                                            QStringLiteral("cbSign"), QStringLiteral("menu")}));
