@@ -169,7 +169,8 @@ void Session::closeLinks()
 void Session::idleCloseTick()
 {
     ++m_protocol.ComCloseCnt;
-    if (m_protocol.ComCloseCnt > m_setup.ComCloseTotal) {
+    // A command or feed waiting on the connection keeps it.
+    if (m_protocol.ComCloseCnt > m_setup.ComCloseTotal && !m_protocol.linkBusy()) {
         m_protocol.ComCloseCnt = 0;
         m_links.closeTcp();
     }

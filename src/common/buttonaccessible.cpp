@@ -4,6 +4,7 @@
 #include "common/comboaccessible.h"
 
 #include <QAbstractButton>
+#include <QApplication>
 #include <QCheckBox>
 #include <QMenu>
 #include <QPushButton>
@@ -18,6 +19,19 @@ QAccessibleInterface *buttonFactory(const QString &, QObject *object)
     if (auto *button = qobject_cast<QAbstractButton *>(object))
         return new ButtonAccessible(button);
     return nullptr;
+}
+
+// A window under a modal dialog takes no input, and so no action either.
+bool blockedByModal(const QWidget *widget)
+{
+    const QWidget *modal = QApplication::activeModalWidget();
+    if (!modal)
+        return false;
+    for (const QWidget *w = widget->window(); w; w = w->parentWidget() ? w->parentWidget()->window() : nullptr) {
+        if (w == modal)
+            return false;
+    }
+    return true;
 }
 
 QMenu *menuOf(const QAbstractButton *button)
@@ -77,7 +91,7 @@ QString ButtonAccessible::text(QAccessible::Text t) const
 
 QStringList ButtonAccessible::actionNames() const
 {
-    if (!widget()->isEnabled())
+    if (!widget()->isEnabled() || blockedByModal(widget()))
         return {};
     if (menuOf(button()))
         return {showMenuAction()};
@@ -86,7 +100,7 @@ QStringList ButtonAccessible::actionNames() const
 
 void ButtonAccessible::doAction(const QString &actionName)
 {
-    if (!widget()->isEnabled())
+    if (!widget()->isEnabled() || blockedByModal(widget()))
         return;
     if (actionName == showMenuAction() && menuOf(button())) {
         static_cast<QToolButton *>(button())->showMenu();

@@ -345,8 +345,11 @@ void TFormControl::btnChangeAddressClick()
 
 void TFormControl::BSaveClick()
 {
+    // While another command holds the link nothing is sent or kept: the
+    // dialog stays open and the status bar says why.
+    if (!m_control.Confirm(cbReverse->isChecked()))
+        return;
     m_confirmed = true;
-    m_control.Confirm(cbReverse->isChecked());
     accept();
 }
 

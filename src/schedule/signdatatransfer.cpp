@@ -185,9 +185,13 @@ SignDataTransfer::Result SignDataTransfer::tooManyFrames(const QString &name, qi
                        .arg(MaxCount));
 }
 
+QString SignDataTransfer::scheduleFile() const
+{
+    return m_scheduleFile.isEmpty() ? m_schedule.setup().LastSchName : m_scheduleFile;
+}
+
 SignDataTransfer::Result SignDataTransfer::end(Result r)
 {
-    const _STSetup &setup = m_schedule.setup();
     if (r.complete()) {
         TransferTotalPercent = 100;
         TransferFilePercent = 100;
@@ -197,7 +201,7 @@ SignDataTransfer::Result SignDataTransfer::end(Result r)
         m_schedule.SchItemCount = 0;
     }
     emit previewReset();
-    const QString line = QFileInfo(setup.LastSchName).fileName() + QLatin1Char(' ') + outcomeText(r);
+    const QString line = QFileInfo(scheduleFile()).fileName() + QLatin1Char(' ') + outcomeText(r);
     EndLine = line;
     m_schedule.reporter().addLogLine(m_prefix, line);
     m_schedule.showStatus(m_prefix + line);

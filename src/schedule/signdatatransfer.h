@@ -62,6 +62,10 @@ public:
     // and the counts fit what a sign takes. Empty when the transfer may run;
     // otherwise the refusal, shown and logged like every end of a transfer.
     std::optional<Result> CheckSignData(const QString &signName);
+    // The schedule file the sign data was built from, which the end line
+    // names; until set, the last schedule of the settings.
+    void setScheduleFile(const QString &path) { m_scheduleFile = path; }
+    QString scheduleFile() const;
 
     // The user's cancel: the wait in progress ends and the transfer stops.
     // Nothing else cancels a transfer.
@@ -149,4 +153,5 @@ private:
     int m_fileNumber = 0;
     bool m_lastWasNak = false;
     bool m_failureBox = false;
+    QString m_scheduleFile;
 };

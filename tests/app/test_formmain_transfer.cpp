@@ -32,6 +32,7 @@
 #include <unistd.h>
 
 #include "childcontrol.h"
+#include "whilemodal.h"
 
 namespace {
 
@@ -270,4 +271,38 @@ TEST_F(MainWindowTransferTest, EveryWayOfClosingTheProgressCancelsTheTransfer)
         EXPECT_FALSE(sent.contains(QLatin1Char('Q'))) << sent.toStdString();
         main.reset();
     }
+}
+
+TEST_F(MainWindowTransferTest, ProgramSettingsAskBeforeTheOpenScheduleIsReplaced)
+{
+    TFormMain &m = start();
+    Schedule &s = m.session().schedule();
+    ASSERT_TRUE(s.SchSaved);
+    ASSERT_EQ(s.CurSchName, schedulePath);
+    int answer = MbSecond;
+    ModalSeam::setMessageAnswerer([&](const MessageBoxRequest &r) {
+        asked.append(r);
+        return answer;
+    });
+    const auto okInProgramSettings = [&] {
+        whileModal([&] { m.NProgramSetingClick(); },
+                   [](QDialog &d) { ctl<QPushButton>(d, "BitBtnOk")->click(); });
+    };
+
+    // No: the schedule stays open as it was.
+    okInProgramSettings();
+    ASSERT_EQ(asked.size(), 1);
+    EXPECT_TRUE(asked.first().text.contains(QLatin1String("Show.Sch")));
+    EXPECT_EQ(s.CurSchName, schedulePath);
+    EXPECT_EQ(m.gridCell(1, 1), QStringLiteral("Message1"));
+    EXPECT_TRUE(s.SchSaved);
+
+    // Yes: a new schedule; its transfer, not saved, names what went out.
+    answer = MbFirst;
+    okInProgramSettings();
+    EXPECT_NE(s.CurSchName, schedulePath);
+    answer = MbSecond; // "Save?" No: the grid goes out as it is
+    ctl<QToolButton>(m, "SpeedButtonSchTransfer")->click();
+    EXPECT_TRUE(m.statusText(1).startsWith(Schedule::DefaultSchName + QLatin1Char(' '))) << m.statusText(1).toStdString();
+    EXPECT_FALSE(m.statusText(1).contains(QLatin1String("Show.Sch")));
 }
