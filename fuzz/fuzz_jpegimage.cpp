@@ -9,7 +9,7 @@
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
 {
     const QByteArray bytes(reinterpret_cast<const char *>(data), qsizetype(size));
-    (void)JpegImage::decode(bytes);
+    (void)JpegImage::decode(bytes, nullptr, QSize(320, 160));
     // A small board takes the cropped path and stops below the board.
     const QSize board(96, 32);
     const JpegImage::Decoded d = JpegImage::decodePart(bytes, board);
