@@ -208,15 +208,6 @@ QString damagedText(const QString &name, bool korean)
                   : name + QStringLiteral(": the picture file is damaged; its missing part shows black.");
 }
 
-QString notice(const QString &name, const Picture &picture, bool korean)
-{
-    if (picture.tooLarge)
-        return tooLargeText(name, korean);
-    if (picture.ok() && picture.damaged)
-        return damagedText(name, korean);
-    return QString();
-}
-
 QImage read(const QString &path, QSize board, QString *error)
 {
     Picture p = load(path, board);

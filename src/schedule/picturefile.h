@@ -38,9 +38,8 @@ struct Picture {
 // whatever the file claims. Rows the file was cut short of are black.
 Picture load(const QString &path, QSize board = QSize());
 
-// What the user is told about a picture that was refused as too large or is
-// damaged, naming it; empty for one that was read whole or failed otherwise.
-QString notice(const QString &name, const Picture &picture, bool korean);
+// What the user is told about a picture refused as too large, or one that is
+// damaged, naming it.
 QString tooLargeText(const QString &name, bool korean);
 QString damagedText(const QString &name, bool korean);
 

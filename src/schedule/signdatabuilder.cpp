@@ -1,6 +1,7 @@
 #include "schedule/signdatabuilder.h"
 
 #include "common/setup.h"
+#include "language/flanguage.h"
 #include "platform/atomicfile.h"
 #include "platform/filenames.h"
 #include "platform/folderswap.h"

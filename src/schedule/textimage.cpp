@@ -203,10 +203,16 @@ void TFormTextImage::loadSidePicture(const QString &path, const QString &shownNa
         status(shownName + QStringLiteral(" 파일이 없습니다."));
         pic = blackImage(defaultWidth, heightPx);
     } else {
-        pic = PictureFile::read(path, QSize(boardPx, heightPx));
-        if (pic.isNull()) {
+        const PictureFile::Picture read = PictureFile::load(path, QSize(boardPx, heightPx));
+        pic = read.image;
+        if (read.tooLarge) {
+            status(PictureFile::tooLargeText(shownName, true));
+            pic = blackImage(defaultWidth, heightPx);
+        } else if (pic.isNull()) {
             status(shownName + QStringLiteral(" 파일을 읽을수 없습니다."));
             pic = blackImage(defaultWidth, heightPx);
+        } else if (read.damaged) {
+            status(PictureFile::damagedText(shownName, true));
         }
     }
     if (pic.isNull()) {

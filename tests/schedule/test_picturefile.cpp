@@ -35,7 +35,6 @@ TEST(PictureFile, RowsMissingFromABmpAreBlack)
     f.close();
     const PictureFile::Picture picture = PictureFile::load(path, QSize(32, 16));
     EXPECT_TRUE(picture.damaged);
-    EXPECT_TRUE(PictureFile::notice(QStringLiteral("cut.bmp"), picture, false).contains(QLatin1String("damaged")));
     const QImage shown = PictureFile::read(path, QSize(32, 16));
     ASSERT_EQ(shown.size(), QSize(32, 16));
     for (int y = 0; y < 16; ++y)
@@ -245,7 +244,7 @@ TEST(PictureFile, HugeAndLyingPicturesStayWithinTheirCost)
         EXPECT_EQ(p.ok(), !row.tooLarge) << row.name;
         EXPECT_EQ(p.damaged, row.damaged) << row.name;
         if (row.tooLarge) {
-            EXPECT_EQ(PictureFile::notice(QStringLiteral("x.jpg"), p, false), QStringLiteral("x.jpg: picture too large"));
+            EXPECT_EQ(p.error, QStringLiteral("picture too large")) << row.name;
         }
     }
     expectWithinCost([&] {

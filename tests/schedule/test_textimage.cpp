@@ -1,3 +1,4 @@
+#include "jpegwriter.h"
 #include "richtexttesthelpers.h"
 #include "scheduletesthelpers.h"
 
@@ -455,4 +456,34 @@ TEST(BitmapFile, TwentyFourBitRowsBottomUpPaddedToFourBytes)
                                                     "090807" "0c0b0a" "0000"
                                                     "030201" "060504" "0000");
     EXPECT_EQ(encodeBmp24(img).toHex(), expected.toHex());
+}
+
+// A side picture too large to read is said to be so; a damaged one is drawn
+// with its missing rows black and said to be damaged.
+TEST_F(TextImageTest, SidePicturesTooLargeOrDamagedAreNamed)
+{
+    QImage small(16, 16, QImage::Format_RGB32);
+    small.fill(QColor(Green));
+    writeFile(exeDir + QStringLiteral("Data/Image/lying.jpg"),
+              claimJpegSize(encodeJpeg(small, 90, false, true), 16000, 16000));
+    QImage side(32, 32, QImage::Format_RGB32);
+    side.fill(QColor(Green));
+    writeFile(exeDir + QStringLiteral("Data/Image/cut.bmp"), encodeBmp24(side).left(54 + 16 * 96));
+    struct Row {
+        const char *image;
+        QString status;
+    };
+    const Row rows[] = {{"lying.jpg", QStringLiteral("lying.jpg: 그림이 너무 큽니다.")},
+                        {"cut.bmp", QStringLiteral("cut.bmp: 그림 파일이 손상되었습니다. 없는 부분은 검게 보입니다.")}};
+    for (const Row &row : rows) {
+        reporter.statuses.clear();
+        _STTextForm t = layout(fkImgText, 1, 2, 2);
+        t.ImageName = QString::fromLatin1(row.image);
+        TFormTextImage r(6, 2, exeDir, &reporter);
+        r.setLayoutRecord(t);
+        r.SetTextLayout(r.textWidth(), 32, 1);
+        // Named with its path, as the renderer names a missing one.
+        EXPECT_TRUE(reporter.statuses.contains(exeDir + QStringLiteral("Data/Image/") + row.status))
+            << reporter.statuses.join('|').toStdString();
+    }
 }
