@@ -563,7 +563,7 @@ protected:
         h.setup.ServerListenAddress = QStringLiteral("127.0.0.1");
         h.setup.ServerPort = 0;
         feed = std::make_unique<DataServerFeed>(*h.context, server);
-        ASSERT_TRUE(server.listen(QHostAddress::LocalHost, 0));
+        ASSERT_TRUE(feed->listenOn(QHostAddress::LocalHost, 0));
     }
 
     void connectClient()
@@ -724,6 +724,7 @@ TEST_F(DataServer, IdleClientIsClosedAfterAMinute)
     feed.reset();
     h.useVirtualTime();
     feed = std::make_unique<DataServerFeed>(*h.context, server);
+    ASSERT_TRUE(feed->listenOn(QHostAddress::LocalHost, 0));
     connectClient();
     h.virtualTime->advance(59000);
     EXPECT_TRUE(feed->hasClient());
@@ -805,6 +806,128 @@ TEST_F(DataServer, CloseAtEveryPointOfARecord)
     connectClient();
     client.send(DataServerClient::record({"x#2150#0#0#0#"}));
     ASSERT_TRUE(client.waitForReplies(1));
+}
+
+// Every way a peer can end its connection: each complete line it sent
+// before reaches the sign in order, and a peer that can still read gets an
+// answer for each.
+TEST_F(DataServer, ResetAfterABurstLosesNoLine)
+{
+    useSerialSign();
+    QSignalSpy ended(feed.get(), &DataServerFeed::connectionEnded);
+    connectClient();
+    QList<QByteArray> lines;
+    for (int i = 0; i < 2500; ++i)
+        lines << "r#" + QByteArray::number(10000 + i) + "#" + QByteArray::number(i) + "#0#0#";
+    // The peer resets while the sign holds back its answer to the first line:
+    // most lines are still unread on our side then, and the answer we write
+    // next finds the peer gone.
+    h.sign.addFault({SimSign::Fault::Late, 1, 'U', 0x15, 500, {}});
+    bool deliveredAtReset = false;
+    bool reset = false;
+    QObject::connect(&h.sign, &SimSign::frameReceived, &client, [&](const SimSign::Frame &f) {
+        if (f.command == 'U' && !reset) {
+            reset = true;
+            deliveredAtReset = client.delivered();
+            client.reset();
+        }
+    });
+    client.send(DataServerClient::record(lines));
+    ASSERT_TRUE(waitUntil([&] { return ended.size() == 1 && feed->waitingLines() == 0; }));
+    EXPECT_TRUE(deliveredAtReset);
+    const QList<SimSign::Frame> frames = uFrames();
+    ASSERT_EQ(frames.size(), lines.size());
+    for (int i = 0; i < lines.size(); ++i)
+        ASSERT_EQ(frames[i].data, ServerLine::weatherLine(ServerLine::parse(lines[i]))) << i;
+    EXPECT_FALSE(feed->hasClient());
+    EXPECT_EQ(feed->heldConnections(), 0);
+    EXPECT_EQ(h.fileBytes(h.sysDir + QStringLiteral("/ServerData.dat")), lines.last());
+}
+
+TEST_F(DataServer, HalfCloseStillGetsEveryAnswer)
+{
+    useSerialSign();
+    QSignalSpy ended(feed.get(), &DataServerFeed::connectionEnded);
+    connectClient();
+    // More lines than wait at once, so some are still unread at the close.
+    QList<QByteArray> lines;
+    for (int i = 0; i < 2 * DataServerFeed::MaxWaitingLines + 8; ++i)
+        lines << "h#" + QByteArray::number(5000 + i) + "#0#0#0#";
+    client.send(DataServerClient::record(lines) + "h#1"); // and a line left unended
+    client.shutdownWrite();
+    ASSERT_TRUE(client.waitForReplies(lines.size()));
+    ASSERT_TRUE(client.waitForClose());
+    EXPECT_EQ(client.replies().size(), lines.size());
+    EXPECT_EQ(uFrames().size(), lines.size());
+    EXPECT_EQ(ended.size(), 1);
+    EXPECT_TRUE(h.reporter.logs.contains(
+        QStringLiteral("Data server: 127.0.0.1: closed inside a line, its start was dropped")));
+    // The port takes the next client.
+    DataServerClient next;
+    ASSERT_TRUE(next.connectTo(QStringLiteral("127.0.0.1"), server.serverPort()));
+    next.send(DataServerClient::record({"x#2150#0#0#0#"}));
+    ASSERT_TRUE(next.waitForReplies(1));
+}
+
+// A client that closes and connects again at once, before we have seen its
+// close: the new connection is taken, its lines follow the old one's. More
+// than are held at once wait in the listening queue.
+TEST_F(DataServer, ReconnectRightAfterACloseIsTaken)
+{
+    useSerialSign();
+    QSignalSpy ended(feed.get(), &DataServerFeed::connectionEnded);
+    const int clients = 5 * DataServerFeed::MaxHeldConnections;
+    std::vector<std::unique_ptr<DataServerClient>> once;
+    QList<QByteArray> sent;
+    for (int i = 0; i < clients; ++i) {
+        // The first sends more than waits at once, so it is unread when the others come.
+        QList<QByteArray> lines;
+        for (int k = 0; k < (i == 0 ? 3 * DataServerFeed::MaxWaitingLines : 2); ++k)
+            lines << "c#" + QByteArray::number(i) + "#" + QByteArray::number(k) + "#0#0#";
+        sent += lines;
+        once.push_back(std::make_unique<DataServerClient>());
+        ASSERT_TRUE(once.back()->connectTo(QStringLiteral("127.0.0.1"), server.serverPort()));
+        once.back()->send(DataServerClient::record(lines));
+        once.back()->close();
+    }
+    ASSERT_TRUE(waitUntil([&] { return ended.size() == clients && feed->waitingLines() == 0; }));
+    const QList<SimSign::Frame> frames = uFrames();
+    ASSERT_EQ(frames.size(), sent.size());
+    for (int i = 0; i < sent.size(); ++i)
+        ASSERT_EQ(frames[i].data, ServerLine::weatherLine(ServerLine::parse(sent[i]))) << i;
+    for (const QString &line : h.reporter.logs)
+        EXPECT_FALSE(line.contains(QStringLiteral("refused"))) << line.toStdString();
+
+    // A client that is still connected keeps the slot.
+    connectClient();
+    DataServerClient second;
+    ASSERT_TRUE(second.connectTo(QStringLiteral("127.0.0.1"), server.serverPort()));
+    ASSERT_TRUE(second.waitForClose());
+    client.send(DataServerClient::record({"x#2150#0#0#0#"}));
+    ASSERT_TRUE(client.waitForReplies(1));
+    // The feed going away closes its client.
+    feed.reset();
+    EXPECT_TRUE(client.waitForClose());
+}
+
+// The address taken at accept names the peer in the log, also when it has
+// already gone by then.
+TEST_F(DataServer, LogNamesAPeerThatResetAtOnce)
+{
+    DataServerClient gone;
+    ASSERT_TRUE(gone.connectTo(QStringLiteral("127.0.0.1"), server.serverPort()));
+    gone.reset();
+    ASSERT_TRUE(waitUntil([&] { return h.reporter.logs.contains(QStringLiteral("Data server: connected: 127.0.0.1")); }));
+    ASSERT_TRUE(waitUntil([&] { return feed->heldConnections() == 0; }));
+    connectClient();
+    DataServerClient second;
+    ASSERT_TRUE(second.connectTo(QStringLiteral("127.0.0.1"), server.serverPort()));
+    second.reset();
+    EXPECT_TRUE(waitUntil([&] {
+        return h.reporter.logs.contains(QStringLiteral("Data server: second connection refused: 127.0.0.1"));
+    }));
+    for (const QString &line : h.reporter.logs)
+        EXPECT_FALSE(line.endsWith(QStringLiteral(": "))) << line.toStdString();
 }
 
 // Lines pipelined far past the queue: none is dropped, each is sent and
@@ -955,9 +1078,23 @@ TEST_F(DataServer, AllowedPeersThatAreNoListLetNobodyIn)
 {
     QList<QHostAddress> peers;
     EXPECT_TRUE(DataServerFeed::parsePeers(QStringLiteral(" 127.0.0.1, ::1;192.0.2.7 "), peers));
-    EXPECT_EQ(peers.size(), 3);
-    for (const char *bad : {"127.0.0.1, foo", "10", "127.1", "127.0.0.1/8", "127.0.0.256"})
+    EXPECT_EQ(peers, (QList<QHostAddress>{QHostAddress(QStringLiteral("127.0.0.1")), QHostAddress(QStringLiteral("::1")),
+                                          QHostAddress(QStringLiteral("192.0.2.7"))}));
+    // Leading zeros are decimal, not octal.
+    EXPECT_TRUE(DataServerFeed::parsePeers(QStringLiteral("127.0.0.010 010.000.000.001"), peers));
+    EXPECT_EQ(peers, (QList<QHostAddress>{QHostAddress(QStringLiteral("127.0.0.10")), QHostAddress(QStringLiteral("10.0.0.1"))}));
+    EXPECT_TRUE(DataServerFeed::parsePeers(QStringLiteral("  "), peers));
+    EXPECT_TRUE(peers.isEmpty());
+    for (const char *bad : {"127.0.0.1, foo", "10", "127.1", "1.2.3", "127.0.0.1/8", "127.0.0.256", "0x7f.0.0.1",
+                            "127.0.0.0001", "127..0.1", "+1.2.3.4", ",", ";;", " , ; ", "::1::2"})
         EXPECT_FALSE(DataServerFeed::parsePeers(QString::fromLatin1(bad), peers)) << bad;
+    QHostAddress listenOn;
+    EXPECT_TRUE(DataServerFeed::parseListenAddress(QStringLiteral(" 127.000.000.001 "), listenOn));
+    EXPECT_EQ(listenOn, QHostAddress(QHostAddress::LocalHost));
+    EXPECT_TRUE(DataServerFeed::parseListenAddress(QString(), listenOn));
+    EXPECT_EQ(listenOn, QHostAddress(QHostAddress::Any));
+    for (const char *bad : {"1.2.3", "127.1", "localhost", "1.2.3.4.5"})
+        EXPECT_FALSE(DataServerFeed::parseListenAddress(QString::fromLatin1(bad), listenOn)) << bad;
 
     h.setup.ServerAllowedPeers = QStringLiteral("127.0.0.1, foo");
     for (int i = 0; i < 3; ++i) {
@@ -970,14 +1107,27 @@ TEST_F(DataServer, AllowedPeersThatAreNoListLetNobodyIn)
     EXPECT_EQ(h.reporter.logs.count(QStringLiteral(
                   "Data server: the allowed peers setting is not a list of addresses: 127.0.0.1, foo")),
               1);
-    h.setup.ServerAllowedPeers = QStringLiteral("127.0.0.1");
+    // A value of separators alone names nobody.
+    h.setup.ServerAllowedPeers = QStringLiteral(";;");
+    DataServerClient nobody;
+    ASSERT_TRUE(nobody.connectTo(QStringLiteral("127.0.0.1"), server.serverPort()));
+    ASSERT_TRUE(nobody.waitForClose());
+    EXPECT_TRUE(h.reporter.logs.contains(
+        QStringLiteral("Data server: the allowed peers setting is not a list of addresses: ;;")));
+    // 127.0.0.010 is 127.0.0.10, not the peer at 127.0.0.8.
+    h.setup.ServerAllowedPeers = QStringLiteral("127.0.0.010");
+    DataServerClient octal;
+    ASSERT_TRUE(octal.connectTo(QStringLiteral("127.0.0.1"), server.serverPort()));
+    ASSERT_TRUE(octal.waitForClose());
+    h.setup.ServerAllowedPeers = QStringLiteral("127.0.0.001");
     connectClient();
 }
 
-// The abuse run: the crash sequence, 10,000 pipelined lines, junk, refused
-// connections and a slow peer, on one port. Afterwards the program still
-// answers, every complete line reached the sign in order with its answer, and
-// the log stayed small.
+// The abuse run: the crash sequence, 10,000 pipelined lines ended by a reset,
+// junk, a reconnect right after a close, a half-close, refused connections
+// and a slow peer, on one port. Afterwards the program still answers, every
+// complete line reached the sign in order, every peer that could still read
+// got its answers, and the log stayed small.
 TEST_F(DataServer, AbuseRunLeavesItAliveAndTheLogSmall)
 {
     useSerialSign();
@@ -994,11 +1144,15 @@ TEST_F(DataServer, AbuseRunLeavesItAliveAndTheLogSmall)
     sent << "a#2150#0#0#0#" << "b#7150#0#0#0#";
     ASSERT_TRUE(settled(1));
 
+    // A burst larger than the socket buffers, ended by a reset once the
+    // kernel has taken all of it.
     connectClient();
+    client.limitSendBuffer(8192);
     QList<QByteArray> burst;
     for (int i = 0; i < 10000; ++i)
         burst << "p#" + QByteArray::number(100000 + i) + "#" + QByteArray::number(i % 36000) + "#0#0#";
     client.send(DataServerClient::record(burst));
+    EXPECT_GT(client.unsentBytes(), 0);
     sent += burst;
     // Meanwhile others knock: all refused.
     for (int i = 0; i < 30; ++i) {
@@ -1006,11 +1160,13 @@ TEST_F(DataServer, AbuseRunLeavesItAliveAndTheLogSmall)
         ASSERT_TRUE(other.connectTo(QStringLiteral("127.0.0.1"), server.serverPort()));
         ASSERT_TRUE(other.waitForClose());
     }
-    ASSERT_TRUE(client.waitForReplies(burst.size(), 300000));
-    for (const QByteArray &reply : client.replies())
-        ASSERT_EQ(reply, QByteArray("STX!01020304050607080910\n") + QByteArray(41, '\0'));
+    ASSERT_TRUE(client.waitUntilDelivered(300000));
+    client.reset();
+    ASSERT_TRUE(settled(2));
 
-    // Junk on the same connection: long lines, bytes of every value, empty lines.
+    // Junk: long lines, bytes of every value, empty lines; then a close and,
+    // before we can have seen it, the next connection, which half-closes with
+    // more lines waiting than we read at once.
     std::mt19937 rng(26);
     QByteArray junk;
     for (int i = 0; i < 200; ++i) {
@@ -1024,10 +1180,24 @@ TEST_F(DataServer, AbuseRunLeavesItAliveAndTheLogSmall)
         if (n <= ServerLine::MaxLineBytes)
             sent << line;
     }
-    client.send(junk);
-    ASSERT_TRUE(client.waitForReplies(burst.size() + 100, 60000));
-    client.close();
-    ASSERT_TRUE(settled(2));
+    DataServerClient junkClient;
+    ASSERT_TRUE(junkClient.connectTo(QStringLiteral("127.0.0.1"), server.serverPort()));
+    junkClient.send("STX!" + junk);
+    junkClient.close();
+    DataServerClient half;
+    ASSERT_TRUE(half.connectTo(QStringLiteral("127.0.0.1"), server.serverPort()));
+    QList<QByteArray> halfLines;
+    for (int i = 0; i < 5 * DataServerFeed::MaxWaitingLines; ++i)
+        halfLines << "q#" + QByteArray::number(7000 + i) + "#0#0#0#";
+    half.send(DataServerClient::record(halfLines));
+    half.shutdownWrite();
+    sent += halfLines;
+    ASSERT_TRUE(half.waitForReplies(halfLines.size(), 120000));
+    ASSERT_TRUE(half.waitForClose());
+    EXPECT_EQ(half.replies().size(), halfLines.size());
+    for (const QByteArray &reply : half.replies())
+        ASSERT_EQ(reply, QByteArray("STX!01020304050607080910\n") + QByteArray(41, '\0'));
+    ASSERT_TRUE(settled(4));
 
     // Not a record at all, then a peer that sends one byte now and then.
     for (int i = 0; i < 20; ++i) {
