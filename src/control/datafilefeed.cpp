@@ -1,6 +1,5 @@
 #include "control/datafilefeed.h"
 
-#include "common/backupsave.h"
 #include "common/reporter.h"
 #include "common/setup.h"
 #include "control/envdisplay.h"
@@ -76,7 +75,7 @@ DataFileFeed::LoadResult DataFileFeed::LoadDataFile()
     DataFileBuf = bytes;
     DataFileLen = int(bytes.size());
     m_ctx.protocol.DataFileLen = DataFileLen;
-    saveServerData();
+    FeedFiles::saveServerData(m_ctx, DataFileBuf);
     return LoadResult::Ok;
 }
 
@@ -89,13 +88,6 @@ void DataFileFeed::refuseNotRegular(const QString &path)
     m_ctx.reporter.addLogLine(QString(), text("Data file is not a regular file (a FIFO, device or socket), not read: ",
                                               "데이터 파일이 일반 파일이 아니라서 읽지 않았습니다: ")
                                              + path);
-}
-
-void DataFileFeed::saveServerData()
-{
-    if (!replaceWithBackup(m_ctx.sysDir + QStringLiteral("/ServerData.dat"), DataFileBuf, nullptr,
-                           Durability::Kill))
-        m_ctx.reporter.showStatus(QStringLiteral("ServerData.dat ") + m_ctx.language.message(32));
 }
 
 QByteArray DataFileFeed::sendBlock() const

@@ -53,7 +53,6 @@ signals:
 private:
     QString text(const char *english, const char *korean) const;
     void poll();
-    void saveServerData();
     void refuseNotRegular(const QString &path);
 
     FeedContext m_ctx;

@@ -1,6 +1,5 @@
 #include "control/dataserverfeed.h"
 
-#include "common/backupsave.h"
 #include "common/reporter.h"
 #include "common/setup.h"
 #include "control/feedfiles.h"
@@ -493,8 +492,5 @@ void DataServerFeed::HandleServerLine(const QByteArray &line)
 
 bool DataServerFeed::SaveServerData(const QByteArray &bytes)
 {
-    if (replaceWithBackup(m_ctx.sysDir + QStringLiteral("/ServerData.dat"), bytes, nullptr, Durability::Kill))
-        return true;
-    m_ctx.reporter.showStatus(QStringLiteral("ServerData.dat ") + m_ctx.language.message(32));
-    return false;
+    return FeedFiles::saveServerData(m_ctx, bytes);
 }

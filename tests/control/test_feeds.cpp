@@ -910,6 +910,26 @@ TEST_F(DataServer, ReconnectRightAfterACloseIsTaken)
     EXPECT_TRUE(client.waitForClose());
 }
 
+// A link planted under the record's file (or its backup's) is replaced; the
+// file it points to is never written.
+TEST_F(DataServer, LinkAtServerDataIsReplacedNotFollowed)
+{
+    const QString victim = h.dir.filePath(QStringLiteral("victim"));
+    ASSERT_TRUE(h.writeFile(victim, "keep"));
+    const QString file = h.sysDir + QStringLiteral("/ServerData.dat");
+    const QString backup = h.sysDir + QStringLiteral("/ServerData.~dat");
+    ASSERT_TRUE(QFile::link(victim, file));
+    ASSERT_TRUE(QFile::link(victim, backup));
+    connectClient();
+    client.send(DataServerClient::record({"x#2150#0#0#0#", "y#7150#0#0#0#"}));
+    ASSERT_TRUE(client.waitForReplies(2));
+    EXPECT_EQ(h.fileBytes(victim), QByteArray("keep"));
+    EXPECT_FALSE(QFileInfo(file).isSymLink());
+    EXPECT_FALSE(QFileInfo(backup).isSymLink());
+    EXPECT_EQ(h.fileBytes(file), QByteArray("y#7150#0#0#0#"));
+    EXPECT_EQ(h.fileBytes(backup), QByteArray("x#2150#0#0#0#"));
+}
+
 // The address taken at accept names the peer in the log, also when it has
 // already gone by then.
 TEST_F(DataServer, LogNamesAPeerThatResetAtOnce)
