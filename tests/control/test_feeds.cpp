@@ -1545,6 +1545,32 @@ TEST_F(Production, FiguresGoToTheSignInFiveParts)
     EXPECT_EQ(joined, block);
 }
 
+// Multi-sign mode: the configured sign is out of reach. Both sends say where
+// and why in the log, send nothing and wait for no answer; the figures are
+// still stored.
+TEST_F(Production, UnreachableConfiguredSignIsLoggedAndNotWaitedFor)
+{
+    h.useSigns({h.tcpSign(QStringLiteral("Hall"))});
+    QTcpServer closed;
+    ASSERT_TRUE(closed.listen(QHostAddress::LocalHost, 0));
+    h.setup.IPAddress = QStringLiteral("127.0.0.1");
+    h.setup.IPPort = closed.serverPort();
+    closed.close();
+    const QString where = QStringLiteral("127.0.0.1:") + QString::number(h.setup.IPPort);
+    const qint64 before = h.time.nowMs();
+    ASSERT_EQ(data->sendFigures(QStringLiteral("1500"), QStringLiteral("62.5"), QStringLiteral("98")),
+              ProductionData::FileResult::Ok);
+    ASSERT_EQ(data->sendColorTable(), ProductionData::FileResult::Ok);
+    EXPECT_LT(h.time.nowMs() - before, 10000); // the tries to connect, and no wait for answers
+    EXPECT_TRUE(h.sign.frames().isEmpty());
+    EXPECT_EQ(ProductionData::field(h.fileBytes(h.sysDir + QStringLiteral("/text.dat")), ProductionData::Quantity),
+              QStringLiteral("1500"));
+    int said = 0;
+    for (const QString &line : h.reporter.logs)
+        said += line.contains(where);
+    EXPECT_EQ(said, 2);
+}
+
 TEST_F(Production, ColourSendSendsTheTableJustRead)
 {
     QByteArray table(600, '\0');
