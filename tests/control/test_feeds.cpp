@@ -189,6 +189,16 @@ TEST(WeatherData, DownloadedTablesAreChecked)
         {noRegion, false, "no region name in the table"},
         {binary, false, "control byte 0x01 at byte 134: not a table"},
         {QByteArray(160, '\xff'), true, "control byte 0x7f at byte 0: not a table"},
+        // Bytes that are no text, and text where the frame needs numbers.
+        {QByteArray(202, '\xff'), false, "no text of the code page at byte 0: not a table"},
+        {QByteArray(160, '\xff'), true, "no text of the code page at byte 0: not a table"},
+        {QByteArray("Lorem ipsum dolor sit amet, consectetur adipiscing elit, sed do eiusmod tempor incididunt ut "
+                    "labore et dolore magna aliqua."),
+         false, "no number at byte 31: not a table"},
+        {envTable().replace(30, 2, "4x"), true, "no number at byte 30: not a table"},
+        // Numbers with a sign or a point, and dashes for a missing value, are numbers.
+        {envTable().replace(20, 10, QByteArray("-.5").leftJustified(10, ' ')).replace(30, 10, QByteArray("--").leftJustified(10, '\0')),
+         true, ""},
     };
     cases[8].bytes[0] = '\x7f';
     for (const Case &c : cases) {
@@ -339,7 +349,7 @@ TEST_F(WeatherFetch, EmptyOrGarbageTablesKeepTheLocalOnes)
     EXPECT_TRUE(h.reporter.logs.contains(
         QStringLiteral("Downloaded table refused, the old file is kept: WeatherData.dat: the file is empty")));
     EXPECT_TRUE(h.reporter.logs.contains(QStringLiteral(
-        "Downloaded table refused, the old file is kept: EnvData.dat: control byte 0x0d at byte 35: not a table")));
+        "Downloaded table refused, the old file is kept: EnvData.dat: no number at byte 20: not a table")));
     EXPECT_TRUE(h.reporter.boxes.isEmpty());
     // The kept tables are what is sent.
     ASSERT_TRUE(waitUntil([&] { return h.sign.frames().size() >= 1; }));
