@@ -50,6 +50,7 @@ bool WeatherFeed::FetchWeatherData()
     request.remoteDir = remoteDir;
     request.connectTimeoutS = connectTimeoutS;
     request.lowSpeedTimeS = lowSpeedTimeS;
+    request.wholeTimeS = wholeTimeS;
     request.files = {{QStringLiteral("WeatherData.dat"), m_ctx.sysDir + QStringLiteral("/WeatherData.dat"),
                       WeatherData::WeatherFileSize, &WeatherData::checkWeatherTable},
                      {QStringLiteral("EnvData.dat"), m_ctx.sysDir + QStringLiteral("/EnvData.dat"),

@@ -241,10 +241,10 @@ protected:
         h.setup.ServerPass = QStringLiteral("s3cret!pass");
     }
 
-    void serve(const QStringList &cuts = {})
+    void serve(const QStringList &options = {})
     {
         QString error;
-        const quint16 port = server.start(root.path(), QStringLiteral("lumor"), QStringLiteral("s3cret!pass"), cuts,
+        const quint16 port = server.start(root.path(), QStringLiteral("lumor"), QStringLiteral("s3cret!pass"), options,
                                           &error);
         ASSERT_NE(port, 0) << error.toStdString();
         h.setup.ServerHost = QStringLiteral("127.0.0.1:%1").arg(port);
@@ -302,7 +302,7 @@ TEST_F(WeatherFetch, DownloadCutShortKeepsTheOldFile)
     ASSERT_TRUE(h.writeFile(root.filePath(QStringLiteral("lumor/Weather/WeatherData.dat")), newer));
     const QByteArray oldWeather = weatherTable();
     ASSERT_TRUE(h.writeFile(h.sysDir + QStringLiteral("/WeatherData.dat"), oldWeather));
-    serve({QStringLiteral("WeatherData.dat:5000")});
+    serve({QStringLiteral("--cut"), QStringLiteral("WeatherData.dat:5000")});
     fetch();
     EXPECT_EQ(local("WeatherData.dat"), oldWeather);
     EXPECT_EQ(local("EnvData.dat"), envTable());
@@ -314,6 +314,61 @@ TEST_F(WeatherFetch, DownloadCutShortKeepsTheOldFile)
     // No temporary file is left beside it.
     EXPECT_EQ(QDir(h.sysDir).entryList(QDir::Files | QDir::Hidden),
               QStringList({QStringLiteral("EnvData.dat"), QStringLiteral("WeatherData.dat")}));
+}
+
+// After a good login a stall, a dropped connection and a server that
+// trickles are each said as what they are, within their bounds; the old
+// table stays and the other table still comes.
+TEST_F(WeatherFetch, StallDropAndTrickleAfterTheLoginAreSaidAsSuch)
+{
+    QByteArray newer = weatherTable();
+    newer.append(WeatherData::WeatherFileSize - newer.size(), '\0');
+    ASSERT_TRUE(h.writeFile(root.filePath(QStringLiteral("lumor/Weather/WeatherData.dat")), newer));
+    const QByteArray oldWeather = weatherTable();
+    // The bounds are libcurl's, on real time: short ones here.
+    const struct {
+        QStringList options;
+        int lowSpeedTimeS;
+        int wholeTimeS;
+        const char *said;
+    } rows[] = {
+        {{QStringLiteral("--stall"), QStringLiteral("WeatherData.dat:0")}, 1, 60, "the transfer stalled (less than 1 byte/s for 1 s)"},
+        {{QStringLiteral("--drop"), QStringLiteral("WeatherData.dat")}, 1, 60, "the server dropped the connection"},
+        {{QStringLiteral("--trickle"), QStringLiteral("WeatherData.dat")}, 60, 3, "the download took longer than 3 s and was given up"},
+    };
+    for (const auto &row : rows) {
+        feed->lowSpeedTimeS = row.lowSpeedTimeS;
+        feed->wholeTimeS = row.wholeTimeS;
+        SCOPED_TRACE(row.said);
+        h.reporter.clear();
+        ASSERT_TRUE(h.writeFile(h.sysDir + QStringLiteral("/WeatherData.dat"), oldWeather));
+        QFile::remove(h.sysDir + QStringLiteral("/EnvData.dat"));
+        serve(row.options);
+        fetch();
+        server.stop();
+        EXPECT_EQ(local("WeatherData.dat"), oldWeather);
+        EXPECT_EQ(local("EnvData.dat"), envTable());
+        EXPECT_TRUE(h.reporter.boxes.isEmpty());
+        bool said = false;
+        for (const QString &line : h.reporter.logs) {
+            said |= line.startsWith(QStringLiteral("Download failed: WeatherData.dat: ") + QString::fromLatin1(row.said));
+            EXPECT_FALSE(line.contains(h.language.message(5))) << line.toStdString();
+        }
+        EXPECT_TRUE(said) << h.reporter.logs.join(QLatin1Char('\n')).toStdString();
+    }
+}
+
+// A link planted under a table's name is replaced by the download, not followed.
+TEST_F(WeatherFetch, LinkAtATableIsReplacedNotFollowed)
+{
+    const QString victim = h.dir.filePath(QStringLiteral("victim"));
+    ASSERT_TRUE(h.writeFile(victim, "keep"));
+    ASSERT_TRUE(QFile::link(victim, h.sysDir + QStringLiteral("/WeatherData.dat")));
+    serve();
+    fetch();
+    EXPECT_EQ(h.fileBytes(victim), QByteArray("keep"));
+    EXPECT_FALSE(QFileInfo(h.sysDir + QStringLiteral("/WeatherData.dat")).isSymLink());
+    EXPECT_EQ(local("WeatherData.dat"), weatherTable());
 }
 
 TEST_F(WeatherFetch, NoServerAndNoSignAreSaidAndTheTablesOnDiskAreUsed)
