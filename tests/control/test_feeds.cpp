@@ -1447,6 +1447,8 @@ TEST_F(DataFilePoll, ChangedFileIsSentOnce)
     EXPECT_EQ(uCount(), 2);
 }
 
+// A file too short or too large is refused, logged once while it stays as it
+// is (the timer looks every second), and again once it has changed.
 TEST_F(DataFilePoll, ShortFileIsRefused)
 {
     ASSERT_TRUE(h.writeFile(path, QByteArray(79, 'a')));
@@ -1455,6 +1457,26 @@ TEST_F(DataFilePoll, ShortFileIsRefused)
     EXPECT_TRUE(h.reporter.logs.last().contains(QStringLiteral("80")));
     EXPECT_TRUE(feed->timerOn());
     EXPECT_FALSE(QFileInfo::exists(h.sysDir + QStringLiteral("/ServerData.dat")));
+
+    const QString tooShort = QStringLiteral("Data file shorter than one record (80 bytes): ") + path;
+    const QString tooLarge = QStringLiteral("Data file too large: ") + path;
+    const auto count = [&](const QString &line) { return int(h.reporter.logs.count(line)); };
+    for (int i = 0; i < 5; ++i)
+        pollOnce();
+    EXPECT_EQ(count(tooShort), 1);
+    ASSERT_TRUE(h.writeFile(path, QByteArray(40, 'a')));
+    pollOnce();
+    pollOnce();
+    EXPECT_EQ(count(tooShort), 2);
+    {
+        QFile big(path);
+        ASSERT_TRUE(big.open(QIODevice::WriteOnly));
+        ASSERT_TRUE(big.resize(DataFileFeed::MaxFileBytes + 1));
+    }
+    for (int i = 0; i < 5; ++i)
+        pollOnce();
+    EXPECT_EQ(count(tooLarge), 1);
+    EXPECT_EQ(uCount(), 0);
 }
 
 TEST_F(DataFilePoll, ExactNameOnly)
