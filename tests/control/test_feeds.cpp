@@ -254,7 +254,7 @@ protected:
     {
         QSignalSpy done(feed.get(), &WeatherFeed::fetchDone);
         ASSERT_TRUE(feed->FetchWeatherData());
-        ASSERT_TRUE(done.wait(20000));
+        ASSERT_TRUE(done.wait(DataServerClient::WaitMs));
     }
 
     QByteArray local(const char *name) { return h.fileBytes(h.sysDir + QLatin1Char('/') + QLatin1String(name)); }
@@ -432,7 +432,7 @@ TEST_F(WeatherFetch, BootTimerFetchesOnceTheHourMarkHasPassed)
     feed->BootTimerTimer(); // BootFirst
     EXPECT_FALSE(feed->bootTimerOn());
     EXPECT_EQ(feed->BootTimerCnt, 1981);
-    ASSERT_TRUE(done.wait(20000));
+    ASSERT_TRUE(done.wait(DataServerClient::WaitMs));
     EXPECT_TRUE(feed->bootTimerOn());
     // Minute 16 second 0 is missed; the tick at 10:16:03 still fetches.
     Clock::setOverride([] { return QDateTime(QDate(2026, 5, 1), QTime(10, 15, 59)); });
@@ -441,7 +441,7 @@ TEST_F(WeatherFetch, BootTimerFetchesOnceTheHourMarkHasPassed)
     Clock::setOverride([] { return QDateTime(QDate(2026, 5, 1), QTime(10, 16, 3)); });
     feed->BootTimerTimer();
     EXPECT_EQ(feed->BootTimerCnt, 4);
-    ASSERT_TRUE(done.wait(20000));
+    ASSERT_TRUE(done.wait(DataServerClient::WaitMs));
     Clock::setOverride([] { return QDateTime(QDate(2026, 5, 1), QTime(10, 16, 4)); });
     feed->BootTimerTimer();
     EXPECT_FALSE(feed->fetching());
@@ -813,7 +813,7 @@ TEST_F(DataServer, RepliesCarryEachSignsState)
     h.useSigns({h.tcpSign(QStringLiteral("Hall")), dead, h.tcpSign(QStringLiteral("Gate"))});
     connectClient();
     client.send(DataServerClient::record({"x#2150#0#0#0#"}));
-    ASSERT_TRUE(client.waitForReplies(1, 20000));
+    ASSERT_TRUE(client.waitForReplies(1));
     const QByteArray good = CodePage::toCp949(ServerLine::slotGood());
     const QByteArray bad = CodePage::toCp949(ServerLine::slotBad());
     QByteArray expected = "STX!01" + good + "02" + bad + "03" + good + "04050607080910\n";
@@ -839,8 +839,8 @@ TEST_F(DataServer, CloseRightAfterARecordKeepsItsLines)
         ASSERT_TRUE(once.connectTo(QStringLiteral("127.0.0.1"), server.serverPort()));
         once.send(DataServerClient::record({"a#2150#0#0#0#", "b#7150#0#0#0#"}));
         once.close();
-        ASSERT_TRUE(ended.wait(20000));
-        ASSERT_TRUE(waitUntil([&] { return feed->waitingLines() == 0 && !h.gate->jobRunning(); }, 20000));
+        ASSERT_TRUE(ended.wait(DataServerClient::WaitMs));
+        ASSERT_TRUE(waitUntil([&] { return feed->waitingLines() == 0 && !h.gate->jobRunning(); }));
         EXPECT_EQ(uFrames().size() - before, signUp ? 2 : 0);
         EXPECT_EQ(h.fileBytes(h.sysDir + QStringLiteral("/ServerData.dat")), QByteArray("b#7150#0#0#0#"));
     }
@@ -1219,7 +1219,7 @@ TEST_F(DataServer, AbuseRunLeavesItAliveAndTheLogSmall)
     QList<QByteArray> sent; // every complete line, in the order the sign must get them
     QSignalSpy ended(feed.get(), &DataServerFeed::connectionEnded);
     const auto settled = [&](int connections) {
-        return waitUntil([&] { return ended.size() == connections && feed->waitingLines() == 0; }, 20000);
+        return waitUntil([&] { return ended.size() == connections && feed->waitingLines() == 0; });
     };
 
     DataServerClient crash;
