@@ -9,11 +9,13 @@
 #include "signlink/signlist.h"
 #include "signlink/signprotocol.h"
 
+#include <QEvent>
 #include <QRegularExpression>
 #include <QSocketNotifier>
 #include <QTcpServer>
 
 #include <cerrno>
+#include <fcntl.h>
 #include <sys/socket.h>
 #include <unistd.h>
 
@@ -129,11 +131,18 @@ bool DataServerFeed::listenOn(const QHostAddress &address, quint16 port)
 void DataServerFeed::startAccepting()
 {
     // We accept ourselves: accept() gives the peer's address also when the
-    // peer has already gone (getpeername, which QTcpServer relies on, does not).
+    // peer has already gone (getpeername, which QTcpServer relies on, does
+    // not). The notifier watches a descriptor of our own for the listening
+    // socket, so that when the server is closed elsewhere it never watches a
+    // closed or reused number; we let go of ours as soon as we see that.
     m_server.pauseAccepting();
-    m_listenFd = m_server.socketDescriptor();
+    m_serverFd = m_server.socketDescriptor();
+    m_listenFd = ::fcntl(int(m_serverFd), F_DUPFD_CLOEXEC, 0);
+    if (m_listenFd < 0)
+        return;
     m_acceptNotifier = new QSocketNotifier(m_listenFd, QSocketNotifier::Read, this);
     connect(m_acceptNotifier, &QSocketNotifier::activated, this, &DataServerFeed::acceptPending);
+    m_server.installEventFilter(this);
 }
 
 void DataServerFeed::stopAccepting()
@@ -144,14 +153,30 @@ void DataServerFeed::stopAccepting()
         m_acceptNotifier->deleteLater();
         m_acceptNotifier = nullptr;
     }
+    if (m_listenFd >= 0)
+        ::close(int(m_listenFd));
     m_listenFd = -1;
+    m_serverFd = -1;
+}
+
+bool DataServerFeed::stillListening() const
+{
+    return m_server.isListening() && m_server.socketDescriptor() == m_serverFd;
+}
+
+bool DataServerFeed::eventFilter(QObject *watched, QEvent *event)
+{
+    // QTcpServer::close() lets go of its socket engine, a child of the server.
+    if (watched == &m_server && event->type() == QEvent::ChildRemoved && m_acceptNotifier && !stillListening())
+        stopAccepting();
+    return QObject::eventFilter(watched, event);
 }
 
 void DataServerFeed::acceptPending()
 {
     if (!m_acceptNotifier)
         return;
-    if (!m_server.isListening() || m_server.socketDescriptor() != m_listenFd) {
+    if (!stillListening()) {
         stopAccepting(); // the port was closed behind our back
         return;
     }

@@ -112,8 +112,10 @@ private:
     };
     using ConnectionPtr = std::shared_ptr<Connection>;
 
+    bool eventFilter(QObject *watched, QEvent *event) override;
     void startAccepting();
     void stopAccepting();
+    bool stillListening() const;
     void acceptPending();
     void take(int fd, const QHostAddress &address);
     bool peerAllowed(const QHostAddress &address);
@@ -140,7 +142,8 @@ private:
     QString m_linePeer;                      // the peer of the line being handled
     QString m_badPeersLogged;                // the allowed-peers value already logged as bad
     QSocketNotifier *m_acceptNotifier = nullptr;
-    qintptr m_listenFd = -1;
+    qintptr m_serverFd = -1; // the server's descriptor when we started
+    qintptr m_listenFd = -1; // our own descriptor of the same socket
     SourceTimer m_acceptRetry;
     int m_waiting = 0;
     bool m_pumping = false;

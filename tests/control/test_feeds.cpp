@@ -637,6 +637,15 @@ protected:
         ASSERT_TRUE(waitUntil([&] { return feed->hasClient(); }));
     }
 
+    // A client that knocks while the allowed peers are this value is turned away.
+    void knockRefused(const QString &allowedPeers)
+    {
+        h.setup.ServerAllowedPeers = allowedPeers;
+        DataServerClient knock;
+        ASSERT_TRUE(knock.connectTo(QStringLiteral("127.0.0.1"), server.serverPort()));
+        ASSERT_TRUE(knock.waitForClose());
+    }
+
     // The configured sign on the pty: a send then costs no virtual time (no
     // connection set up per frame), so tests can time a peer to the millisecond.
     void useSerialSign()
@@ -734,10 +743,7 @@ TEST_F(DataServer, RefusedPeerAndSecondClient)
     EXPECT_TRUE(uFrames().isEmpty());
     EXPECT_TRUE(h.reporter.logs.contains(QStringLiteral("Data server: connection refused, peer not allowed: 127.0.0.1")));
 
-    h.setup.ServerAllowedPeers = QStringLiteral("not-an-address");
-    DataServerClient refused;
-    ASSERT_TRUE(refused.connectTo(QStringLiteral("127.0.0.1"), server.serverPort()));
-    ASSERT_TRUE(refused.waitForClose());
+    knockRefused(QStringLiteral("not-an-address"));
     EXPECT_TRUE(h.reporter.logs.contains(
         QStringLiteral("Data server: the allowed peers setting is not a list of addresses: not-an-address")));
 
@@ -995,6 +1001,22 @@ TEST_F(DataServer, LinkAtServerDataIsReplacedNotFollowed)
     EXPECT_EQ(h.fileBytes(backup), QByteArray("x#2150#0#0#0#"));
 }
 
+// The port closed elsewhere (the program shutting down) takes no one any
+// more; listening again serves as before.
+TEST_F(DataServer, PortClosedElsewhereStopsAcceptingAndListensAgain)
+{
+    const quint16 port = server.serverPort();
+    server.close();
+    EXPECT_TRUE(waitUntil([&] {
+        DataServerClient probe;
+        return !probe.connectTo(QStringLiteral("127.0.0.1"), port);
+    }));
+    ASSERT_TRUE(feed->listenOn(QHostAddress::LocalHost, 0));
+    connectClient();
+    client.send(DataServerClient::record({"x#2150#0#0#0#"}));
+    ASSERT_TRUE(client.waitForReplies(1));
+}
+
 // The address taken at accept names the peer in the log, also when it has
 // already gone by then.
 TEST_F(DataServer, LogNamesAPeerThatResetAtOnce)
@@ -1193,17 +1215,11 @@ TEST_F(DataServer, AllowedPeersThatAreNoListLetNobodyIn)
                   "Data server: the allowed peers setting is not a list of addresses: 127.0.0.1, foo")),
               1);
     // A value of separators alone names nobody.
-    h.setup.ServerAllowedPeers = QStringLiteral(";;");
-    DataServerClient nobody;
-    ASSERT_TRUE(nobody.connectTo(QStringLiteral("127.0.0.1"), server.serverPort()));
-    ASSERT_TRUE(nobody.waitForClose());
+    knockRefused(QStringLiteral(";;"));
     EXPECT_TRUE(h.reporter.logs.contains(
         QStringLiteral("Data server: the allowed peers setting is not a list of addresses: ;;")));
     // 127.0.0.010 is 127.0.0.10, not the peer at 127.0.0.8.
-    h.setup.ServerAllowedPeers = QStringLiteral("127.0.0.010");
-    DataServerClient octal;
-    ASSERT_TRUE(octal.connectTo(QStringLiteral("127.0.0.1"), server.serverPort()));
-    ASSERT_TRUE(octal.waitForClose());
+    knockRefused(QStringLiteral("127.0.0.010"));
     h.setup.ServerAllowedPeers = QStringLiteral("127.0.0.001");
     connectClient();
 }
