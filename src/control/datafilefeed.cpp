@@ -1,6 +1,5 @@
 #include "control/datafilefeed.h"
 
-#include "common/backupsave.h"
 #include "common/reporter.h"
 #include "common/setup.h"
 #include "control/envdisplay.h"
@@ -45,17 +44,23 @@ void DataFileFeed::setTimerOn(bool on)
 DataFileFeed::LoadResult DataFileFeed::LoadDataFile()
 {
     const QString path = trimRight(m_ctx.setup.DataFile);
+    // What the file is now: a refusal is logged once for it, not at every poll.
+    const QFileInfo info(path);
+    const QString state = path + QLatin1Char('\n') + QString::number(info.size()) + QLatin1Char('\n')
+                          + QString::number(info.lastModified().toMSecsSinceEpoch());
     QByteArray bytes;
     switch (FeedFiles::readFile(path, MaxFileBytes, bytes)) {
     case FeedFiles::Read::Missing:
+        m_refusedState.clear();
         m_ctx.reporter.showStatus(path + QLatin1Char(' ') + m_ctx.language.message(6));
         return LoadResult::Missing;
     case FeedFiles::Read::Unreadable:
+        m_refusedState.clear();
         m_ctx.reporter.showStatus(path + m_ctx.language.message(31));
         return LoadResult::Unreadable;
     case FeedFiles::Read::TooLarge:
         m_ctx.reporter.showStatus(path + m_ctx.language.message(31));
-        m_ctx.reporter.addLogLine(QString(), text("Data file too large: ", "데이터 파일이 너무 큽니다: ") + path);
+        logRefusal(QStringLiteral("large\n") + state, text("Data file too large: ", "데이터 파일이 너무 큽니다: ") + path);
         return LoadResult::TooLarge;
     case FeedFiles::Read::NotRegular:
         refuseNotRegular(path);
@@ -63,39 +68,39 @@ DataFileFeed::LoadResult DataFileFeed::LoadDataFile()
     case FeedFiles::Read::Ok:
         break;
     }
-    m_refusedPath.clear();
     if (bytes.size() < _STMeasureRec::Size) {
         // The record is the file's last 80 bytes: a shorter file has none.
         const QString why = text("Data file shorter than one record (80 bytes): ",
                                  "데이터 파일이 80바이트보다 짧습니다: ")
                             + path;
         m_ctx.reporter.showStatus(why);
-        m_ctx.reporter.addLogLine(QString(), why);
+        logRefusal(QStringLiteral("short\n") + state, why);
         return LoadResult::TooShort;
     }
+    m_refusedState.clear();
     DataFileBuf = bytes;
     DataFileLen = int(bytes.size());
     m_ctx.protocol.DataFileLen = DataFileLen;
-    saveServerData();
+    FeedFiles::saveServerData(m_ctx, DataFileBuf);
     return LoadResult::Ok;
 }
 
 void DataFileFeed::refuseNotRegular(const QString &path)
 {
     m_ctx.reporter.showStatus(path + m_ctx.language.message(31));
-    if (m_refusedPath == path)
-        return; // the timer looks every second: once is enough for the log
-    m_refusedPath = path;
-    m_ctx.reporter.addLogLine(QString(), text("Data file is not a regular file (a FIFO, device or socket), not read: ",
-                                              "데이터 파일이 일반 파일이 아니라서 읽지 않았습니다: ")
-                                             + path);
+    // A FIFO's times change as it is written to: the path alone is its state.
+    logRefusal(QStringLiteral("special\n") + path,
+               text("Data file is not a regular file (a FIFO, device or socket), not read: ",
+                    "데이터 파일이 일반 파일이 아니라서 읽지 않았습니다: ")
+                   + path);
 }
 
-void DataFileFeed::saveServerData()
+void DataFileFeed::logRefusal(const QString &state, const QString &line)
 {
-    if (!replaceWithBackup(m_ctx.sysDir + QStringLiteral("/ServerData.dat"), DataFileBuf, nullptr,
-                           Durability::Kill))
-        m_ctx.reporter.showStatus(QStringLiteral("ServerData.dat ") + m_ctx.language.message(32));
+    if (m_refusedState == state)
+        return; // the timer looks every second: once is enough for the log
+    m_refusedState = state;
+    m_ctx.reporter.addLogLine(QString(), line);
 }
 
 QByteArray DataFileFeed::sendBlock() const

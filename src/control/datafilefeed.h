@@ -53,11 +53,13 @@ signals:
 private:
     QString text(const char *english, const char *korean) const;
     void poll();
-    void saveServerData();
     void refuseNotRegular(const QString &path);
+    // Logs why the file was refused, once for each state of it (its path,
+    // size and time of change, and the kind of refusal).
+    void logRefusal(const QString &state, const QString &line);
 
     FeedContext m_ctx;
     SourceTimer m_timer; // on the protocol layer's time source
     bool m_timerOn = false;
-    QString m_refusedPath; // the data file last refused as not regular (logged once)
+    QString m_refusedState; // the data file's state last refused (logged once)
 };

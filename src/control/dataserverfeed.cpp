@@ -1,6 +1,5 @@
 #include "control/dataserverfeed.h"
 
-#include "common/backupsave.h"
 #include "common/reporter.h"
 #include "common/setup.h"
 #include "control/feedfiles.h"
@@ -10,40 +9,36 @@
 #include "signlink/signlist.h"
 #include "signlink/signprotocol.h"
 
+#include <QEvent>
 #include <QRegularExpression>
+#include <QSocketNotifier>
 #include <QTcpServer>
-#include <QTcpSocket>
+
+#include <cerrno>
+#include <fcntl.h>
+#include <sys/socket.h>
+#include <unistd.h>
 
 DataServerFeed::DataServerFeed(const FeedContext &context, QTcpServer &server, QObject *parent)
     : QObject(parent)
     , m_ctx(context)
     , m_server(server)
     , m_limiter(context.reporter, context.language, context.protocol.timeSource())
-    , m_idle(context.protocol.timeSource())
-    , m_lineTimer(context.protocol.timeSource())
+    , m_acceptRetry(context.protocol.timeSource())
 {
-    m_server.setMaxPendingConnections(4);
-    connect(&m_server, &QTcpServer::newConnection, this, &DataServerFeed::onNewConnection);
-    m_idle.setSingleShot(true);
-    connect(&m_idle, &SourceTimer::timeout, this, [this] {
-        if (m_live)
-            drop(m_live, text("no data: connection closed", "데이터 없음: 연결을 닫았습니다"));
-    });
-    m_lineTimer.setSingleShot(true);
-    connect(&m_lineTimer, &SourceTimer::timeout, this, [this] {
-        if (m_live)
-            drop(m_live, text("line not ended within %1 s: connection closed",
-                              "%1초 안에 줄이 끝나지 않아 연결을 닫았습니다")
-                             .arg(lineTimeoutMs / 1000));
-    });
+    m_acceptRetry.setSingleShot(true);
+    connect(&m_acceptRetry, &SourceTimer::timeout, this, &DataServerFeed::acceptPending);
 }
 
 DataServerFeed::~DataServerFeed()
 {
-    for (const ConnectionPtr &c : m_connections) {
-        if (c->socket) {
-            QObject::disconnect(c->socket, nullptr, this, nullptr);
-            c->socket->abort();
+    stopAccepting();
+    for (const auto *list : {&m_connections, &m_finishing}) {
+        for (const ConnectionPtr &c : *list) {
+            if (c->socket) {
+                QObject::disconnect(c->socket, nullptr, this, nullptr);
+                c->socket->close();
+            }
         }
     }
 }
@@ -58,21 +53,45 @@ void DataServerFeed::log(const QString &peer, const QString &line)
     m_limiter.log(peer, QString(), line);
 }
 
+bool DataServerFeed::parseAddress(const QString &text, QHostAddress &address)
+{
+    if (text.contains(QLatin1Char(':')))
+        return address.setAddress(text) && address.protocol() == QAbstractSocket::IPv6Protocol;
+    // Four decimal numbers; Qt would also take short forms ("127.1") and read
+    // a leading zero as octal.
+    const QStringList parts = text.split(QLatin1Char('.'));
+    if (parts.size() != 4)
+        return false;
+    quint32 value = 0;
+    for (const QString &part : parts) {
+        if (part.isEmpty() || part.size() > 3)
+            return false;
+        int n = 0;
+        for (const QChar ch : part) {
+            if (ch < QLatin1Char('0') || ch > QLatin1Char('9'))
+                return false;
+            n = n * 10 + (ch.unicode() - '0');
+        }
+        if (n > 255)
+            return false;
+        value = (value << 8) | quint32(n);
+    }
+    address = QHostAddress(value);
+    return true;
+}
+
 bool DataServerFeed::parsePeers(const QString &text, QList<QHostAddress> &peers)
 {
     peers.clear();
     static const QRegularExpression separators(QStringLiteral("[\\s,;]+"));
-    // Qt also takes short forms such as "10" or "127.1"; a list of peers names them in full.
-    static const QRegularExpression ipv4(QStringLiteral("^\\d{1,3}(\\.\\d{1,3}){3}$"));
     for (const QString &entry : text.split(separators, Qt::SkipEmptyParts)) {
         QHostAddress a;
-        if (!entry.contains(QLatin1Char(':')) && !ipv4.match(entry).hasMatch())
-            return false;
-        if (!a.setAddress(entry))
+        if (!parseAddress(entry, a))
             return false;
         peers << a;
     }
-    return true;
+    // Separators alone name nobody: not "anyone".
+    return !peers.isEmpty() || text.trimmed().isEmpty();
 }
 
 bool DataServerFeed::parseListenAddress(const QString &text, QHostAddress &address)
@@ -82,7 +101,7 @@ bool DataServerFeed::parseListenAddress(const QString &text, QHostAddress &addre
         address = QHostAddress::Any;
         return true;
     }
-    return address.setAddress(t);
+    return parseAddress(t, address);
 }
 
 bool DataServerFeed::listen()
@@ -95,7 +114,94 @@ bool DataServerFeed::listen()
     }
     if (m_ctx.setup.ServerPort < 1 || m_ctx.setup.ServerPort > 65535)
         return false;
-    return m_server.listen(address, quint16(m_ctx.setup.ServerPort));
+    return listenOn(address, quint16(m_ctx.setup.ServerPort));
+}
+
+bool DataServerFeed::listenOn(const QHostAddress &address, quint16 port)
+{
+    stopAccepting();
+    if (m_server.isListening())
+        m_server.close();
+    if (!m_server.listen(address, port))
+        return false;
+    startAccepting();
+    return true;
+}
+
+void DataServerFeed::startAccepting()
+{
+    // We accept ourselves: accept() gives the peer's address also when the
+    // peer has already gone (getpeername, which QTcpServer relies on, does
+    // not). The notifier watches a descriptor of our own for the listening
+    // socket, so that when the server is closed elsewhere it never watches a
+    // closed or reused number; we let go of ours as soon as we see that.
+    m_server.pauseAccepting();
+    m_serverFd = m_server.socketDescriptor();
+    m_listenFd = ::fcntl(int(m_serverFd), F_DUPFD_CLOEXEC, 0);
+    if (m_listenFd < 0)
+        return;
+    m_acceptNotifier = new QSocketNotifier(m_listenFd, QSocketNotifier::Read, this);
+    connect(m_acceptNotifier, &QSocketNotifier::activated, this, &DataServerFeed::acceptPending);
+    m_server.installEventFilter(this);
+}
+
+void DataServerFeed::stopAccepting()
+{
+    m_acceptRetry.stop();
+    if (m_acceptNotifier) {
+        m_acceptNotifier->setEnabled(false);
+        m_acceptNotifier->deleteLater();
+        m_acceptNotifier = nullptr;
+    }
+    if (m_listenFd >= 0)
+        ::close(int(m_listenFd));
+    m_listenFd = -1;
+    m_serverFd = -1;
+}
+
+bool DataServerFeed::stillListening() const
+{
+    return m_server.isListening() && m_server.socketDescriptor() == m_serverFd;
+}
+
+bool DataServerFeed::eventFilter(QObject *watched, QEvent *event)
+{
+    // QTcpServer::close() lets go of its socket engine, a child of the server.
+    if (watched == &m_server && event->type() == QEvent::ChildRemoved && m_acceptNotifier && !stillListening())
+        stopAccepting();
+    return QObject::eventFilter(watched, event);
+}
+
+void DataServerFeed::acceptPending()
+{
+    if (!m_acceptNotifier)
+        return;
+    if (!stillListening()) {
+        stopAccepting(); // the port was closed behind our back
+        return;
+    }
+    while (heldConnections() < MaxHeldConnections) {
+        sockaddr_storage from{};
+        socklen_t size = sizeof from;
+        const int fd = ::accept4(int(m_listenFd), reinterpret_cast<sockaddr *>(&from), &size,
+                                 SOCK_NONBLOCK | SOCK_CLOEXEC);
+        if (fd >= 0) {
+            take(fd, QHostAddress(reinterpret_cast<const sockaddr *>(&from)));
+            continue;
+        }
+        if (errno == EINTR || errno == ECONNABORTED)
+            continue;
+        if (errno == EAGAIN || errno == EWOULDBLOCK) {
+            m_acceptNotifier->setEnabled(true);
+            return;
+        }
+        // Out of descriptors or memory: the connections wait in the queue a while.
+        m_acceptNotifier->setEnabled(false);
+        m_acceptRetry.start(1000);
+        return;
+    }
+    // Enough held: the next clients wait in the listening queue until one ends.
+    m_acceptNotifier->setEnabled(false);
 }
 
 bool DataServerFeed::peerAllowed(const QHostAddress &address)
@@ -122,41 +228,55 @@ bool DataServerFeed::peerAllowed(const QHostAddress &address)
     return false;
 }
 
-void DataServerFeed::onNewConnection()
+void DataServerFeed::take(int fd, const QHostAddress &address)
 {
-    while (QTcpSocket *socket = m_server.nextPendingConnection()) {
-        // Bounded before anything else: past this Qt leaves the bytes to TCP.
-        socket->setReadBufferSize(ReadBufferBytes);
-        const QString peer = socket->peerAddress().toString();
-        QString refused;
-        if (!peerAllowed(socket->peerAddress()))
-            refused = text("Data server: connection refused, peer not allowed: ", "데이터 서버: 허용되지 않은 접속 거부: ");
-        else if (m_live || m_connections.size() >= 2)
-            refused = text("Data server: second connection refused: ", "데이터 서버: 두 번째 접속 거부: ");
-        if (!refused.isEmpty()) {
-            log(peer, refused + peer);
-            socket->abort();
-            socket->deleteLater();
-            continue;
-        }
-        log(peer, text("Data server: connected: ", "데이터 서버 접속: ") + peer);
-        auto c = std::make_shared<Connection>();
-        c->socket = socket;
-        c->peer = peer;
-        m_connections.push_back(c);
-        m_live = c;
-        // The handlers only read and queue: the lines are sent later, from the
-        // gate, so no wait for the sign ever runs inside a handler of this socket
-        // (where the socket could be freed, and its next bytes would go unseen).
-        connect(socket, &QTcpSocket::readyRead, this, &DataServerFeed::pump);
-        connect(socket, &QTcpSocket::bytesWritten, this, [this, c] {
-            if (m_live == c && m_idle.isActive())
-                m_idle.start(idleTimeoutMs); // the peer reads its answers
-            pump();
-        });
-        connect(socket, &QTcpSocket::disconnected, this, [this, c] { peerClosed(c); });
-        pump();
+    // An IPv4 peer on a port that listens on every interface comes as ::ffff:a.b.c.d.
+    bool isV4 = false;
+    const quint32 v4 = address.toIPv4Address(&isV4);
+    const QString peer = isV4 ? QHostAddress(v4).toString() : address.toString();
+    QString refused;
+    if (!peerAllowed(address))
+        refused = text("Data server: connection refused, peer not allowed: ", "데이터 서버: 허용되지 않은 접속 거부: ");
+    else if (m_live && m_live->socket && !m_live->socket->peerHasClosed())
+        refused = text("Data server: second connection refused: ", "데이터 서버: 두 번째 접속 거부: ");
+    if (!refused.isEmpty()) {
+        log(peer, refused + peer);
+        ::close(fd);
+        return;
     }
+    // The client before has closed: its lines are still read, ahead of the new one's.
+    log(peer, text("Data server: connected: ", "데이터 서버 접속: ") + peer);
+    auto c = std::make_shared<Connection>();
+    c->socket = new PeerConnection(fd, this);
+    c->peer = peer;
+    c->idle = std::make_unique<SourceTimer>(m_ctx.protocol.timeSource());
+    c->idle->setSingleShot(true);
+    c->lineTimer = std::make_unique<SourceTimer>(m_ctx.protocol.timeSource());
+    c->lineTimer->setSingleShot(true);
+    const std::weak_ptr<Connection> weak = c;
+    connect(c->idle.get(), &SourceTimer::timeout, this, [this, weak] {
+        if (const ConnectionPtr c = weak.lock())
+            idleTimedOut(c);
+    });
+    connect(c->lineTimer.get(), &SourceTimer::timeout, this, [this, weak] {
+        if (const ConnectionPtr c = weak.lock())
+            drop(c, text("line not ended within %1 s: connection closed", "%1초 안에 줄이 끝나지 않아 연결을 닫았습니다")
+                        .arg(lineTimeoutMs / 1000));
+    });
+    m_connections.push_back(c);
+    m_live = c;
+    // Only the front connection is read; the others wait their turn.
+    c->socket->setReading(m_connections.front() == c);
+    // The handlers only read and queue: the lines are sent later, from the
+    // gate, so no wait for the sign ever runs inside a handler of this socket.
+    connect(c->socket, &PeerConnection::readyRead, this, &DataServerFeed::pump);
+    connect(c->socket, &PeerConnection::bytesWritten, this, [this, weak] {
+        if (const ConnectionPtr c = weak.lock(); c && c->idle->isActive())
+            c->idle->start(idleTimeoutMs); // the peer reads its answers
+        pump();
+    });
+    connect(c->socket, &PeerConnection::writeFailed, this, &DataServerFeed::pump);
+    pump();
 }
 
 void DataServerFeed::pump()
@@ -167,54 +287,65 @@ void DataServerFeed::pump()
     while (!m_connections.empty()) {
         const ConnectionPtr c = m_connections.front();
         readLines(c);
-        if (c->open || !allRead(*c))
+        if (!allRead(*c))
             break;
-        // Closed and read to its end: its waiting lines keep it; the socket can go.
+        // Read to its end: its answers still go out, and the next one is read.
         m_connections.pop_front();
-        if (c->socket) {
-            QObject::disconnect(c->socket, nullptr, this, nullptr);
-            c->socket->deleteLater();
-            c->socket = nullptr;
-        }
+        if (m_live == c)
+            m_live.reset();
+        if (!c->dropped && !c->splitter.failed() && c->splitter.midLine())
+            log(c->peer, QStringLiteral("Data server: ") + c->peer
+                             + text(": closed inside a line, its start was dropped",
+                                    ": 줄이 끝나기 전에 연결이 끊겨 그 줄을 버렸습니다"));
+        c->lineTimer->stop();
+        m_finishing.push_back(c);
         emit connectionEnded();
     }
     m_pumping = false;
-    updateIdleTimer();
+    finishConnections();
+    updateTimers();
 }
 
 bool DataServerFeed::allRead(const Connection &c) const
 {
-    return c.splitter.failed() || (c.unsplit.isEmpty() && (!c.socket || c.socket->bytesAvailable() <= 0));
+    return c.dropped || c.splitter.failed() || !c.socket
+           || (c.unsplit.isEmpty() && c.socket->readEnded());
 }
 
 void DataServerFeed::readLines(const ConnectionPtr &c)
 {
-    while (!c->splitter.failed()) {
+    PeerConnection *socket = c->socket;
+    while (!allRead(*c)) {
         const int room = MaxWaitingLines - m_waiting;
-        if (room <= 0)
-            return; // the lines wait in the socket until the sign has taken some
-        if (c->socket && c->socket->bytesToWrite() > MaxUnsentReplyBytes)
-            return; // the peer does not read its answers: it gets no more until it does
+        if (room <= 0 || (!socket->writeEnded() && socket->bytesToWrite() > MaxUnsentReplyBytes)) {
+            // The lines wait with TCP until the sign has taken some, or the
+            // peer has read its answers; a line's time runs only while it is read.
+            socket->setReading(false);
+            c->lineTimer->stop();
+            return;
+        }
         if (c->unsplit.isEmpty()) {
-            if (!c->socket || c->socket->bytesAvailable() <= 0)
+            c->unsplit = socket->read(ReadChunkBytes);
+            if (c->unsplit.isEmpty()) {
+                socket->setReading(true);
+                if (socket->readEnded())
+                    c->lineTimer->stop();
+                else if (c->splitter.midLine() && !c->lineTimer->isActive())
+                    c->lineTimer->start(lineTimeoutMs);
                 return;
-            c->unsplit = c->socket->read(4096);
-            if (c->unsplit.isEmpty())
-                return;
-            if (c == m_live)
-                m_idle.start(idleTimeoutMs);
+            }
+            if (c->idle->isActive())
+                c->idle->start(idleTimeoutMs);
         }
         const qint64 endsBefore = c->splitter.lineEnds();
         qsizetype used = 0;
         const QList<ServerLine::Splitter::Event> events = c->splitter.feed(c->unsplit, room, &used);
         c->unsplit.remove(0, used);
-        if (c == m_live) {
-            // Each line has its own time from its first byte.
-            if (c->splitter.lineEnds() != endsBefore || !c->splitter.midLine())
-                m_lineTimer.stop();
-            if (c->splitter.midLine() && !m_lineTimer.isActive())
-                m_lineTimer.start(lineTimeoutMs);
-        }
+        // Each line has its own time from its first byte.
+        if (c->splitter.lineEnds() != endsBefore || !c->splitter.midLine())
+            c->lineTimer->stop();
+        if (c->splitter.midLine() && !c->lineTimer->isActive() && !socket->readEnded())
+            c->lineTimer->start(lineTimeoutMs);
         for (const ServerLine::Splitter::Event &e : events) {
             switch (e.kind) {
             case ServerLine::Splitter::Event::BadStart:
@@ -245,51 +376,100 @@ void DataServerFeed::queueLine(const ConnectionPtr &c, const QByteArray &line)
 
 void DataServerFeed::handleQueued(const ConnectionPtr &c, const QByteArray &line)
 {
-    --m_waiting;
-    --c->waiting;
     m_linePeer = c->peer;
     HandleServerLine(line);
     m_linePeer.clear();
-    if (c->socket && c->socket->state() == QAbstractSocket::ConnectedState)
+    // Counted as waiting until its answer is on its way.
+    --m_waiting;
+    --c->waiting;
+    if (c->socket && !c->socket->isClosed())
         c->socket->write(ServerLine::reply(ServerSignStatus));
     emit lineHandled();
     pump(); // room again: the lines that have arrived meanwhile go on at once
 }
 
-void DataServerFeed::peerClosed(ConnectionPtr c)
+void DataServerFeed::finishConnections()
 {
-    // What it sent before it closed is still read and handled.
-    c->open = false;
-    if (m_live == c) {
-        m_live.reset();
-        m_lineTimer.stop();
+    bool freed = false;
+    for (auto it = m_finishing.begin(); it != m_finishing.end();) {
+        const ConnectionPtr &c = *it;
+        PeerConnection *socket = c->socket;
+        const bool answered = !socket || socket->isClosed() || socket->writeEnded() || socket->bytesToWrite() == 0;
+        if (c->waiting > 0 || !answered) {
+            ++it;
+            continue;
+        }
+        if (socket) {
+            QObject::disconnect(socket, nullptr, this, nullptr);
+            socket->close();
+            socket->deleteLater();
+        }
+        c->idle->stop();
+        it = m_finishing.erase(it);
+        freed = true;
     }
-    pump();
+    if (freed && m_acceptNotifier && !m_acceptRetry.isActive())
+        m_acceptNotifier->setEnabled(true);
 }
 
 void DataServerFeed::drop(ConnectionPtr c, const QString &why)
 {
-    log(c->peer, QStringLiteral("Data server: ") + c->peer + QStringLiteral(": ") + why);
-    c->unsplit.clear();
-    if (c->socket) {
-        // Its lines already waiting are still sent; only the answers have nowhere to go.
-        QObject::disconnect(c->socket, nullptr, this, nullptr);
-        c->socket->abort();
-        c->socket->deleteLater();
-        c->socket = nullptr;
+    // Its lines already waiting are still sent; what it sent that is not read
+    // yet is dropped, and counted.
+    int lines = 0;
+    if (!c->dropped && !c->splitter.failed() && c->socket) {
+        // What the kernel holds is bounded by its buffer; the bound here is
+        // for a peer that keeps sending while we count.
+        QByteArray rest = c->unsplit;
+        qint64 counted = 0;
+        do {
+            for (const ServerLine::Splitter::Event &e : c->splitter.feed(rest))
+                lines += e.kind == ServerLine::Splitter::Event::Line;
+            counted += rest.size();
+            rest = c->socket->read(ReadChunkBytes);
+        } while (!rest.isEmpty() && counted < MaxCountedBytes);
     }
-    peerClosed(c);
+    QString line = QStringLiteral("Data server: ") + c->peer + QStringLiteral(": ") + why;
+    if (lines > 0)
+        line += text("; %1 unread lines dropped", "; 읽지 않은 %1줄을 버렸습니다").arg(lines);
+    log(c->peer, line);
+    c->dropped = true;
+    c->unsplit.clear();
+    c->lineTimer->stop();
+    if (c->socket)
+        c->socket->close(); // its answers have nowhere to go
+    if (m_live == c)
+        m_live.reset();
+    pump();
 }
 
-void DataServerFeed::updateIdleTimer()
+void DataServerFeed::idleTimedOut(const ConnectionPtr &c)
 {
-    // The idle time is the peer's: it does not run while its lines wait for
-    // the sign, or while an earlier connection is still being read.
-    const bool peersTurn = m_live && m_live->waiting == 0 && !m_connections.empty() && m_connections.front() == m_live;
-    if (!peersTurn)
-        m_idle.stop();
-    else if (!m_idle.isActive())
-        m_idle.start(idleTimeoutMs);
+    if (c->socket && c->socket->bytesToWrite() > 0)
+        drop(c, text("answers not read: connection closed", "응답을 읽지 않아 연결을 닫았습니다"));
+    else
+        drop(c, text("no data: connection closed", "데이터 없음: 연결을 닫았습니다"));
+}
+
+void DataServerFeed::updateTimers()
+{
+    // The idle time is the peer's: for the connection being read it runs
+    // while no line at all waits for the sign (the room is shared); for one
+    // read to its end, while its answers wait for it to take them.
+    const auto run = [this](const ConnectionPtr &c, bool peersTurn) {
+        if (!peersTurn)
+            c->idle->stop();
+        else if (!c->idle->isActive())
+            c->idle->start(idleTimeoutMs);
+    };
+    for (const ConnectionPtr &c : m_connections) {
+        const bool reading = c == m_connections.front() && c->socket && !c->socket->readEnded();
+        run(c, reading && m_waiting == 0);
+    }
+    for (const ConnectionPtr &c : m_finishing) {
+        const bool answersWait = c->socket && !c->socket->writeEnded() && c->socket->bytesToWrite() > 0;
+        run(c, c->waiting == 0 && answersWait);
+    }
 }
 
 void DataServerFeed::HandleServerLine(const QByteArray &line)
@@ -337,8 +517,5 @@ void DataServerFeed::HandleServerLine(const QByteArray &line)
 
 bool DataServerFeed::SaveServerData(const QByteArray &bytes)
 {
-    if (replaceWithBackup(m_ctx.sysDir + QStringLiteral("/ServerData.dat"), bytes, nullptr, Durability::Kill))
-        return true;
-    m_ctx.reporter.showStatus(QStringLiteral("ServerData.dat ") + m_ctx.language.message(32));
-    return false;
+    return FeedFiles::saveServerData(m_ctx, bytes);
 }

@@ -3,18 +3,19 @@
 #include "common/sourcetimer.h"
 #include "control/feedcontext.h"
 #include "control/peerloglimiter.h"
+#include "control/peerconnection.h"
 #include "control/serverline.h"
 
 #include <QHostAddress>
 #include <QList>
 #include <QObject>
 #include <QPointer>
-#include <QTcpSocket>
 
 #include <array>
 #include <deque>
 #include <memory>
 
+class QSocketNotifier;
 class QTcpServer;
 
 // The data server's link: records arrive on the listening port, each line is
@@ -29,30 +30,48 @@ class QTcpServer;
 // past either the program stops reading (the bytes stay with TCP) and goes on
 // once there is room, so no complete line is ever dropped. A line has
 // lineTimeoutMs from its first byte to its end, a connection idleTimeoutMs
-// without a byte while nothing of it waits; a line longer than
+// without a byte while nothing waits for the sign; a line longer than
 // ServerLine::MaxLineBytes is dropped whole. What it makes us log goes through
 // a PeerLogLimiter.
+//
+// However a connection ends, every complete line it sent before is handled in
+// order: a close, a reset and a half-close end only our reading, once all the
+// kernel still holds of it is read. Its answers go out until the peer can take
+// no more; after a half-close the connection stays open for them until the
+// last is written. A client that connects while the one before has closed (we
+// may not have read to its end yet) is taken, and its lines follow the earlier
+// ones. Only when we end a connection (time-outs, not a record) is what it
+// still had unread dropped, and the log says how many lines that was.
 class DataServerFeed : public QObject
 {
     Q_OBJECT
 public:
     static constexpr int MaxWaitingLines = 64;
-    // What Qt buffers of a connection before it leaves the rest to TCP.
-    static constexpr int ReadBufferBytes = 64 * 1024;
+    // Bytes taken from a connection at once; what is not yet cut into lines stays below this.
+    static constexpr int ReadChunkBytes = 4096;
     static constexpr qint64 MaxUnsentReplyBytes = 64 * ServerLine::ReplySize;
+    // Connections kept at once (the client and closed ones still being read or
+    // answered); past that the next ones wait in the listening queue.
+    static constexpr int MaxHeldConnections = 4;
+    // What is read of a connection we end, to count the lines it loses.
+    static constexpr qint64 MaxCountedBytes = 16 * 1024 * 1024;
 
-    // server is the listening socket (the session's); this feed takes its clients.
+    // server is the listening socket (the session's); this feed accepts its clients.
     DataServerFeed(const FeedContext &context, QTcpServer &server, QObject *parent = nullptr);
     ~DataServerFeed() override;
 
     // The addresses in a list of peers (blanks, commas or semicolons between
-    // them); false when an entry is no address (an IPv4 address has four parts).
+    // them); false when an entry is no address or the value names none.
     static bool parsePeers(const QString &text, QList<QHostAddress> &peers);
+    // One address: four decimal numbers 0-255 (leading zeros are decimal), or IPv6.
+    static bool parseAddress(const QString &text, QHostAddress &address);
     // The listen address of the settings: empty means every interface.
     static bool parseListenAddress(const QString &text, QHostAddress &address);
 
     // Opens the listening port from the settings (ServerListenAddress, ServerPort).
     bool listen();
+    // Opens the listening port on this address and port (0: any free port).
+    bool listenOn(const QHostAddress &address, quint16 port);
 
     // The state of the signs at list positions 0 to 9, as the replies carry it.
     std::array<QString, ServerLine::SlotCount> ServerSignStatus;
@@ -66,41 +85,51 @@ public:
     int idleTimeoutMs = 60000;
     // A line not ended this long after its first byte closes the connection.
     int lineTimeoutMs = 10000;
-    // A connected client holds the slot.
+    // A connected client holds the slot (until we have read its close).
     bool hasClient() const { return m_live != nullptr; }
+    // Lines read and not yet handled and answered.
     int waitingLines() const { return m_waiting; }
-    // Connections whose bytes are still read: the client and one closed before it.
-    int heldConnections() const { return int(m_connections.size()); }
+    // Connections still open: being read, or waiting for their lines' answers.
+    int heldConnections() const { return int(m_connections.size() + m_finishing.size()); }
 
 signals:
     // A line was handled and answered (for tests).
     void lineHandled();
-    // An accepted connection is closed and all it sent has been read (for tests).
+    // An accepted connection has ended and all it sent has been read (for tests).
     void connectionEnded();
 
 private:
     // One connection: what is read of it and what of it waits.
     struct Connection {
-        QPointer<QTcpSocket> socket;
+        QPointer<PeerConnection> socket;
         QString peer;
         ServerLine::Splitter splitter;
         QByteArray unsplit; // read from the socket, not yet cut into lines
         int waiting = 0;    // its lines waiting for the sign
-        bool open = true;   // the peer may still send
+        bool dropped = false; // we ended it: nothing more is read
+        std::unique_ptr<SourceTimer> idle;
+        std::unique_ptr<SourceTimer> lineTimer;
     };
     using ConnectionPtr = std::shared_ptr<Connection>;
 
-    void onNewConnection();
+    bool eventFilter(QObject *watched, QEvent *event) override;
+    void startAccepting();
+    void stopAccepting();
+    bool stillListening() const;
+    void acceptPending();
+    void take(int fd, const QHostAddress &address);
     bool peerAllowed(const QHostAddress &address);
     // Reads the connections in their order as far as there is room.
     void pump();
     void readLines(const ConnectionPtr &c);
+    bool allRead(const Connection &c) const;
     void queueLine(const ConnectionPtr &c, const QByteArray &line);
     void handleQueued(const ConnectionPtr &c, const QByteArray &line);
-    bool allRead(const Connection &c) const;
-    void peerClosed(ConnectionPtr c);
+    // Closes the connections whose lines are all answered.
+    void finishConnections();
     void drop(ConnectionPtr c, const QString &why); // by value: c may be m_live, which it resets
-    void updateIdleTimer();
+    void idleTimedOut(const ConnectionPtr &c);
+    void updateTimers();
     QString text(const char *english, const char *korean) const;
     void log(const QString &peer, const QString &line);
 
@@ -108,11 +137,14 @@ private:
     QTcpServer &m_server;
     PeerLogLimiter m_limiter;
     std::deque<ConnectionPtr> m_connections; // in reading order; the front is read
-    ConnectionPtr m_live;                    // the connected client (also in m_connections)
+    std::deque<ConnectionPtr> m_finishing;   // read to their end, answers still to go
+    ConnectionPtr m_live;                    // the client whose close we have not seen
     QString m_linePeer;                      // the peer of the line being handled
     QString m_badPeersLogged;                // the allowed-peers value already logged as bad
-    SourceTimer m_idle;                      // on the protocol layer's time source
-    SourceTimer m_lineTimer;
+    QSocketNotifier *m_acceptNotifier = nullptr;
+    qintptr m_serverFd = -1; // the server's descriptor when we started
+    qintptr m_listenFd = -1; // our own descriptor of the same socket
+    SourceTimer m_acceptRetry;
     int m_waiting = 0;
     bool m_pumping = false;
 };

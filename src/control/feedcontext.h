@@ -23,3 +23,9 @@ struct FeedContext {
     QString sysDir; // without a trailing slash
     LinkGate &gate;
 };
+
+// Multi-sign mode: puts the links on the configured sign, which a feed's
+// frames are for (the last command may have left them on a sign of the list).
+// When it cannot be reached the log and the status bar say where and why, and
+// false comes back: nothing is to be sent. Single-sign mode uses the link as it is.
+bool connectConfiguredSign(const FeedContext &context);

@@ -1,5 +1,10 @@
 #include "control/feedfiles.h"
 
+#include "common/backupsave.h"
+#include "common/reporter.h"
+#include "control/feedcontext.h"
+#include "language/flanguage.h"
+
 #include <QFile>
 
 #include <cerrno>
@@ -8,6 +13,17 @@
 #include <unistd.h>
 
 namespace FeedFiles {
+
+bool saveServerData(const FeedContext &context, const QByteArray &bytes)
+{
+    // Rewritten for every record a peer sends: a kill cannot tear it, and a
+    // flush each time would let the peer set the pace of the disk.
+    if (replaceWithBackup(context.sysDir + QStringLiteral("/ServerData.dat"), bytes, nullptr, Durability::Kill,
+                          Links::Replace))
+        return true;
+    context.reporter.showStatus(QStringLiteral("ServerData.dat ") + context.language.message(32));
+    return false;
+}
 
 Read readFile(const QString &path, qint64 maxBytes, QByteArray &bytes)
 {

@@ -4,7 +4,14 @@
 #include <QString>
 
 // The data feeds' files; they are rewritten with replaceWithBackup (common/backupsave.h).
+struct FeedContext;
+
 namespace FeedFiles {
+
+// Writes Sys/ServerData.dat (the last record a feed took) with its backup; a
+// link planted under either name is replaced, never followed. On failure the
+// status bar says so.
+bool saveServerData(const FeedContext &context, const QByteArray &bytes);
 
 // The whole file when it is a regular file that can be read and is at most
 // maxBytes long. It is opened so that nothing can block: a FIFO, a device or a

@@ -1,10 +1,9 @@
 #include "control/ftpfetcher.h"
 
-#include <QFile>
-#include <QFileInfo>
+#include "platform/atomicfile.h"
+
 #include <QHostAddress>
 #include <QRegularExpression>
-#include <QSaveFile>
 #include <QThread>
 #include <QUrl>
 
@@ -13,28 +12,19 @@
 namespace {
 
 struct Sink {
-    QSaveFile *file = nullptr;
-    QByteArray *copy = nullptr; // the bytes again, for a file with a check
-    qint64 written = 0;
+    QByteArray bytes;
     qint64 maxBytes = 0;
     bool full = false;
-    bool writeError = false;
-    std::atomic_bool *abort = nullptr;
 };
 
 size_t writeChunk(char *data, size_t size, size_t count, void *user)
 {
     Sink *sink = static_cast<Sink *>(user);
     const qint64 n = qint64(size * count);
-    const qint64 room = sink->maxBytes - sink->written;
+    const qint64 room = sink->maxBytes - sink->bytes.size();
     const qint64 take = qMin(n, room);
-    if (take > 0 && sink->file->write(data, take) != take) {
-        sink->writeError = true;
-        return 0;
-    }
-    if (take > 0 && sink->copy)
-        sink->copy->append(data, take);
-    sink->written += take;
+    if (take > 0)
+        sink->bytes.append(data, take);
     if (n > room) {
         // The table is full: the rest is not ours to keep, so stop reading.
         sink->full = true;
@@ -48,24 +38,37 @@ int progress(void *user, curl_off_t, curl_off_t, curl_off_t, curl_off_t)
     return static_cast<std::atomic_bool *>(user)->load() ? 1 : 0;
 }
 
-// Errors that mean no session with the server came about.
-bool notConnected(CURLcode code)
+// The server's replies come here line by line: "230" is its word that it took the login.
+size_t replyLine(char *data, size_t size, size_t count, void *user)
 {
+    const size_t n = size * count;
+    if (n >= 3 && QByteArrayView(data, 3) == "230")
+        *static_cast<bool *>(user) = true;
+    return n;
+}
+
+// Why a transfer after the login failed, in words a user can act on.
+QString transferFailure(CURLcode code, CURL *curl, const FtpFetcher::Request &req, const QString &curlWords)
+{
+    if (code == CURLE_OPERATION_TIMEDOUT) {
+        double seconds = 0;
+        curl_easy_getinfo(curl, CURLINFO_TOTAL_TIME, &seconds);
+        if (seconds >= req.wholeTimeS - 0.5) // else the low-speed check ended it
+            return QStringLiteral("the download took longer than %1 s and was given up").arg(req.wholeTimeS);
+        return QStringLiteral("the transfer stalled (less than 1 byte/s for %1 s)").arg(req.lowSpeedTimeS);
+    }
+    if (code == CURLE_PARTIAL_FILE)
+        return QStringLiteral("the transfer ended before the whole file came (") + curlWords + QLatin1Char(')');
     switch (code) {
-    case CURLE_COULDNT_RESOLVE_HOST:
-    case CURLE_COULDNT_CONNECT:
-    case CURLE_LOGIN_DENIED:
-    case CURLE_WEIRD_SERVER_REPLY:
-    case CURLE_URL_MALFORMAT:
-    case CURLE_UNSUPPORTED_PROTOCOL:
-    case CURLE_OPERATION_TIMEDOUT:
-    case CURLE_GOT_NOTHING:
-    case CURLE_SEND_ERROR:
     case CURLE_RECV_ERROR:
-    case CURLE_ABORTED_BY_CALLBACK:
-        return true;
+    case CURLE_SEND_ERROR:
+    case CURLE_GOT_NOTHING:
+    case CURLE_FTP_ACCEPT_FAILED:
+    case CURLE_FTP_COULDNT_RETR_FILE:
+    case CURLE_WEIRD_SERVER_REPLY:
+        return QStringLiteral("the server dropped the connection (") + curlWords + QLatin1Char(')');
     default:
-        return false;
+        return curlWords;
     }
 }
 
@@ -91,17 +94,8 @@ FtpFetcher::Result download(const FtpFetcher::Request &req, std::atomic_bool *ab
         url.setPath(QLatin1Char('/') + req.remoteDir + QLatin1Char('/') + file.remoteName);
         const QByteArray urlBytes = url.toEncoded();
 
-        QSaveFile out(file.localPath);
-        if (!out.open(QIODevice::WriteOnly)) {
-            result.failed << file.remoteName + QStringLiteral(": ") + out.errorString();
-            continue;
-        }
-        QByteArray bytes;
         Sink sink;
-        sink.file = &out;
-        sink.copy = file.check ? &bytes : nullptr;
         sink.maxBytes = file.maxBytes;
-        sink.abort = abort;
         char errorBuffer[CURL_ERROR_SIZE] = {0};
 
         curl_easy_reset(curl);
@@ -120,6 +114,12 @@ FtpFetcher::Result download(const FtpFetcher::Request &req, std::atomic_bool *ab
         curl_easy_setopt(curl, CURLOPT_SERVER_RESPONSE_TIMEOUT, long(req.connectTimeoutS));
         curl_easy_setopt(curl, CURLOPT_LOW_SPEED_LIMIT, 1L);
         curl_easy_setopt(curl, CURLOPT_LOW_SPEED_TIME, long(req.lowSpeedTimeS));
+        // A server that trickles a byte now and then passes the low-speed
+        // check: the whole download has a bound too.
+        curl_easy_setopt(curl, CURLOPT_TIMEOUT, long(req.wholeTimeS));
+        bool loggedIn = false;
+        curl_easy_setopt(curl, CURLOPT_HEADERFUNCTION, &replyLine);
+        curl_easy_setopt(curl, CURLOPT_HEADERDATA, &loggedIn);
         curl_easy_setopt(curl, CURLOPT_WRITEFUNCTION, &writeChunk);
         curl_easy_setopt(curl, CURLOPT_WRITEDATA, &sink);
         curl_easy_setopt(curl, CURLOPT_NOPROGRESS, 0L);
@@ -128,29 +128,29 @@ FtpFetcher::Result download(const FtpFetcher::Request &req, std::atomic_bool *ab
         curl_easy_setopt(curl, CURLOPT_ERRORBUFFER, errorBuffer);
 
         const CURLcode code = curl_easy_perform(curl);
-        const bool complete = code == CURLE_OK || (code == CURLE_WRITE_ERROR && sink.full && !sink.writeError);
+        const bool complete = code == CURLE_OK || (code == CURLE_WRITE_ERROR && sink.full);
         if (complete) {
             anyReached = true;
-            const QString refusal = file.check ? file.check(bytes) : QString();
+            const QString refusal = file.check ? file.check(sink.bytes) : QString();
             if (!refusal.isEmpty()) {
-                out.cancelWriting();
                 result.refused << file.remoteName + QStringLiteral(": ") + refusal;
                 continue;
             }
-            if (out.commit())
+            // What a server sent lands under our name: a link planted there is replaced, not followed.
+            QString why;
+            if (writeFileAtomically(file.localPath, sink.bytes, &why, Durability::PowerLoss, Links::Replace))
                 result.done << file.remoteName;
             else
-                result.failed << file.remoteName + QStringLiteral(": ") + out.errorString();
+                result.failed << file.remoteName + QStringLiteral(": ") + why;
             continue;
         }
-        out.cancelWriting();
-        const QString why = QString::fromUtf8(errorBuffer[0] ? errorBuffer : curl_easy_strerror(code));
-        if (notConnected(code) && !anyReached) {
-            result.error = why;
+        const QString curlWords = QString::fromUtf8(errorBuffer[0] ? errorBuffer : curl_easy_strerror(code));
+        if (!loggedIn && !anyReached) {
+            result.error = curlWords;
             break; // no session: the next file would fail the same way
         }
         anyReached = true;
-        result.failed << file.remoteName + QStringLiteral(": ") + why;
+        result.failed << file.remoteName + QStringLiteral(": ") + transferFailure(code, curl, req, curlWords);
     }
     result.connected = anyReached;
     password.fill('\0');

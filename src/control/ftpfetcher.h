@@ -11,9 +11,10 @@
 class QThread;
 
 // Downloads files by FTP on a worker thread, so the window never waits for the
-// network. Each file goes to a temporary file beside its local name and is
-// renamed into place only when its transfer completed; a failed or cut-short
-// download leaves the old file as it was. The credentials go to libcurl as its
+// network. Each file is kept in memory (at most its maxBytes) and written in
+// place of the local file in one step only when its transfer completed; a
+// failed or cut-short download leaves the old file as it was, and a link under
+// the local name is replaced, never followed. The credentials go to libcurl as its
 // user name and password options, never into a URL, a log line or verbose output.
 // A file with a check replaces the old one only when the check passes.
 class FtpFetcher : public QObject
@@ -37,11 +38,14 @@ public:
         QList<File> files;
         int connectTimeoutS = 15;
         int lowSpeedTimeS = 30; // a transfer below 1 byte/s this long is given up
+        int wholeTimeS = 120;   // a file's whole download, the login included
     };
     struct Result {
         bool connected = false; // the server was reached and took the login
         QString error;          // why not (libcurl's words)
-        QStringList failed;     // files whose download failed, with the reason
+        // Files whose download failed, with the reason (a stall, a dropped
+        // connection, the time bound, libcurl's words otherwise).
+        QStringList failed;
         QStringList refused;    // files downloaded but failing their check, with the reason
         QStringList done;       // files renamed into place
     };

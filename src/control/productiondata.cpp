@@ -5,7 +5,6 @@
 #include "control/feedfiles.h"
 #include "control/targetsign.h"
 #include "platform/codepage.h"
-#include "signlink/signlinks.h"
 #include "signlink/signlist.h"
 #include "signlink/signprotocol.h"
 
@@ -80,10 +79,11 @@ ProductionData::FileResult ProductionData::sendFigures(const QString &quantity, 
     setField(MRData, PerHour, perHour);
     setField(MRData, WorkRate, workRate);
     protocol.setCancelFlag(false);
-    useConfiguredLink();
     // The block is what the sign shows the figures from: it goes in five
-    // numbered parts as information data.
-    for (int n = 0; n < PartCount; ++n) {
+    // numbered parts as information data (none when the sign cannot be reached,
+    // so no wait for answers to frames never written).
+    const bool reached = connectConfiguredSign(m_ctx);
+    for (int n = 0; n < PartCount && reached; ++n) {
         protocol.WaitReply(10);
         protocol.SendDataWait(m_ctx.setup.ComKind, m_ctx.setup.Controler1, partData(MRData, n),
                               1 + PartBytes, Frames::CMD_INFO_DATA, false);
@@ -98,13 +98,6 @@ void ProductionData::fillColorFrame(const QByteArray &table)
     std::array<quint8, Frames::ColorFrameSize> &frame = m_ctx.protocol.ColorFrame;
     for (int i = 0; i < ColorSendBytes; ++i)
         frame[8 + i] = i < table.size() ? quint8(table[i]) : 0;
-}
-
-void ProductionData::useConfiguredLink()
-{
-    // The links may be on a sign of the list: these sends are for the configured sign.
-    if (m_ctx.setup.Multi)
-        m_ctx.links.ConnectSign(SignLinkTarget::configuredSign(m_ctx.setup), false);
 }
 
 bool ProductionData::readHead(const QString &path, int size, QByteArray &bytes)
@@ -143,8 +136,8 @@ ProductionData::FileResult ProductionData::sendColorTable()
     }
     // The table just read goes out, not what an earlier send left in the frame.
     fillColorFrame(ColorData);
-    useConfiguredLink();
-    sendColorFrame(m_ctx.setup.ComKind, m_ctx.setup.Controler1);
+    if (connectConfiguredSign(m_ctx))
+        sendColorFrame(m_ctx.setup.ComKind, m_ctx.setup.Controler1);
     if (!replaceWithBackup(path, ColorData, &lastError))
         return FileResult::Unwritable;
     return FileResult::Ok;

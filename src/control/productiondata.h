@@ -61,7 +61,6 @@ private:
     bool readHead(const QString &path, int size, QByteArray &bytes);
     void fillColorFrame(const QByteArray &table);
     void sendColorFrame(bool isLan, quint8 address);
-    void useConfiguredLink();
 
     FeedContext m_ctx;
 };

@@ -5,6 +5,7 @@
 #include "signlink/frames.h"
 
 #include <QFile>
+#include <QRegularExpression>
 
 namespace {
 
@@ -131,8 +132,23 @@ QByteArray weatherFrame(quint8 address, const std::vector<_STWeatherItem> &items
 
 namespace {
 
-// Records of recordSize bytes whose text fields have these widths, the first the region name.
-QString checkTable(const QByteArray &bytes, int recordSize, std::initializer_list<int> widths)
+// A field of a table record: its width, and whether the frame takes it as a number.
+struct TableField {
+    int width;
+    bool number;
+};
+
+// A number as the frame packs it: blank, a decimal number with an optional
+// sign, or dashes for a missing value.
+bool isNumberField(const QByteArray &text)
+{
+    static const QRegularExpression number(QStringLiteral("^([+-]?([0-9]+\\.?[0-9]*|\\.[0-9]+)|-+)$"));
+    const QByteArray t = text.trimmed();
+    return t.isEmpty() || number.match(QString::fromLatin1(t)).hasMatch();
+}
+
+// Records of recordSize bytes with these fields, the first the region name.
+QString checkTable(const QByteArray &bytes, int recordSize, std::initializer_list<TableField> fields)
 {
     if (bytes.isEmpty())
         return QStringLiteral("the file is empty");
@@ -141,10 +157,10 @@ QString checkTable(const QByteArray &bytes, int recordSize, std::initializer_lis
     bool anyRegion = false;
     for (qsizetype record = 0; record + recordSize <= bytes.size(); record += recordSize) {
         qsizetype offset = record;
-        for (const int width : widths) {
-            const QByteArrayView field = QByteArrayView(bytes).sliced(offset, width);
+        for (const TableField &f : fields) {
+            const QByteArrayView field = QByteArrayView(bytes).sliced(offset, f.width);
             const qsizetype end = field.indexOf('\0');
-            const QByteArrayView text = end < 0 ? field : field.first(end);
+            const QByteArray text = (end < 0 ? field : field.first(end)).toByteArray();
             for (qsizetype i = 0; i < text.size(); ++i) {
                 const uchar u = uchar(text[i]);
                 if (u < 0x20 || u == 0x7F)
@@ -152,9 +168,13 @@ QString checkTable(const QByteArray &bytes, int recordSize, std::initializer_lis
                         .arg(u, 2, 16, QLatin1Char('0'))
                         .arg(offset + i);
             }
+            if (f.number && !isNumberField(text))
+                return QStringLiteral("no number at byte %1: not a table").arg(offset);
+            if (!f.number && CodePage::fromCp949(text).contains(QChar::ReplacementCharacter))
+                return QStringLiteral("no text of the code page at byte %1: not a table").arg(offset);
             if (offset == record && !text.trimmed().isEmpty())
                 anyRegion = true;
-            offset += width;
+            offset += f.width;
         }
     }
     return anyRegion ? QString() : QStringLiteral("no region name in the table");
@@ -164,12 +184,14 @@ QString checkTable(const QByteArray &bytes, int recordSize, std::initializer_lis
 
 QString checkWeatherTable(const QByteArray &bytes)
 {
-    return checkTable(bytes, _STWeatherRec::Size, {31, 20, 10, 10, 30});
+    // Region, value A, wind direction (a compass name), values B and C.
+    return checkTable(bytes, _STWeatherRec::Size, {{31, false}, {20, true}, {10, false}, {10, true}, {30, true}});
 }
 
 QString checkEnvTable(const QByteArray &bytes)
 {
-    return checkTable(bytes, _STEnvRec::Size, {20, 10, 10, 10, 10, 10, 10});
+    return checkTable(bytes, _STEnvRec::Size,
+                      {{20, false}, {10, true}, {10, true}, {10, true}, {10, true}, {10, true}, {10, true}});
 }
 
 } // namespace WeatherData

@@ -55,8 +55,10 @@ QString degreesText(double degrees);
 std::array<quint8, 3> packValue(const QString &text);
 
 // Why a downloaded table must not replace the local one ("" when it may): it
-// is empty, holds not one whole record or no region name, or a text field
-// holds control bytes (an error page or binary data, not a table).
+// is empty, holds not one whole record or no region name, a field holds
+// control bytes, a text field (region, wind direction) is no text of the code
+// page or a field the frame packs as a number is none (an error page, binary
+// data or text, not a table).
 QString checkWeatherTable(const QByteArray &bytes);
 QString checkEnvTable(const QByteArray &bytes);
 

@@ -7,7 +7,6 @@
 #include "language/flanguage.h"
 #include "platform/clock.h"
 #include "platform/trim.h"
-#include "signlink/signlinks.h"
 #include "signlink/signprotocol.h"
 
 WeatherFeed::WeatherFeed(const FeedContext &context, QObject *parent)
@@ -51,6 +50,7 @@ bool WeatherFeed::FetchWeatherData()
     request.remoteDir = remoteDir;
     request.connectTimeoutS = connectTimeoutS;
     request.lowSpeedTimeS = lowSpeedTimeS;
+    request.wholeTimeS = wholeTimeS;
     request.files = {{QStringLiteral("WeatherData.dat"), m_ctx.sysDir + QStringLiteral("/WeatherData.dat"),
                       WeatherData::WeatherFileSize, &WeatherData::checkWeatherTable},
                      {QStringLiteral("EnvData.dat"), m_ctx.sysDir + QStringLiteral("/EnvData.dat"),
@@ -111,10 +111,8 @@ void WeatherFeed::SendWeatherFrame(bool lan, int count)
         return; // nothing built yet
     const std::vector<_STWeatherItem> items(m_items.begin(), m_items.begin() + qBound(0, count, int(m_items.size())));
     const QByteArray frame = WeatherData::weatherFrame(m_ctx.setup.Controler1, items);
-    if (m_ctx.setup.Multi) {
-        // The links may be on a sign of the list: the frame is for the configured sign.
-        m_ctx.links.ConnectSign(SignLinkTarget::configuredSign(m_ctx.setup), false);
-    }
+    if (!connectConfiguredSign(m_ctx))
+        return;
     const bool sent = m_ctx.protocol.SendFrame(lan, frame, false);
     m_ctx.reporter.addLogLine(QString(), sent ? text("Weather data sent to the sign", "기상 데이터 전송")
                                               : text("Weather data not sent: the sign's link is not open",

@@ -49,6 +49,7 @@ public:
     QString remoteDir = QStringLiteral("lumor//Weather");
     int connectTimeoutS = 15;
     int lowSpeedTimeS = 30;
+    int wholeTimeS = 120;
 
 signals:
     // A fetch ended (the frame sent or not); for tests and the dialog.

@@ -31,22 +31,24 @@ QFile::Permissions newFilePermissions()
     return p;
 }
 
-bool writeFileAtomically(const QString &path, const QByteArray &bytes, QString *error, Durability durability)
+bool writeFileAtomically(const QString &path, const QByteArray &bytes, QString *error, Durability durability,
+                         Links links)
 {
     auto fail = [&](const QString &why) {
         if (error)
             *error = why;
         return false;
     };
-    // A link is followed, so the file it points to is replaced, not the link.
+    // A link is followed, so the file it points to is replaced, not the link
+    // (unless the link is to be replaced: the rename then puts the file in its place).
     QFileInfo target(path);
-    if (target.isSymLink() && target.exists())
+    if (target.isSymLink() && target.exists() && links == Links::Follow)
         target = QFileInfo(target.canonicalFilePath());
     const QString finalPath = target.absoluteFilePath();
 
     // The same bytes again (the settings written back at every start, an
     // unchanged parameter block): nothing to replace, and no wait for the disk.
-    if (target.isFile() && target.size() == bytes.size()) {
+    if (!target.isSymLink() && target.isFile() && target.size() == bytes.size()) {
         QFile current(finalPath);
         if (current.open(QIODevice::ReadOnly) && current.readAll() == bytes)
             return true;

@@ -13,12 +13,18 @@
 // of the disk.
 enum class Durability { PowerLoss, Kill };
 
+// A symbolic link under the file's name: Follow replaces the file it points
+// to; Replace puts the new file in the link's place. Replace is for files
+// whose contents come from a peer, which must land where the program keeps
+// them and nowhere else.
+enum class Links { Follow, Replace };
+
 // Replaces a file's contents in one step: written to a temporary file beside it
 // and renamed into place only when every byte reached the disk. On failure the
 // old file is left exactly as it was and *error (when given) says why. A file
 // that already holds exactly these bytes is left alone.
 bool writeFileAtomically(const QString &path, const QByteArray &bytes, QString *error = nullptr,
-                         Durability durability = Durability::PowerLoss);
+                         Durability durability = Durability::PowerLoss, Links links = Links::Follow);
 
 // Writes bytes to a new temporary file beside path (its name in *tempPath),
 // with the permissions path has or a new file would get, flushed to the disk

@@ -18,8 +18,9 @@
 
 #include <functional>
 
-// Runs the event loop until done() or the time-out (network peers only).
-inline bool waitUntil(const std::function<bool()> &done, int timeoutMs = 5000)
+// Runs the event loop until done() or the time-out (network peers only); the
+// limit is reached only when what is waited for never comes.
+inline bool waitUntil(const std::function<bool()> &done, int timeoutMs = 60000)
 {
     QDeadlineTimer deadline(timeoutMs);
     while (!done()) {

@@ -189,6 +189,16 @@ TEST(WeatherData, DownloadedTablesAreChecked)
         {noRegion, false, "no region name in the table"},
         {binary, false, "control byte 0x01 at byte 134: not a table"},
         {QByteArray(160, '\xff'), true, "control byte 0x7f at byte 0: not a table"},
+        // Bytes that are no text, and text where the frame needs numbers.
+        {QByteArray(202, '\xff'), false, "no text of the code page at byte 0: not a table"},
+        {QByteArray(160, '\xff'), true, "no text of the code page at byte 0: not a table"},
+        {QByteArray("Lorem ipsum dolor sit amet, consectetur adipiscing elit, sed do eiusmod tempor incididunt ut "
+                    "labore et dolore magna aliqua."),
+         false, "no number at byte 31: not a table"},
+        {envTable().replace(30, 2, "4x"), true, "no number at byte 30: not a table"},
+        // Numbers with a sign or a point, and dashes for a missing value, are numbers.
+        {envTable().replace(20, 10, QByteArray("-.5").leftJustified(10, ' ')).replace(30, 10, QByteArray("--").leftJustified(10, '\0')),
+         true, ""},
     };
     cases[8].bytes[0] = '\x7f';
     for (const Case &c : cases) {
@@ -231,10 +241,10 @@ protected:
         h.setup.ServerPass = QStringLiteral("s3cret!pass");
     }
 
-    void serve(const QStringList &cuts = {})
+    void serve(const QStringList &options = {})
     {
         QString error;
-        const quint16 port = server.start(root.path(), QStringLiteral("lumor"), QStringLiteral("s3cret!pass"), cuts,
+        const quint16 port = server.start(root.path(), QStringLiteral("lumor"), QStringLiteral("s3cret!pass"), options,
                                           &error);
         ASSERT_NE(port, 0) << error.toStdString();
         h.setup.ServerHost = QStringLiteral("127.0.0.1:%1").arg(port);
@@ -244,7 +254,7 @@ protected:
     {
         QSignalSpy done(feed.get(), &WeatherFeed::fetchDone);
         ASSERT_TRUE(feed->FetchWeatherData());
-        ASSERT_TRUE(done.wait(20000));
+        ASSERT_TRUE(done.wait(DataServerClient::WaitMs));
     }
 
     QByteArray local(const char *name) { return h.fileBytes(h.sysDir + QLatin1Char('/') + QLatin1String(name)); }
@@ -292,7 +302,7 @@ TEST_F(WeatherFetch, DownloadCutShortKeepsTheOldFile)
     ASSERT_TRUE(h.writeFile(root.filePath(QStringLiteral("lumor/Weather/WeatherData.dat")), newer));
     const QByteArray oldWeather = weatherTable();
     ASSERT_TRUE(h.writeFile(h.sysDir + QStringLiteral("/WeatherData.dat"), oldWeather));
-    serve({QStringLiteral("WeatherData.dat:5000")});
+    serve({QStringLiteral("--cut"), QStringLiteral("WeatherData.dat:5000")});
     fetch();
     EXPECT_EQ(local("WeatherData.dat"), oldWeather);
     EXPECT_EQ(local("EnvData.dat"), envTable());
@@ -304,6 +314,61 @@ TEST_F(WeatherFetch, DownloadCutShortKeepsTheOldFile)
     // No temporary file is left beside it.
     EXPECT_EQ(QDir(h.sysDir).entryList(QDir::Files | QDir::Hidden),
               QStringList({QStringLiteral("EnvData.dat"), QStringLiteral("WeatherData.dat")}));
+}
+
+// After a good login a stall, a dropped connection and a server that
+// trickles are each said as what they are, within their bounds; the old
+// table stays and the other table still comes.
+TEST_F(WeatherFetch, StallDropAndTrickleAfterTheLoginAreSaidAsSuch)
+{
+    QByteArray newer = weatherTable();
+    newer.append(WeatherData::WeatherFileSize - newer.size(), '\0');
+    ASSERT_TRUE(h.writeFile(root.filePath(QStringLiteral("lumor/Weather/WeatherData.dat")), newer));
+    const QByteArray oldWeather = weatherTable();
+    // The bounds are libcurl's, on real time: short ones here.
+    const struct {
+        QStringList options;
+        int lowSpeedTimeS;
+        int wholeTimeS;
+        const char *said;
+    } rows[] = {
+        {{QStringLiteral("--stall"), QStringLiteral("WeatherData.dat:0")}, 1, 60, "the transfer stalled (less than 1 byte/s for 1 s)"},
+        {{QStringLiteral("--drop"), QStringLiteral("WeatherData.dat")}, 1, 60, "the server dropped the connection"},
+        {{QStringLiteral("--trickle"), QStringLiteral("WeatherData.dat")}, 60, 3, "the download took longer than 3 s and was given up"},
+    };
+    for (const auto &row : rows) {
+        feed->lowSpeedTimeS = row.lowSpeedTimeS;
+        feed->wholeTimeS = row.wholeTimeS;
+        SCOPED_TRACE(row.said);
+        h.reporter.clear();
+        ASSERT_TRUE(h.writeFile(h.sysDir + QStringLiteral("/WeatherData.dat"), oldWeather));
+        QFile::remove(h.sysDir + QStringLiteral("/EnvData.dat"));
+        serve(row.options);
+        fetch();
+        server.stop();
+        EXPECT_EQ(local("WeatherData.dat"), oldWeather);
+        EXPECT_EQ(local("EnvData.dat"), envTable());
+        EXPECT_TRUE(h.reporter.boxes.isEmpty());
+        bool said = false;
+        for (const QString &line : h.reporter.logs) {
+            said |= line.startsWith(QStringLiteral("Download failed: WeatherData.dat: ") + QString::fromLatin1(row.said));
+            EXPECT_FALSE(line.contains(h.language.message(5))) << line.toStdString();
+        }
+        EXPECT_TRUE(said) << h.reporter.logs.join(QLatin1Char('\n')).toStdString();
+    }
+}
+
+// A link planted under a table's name is replaced by the download, not followed.
+TEST_F(WeatherFetch, LinkAtATableIsReplacedNotFollowed)
+{
+    const QString victim = h.dir.filePath(QStringLiteral("victim"));
+    ASSERT_TRUE(h.writeFile(victim, "keep"));
+    ASSERT_TRUE(QFile::link(victim, h.sysDir + QStringLiteral("/WeatherData.dat")));
+    serve();
+    fetch();
+    EXPECT_EQ(h.fileBytes(victim), QByteArray("keep"));
+    EXPECT_FALSE(QFileInfo(h.sysDir + QStringLiteral("/WeatherData.dat")).isSymLink());
+    EXPECT_EQ(local("WeatherData.dat"), weatherTable());
 }
 
 TEST_F(WeatherFetch, NoServerAndNoSignAreSaidAndTheTablesOnDiskAreUsed)
@@ -339,7 +404,7 @@ TEST_F(WeatherFetch, EmptyOrGarbageTablesKeepTheLocalOnes)
     EXPECT_TRUE(h.reporter.logs.contains(
         QStringLiteral("Downloaded table refused, the old file is kept: WeatherData.dat: the file is empty")));
     EXPECT_TRUE(h.reporter.logs.contains(QStringLiteral(
-        "Downloaded table refused, the old file is kept: EnvData.dat: control byte 0x0d at byte 35: not a table")));
+        "Downloaded table refused, the old file is kept: EnvData.dat: no number at byte 20: not a table")));
     EXPECT_TRUE(h.reporter.boxes.isEmpty());
     // The kept tables are what is sent.
     ASSERT_TRUE(waitUntil([&] { return h.sign.frames().size() >= 1; }));
@@ -367,7 +432,7 @@ TEST_F(WeatherFetch, BootTimerFetchesOnceTheHourMarkHasPassed)
     feed->BootTimerTimer(); // BootFirst
     EXPECT_FALSE(feed->bootTimerOn());
     EXPECT_EQ(feed->BootTimerCnt, 1981);
-    ASSERT_TRUE(done.wait(20000));
+    ASSERT_TRUE(done.wait(DataServerClient::WaitMs));
     EXPECT_TRUE(feed->bootTimerOn());
     // Minute 16 second 0 is missed; the tick at 10:16:03 still fetches.
     Clock::setOverride([] { return QDateTime(QDate(2026, 5, 1), QTime(10, 15, 59)); });
@@ -376,7 +441,7 @@ TEST_F(WeatherFetch, BootTimerFetchesOnceTheHourMarkHasPassed)
     Clock::setOverride([] { return QDateTime(QDate(2026, 5, 1), QTime(10, 16, 3)); });
     feed->BootTimerTimer();
     EXPECT_EQ(feed->BootTimerCnt, 4);
-    ASSERT_TRUE(done.wait(20000));
+    ASSERT_TRUE(done.wait(DataServerClient::WaitMs));
     Clock::setOverride([] { return QDateTime(QDate(2026, 5, 1), QTime(10, 16, 4)); });
     feed->BootTimerTimer();
     EXPECT_FALSE(feed->fetching());
@@ -563,13 +628,22 @@ protected:
         h.setup.ServerListenAddress = QStringLiteral("127.0.0.1");
         h.setup.ServerPort = 0;
         feed = std::make_unique<DataServerFeed>(*h.context, server);
-        ASSERT_TRUE(server.listen(QHostAddress::LocalHost, 0));
+        ASSERT_TRUE(feed->listenOn(QHostAddress::LocalHost, 0));
     }
 
     void connectClient()
     {
         ASSERT_TRUE(client.connectTo(QStringLiteral("127.0.0.1"), server.serverPort()));
         ASSERT_TRUE(waitUntil([&] { return feed->hasClient(); }));
+    }
+
+    // A client that knocks while the allowed peers are this value is turned away.
+    void knockRefused(const QString &allowedPeers)
+    {
+        h.setup.ServerAllowedPeers = allowedPeers;
+        DataServerClient knock;
+        ASSERT_TRUE(knock.connectTo(QStringLiteral("127.0.0.1"), server.serverPort()));
+        ASSERT_TRUE(knock.waitForClose());
     }
 
     // The configured sign on the pty: a send then costs no virtual time (no
@@ -669,10 +743,7 @@ TEST_F(DataServer, RefusedPeerAndSecondClient)
     EXPECT_TRUE(uFrames().isEmpty());
     EXPECT_TRUE(h.reporter.logs.contains(QStringLiteral("Data server: connection refused, peer not allowed: 127.0.0.1")));
 
-    h.setup.ServerAllowedPeers = QStringLiteral("not-an-address");
-    DataServerClient refused;
-    ASSERT_TRUE(refused.connectTo(QStringLiteral("127.0.0.1"), server.serverPort()));
-    ASSERT_TRUE(refused.waitForClose());
+    knockRefused(QStringLiteral("not-an-address"));
     EXPECT_TRUE(h.reporter.logs.contains(
         QStringLiteral("Data server: the allowed peers setting is not a list of addresses: not-an-address")));
 
@@ -724,6 +795,7 @@ TEST_F(DataServer, IdleClientIsClosedAfterAMinute)
     feed.reset();
     h.useVirtualTime();
     feed = std::make_unique<DataServerFeed>(*h.context, server);
+    ASSERT_TRUE(feed->listenOn(QHostAddress::LocalHost, 0));
     connectClient();
     h.virtualTime->advance(59000);
     EXPECT_TRUE(feed->hasClient());
@@ -747,7 +819,7 @@ TEST_F(DataServer, RepliesCarryEachSignsState)
     h.useSigns({h.tcpSign(QStringLiteral("Hall")), dead, h.tcpSign(QStringLiteral("Gate"))});
     connectClient();
     client.send(DataServerClient::record({"x#2150#0#0#0#"}));
-    ASSERT_TRUE(client.waitForReplies(1, 20000));
+    ASSERT_TRUE(client.waitForReplies(1));
     const QByteArray good = CodePage::toCp949(ServerLine::slotGood());
     const QByteArray bad = CodePage::toCp949(ServerLine::slotBad());
     QByteArray expected = "STX!01" + good + "02" + bad + "03" + good + "04050607080910\n";
@@ -773,8 +845,8 @@ TEST_F(DataServer, CloseRightAfterARecordKeepsItsLines)
         ASSERT_TRUE(once.connectTo(QStringLiteral("127.0.0.1"), server.serverPort()));
         once.send(DataServerClient::record({"a#2150#0#0#0#", "b#7150#0#0#0#"}));
         once.close();
-        ASSERT_TRUE(ended.wait(20000));
-        ASSERT_TRUE(waitUntil([&] { return feed->waitingLines() == 0 && !h.gate->jobRunning(); }, 20000));
+        ASSERT_TRUE(ended.wait(DataServerClient::WaitMs));
+        ASSERT_TRUE(waitUntil([&] { return feed->waitingLines() == 0 && !h.gate->jobRunning(); }));
         EXPECT_EQ(uFrames().size() - before, signUp ? 2 : 0);
         EXPECT_EQ(h.fileBytes(h.sysDir + QStringLiteral("/ServerData.dat")), QByteArray("b#7150#0#0#0#"));
     }
@@ -805,6 +877,164 @@ TEST_F(DataServer, CloseAtEveryPointOfARecord)
     connectClient();
     client.send(DataServerClient::record({"x#2150#0#0#0#"}));
     ASSERT_TRUE(client.waitForReplies(1));
+}
+
+// Every way a peer can end its connection: each complete line it sent
+// before reaches the sign in order, and a peer that can still read gets an
+// answer for each.
+TEST_F(DataServer, ResetAfterABurstLosesNoLine)
+{
+    useSerialSign();
+    QSignalSpy ended(feed.get(), &DataServerFeed::connectionEnded);
+    connectClient();
+    QList<QByteArray> lines;
+    for (int i = 0; i < 2500; ++i)
+        lines << "r#" + QByteArray::number(10000 + i) + "#" + QByteArray::number(i) + "#0#0#";
+    // The peer resets while the sign holds back its answer to the first line:
+    // most lines are still unread on our side then, and the answer we write
+    // next finds the peer gone.
+    h.sign.addFault({SimSign::Fault::Late, 1, 'U', 0x15, 500, {}});
+    bool deliveredAtReset = false;
+    bool reset = false;
+    QObject::connect(&h.sign, &SimSign::frameReceived, &client, [&](const SimSign::Frame &f) {
+        if (f.command == 'U' && !reset) {
+            reset = true;
+            deliveredAtReset = client.delivered();
+            client.reset();
+        }
+    });
+    client.send(DataServerClient::record(lines));
+    ASSERT_TRUE(waitUntil([&] { return ended.size() == 1 && feed->waitingLines() == 0; }));
+    EXPECT_TRUE(deliveredAtReset);
+    const QList<SimSign::Frame> frames = uFrames();
+    ASSERT_EQ(frames.size(), lines.size());
+    for (int i = 0; i < lines.size(); ++i)
+        ASSERT_EQ(frames[i].data, ServerLine::weatherLine(ServerLine::parse(lines[i]))) << i;
+    EXPECT_FALSE(feed->hasClient());
+    EXPECT_EQ(feed->heldConnections(), 0);
+    EXPECT_EQ(h.fileBytes(h.sysDir + QStringLiteral("/ServerData.dat")), lines.last());
+}
+
+TEST_F(DataServer, HalfCloseStillGetsEveryAnswer)
+{
+    useSerialSign();
+    QSignalSpy ended(feed.get(), &DataServerFeed::connectionEnded);
+    connectClient();
+    // More lines than wait at once, so some are still unread at the close.
+    QList<QByteArray> lines;
+    for (int i = 0; i < 2 * DataServerFeed::MaxWaitingLines + 8; ++i)
+        lines << "h#" + QByteArray::number(5000 + i) + "#0#0#0#";
+    client.send(DataServerClient::record(lines) + "h#1"); // and a line left unended
+    client.shutdownWrite();
+    ASSERT_TRUE(client.waitForReplies(lines.size()));
+    ASSERT_TRUE(client.waitForClose());
+    EXPECT_EQ(client.replies().size(), lines.size());
+    EXPECT_EQ(uFrames().size(), lines.size());
+    EXPECT_EQ(ended.size(), 1);
+    EXPECT_TRUE(h.reporter.logs.contains(
+        QStringLiteral("Data server: 127.0.0.1: closed inside a line, its start was dropped")));
+    // The port takes the next client.
+    DataServerClient next;
+    ASSERT_TRUE(next.connectTo(QStringLiteral("127.0.0.1"), server.serverPort()));
+    next.send(DataServerClient::record({"x#2150#0#0#0#"}));
+    ASSERT_TRUE(next.waitForReplies(1));
+}
+
+// A client that closes and connects again at once, before we have seen its
+// close: the new connection is taken, its lines follow the old one's. More
+// than are held at once wait in the listening queue.
+TEST_F(DataServer, ReconnectRightAfterACloseIsTaken)
+{
+    useSerialSign();
+    QSignalSpy ended(feed.get(), &DataServerFeed::connectionEnded);
+    const int clients = 5 * DataServerFeed::MaxHeldConnections;
+    std::vector<std::unique_ptr<DataServerClient>> once;
+    QList<QByteArray> sent;
+    for (int i = 0; i < clients; ++i) {
+        // The first sends more than waits at once, so it is unread when the others come.
+        QList<QByteArray> lines;
+        for (int k = 0; k < (i == 0 ? 3 * DataServerFeed::MaxWaitingLines : 2); ++k)
+            lines << "c#" + QByteArray::number(i) + "#" + QByteArray::number(k) + "#0#0#";
+        sent += lines;
+        once.push_back(std::make_unique<DataServerClient>());
+        ASSERT_TRUE(once.back()->connectTo(QStringLiteral("127.0.0.1"), server.serverPort()));
+        once.back()->send(DataServerClient::record(lines));
+        once.back()->close();
+    }
+    ASSERT_TRUE(waitUntil([&] { return ended.size() == clients && feed->waitingLines() == 0; }));
+    const QList<SimSign::Frame> frames = uFrames();
+    ASSERT_EQ(frames.size(), sent.size());
+    for (int i = 0; i < sent.size(); ++i)
+        ASSERT_EQ(frames[i].data, ServerLine::weatherLine(ServerLine::parse(sent[i]))) << i;
+    for (const QString &line : h.reporter.logs)
+        EXPECT_FALSE(line.contains(QStringLiteral("refused"))) << line.toStdString();
+
+    // A client that is still connected keeps the slot.
+    connectClient();
+    DataServerClient second;
+    ASSERT_TRUE(second.connectTo(QStringLiteral("127.0.0.1"), server.serverPort()));
+    ASSERT_TRUE(second.waitForClose());
+    client.send(DataServerClient::record({"x#2150#0#0#0#"}));
+    ASSERT_TRUE(client.waitForReplies(1));
+    // The feed going away closes its client.
+    feed.reset();
+    EXPECT_TRUE(client.waitForClose());
+}
+
+// A link planted under the record's file (or its backup's) is replaced; the
+// file it points to is never written.
+TEST_F(DataServer, LinkAtServerDataIsReplacedNotFollowed)
+{
+    const QString victim = h.dir.filePath(QStringLiteral("victim"));
+    ASSERT_TRUE(h.writeFile(victim, "keep"));
+    const QString file = h.sysDir + QStringLiteral("/ServerData.dat");
+    const QString backup = h.sysDir + QStringLiteral("/ServerData.~dat");
+    ASSERT_TRUE(QFile::link(victim, file));
+    ASSERT_TRUE(QFile::link(victim, backup));
+    connectClient();
+    client.send(DataServerClient::record({"x#2150#0#0#0#", "y#7150#0#0#0#"}));
+    ASSERT_TRUE(client.waitForReplies(2));
+    EXPECT_EQ(h.fileBytes(victim), QByteArray("keep"));
+    EXPECT_FALSE(QFileInfo(file).isSymLink());
+    EXPECT_FALSE(QFileInfo(backup).isSymLink());
+    EXPECT_EQ(h.fileBytes(file), QByteArray("y#7150#0#0#0#"));
+    EXPECT_EQ(h.fileBytes(backup), QByteArray("x#2150#0#0#0#"));
+}
+
+// The port closed elsewhere (the program shutting down) takes no one any
+// more; listening again serves as before.
+TEST_F(DataServer, PortClosedElsewhereStopsAcceptingAndListensAgain)
+{
+    const quint16 port = server.serverPort();
+    server.close();
+    EXPECT_TRUE(waitUntil([&] {
+        DataServerClient probe;
+        return !probe.connectTo(QStringLiteral("127.0.0.1"), port);
+    }));
+    ASSERT_TRUE(feed->listenOn(QHostAddress::LocalHost, 0));
+    connectClient();
+    client.send(DataServerClient::record({"x#2150#0#0#0#"}));
+    ASSERT_TRUE(client.waitForReplies(1));
+}
+
+// The address taken at accept names the peer in the log, also when it has
+// already gone by then.
+TEST_F(DataServer, LogNamesAPeerThatResetAtOnce)
+{
+    DataServerClient gone;
+    ASSERT_TRUE(gone.connectTo(QStringLiteral("127.0.0.1"), server.serverPort()));
+    gone.reset();
+    ASSERT_TRUE(waitUntil([&] { return h.reporter.logs.contains(QStringLiteral("Data server: connected: 127.0.0.1")); }));
+    ASSERT_TRUE(waitUntil([&] { return feed->heldConnections() == 0; }));
+    connectClient();
+    DataServerClient second;
+    ASSERT_TRUE(second.connectTo(QStringLiteral("127.0.0.1"), server.serverPort()));
+    second.reset();
+    EXPECT_TRUE(waitUntil([&] {
+        return h.reporter.logs.contains(QStringLiteral("Data server: second connection refused: 127.0.0.1"));
+    }));
+    for (const QString &line : h.reporter.logs)
+        EXPECT_FALSE(line.endsWith(QStringLiteral(": "))) << line.toStdString();
 }
 
 // Lines pipelined far past the queue: none is dropped, each is sent and
@@ -955,9 +1185,23 @@ TEST_F(DataServer, AllowedPeersThatAreNoListLetNobodyIn)
 {
     QList<QHostAddress> peers;
     EXPECT_TRUE(DataServerFeed::parsePeers(QStringLiteral(" 127.0.0.1, ::1;192.0.2.7 "), peers));
-    EXPECT_EQ(peers.size(), 3);
-    for (const char *bad : {"127.0.0.1, foo", "10", "127.1", "127.0.0.1/8", "127.0.0.256"})
+    EXPECT_EQ(peers, (QList<QHostAddress>{QHostAddress(QStringLiteral("127.0.0.1")), QHostAddress(QStringLiteral("::1")),
+                                          QHostAddress(QStringLiteral("192.0.2.7"))}));
+    // Leading zeros are decimal, not octal.
+    EXPECT_TRUE(DataServerFeed::parsePeers(QStringLiteral("127.0.0.010 010.000.000.001"), peers));
+    EXPECT_EQ(peers, (QList<QHostAddress>{QHostAddress(QStringLiteral("127.0.0.10")), QHostAddress(QStringLiteral("10.0.0.1"))}));
+    EXPECT_TRUE(DataServerFeed::parsePeers(QStringLiteral("  "), peers));
+    EXPECT_TRUE(peers.isEmpty());
+    for (const char *bad : {"127.0.0.1, foo", "10", "127.1", "1.2.3", "127.0.0.1/8", "127.0.0.256", "0x7f.0.0.1",
+                            "127.0.0.0001", "127..0.1", "+1.2.3.4", ",", ";;", " , ; ", "::1::2"})
         EXPECT_FALSE(DataServerFeed::parsePeers(QString::fromLatin1(bad), peers)) << bad;
+    QHostAddress listenOn;
+    EXPECT_TRUE(DataServerFeed::parseListenAddress(QStringLiteral(" 127.000.000.001 "), listenOn));
+    EXPECT_EQ(listenOn, QHostAddress(QHostAddress::LocalHost));
+    EXPECT_TRUE(DataServerFeed::parseListenAddress(QString(), listenOn));
+    EXPECT_EQ(listenOn, QHostAddress(QHostAddress::Any));
+    for (const char *bad : {"1.2.3", "127.1", "localhost", "1.2.3.4.5"})
+        EXPECT_FALSE(DataServerFeed::parseListenAddress(QString::fromLatin1(bad), listenOn)) << bad;
 
     h.setup.ServerAllowedPeers = QStringLiteral("127.0.0.1, foo");
     for (int i = 0; i < 3; ++i) {
@@ -970,21 +1214,28 @@ TEST_F(DataServer, AllowedPeersThatAreNoListLetNobodyIn)
     EXPECT_EQ(h.reporter.logs.count(QStringLiteral(
                   "Data server: the allowed peers setting is not a list of addresses: 127.0.0.1, foo")),
               1);
-    h.setup.ServerAllowedPeers = QStringLiteral("127.0.0.1");
+    // A value of separators alone names nobody.
+    knockRefused(QStringLiteral(";;"));
+    EXPECT_TRUE(h.reporter.logs.contains(
+        QStringLiteral("Data server: the allowed peers setting is not a list of addresses: ;;")));
+    // 127.0.0.010 is 127.0.0.10, not the peer at 127.0.0.8.
+    knockRefused(QStringLiteral("127.0.0.010"));
+    h.setup.ServerAllowedPeers = QStringLiteral("127.0.0.001");
     connectClient();
 }
 
-// The abuse run: the crash sequence, 10,000 pipelined lines, junk, refused
-// connections and a slow peer, on one port. Afterwards the program still
-// answers, every complete line reached the sign in order with its answer, and
-// the log stayed small.
+// The abuse run: the crash sequence, 10,000 pipelined lines ended by a reset,
+// junk, a reconnect right after a close, a half-close, refused connections
+// and a slow peer, on one port. Afterwards the program still answers, every
+// complete line reached the sign in order, every peer that could still read
+// got its answers, and the log stayed small.
 TEST_F(DataServer, AbuseRunLeavesItAliveAndTheLogSmall)
 {
     useSerialSign();
     QList<QByteArray> sent; // every complete line, in the order the sign must get them
     QSignalSpy ended(feed.get(), &DataServerFeed::connectionEnded);
     const auto settled = [&](int connections) {
-        return waitUntil([&] { return ended.size() == connections && feed->waitingLines() == 0; }, 20000);
+        return waitUntil([&] { return ended.size() == connections && feed->waitingLines() == 0; });
     };
 
     DataServerClient crash;
@@ -994,11 +1245,15 @@ TEST_F(DataServer, AbuseRunLeavesItAliveAndTheLogSmall)
     sent << "a#2150#0#0#0#" << "b#7150#0#0#0#";
     ASSERT_TRUE(settled(1));
 
+    // A burst larger than the socket buffers, ended by a reset once the
+    // kernel has taken all of it.
     connectClient();
+    client.limitSendBuffer(8192);
     QList<QByteArray> burst;
     for (int i = 0; i < 10000; ++i)
         burst << "p#" + QByteArray::number(100000 + i) + "#" + QByteArray::number(i % 36000) + "#0#0#";
     client.send(DataServerClient::record(burst));
+    EXPECT_GT(client.unsentBytes(), 0);
     sent += burst;
     // Meanwhile others knock: all refused.
     for (int i = 0; i < 30; ++i) {
@@ -1006,11 +1261,13 @@ TEST_F(DataServer, AbuseRunLeavesItAliveAndTheLogSmall)
         ASSERT_TRUE(other.connectTo(QStringLiteral("127.0.0.1"), server.serverPort()));
         ASSERT_TRUE(other.waitForClose());
     }
-    ASSERT_TRUE(client.waitForReplies(burst.size(), 300000));
-    for (const QByteArray &reply : client.replies())
-        ASSERT_EQ(reply, QByteArray("STX!01020304050607080910\n") + QByteArray(41, '\0'));
+    ASSERT_TRUE(client.waitUntilDelivered(300000));
+    client.reset();
+    ASSERT_TRUE(settled(2));
 
-    // Junk on the same connection: long lines, bytes of every value, empty lines.
+    // Junk: long lines, bytes of every value, empty lines; then a close and,
+    // before we can have seen it, the next connection, which half-closes with
+    // more lines waiting than we read at once.
     std::mt19937 rng(26);
     QByteArray junk;
     for (int i = 0; i < 200; ++i) {
@@ -1024,10 +1281,24 @@ TEST_F(DataServer, AbuseRunLeavesItAliveAndTheLogSmall)
         if (n <= ServerLine::MaxLineBytes)
             sent << line;
     }
-    client.send(junk);
-    ASSERT_TRUE(client.waitForReplies(burst.size() + 100, 60000));
-    client.close();
-    ASSERT_TRUE(settled(2));
+    DataServerClient junkClient;
+    ASSERT_TRUE(junkClient.connectTo(QStringLiteral("127.0.0.1"), server.serverPort()));
+    junkClient.send("STX!" + junk);
+    junkClient.close();
+    DataServerClient half;
+    ASSERT_TRUE(half.connectTo(QStringLiteral("127.0.0.1"), server.serverPort()));
+    QList<QByteArray> halfLines;
+    for (int i = 0; i < 5 * DataServerFeed::MaxWaitingLines; ++i)
+        halfLines << "q#" + QByteArray::number(7000 + i) + "#0#0#0#";
+    half.send(DataServerClient::record(halfLines));
+    half.shutdownWrite();
+    sent += halfLines;
+    ASSERT_TRUE(half.waitForReplies(halfLines.size(), 120000));
+    ASSERT_TRUE(half.waitForClose());
+    EXPECT_EQ(half.replies().size(), halfLines.size());
+    for (const QByteArray &reply : half.replies())
+        ASSERT_EQ(reply, QByteArray("STX!01020304050607080910\n") + QByteArray(41, '\0'));
+    ASSERT_TRUE(settled(4));
 
     // Not a record at all, then a peer that sends one byte now and then.
     for (int i = 0; i < 20; ++i) {
@@ -1192,6 +1463,8 @@ TEST_F(DataFilePoll, ChangedFileIsSentOnce)
     EXPECT_EQ(uCount(), 2);
 }
 
+// A file too short or too large is refused, logged once while it stays as it
+// is (the timer looks every second), and again once it has changed.
 TEST_F(DataFilePoll, ShortFileIsRefused)
 {
     ASSERT_TRUE(h.writeFile(path, QByteArray(79, 'a')));
@@ -1200,6 +1473,26 @@ TEST_F(DataFilePoll, ShortFileIsRefused)
     EXPECT_TRUE(h.reporter.logs.last().contains(QStringLiteral("80")));
     EXPECT_TRUE(feed->timerOn());
     EXPECT_FALSE(QFileInfo::exists(h.sysDir + QStringLiteral("/ServerData.dat")));
+
+    const QString tooShort = QStringLiteral("Data file shorter than one record (80 bytes): ") + path;
+    const QString tooLarge = QStringLiteral("Data file too large: ") + path;
+    const auto count = [&](const QString &line) { return int(h.reporter.logs.count(line)); };
+    for (int i = 0; i < 5; ++i)
+        pollOnce();
+    EXPECT_EQ(count(tooShort), 1);
+    ASSERT_TRUE(h.writeFile(path, QByteArray(40, 'a')));
+    pollOnce();
+    pollOnce();
+    EXPECT_EQ(count(tooShort), 2);
+    {
+        QFile big(path);
+        ASSERT_TRUE(big.open(QIODevice::WriteOnly));
+        ASSERT_TRUE(big.resize(DataFileFeed::MaxFileBytes + 1));
+    }
+    for (int i = 0; i < 5; ++i)
+        pollOnce();
+    EXPECT_EQ(count(tooLarge), 1);
+    EXPECT_EQ(uCount(), 0);
 }
 
 TEST_F(DataFilePoll, ExactNameOnly)
@@ -1353,6 +1646,32 @@ TEST_F(Production, FiguresGoToTheSignInFiveParts)
         joined += f.data.mid(1);
     }
     EXPECT_EQ(joined, block);
+}
+
+// Multi-sign mode: the configured sign is out of reach. Both sends say where
+// and why in the log, send nothing and wait for no answer; the figures are
+// still stored.
+TEST_F(Production, UnreachableConfiguredSignIsLoggedAndNotWaitedFor)
+{
+    h.useSigns({h.tcpSign(QStringLiteral("Hall"))});
+    QTcpServer closed;
+    ASSERT_TRUE(closed.listen(QHostAddress::LocalHost, 0));
+    h.setup.IPAddress = QStringLiteral("127.0.0.1");
+    h.setup.IPPort = closed.serverPort();
+    closed.close();
+    const QString where = QStringLiteral("127.0.0.1:") + QString::number(h.setup.IPPort);
+    const qint64 before = h.time.nowMs();
+    ASSERT_EQ(data->sendFigures(QStringLiteral("1500"), QStringLiteral("62.5"), QStringLiteral("98")),
+              ProductionData::FileResult::Ok);
+    ASSERT_EQ(data->sendColorTable(), ProductionData::FileResult::Ok);
+    EXPECT_LT(h.time.nowMs() - before, 10000); // the tries to connect, and no wait for answers
+    EXPECT_TRUE(h.sign.frames().isEmpty());
+    EXPECT_EQ(ProductionData::field(h.fileBytes(h.sysDir + QStringLiteral("/text.dat")), ProductionData::Quantity),
+              QStringLiteral("1500"));
+    int said = 0;
+    for (const QString &line : h.reporter.logs)
+        said += line.contains(where);
+    EXPECT_EQ(said, 2);
 }
 
 TEST_F(Production, ColourSendSendsTheTableJustRead)

@@ -7,6 +7,10 @@
 
 #include <functional>
 
+#include <linux/sockios.h>
+#include <sys/ioctl.h>
+#include <sys/socket.h>
+
 DataServerClient::DataServerClient(QObject *parent)
     : QObject(parent)
     , m_socket(new QTcpSocket(this))
@@ -77,4 +81,41 @@ bool DataServerClient::waitForClose(int timeoutMs)
 void DataServerClient::close()
 {
     m_socket->disconnectFromHost();
+}
+
+qint64 DataServerClient::unsentBytes() const
+{
+    return m_socket->bytesToWrite();
+}
+
+bool DataServerClient::delivered() const
+{
+    int unsent = 0;
+    // Bytes in our send queue not yet sent: on loopback what is sent is in
+    // the other side's receive queue (its acknowledgement may come later).
+    return m_socket->bytesToWrite() == 0 && ::ioctl(int(m_socket->socketDescriptor()), SIOCOUTQNSD, &unsent) == 0
+           && unsent == 0;
+}
+
+bool DataServerClient::waitUntilDelivered(int timeoutMs)
+{
+    return waitFor([this] { return delivered(); }, timeoutMs);
+}
+
+void DataServerClient::limitSendBuffer(int bytes)
+{
+    ::setsockopt(int(m_socket->socketDescriptor()), SOL_SOCKET, SO_SNDBUF, &bytes, sizeof bytes);
+}
+
+void DataServerClient::reset()
+{
+    const linger hard{1, 0};
+    ::setsockopt(int(m_socket->socketDescriptor()), SOL_SOCKET, SO_LINGER, &hard, sizeof hard);
+    m_socket->abort();
+}
+
+void DataServerClient::shutdownWrite()
+{
+    m_socket->flush();
+    ::shutdown(int(m_socket->socketDescriptor()), SHUT_WR);
 }

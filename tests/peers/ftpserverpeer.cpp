@@ -8,13 +8,11 @@ FtpServerPeer::~FtpServerPeer()
 }
 
 quint16 FtpServerPeer::start(const QString &root, const QString &user, const QString &password,
-                             const QStringList &cuts, QString *error)
+                             const QStringList &options, QString *error)
 {
     stop();
     m_process = new QProcess;
-    QStringList args{QStringLiteral(LUMOR_FTP_SERVER), root, user, password};
-    for (const QString &cut : cuts)
-        args << QStringLiteral("--cut") << cut;
+    const QStringList args = QStringList{QStringLiteral(LUMOR_FTP_SERVER), root, user, password} + options;
     m_process->setProcessChannelMode(QProcess::SeparateChannels);
     m_process->start(QStringLiteral(LUMOR_PYTHON3), args);
     if (!m_process->waitForStarted(10000)) {

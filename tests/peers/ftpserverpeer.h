@@ -15,10 +15,11 @@ public:
     FtpServerPeer(const FtpServerPeer &) = delete;
     FtpServerPeer &operator=(const FtpServerPeer &) = delete;
 
-    // Serves root; cuts is a list of "NAME:BYTES" (the file sent only that far).
+    // Serves root; options go to the server as they are ("--cut", "NAME:BYTES"
+    // sends the file only that far; see ftpserver.py for the others).
     // Returns the port, 0 when the server did not come up (*error says why).
     quint16 start(const QString &root, const QString &user, const QString &password,
-                  const QStringList &cuts = {}, QString *error = nullptr);
+                  const QStringList &options = {}, QString *error = nullptr);
     void stop();
 
 private:

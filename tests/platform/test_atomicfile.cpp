@@ -124,3 +124,22 @@ TEST(ProgramFolderWrite, AFolderThatTakesNoFileIsNoticed)
     EXPECT_FALSE(why.isEmpty());
     EXPECT_EQ(QDir(dir.path()).entryList(QDir::Files | QDir::Hidden), QStringList{"Log"}) << "no probe left";
 }
+
+// A file whose contents come from a peer: a link under its name is replaced,
+// whether it points to a file, to nothing or to a file with the same bytes.
+TEST(AtomicFile, ReplacedLinkIsNotFollowed)
+{
+    QTemporaryDir dir;
+    const QString victim = dir.filePath("victim");
+    writeAll(victim, "same");
+    for (const QString &to : {victim, dir.filePath("nothing")}) {
+        const QString link = dir.filePath("feed.dat");
+        QFile::remove(link);
+        ASSERT_TRUE(QFile::link(to, link));
+        ASSERT_TRUE(writeFileAtomically(link, "same", nullptr, Durability::Kill, Links::Replace));
+        EXPECT_FALSE(QFileInfo(link).isSymLink());
+        EXPECT_EQ(readAll(link), QByteArray("same"));
+        EXPECT_EQ(readAll(victim), QByteArray("same"));
+        EXPECT_FALSE(QFileInfo::exists(dir.filePath("nothing")));
+    }
+}
