@@ -83,7 +83,8 @@ private:
         bool isActive() const override { return m_inner->isActive(); }
         int interval() const override { return m_inner->interval(); }
         int behind() const override { return m_inner->behind(); }
-        void skipUntil(qint64 ms) override { m_inner->skipUntil(ms); }
+        void skipUntil(qint64 ms, int atMost) override { m_inner->skipUntil(ms, atMost); }
+        void skipBeats(int n) override { m_inner->skipBeats(n); }
 
     private:
         void endRun()

@@ -260,9 +260,58 @@ bool PreviewEngine::stepMain()
     return true;
 }
 
+int PreviewEngine::stillSteps() const
+{
+    // One zone showing one picture, drawn at least once since it came: a
+    // step of a still effect draws what the step before it drew.
+    if (!m_running || m_mainDone || m_pageLoadPending || m_mainStep < 2 || m_item.PartCount >= 2
+        || m_item.Kind == PreviewKind::Movie || (m_item.Kind == PreviewKind::SmallText && m_item.LineCount > 1))
+        return 0;
+    const int last = zoneLastStep(m_item.Effect, m_item.Direct, m_mainWidth);
+    switch (m_item.Effect) {
+    case EffectNone:
+    case EffectScroll:
+    case EffectTest:
+        return std::max(last - m_mainStep, 0);
+    case EffectBlink: {
+        // The picture changes where the step crosses into the other half of a 16-step turn.
+        const bool shown = (m_mainStep - 1) % 16 < 8;
+        int step = m_mainStep;
+        while (step < last && (step % 16 < 8) == shown)
+            ++step;
+        return step - m_mainStep;
+    }
+    default:
+        // Effect values no draw knows show the zone as it is.
+        return m_item.Effect > EffectZoom ? std::max(last - m_mainStep, 0) : 0;
+    }
+}
+
+int PreviewEngine::stepsBeforeEnd() const
+{
+    if (!m_running || m_pageLoadPending || m_item.Kind == PreviewKind::Movie)
+        return 0;
+    if (m_item.Kind == PreviewKind::SmallText && m_item.LineCount > 1)
+        return std::max(m_board.width() - m_mainStep, 0);
+    // The item ends once every zone has shown its last step.
+    int steps = 0;
+    if (!m_mainDone)
+        steps = zoneLastStep(m_item.Effect, m_item.Direct, m_mainWidth) - m_mainStep;
+    if (m_item.PartCount >= 2 && !m_leftDone)
+        steps = std::max(steps, zoneLastStep(m_item.LeftEffect, m_item.LeftDirect, m_sideWidth) - m_leftStep);
+    if (m_item.PartCount >= 3 && !m_rightDone)
+        steps = std::max(steps, zoneLastStep(m_item.RightEffect, m_item.RightDirect, m_sideWidth) - m_rightStep);
+    return std::max(steps, 0);
+}
+
+int PreviewEngine::zoneLastStep(quint8 effect, quint8 direct, int width) const
+{
+    return width < MinZoneWidth ? 1 : lastStep(effect, direct, width, m_board.height(), m_item.Time);
+}
+
 bool PreviewEngine::advanceZone(int &step, bool &done, quint8 effect, quint8 direct, int width)
 {
-    const int last = width < MinZoneWidth ? 1 : lastStep(effect, direct, width, m_board.height(), m_item.Time);
+    const int last = zoneLastStep(effect, direct, width);
     if (step < last) {
         ++step;
         return true;

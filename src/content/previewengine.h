@@ -131,6 +131,15 @@ public:
     // repaints only this part.
     QRect changedRect() const { return m_changed; }
 
+    // The steps ahead, from the next one on, that are known to draw the
+    // board as it is and not to end the item (an effect that shows the
+    // picture still, or a phase of Blink): the owner may let their beats go
+    // by and run them with the step after them.
+    int stillSteps() const;
+    // The steps ahead, from the next one on, that cannot end the item; 0
+    // when that is not known (an animation, a page still to load).
+    int stepsBeforeEnd() const;
+
     // Interval of the step timer; an animation changes it after its first frame.
     int stepInterval() const { return m_stepInterval; }
     // The item finished because a page or frame it needed could not be had.
@@ -195,6 +204,8 @@ private:
     // One step further in a zone's effect; false, with the zone marked done,
     // once it has shown its last step (a zone too narrow to show has one step).
     bool advanceZone(int &step, bool &done, quint8 effect, quint8 direct, int width);
+    // The step on which a zone of the given width shows its last.
+    int zoneLastStep(quint8 effect, quint8 direct, int width) const;
     bool stepMain();
     bool stepLeft();
     bool stepRight();
