@@ -14,6 +14,7 @@
 #include <QStringList>
 
 class ShutdownDeadline;
+class StatusClock;
 class QAction;
 class QComboBox;
 class QFrame;
@@ -268,6 +269,7 @@ private:
     QLabel *Panel16 = nullptr;
     QWidget *PanelPreviewButton = nullptr;
     QLabel *StatusPanels[4] = {};
+    StatusClock *StatusClockPanel = nullptr; // holds StatusPanels[3]
 
     QPushButton *BNew = nullptr;
     QPushButton *BOpen = nullptr;
