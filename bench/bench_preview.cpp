@@ -18,21 +18,26 @@
 //                         items), from each item's start to its end
 //   step_ms, set_ms       the mean step interval on the wall clock and as set
 //   items_played, effects_reached
-// The idle cases show an empty main window of Qt and then the program's main
-// window with nothing to do, and report each one's CPU share; the main
-// window's case reports the difference too.
+// The idle cases show an empty main window of Qt, the same with a clock in its
+// status bar, and the program's main window with nothing to do, 10 s or more
+// each, and report each one's CPU share and what it costs beyond the empty
+// window; the clock tick case reports one tick's CPU time.
 // LUMOR_BENCH_SECONDS sets the wall time per case (default 5).
 #include "app/formmain.h"
 #include "common/modalseam.h"
 #include "common/setup.h"
 #include "content/formpreview.h"
 #include "language/flanguage.h"
+#include "platform/clock.h"
 
 #include <QApplication>
 #include <QDir>
 #include <QElapsedTimer>
 #include <QEventLoop>
+#include <QLabel>
+#include <QLocale>
 #include <QMainWindow>
+#include <QStatusBar>
 #include <QPaintEvent>
 #include <QPainter>
 #include <QTemporaryDir>
@@ -382,10 +387,11 @@ BENCHMARK(BM_Preview)->Apply(Cases)->ArgNames({"board", "speed", "every_effect"}
 
 double emptyWindowCpu = -1;
 
-// Arg 0: an empty Qt main window; 1: the program's main window, with nothing to do.
+// Arg 0: an empty Qt main window; 2: the same with a clock in its status bar
+// (a label set once a second); 1: the program's main window, with nothing to do.
 void BM_Idle(benchmark::State &state)
 {
-    const bool mainWindow = state.range(0) != 0;
+    const bool mainWindow = state.range(0) == 1;
     QTemporaryDir dir;
     std::unique_ptr<QMainWindow> window;
     if (mainWindow) {
@@ -397,6 +403,16 @@ void BM_Idle(benchmark::State &state)
         window.reset(main);
     } else {
         window = std::make_unique<QMainWindow>();
+        if (state.range(0) == 2) {
+            // The smallest clock: a label in the status bar, set once a second.
+            auto *label = new QLabel(window.get());
+            window->statusBar()->addPermanentWidget(label);
+            auto *timer = new QTimer(window.get());
+            QObject::connect(timer, &QTimer::timeout, label, [label] {
+                label->setText(QLocale().toString(QDateTime::currentDateTime(), QLocale::LongFormat));
+            });
+            timer->start(1000);
+        }
     }
     window->resize(883, 699);
     window->show();
@@ -407,13 +423,40 @@ void BM_Idle(benchmark::State &state)
         const double cpu = runFor(ms);
         state.SetIterationTime(double(ms) / 1000.0);
         state.counters["cpu_percent"] = cpu;
-        if (!mainWindow)
+        if (state.range(0) == 0)
             emptyWindowCpu = cpu;
         else if (emptyWindowCpu >= 0)
             state.counters["above_empty_percent"] = cpu - emptyWindowCpu;
     }
 }
-BENCHMARK(BM_Idle)->Arg(0)->Arg(1)->ArgName("main_window")->Iterations(1)->UseManualTime()->Unit(benchmark::kSecond);
+BENCHMARK(BM_Idle)->Arg(0)->Arg(2)->Arg(1)->ArgName("window")->Iterations(1)->UseManualTime()->Unit(benchmark::kSecond);
+
+// The main window's clock tick alone, 300 times in a row, each painted and
+// flushed: its CPU time per tick.
+void BM_ClockTick(benchmark::State &state)
+{
+    QTemporaryDir dir;
+    ModalSeam::setMessageAnswerer([](const MessageBoxRequest &) { return int(MbFirst); });
+    TFormMain::prepareApplication();
+    TFormMain main(dir.path() + QLatin1Char('/'));
+    main.FormCreate();
+    main.resize(883, 699);
+    main.show();
+    runFor(1500);
+    for (auto _ : state) {
+        const double cpuStart = processCpuSeconds();
+        for (int i = 0; i < 300; ++i) {
+            // A new second each time, as the real ticks bring.
+            const QDateTime now = QDateTime::currentDateTime().addSecs(i);
+            Clock::setOverride([now] { return now; });
+            main.NowTimerTimer();
+            QCoreApplication::processEvents();
+        }
+        Clock::setOverride({});
+        state.counters["cpu_us_per_tick"] = (processCpuSeconds() - cpuStart) / 300 * 1e6;
+    }
+}
+BENCHMARK(BM_ClockTick)->Iterations(1)->Unit(benchmark::kMillisecond);
 
 } // namespace
 

@@ -339,7 +339,6 @@ private:
 
     void buildDesign();           // the designed form: panels, controls, menu, status bar
     void buildMenu();
-    void makeFolders();
     void applyStartupVisibility();
     void shutDown(const QString &logText, bool closeScheduleFirst);
     // Schedule wiring: the grid view on the model, the buttons on the

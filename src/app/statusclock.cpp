@@ -15,6 +15,8 @@ StatusClock::StatusClock(int designedWidth, QWidget *parent)
     m_label->setFrameShape(QFrame::Panel);
     m_label->setFrameShadow(QFrame::Sunken);
     m_label->setFixedSize(designedWidth, 0);
+    // Opaque: a new text repaints the label, not the status bar under it.
+    m_label->setAutoFillBackground(true);
     setFocusProxy(m_label);
 }
 

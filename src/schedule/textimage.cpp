@@ -543,11 +543,6 @@ QImage TFormTextImage::renderBlackBitmap()
     return bitmap;
 }
 
-bool TFormTextImage::SaveBlackBitmap(const QString &fileName)
-{
-    return writeFileAtomically(fileName, encodeBmp24(renderBlackBitmap()));
-}
-
 bool TFormTextImage::renderTextFile(const QString &textPath, int width, int height, const QString &exeDir,
                                     Reporter *reporter)
 {

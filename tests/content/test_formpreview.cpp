@@ -1,6 +1,7 @@
 #include "common/setup.h"
 #include "content/formpreview.h"
 #include "language/flanguage.h"
+#include "support/screenshot.h"
 
 #include <QCoreApplication>
 #include <QDir>
@@ -468,5 +469,5 @@ TEST(FormPreview, DISABLED_Screenshot)
     form.StartItem(true, false, 0);
     form.show();
     time.advance(15 * 30);
-    form.grab().save(QStringLiteral("/tmp/formpreview.png"));
+    form.grab().save(screenshotFile(QStringLiteral("formpreview.png")));
 }
