@@ -160,11 +160,12 @@ void TFormPreview::step(int steps)
     while (ran < steps && result == PreviewEngine::StepResult::Running) {
         result = m_engine.step();
         ++ran;
-        m_unpainted |= m_engine.changedRect();
         // Catching up stops where an animation changes its pace.
         if (m_item.FileType == ftFrame && m_engine.stepInterval() != m_stepInterval)
             break;
     }
+    // What the steps changed together, found once for all of them.
+    m_unpainted |= m_engine.changedRect();
     paintSteps(result == PreviewEngine::StepResult::Finished);
     if (result == PreviewEngine::StepResult::Finished) {
         m_imageTimer->stop();

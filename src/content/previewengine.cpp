@@ -34,6 +34,8 @@ void PreviewEngine::setBoardSize(QSize size)
     m_source.fill(LedRgb::Black);
     m_before = m_board.copy();
     m_changed = m_board.rect();
+    m_touched = QRect();
+    m_changesFound = true;
 }
 
 int PreviewEngine::stepIntervalFor(quint8 kind, int speed, quint8 mainEffect, int effectSpeed)
@@ -80,6 +82,8 @@ void PreviewEngine::start(const PreviewEffectItem &item, const QImage &source,
 {
     m_item = item;
     m_content = std::move(content);
+    // The new item's changes count from the board as it stands.
+    (void)changedRect();
     // An animation starts on black; its frames arrive with the steps.
     adopt(item.Kind == PreviewKind::Movie ? QImage() : source);
 
@@ -170,11 +174,14 @@ PreviewEngine::StepResult PreviewEngine::finish()
 
 PreviewEngine::StepResult PreviewEngine::step()
 {
-    m_changed = QRect();
+    if (m_changesFound) {
+        // Read: the steps from here on count afresh.
+        m_changed = QRect();
+    }
     if (!m_running)
         return StepResult::Finished;
     drawStep();
-    findChanges();
+    m_changesFound = false;
     if (!stepMain())
         return finish();
     if (m_item.PartCount >= 2 && !stepLeft())
@@ -342,7 +349,16 @@ bool PreviewEngine::stepRight()
 
 // ---- drawing ----
 
-void PreviewEngine::findChanges()
+QRect PreviewEngine::changedRect() const
+{
+    if (!m_changesFound) {
+        findChanges();
+        m_changesFound = true;
+    }
+    return m_changed;
+}
+
+void PreviewEngine::findChanges() const
 {
     // A board put in from outside (tests) may differ anywhere.
     if (m_before.size() != m_board.size() || m_before.format() != m_board.format()) {

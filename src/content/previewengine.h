@@ -126,10 +126,12 @@ public:
     // One run of the step machine: draws the current step of every zone, then
     // moves the counters, pages, lines or frames on.
     StepResult step();
-    // The smallest rectangle holding every pixel that the last step (or a new
-    // board size) changed; empty when the board looks as before. A window
-    // repaints only this part.
-    QRect changedRect() const { return m_changed; }
+    // The smallest rectangle holding every pixel that the steps since it was
+    // last read (or a new board size) changed: what the last step changed when
+    // it is read after every step; empty when the board looks as before. A
+    // window repaints only this part, and reads it once for the steps it
+    // paints together.
+    QRect changedRect() const;
 
     // The steps ahead, from the next one on, that are known to draw the
     // board as it is and not to end the item (an effect that shows the
@@ -195,9 +197,9 @@ private:
     void xorZone();
 
     void touch(const QRect &rect) { m_touched |= rect; }
-    // Finds what the step changed within what it drew, against the board as
-    // the step before left it.
-    void findChanges();
+    // Finds what the steps changed within what they drew, against the board
+    // as it was when the changes were last read.
+    void findChanges() const;
 
     void adopt(const QImage &picture);
     StepResult finish();
@@ -216,9 +218,10 @@ private:
     std::shared_ptr<PreviewContent> m_content;
     PreviewEffectItem m_item;
     QRect m_clip; // the zone being drawn
-    QImage m_before;  // the board as the last step left it
-    QRect m_touched;  // what the step drew into, changed or not
-    QRect m_changed;  // what the last step changed
+    mutable QImage m_before;  // the board as it was when the changes were last read
+    mutable QRect m_touched;  // what the steps drew into since, changed or not
+    mutable QRect m_changed;  // what they changed, once found
+    mutable bool m_changesFound = true;
 
     int m_effectSpeed = 3;
     quint32 m_seed = 0;

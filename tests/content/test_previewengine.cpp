@@ -652,3 +652,32 @@ TEST(PreviewEngine, ReportsExactlyWhatEachStepChanged)
         }
     }
 }
+
+TEST(PreviewEngine, StepsPaintedTogetherReportWhatTheyChangedTogether)
+{
+    // Read after every third step, the changes are those of the three steps
+    // against the board as it was read last; a pixel that changed and changed
+    // back (Blink) is not among them.
+    struct Row {
+        quint8 effect, direct;
+    };
+    const Row rows[] = {{EffectShift, DirLeft}, {EffectWipe, DirLeft}, {EffectBlink, DirNone},
+                        {EffectCurtain, DirUp}, {EffectEqualizer, 0}};
+    for (const Row &row : rows) {
+        PreviewEngine engine;
+        engine.setBoardSize(QSize(W, H));
+        engine.setSeed(7);
+        engine.start(oneZone(EffectNone, 0), pattern(W, H, oldPx), nullptr);
+        runsToFinish(engine);
+        engine.start(oneZone(row.effect, row.direct), pattern(W, H, srcPx), nullptr);
+        (void)engine.changedRect();
+        bool finished = false;
+        for (int read = 1; read <= 70 && !finished; ++read) {
+            const QImage before = engine.board().copy();
+            for (int run = 0; run < 3 && !finished; ++run)
+                finished = engine.step() == PreviewEngine::StepResult::Finished;
+            ASSERT_EQ(engine.changedRect(), differing(before, engine.board()))
+                << int(row.effect) << "/" << int(row.direct) << " read " << read;
+        }
+    }
+}
