@@ -158,8 +158,9 @@ void TFormPreview::step(int steps)
     PreviewEngine::StepResult result = PreviewEngine::StepResult::Running;
     int ran = 0;
     while (ran < steps && result == PreviewEngine::StepResult::Running) {
-        result = m_engine.step();
-        ++ran;
+        int n = 0;
+        result = m_engine.stepAhead(steps - ran, n);
+        ran += n;
         // Catching up stops where an animation changes its pace.
         if (m_item.FileType == ftFrame && m_engine.stepInterval() != m_stepInterval)
             break;

@@ -191,6 +191,40 @@ PreviewEngine::StepResult PreviewEngine::step()
     return StepResult::Running;
 }
 
+int PreviewEngine::coveredSteps() const
+{
+    // One zone whose picture stays the same until its last step.
+    if (!m_running || m_mainDone || m_pageLoadPending || m_item.PartCount >= 2 || m_item.Kind == PreviewKind::Movie
+        || (m_item.Kind == PreviewKind::SmallText && m_item.LineCount > 1))
+        return 0;
+    switch (m_item.Effect) {
+    case EffectEqualizer:
+        // Its columns move on with every step drawn.
+        return 0;
+    case EffectZoom:
+        // Zooming out leaves the larger pictures of earlier steps around the smaller one.
+        if (m_item.Direct == DirOut)
+            return 0;
+        break;
+    default:
+        // Shift moves by all the steps at once; every other effect draws an
+        // area that holds what the steps before it drew, or the whole zone.
+        break;
+    }
+    return stepsBeforeEnd();
+}
+
+PreviewEngine::StepResult PreviewEngine::stepAhead(int count, int &ran)
+{
+    const int covered = std::clamp(coveredSteps(), 0, std::max(count - 1, 0));
+    m_mainStep += covered;
+    m_shiftBy = covered + 1;
+    const StepResult result = step();
+    m_shiftBy = 1;
+    ran = covered + 1;
+    return result;
+}
+
 // Moves the main zone on; false when the item finishes.
 bool PreviewEngine::stepMain()
 {
@@ -463,17 +497,20 @@ void PreviewEngine::drawZone(const Zone &zone)
 void PreviewEngine::drawShift(const Zone &z, quint8 direct)
 {
     const int x = z.x, w = z.width, e = z.x + z.width, t = z.step, h = m_board.height();
+    // The picture moves one pixel a step; a step that stands for the ones
+    // before it moves it by all of them.
+    const int by = m_shiftBy;
     switch (direct) {
     case DirDown:
-        move(x, t, w, h - t, x, t - 1);
+        move(x, t, w, h - t, x, t - by);
         copy(x, 0, w, t, x, h - t);
         break;
     case DirLeft:
-        move(x, 0, w - t, h, x + 1, 0);
+        move(x, 0, w - t, h, x + by, 0);
         copy(e - t, 0, t, h, x, 0);
         break;
     case DirRight:
-        move(x + t, 0, w - t, h, x + t - 1, 0);
+        move(x + t, 0, w - t, h, x + t - by, 0);
         copy(x, 0, t, h, e - t, 0);
         break;
     case DirClearUp:
@@ -493,7 +530,7 @@ void PreviewEngine::drawShift(const Zone &z, quint8 direct)
         copy(x, 0, t, h, e - t, 0);
         break;
     default: // Up: the mirror of Down, so the old picture's bottom row moves up too
-        move(x, 0, w, h - t, x, 1);
+        move(x, 0, w, h - t, x, by);
         copy(x, h - t, w, t, x, 0);
         break;
     }

@@ -126,6 +126,13 @@ public:
     // One run of the step machine: draws the current step of every zone, then
     // moves the counters, pages, lines or frames on.
     StepResult step();
+    // Up to count runs (at least one), leaving the board, the counters and the
+    // result as that many calls of step() would; stops where the item
+    // finishes. Where the effect allows, the runs before the last draw nothing
+    // of their own: the last one draws what they all would have (a wipe's last
+    // step covers every earlier one, a shift moves by all of them at once).
+    // ran gets the number of runs.
+    StepResult stepAhead(int count, int &ran);
     // The smallest rectangle holding every pixel that the steps since it was
     // last read (or a new board size) changed: what the last step changed when
     // it is read after every step; empty when the board looks as before. A
@@ -208,6 +215,8 @@ private:
     bool advanceZone(int &step, bool &done, quint8 effect, quint8 direct, int width);
     // The step on which a zone of the given width shows its last.
     int zoneLastStep(quint8 effect, quint8 direct, int width) const;
+    // The steps ahead whose drawing the step after them covers (see stepAhead).
+    int coveredSteps() const;
     bool stepMain();
     bool stepLeft();
     bool stepRight();
@@ -243,6 +252,7 @@ private:
     int m_mainWidth = 0;
     int m_sideWidth = 0;
     int m_frameCount = 0;
+    int m_shiftBy = 1; // how far a Shift step moves the picture: the steps it stands for
     std::vector<int> m_eqLevels;
     std::vector<quint8> m_eqFalling;
 };

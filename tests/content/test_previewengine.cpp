@@ -681,3 +681,57 @@ TEST(PreviewEngine, StepsPaintedTogetherReportWhatTheyChangedTogether)
         }
     }
 }
+
+TEST(PreviewEngine, StepsRunAheadLeaveTheBoardAsSingleStepsDo)
+{
+    // However many steps one run stands for, the board, the counters and the
+    // end are those of as many single steps.
+    struct Row {
+        quint8 effect, direct;
+    };
+    const Row rows[] = {
+        {EffectNone, 0},          {EffectShift, DirLeft},      {EffectShift, DirRight},   {EffectShift, DirUp},
+        {EffectShift, DirDown},   {EffectShift, DirClearLeft}, {EffectShift, DirClearUp}, {EffectWipe, DirLeft},
+        {EffectWipe, DirRight},   {EffectWipe, DirUp},         {EffectWipe, DirClearDown}, {EffectBlind, DirUp},
+        {EffectBlind, DirDown},   {EffectBlind, DirLeft},      {EffectBlind, DirRight},   {EffectCurtain, DirNone},
+        {EffectCurtain, DirUp},   {EffectCurtain, DirDown},    {EffectCurtain, DirRight}, {EffectCurtain, DirUpDown},
+        {EffectCurtain, DirRightLeft}, {EffectCurtain, DirLeftRight}, {EffectBlink, DirNone}, {EffectBlink, DirReverse},
+        {EffectBlink, DirRed},    {EffectEqualizer, 0},        {EffectScroll, 0},         {EffectNine, DirLeft},
+        {EffectNine, DirDown},    {EffectNine, DirRight},      {EffectNine, DirUp},       {EffectZoom, DirIn},
+        {EffectZoom, DirOut},     {42, DirLeft},
+    };
+    for (const Row &row : rows) {
+        for (int ahead : {2, 3, 7, 40}) {
+            PreviewEngine single, batched;
+            for (PreviewEngine *engine : {&single, &batched}) {
+                engine->setBoardSize(QSize(W, H));
+                engine->setSeed(7);
+                engine->start(oneZone(EffectNone, 0), pattern(W, H, oldPx), nullptr);
+                runsToFinish(*engine);
+                engine->start(oneZone(row.effect, row.direct), pattern(W, H, srcPx), nullptr);
+            }
+            PreviewEngine::StepResult singleResult = PreviewEngine::StepResult::Running;
+            PreviewEngine::StepResult batchedResult = PreviewEngine::StepResult::Running;
+            int steps = 0;
+            int most = 0;
+            while (batchedResult == PreviewEngine::StepResult::Running && steps < 400) {
+                int ran = 0;
+                batchedResult = batched.stepAhead(ahead, ran);
+                ASSERT_GE(ran, 1);
+                ASSERT_LE(ran, ahead);
+                most = std::max(most, ran);
+                for (int i = 0; i < ran; ++i)
+                    singleResult = single.step();
+                steps += ran;
+                const QString where = QStringLiteral("%1/%2 ahead %3 step %4")
+                                          .arg(row.effect).arg(row.direct).arg(ahead).arg(steps);
+                ASSERT_EQ(batchedResult, singleResult) << where.toStdString();
+                ASSERT_EQ(batched.mainStep(), single.mainStep()) << where.toStdString();
+                ASSERT_TRUE(batched.board() == single.board()) << where.toStdString();
+            }
+            // The Equalizer's columns and a zoom out draw every step; the rest run ahead.
+            const bool everyStep = row.effect == EffectEqualizer || (row.effect == EffectZoom && row.direct == DirOut);
+            EXPECT_EQ(most > 1, !everyStep) << int(row.effect) << "/" << int(row.direct);
+        }
+    }
+}
