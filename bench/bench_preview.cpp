@@ -102,6 +102,8 @@ public:
     }
     qint64 nowMs() const override { return RealPreviewTime::instance().nowMs(); }
     qint64 stepTicks = 0;
+    // Called on every tick of the step timer, with the beats it stands for beyond its own.
+    std::function<void(int)> onStepTick;
 
 private:
     class Timer : public PreviewTimer
@@ -110,8 +112,11 @@ private:
         explicit Timer(CountingTime &owner) : m_inner(RealPreviewTime::instance().createTimer())
         {
             m_inner->onTimeout = [this, &owner] {
-                if (owner.m_first == this)
+                if (owner.m_first == this) {
                     ++owner.stepTicks;
+                    if (owner.onStepTick)
+                        owner.onStepTick(behind());
+                }
                 if (onTimeout)
                     onTimeout();
             };
@@ -343,11 +348,35 @@ void BM_Preview(benchmark::State &state)
             stepSetMs += double(itemBeats * t.interval);
             ++played;
         };
+        // An item still running when the time is up counts up to its last
+        // tick: the beat that tick stands for against the wall time it came.
+        std::size_t tickItem = 0;
+        qint64 tickBeat = -1;
+        double tickWallMs = 0;
+        host.started = [&, started = host.started](std::size_t i) {
+            started(i);
+            tickItem = i;
+            tickBeat = 0;
+        };
+        time.onStepTick = [&](int behind) {
+            tickBeat += 1 + behind;
+            tickWallMs = double(clock.nsecsElapsed() - startedAt[tickItem]) / 1e6;
+        };
         paints.paints = 0;
         time.stepTicks = 0;
         host.play(0);
         const double cpu = runFor(runMs);
+        time.onStepTick = nullptr;
+        const bool stillStepping = form.stepping();
         form.StartItem(false, false, 1);
+        if (tickBeat > 0 && stillStepping) {
+            const int interval = perfect[tickItem].interval;
+            wallMs += tickWallMs;
+            perfectMs += double(tickBeat * interval);
+            beats += tickBeat;
+            stepWallMs += tickWallMs;
+            stepSetMs += double(tickBeat * interval);
+        }
         const double seconds = double(clock.nsecsElapsed()) / 1e9;
         state.SetIterationTime(seconds);
         const double paintRate = paints.paints / seconds;
