@@ -6,4 +6,5 @@ bash scripts/install-deps.sh
 cmake --preset default >/dev/null
 cmake --build build
 export QT_QPA_PLATFORM=offscreen
-ctest --preset default
+# As many tests at once as the machine has processors, unless CTEST_PARALLEL_LEVEL says otherwise.
+ctest --preset default -j "${CTEST_PARALLEL_LEVEL:-$(nproc)}"

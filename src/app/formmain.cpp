@@ -5,6 +5,7 @@
 #include "content/previewdriver.h"
 
 #include "common/accessiblenamer.h"
+#include "common/keyboardreach.h"
 #include "common/buttonaccessible.h"
 #include "common/formabout.h"
 #include "common/formlog.h"
@@ -26,6 +27,7 @@
 #include "control/signcontrol.h"
 #include "control/transfercommands.h"
 #include "schedule/formtransfer.h"
+#include "schedule/schedulecells.h"
 #include "language/effectnames.h"
 #include "signlink/formcomport.h"
 #include "signlink/formuserset.h"
@@ -61,6 +63,7 @@
 #include <QTimer>
 #include <QToolButton>
 
+#include <algorithm>
 #include <utility>
 
 
@@ -88,6 +91,7 @@ TFormMain::TFormMain(const QString &exeDir, QWidget *parent)
     qApp->installEventFilter(this);
     // Screen readers: every window names its controls when it is shown.
     qApp->installEventFilter(new AccessibleNamer(this));
+    qApp->installEventFilter(new KeyboardReach(this));
     connect(BitBtnPClose, &QPushButton::clicked, this, &TFormMain::BitBtnPCloseClick);
     for (const SignLink *link : std::initializer_list<const SignLink *>{&m_session->links().ComPort1(),
                                                                         &m_session->links().ClientSocket1()}) {
@@ -96,6 +100,7 @@ TFormMain::TFormMain(const QString &exeDir, QWidget *parent)
     }
     m_control = std::make_unique<SignControl>(controlContext());
     m_control->setBusyHook([this](bool busy) { BitBtnSound->setEnabled(!busy); });
+    connect(&m_session->protocol(), &SignProtocol::linkHeldChanged, this, &TFormMain::holdCommandControls);
     connectControlButtons();
     connectSchedule();
     connectPreview();
@@ -608,18 +613,7 @@ void TFormMain::openMenuBar()
     QWidget *active = QApplication::activeWindow();
     if (QApplication::activeModalWidget() || QApplication::activePopupWidget() || (active && active != this))
         return;
-    for (QAction *entry : menuBar()->actions()) {
-        if (!entry->isVisible() || !entry->isEnabled() || !entry->menu())
-            continue;
-        menuBar()->setActiveAction(entry);
-        for (QAction *item : entry->menu()->actions()) {
-            if (item->isVisible() && item->isEnabled() && !item->isSeparator()) {
-                entry->menu()->setActiveAction(item);
-                break;
-            }
-        }
-        return;
-    }
+    KeyboardReach::openMenus(this);
 }
 
 // ---------------------------------------------------------------------------
@@ -831,7 +825,21 @@ ControlContext TFormMain::controlContext()
 
 bool TFormMain::askSaveBeforeReload()
 {
-    return m_session->scheduleCommands().AskSaveSchedule();
+    Schedule &s = m_session->schedule();
+    // Unsaved rows: the save question, as New asks it.
+    if (!s.SchSaved)
+        return m_session->scheduleCommands().AskSaveSchedule();
+    // A saved schedule in the grid gives way to a new one all the same: the
+    // user says so first, or keeps it (and the captions in use).
+    if (!s.Controls.gridVisible() || ScheduleCells::isEmptyCell(s.Grid.text(s.Grid.column(ColumnRole::Item), 1)))
+        return true;
+    const FLanguage &l = m_session->language();
+    const QString question = l.either("The open schedule %1 is closed and a new schedule is started. Go on?",
+                                      "열려 있는 스케줄 %1을(를) 닫고 새 스케줄을 시작합니다. 계속하겠습니까?")
+                                 .arg(QFileInfo(s.CurSchName).fileName());
+    return ShowMessageBox(boxedText(question), l.messageButton(1), l.messageButton(2), QString(),
+                          int(question.size()) - 2, 3, 2)
+           == MbFirst;
 }
 
 // ---------------------------------------------------------------------------
@@ -845,6 +853,28 @@ void TFormMain::connectControlButtons()
     connect(BitBtnSyncLED, &QPushButton::clicked, this, &TFormMain::BitBtnSyncLEDClick);
     connect(BReset, &QPushButton::clicked, this, &TFormMain::BResetClick);
     connect(BitBtnSound, &QPushButton::clicked, this, &TFormMain::BitBtnSoundClick);
+}
+
+void TFormMain::holdCommandControls(bool held, bool quiet)
+{
+    // A transfer holds the whole window itself; a feed's short job leaves the
+    // window as it is (what is started meanwhile is refused with a status text).
+    if (quiet || (m_transferCommands && m_transferCommands->running()))
+        return;
+    // What would start another command, or change the sign the running one
+    // works on, waits until it ends. What is refused anyway (the transfer
+    // buttons, board view) keeps its own state.
+    const std::initializer_list<QWidget *> heldControls = {menuBar(), cbSign, BitBtnSyncLED, BitBtnPowerLEDOn,
+                                                    BitBtnPowerLEDOff, BReset, BitBtnSound};
+    if (held) {
+        // The keyboard's place comes back when the command ends.
+        QWidget *focus = QApplication::focusWidget();
+        m_focusBeforeHold = std::find(heldControls.begin(), heldControls.end(), focus) != heldControls.end() ? focus : nullptr;
+    }
+    for (QWidget *w : heldControls)
+        w->setEnabled(!held);
+    if (!held && m_focusBeforeHold)
+        m_focusBeforeHold->setFocus();
 }
 
 void TFormMain::BitBtnPowerLEDOnClick()

@@ -357,6 +357,9 @@ private:
     // What the control commands and dialogs work on.
     ControlContext controlContext();
     void connectControlButtons();
+    // A command holds the sign link (true) or has given it back.
+    void holdCommandControls(bool held, bool quiet);
+    QPointer<QWidget> m_focusBeforeHold;
     void connectContentEditors();
     // The save question before the captions are loaded again; false on Cancel
     // or when the save failed.

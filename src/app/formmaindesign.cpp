@@ -5,6 +5,7 @@
 #include "app/formmain.h"
 #include "app/mainlayout.h"
 #include "app/statusclock.h"
+#include "common/screenfit.h"
 #include "platform/fontcoverage.h"
 
 #include <QAction>
@@ -16,7 +17,6 @@
 #include <QLabel>
 #include <QMenuBar>
 #include <QPushButton>
-#include <QScreen>
 #include <QScrollArea>
 #include <QScrollBar>
 #include <QSplitter>
@@ -144,6 +144,7 @@ void TFormMain::buildDesign()
     auto *columnScroll = new QScrollArea(Splitter1);
     columnScroll->setObjectName(QStringLiteral("ScrollBitBtn"));
     columnScroll->setFrameShape(QFrame::NoFrame);
+    columnScroll->setFocusPolicy(Qt::NoFocus); // Tab goes to its buttons, not to the column
     columnScroll->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
     columnScroll->setWidgetResizable(true);
     columnScroll->setMinimumWidth(MainLayout::kRightColumnMinWidth);
@@ -483,21 +484,8 @@ void TFormMain::setVisible(bool visible)
 void TFormMain::fitToScreen()
 {
     // Designed for a screen of 1024 x 768 at one pixel per point: on a smaller
-    // or scaled screen the window starts no larger than the room there is,
-    // frame included, and in its centre.
-    QScreen *where = screen();
-    if (!where)
-        return;
-    const QRect room = where->availableGeometry();
-    // The frame is not known before the first show: leave room for a title bar.
-    const QMargins frame = isVisible() ? QMargins() : QMargins(4, 30, 4, 4);
-    const QSize fits(qMin(width(), room.width() - frame.left() - frame.right()),
-                     qMin(height(), room.height() - frame.top() - frame.bottom()));
-    resize(fits.expandedTo(minimumSizeHint()).boundedTo(size()));
-    QRect placed(QPoint(), size().grownBy(frame));
-    placed.moveCenter(room.center());
-    placed.moveTopLeft(QPoint(qMax(room.left(), placed.left()), qMax(room.top(), placed.top())));
-    move(placed.topLeft());
+    // or scaled screen the window starts no larger than the room there is.
+    fitWindowToScreen(this);
 }
 
 void TFormMain::setPanelHeight(QWidget *panel, int designed)
@@ -537,8 +525,15 @@ void TFormMain::FormResize()
 
     const int columnCount = StringGrid->model() ? StringGrid->model()->columnCount() : 0;
     if (!StringGrid->isHidden() && columnCount > 1) {
-        const QVector<int> widths = MainLayout::scheduleColumnWidths(
-            StringGrid->viewport()->width(), StringGrid->columnWidth(0), columnCount, formWidth());
+        // No text is clipped where there is room: the date and the file
+        // kind take from the columns that have more than their texts need.
+        QVector<int> needed(columnCount, 0);
+        for (int c = 1; c < columnCount; ++c)
+            needed[c] = qMax(static_cast<QAbstractItemView *>(StringGrid)->sizeHintForColumn(c), StringGrid->horizontalHeader()->sectionSizeHint(c));
+        const QVector<int> widths = MainLayout::fitColumnsToTexts(
+            MainLayout::scheduleColumnWidths(StringGrid->viewport()->width(), StringGrid->columnWidth(0), columnCount,
+                                             formWidth()),
+            needed, StringGrid->viewport()->width());
         for (int c = 1; c < widths.size(); ++c)
             StringGrid->setColumnWidth(c, qMax(widths[c], 8));
     }

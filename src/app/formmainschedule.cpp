@@ -136,6 +136,8 @@ void TFormMain::applyScheduleControls()
             a->setEnabled(it.value());
     }
     PanelSchName->setText(controls.title());
+    // The grid is named by the schedule it shows, also after another is opened.
+    StringGrid->setAccessibleName(controls.title());
     if (StringGrid->isHidden() == controls.gridVisible()) {
         StringGrid->setVisible(controls.gridVisible());
         FormResize();

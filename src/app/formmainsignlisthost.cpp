@@ -40,9 +40,20 @@ QString FormMainSignListHost::selectedSignName() const
     return m_cbSign.currentText();
 }
 
+bool FormMainSignListHost::linkFree()
+{
+    SignProtocol &p = m_session.protocol();
+    if (!p.linkBusy())
+        return true;
+    m_reporter.showStatus(p.linkBusyText(), 1);
+    return false;
+}
+
+// Each step holds the link; nothing runs between the steps of the test.
 bool FormMainSignListHost::connectSign(const SignLinkTarget &target)
 {
-    return m_session.connectSignTarget(target);
+    const SignProtocol::LinkHold hold(m_session.protocol());
+    return hold && m_session.connectSignTarget(target);
 }
 
 void FormMainSignListHost::clearCancelFlag()
@@ -52,7 +63,8 @@ void FormMainSignListHost::clearCancelFlag()
 
 bool FormMainSignListHost::sendDataWait(bool isLan, quint8 address, const QByteArray &data, Frames::Command command)
 {
-    return m_session.protocol().SendDataWait(isLan, address, data, int(data.size()), command, false);
+    const SignProtocol::LinkHold hold(m_session.protocol());
+    return hold && m_session.protocol().SendDataWait(isLan, address, data, int(data.size()), command, false);
 }
 
 const FLanguage &FormMainSignListHost::language() const

@@ -19,6 +19,7 @@ public:
     void setLastMultiFile(const QString &fileName) override;
     void fillSignSelector(const QStringList &names, int selected) override;
     QString selectedSignName() const override;
+    bool linkFree() override;
     bool connectSign(const SignLinkTarget &target) override;
     void clearCancelFlag() override;
     bool sendDataWait(bool isLan, quint8 address, const QByteArray &data, Frames::Command command) override;

@@ -1,6 +1,5 @@
 #include "app/formmain.h"
 #include "common/modalseam.h"
-#include "common/workingfolders.h"
 #include "platform/instancelock.h"
 #include "platform/programfolder.h"
 #include "platform/shutdowndeadline.h"
@@ -32,8 +31,6 @@ int main(int argc, char **argv)
     }
     // Relative paths (the CDMA editor's files) are the program folder's.
     QDir::setCurrent(exeDir);
-    // Saves a kill cut short are completed or rolled back; no save runs now.
-    WorkingFolders(exeDir).completeInterruptedSaves();
 
     // Outlives the main window, so that a shut-down stuck in its destructor still ends.
     ShutdownDeadline deadline;

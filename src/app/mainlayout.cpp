@@ -19,6 +19,28 @@ QVector<int> scheduleColumnWidths(int gridWidth, int column0Width, int columnCou
     return widths;
 }
 
+QVector<int> fitColumnsToTexts(QVector<int> widths, const QVector<int> &needed, int room)
+{
+    int total = 0;
+    for (int c = 0; c < widths.size(); ++c) {
+        widths[c] = std::max(widths[c], needed.value(c));
+        total += widths[c];
+    }
+    while (total > room) {
+        int donor = -1;
+        for (int c = 1; c < widths.size(); ++c) {
+            if (widths[c] > needed.value(c) && (donor < 0 || widths[c] - needed.value(c) > widths[donor] - needed.value(donor)))
+                donor = c;
+        }
+        if (donor < 0)
+            break;
+        const int take = std::min(widths[donor] - needed.value(donor), total - room);
+        widths[donor] -= take;
+        total -= take;
+    }
+    return widths;
+}
+
 KindHeading kindHeadingWidths(const QVector<int> &cols)
 {
     // A column the layout does not have counts with the grid's default width.

@@ -11,6 +11,12 @@ namespace MainLayout {
 // the rest w, and one wide column (6, 8 or 10 by the zones shown) gets w + 60.
 QVector<int> scheduleColumnWidths(int gridWidth, int column0Width, int columnCount, int formWidth);
 
+// The grid's columns made wide enough for their texts (needed, per column):
+// a column narrower than its texts gets what they need, and the columns from
+// 1 on that are wider than their texts give back the difference while the
+// columns are wider together than room. Past that the grid scrolls.
+QVector<int> fitColumnsToTexts(QVector<int> widths, const QVector<int> &needed, int room);
+
 // Widths of the column heading strip above the grid: number, file kind,
 // large-board and small-board groups.
 struct KindHeading {

@@ -35,6 +35,10 @@ Session::Session(const QString &exeDir, Reporter &reporter)
     m_folders.make();
     m_log.setLogFolder(m_folders.path(m_folders.LogDir) + QLatin1Char('/'));
     m_log.bindLogAutoSave(&m_setup.LogAutoSave);
+    // Saves a kill cut short are completed or rolled back before anything is
+    // read; the program holds its instance lock, so no save runs now. What
+    // could not be done is logged once the settings say how.
+    m_unrepaired = m_folders.completeInterruptedSaves();
     m_protocol.ComCloseCnt = 0;
     m_protocol.setReporter(&reporter);
     m_protocol.setLanguage(&m_language);
@@ -52,6 +56,9 @@ void Session::LoadSetup()
     bool upToDate = false;
     if (!::LoadSetup(m_setup, settingsPath(), m_folders.ExeDir, QLocale::system(), &upToDate))
         AddLogLine(QString(), QStringLiteral("Unable to read %1").arg(settingsPath()));
+    for (const QString &problem : std::as_const(m_unrepaired))
+        AddLogLine(QString(), problem);
+    m_unrepaired.clear();
     m_setupOnDisk.reset();
     if (upToDate)
         m_setupOnDisk = SetupOnDisk{m_setup, fileStamp(settingsPath())};
@@ -162,7 +169,8 @@ void Session::closeLinks()
 void Session::idleCloseTick()
 {
     ++m_protocol.ComCloseCnt;
-    if (m_protocol.ComCloseCnt > m_setup.ComCloseTotal) {
+    // A command or feed waiting on the connection keeps it.
+    if (m_protocol.ComCloseCnt > m_setup.ComCloseTotal && !m_protocol.linkBusy()) {
         m_protocol.ComCloseCnt = 0;
         m_links.closeTcp();
     }

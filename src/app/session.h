@@ -62,7 +62,7 @@ public:
 
     // The data feeds: weather by FTP, the data server's records, the polled
     // data file, production data and the colour table. They take the link in
-    // turn through the gate, after any transfer.
+    // turn through the gate, after any command or transfer that holds it.
     LinkGate &feedGate() { return m_feedGate; }
     WeatherFeed &weatherFeed() { return m_weatherFeed; }
     DataServerFeed &dataServerFeed() { return m_dataServerFeed; }
@@ -117,6 +117,7 @@ private:
     WorkingFolders m_folders;
     Reporter &m_reporter;
     QStringList m_fileVersion;
+    QStringList m_unrepaired; // what the start-up repair left alone, for the log
     _STSetup m_setup;
     std::optional<SetupOnDisk> m_setupOnDisk;
     FLanguage m_language;

@@ -15,6 +15,7 @@
 #include <QGroupBox>
 #include <QLabel>
 #include <QLineEdit>
+#include <QMultiHash>
 #include <QPlainTextEdit>
 #include <QScrollBar>
 #include <QTabBar>
@@ -24,6 +25,7 @@ namespace {
 
 // Marks a name this helper gave, so that the next pass may replace it.
 constexpr const char *kGivenName = "lumorGivenAccessibleName";
+constexpr const char *kGivenDescription = "lumorGivenAccessibleDescription";
 
 QString plain(QString text)
 {
@@ -35,13 +37,29 @@ QString plain(QString text)
     return text.simplified();
 }
 
-// A caption: a visible, unframed label with text (framed labels show values).
+// A text that says nothing when read out: no letter or digit at all ("...",
+// "<<"), or a single Latin letter or digit ("X", "F"). A single Korean
+// syllable is a word ("년", year).
+bool bareSymbol(const QString &text)
+{
+    if (text.size() == 1 && text.at(0).unicode() < 0x80)
+        return true;
+    for (const QChar c : text) {
+        if (c.isLetterOrNumber())
+            return false;
+    }
+    return !text.isEmpty();
+}
+
+// A caption: a visible, unframed label with words (framed labels show values;
+// a lone letter or symbol between two fields is a unit or a separator).
 QString captionOf(QLayoutItem *item)
 {
     auto *label = item ? qobject_cast<QLabel *>(item->widget()) : nullptr;
-    if (!label || label->isHidden() || label->frameShape() != QFrame::NoFrame || label->text().isEmpty())
+    if (!label || label->isHidden() || label->frameShape() != QFrame::NoFrame)
         return QString();
-    return plain(label->text());
+    const QString text = plain(label->text());
+    return bareSymbol(text) ? QString() : text;
 }
 
 bool blocks(QLayoutItem *item)
@@ -122,25 +140,39 @@ QString layoutCaption(const QWidget *widget)
     return layout ? captionAt(layout, index) : QString();
 }
 
+// The title of the group box a control sits in; an untitled group may be
+// named by its form.
+QString groupTitle(const QWidget *widget)
+{
+    for (QWidget *p = widget->parentWidget(); p && !p->isWindow(); p = p->parentWidget()) {
+        if (auto *group = qobject_cast<QGroupBox *>(p))
+            return group->title().isEmpty() ? plain(group->accessibleName()) : plain(group->title());
+    }
+    return QString();
+}
+
 void nameControl(QWidget *widget)
 {
     const bool givenHere = widget->property(kGivenName).toBool();
-    if (!widget->accessibleName().isEmpty() && !givenHere)
-        return; // the form named it
+    const bool namedByForm = !widget->accessibleName().isEmpty() && !givenHere;
     QString name;
     if (auto *button = qobject_cast<QAbstractButton *>(widget)) {
-        // A button with text is read by its text.
-        if (plain(button->text()).isEmpty())
+        // A button with words on it is read by them (the interface does
+        // that); one that shows a symbol, a letter or only a picture is named
+        // by its tool tip, else by its caption.
+        const QString own = plain(button->text());
+        if (own.isEmpty() || bareSymbol(own)) {
             name = plain(button->toolTip());
+            if (name.isEmpty())
+                name = layoutCaption(widget);
+        }
     } else {
         name = layoutCaption(widget);
         if (name.isEmpty())
             name = plain(widget->toolTip());
-    }
-    // As Qt does for a control with no label: the title of its group box.
-    for (QWidget *p = widget->parentWidget(); name.isEmpty() && p && !p->isWindow(); p = p->parentWidget()) {
-        if (auto *group = qobject_cast<QGroupBox *>(p))
-            name = plain(group->title());
+        // As Qt does for a control with no label: the title of its group box.
+        if (name.isEmpty())
+            name = groupTitle(widget);
     }
     // The list or text a window is about, or the date a picker window shows,
     // is named by the window (or the window it belongs to).
@@ -148,8 +180,19 @@ void nameControl(QWidget *widget)
                          || qobject_cast<QPlainTextEdit *>(widget) || qobject_cast<QDateTimeEdit *>(widget);
     for (QWidget *w = widget->window(); content && name.isEmpty() && w; w = w->parentWidget() ? w->parentWidget()->window() : nullptr)
         name = plain(w->windowTitle());
-    widget->setAccessibleName(name);
-    widget->setProperty(kGivenName, !name.isEmpty());
+    if (!namedByForm) {
+        widget->setAccessibleName(name);
+        widget->setProperty(kGivenName, !name.isEmpty());
+    }
+    // The group a control sits in only describes it.
+    const QString group = groupTitle(widget);
+    const bool describedHere = widget->property(kGivenDescription).toBool();
+    if (widget->accessibleDescription().isEmpty() || describedHere) {
+        const QString spoken = AccessibleNamer::spokenName(widget);
+        const QString description = group == spoken ? QString() : group;
+        widget->setAccessibleDescription(description);
+        widget->setProperty(kGivenDescription, !description.isEmpty());
+    }
 }
 
 } // namespace
@@ -179,22 +222,42 @@ bool AccessibleNamer::isInteractive(const QWidget *widget)
 
 QString AccessibleNamer::spokenName(QWidget *widget)
 {
-    if (!widget->accessibleName().isEmpty())
-        return widget->accessibleName();
-    // A button reads its text; other controls would read their value.
-    if (qobject_cast<QAbstractButton *>(widget)) {
-        QAccessibleInterface *face = QAccessible::queryAccessibleInterface(widget);
-        return face ? face->text(QAccessible::Name) : QString();
-    }
-    return QString();
+    QAccessibleInterface *face = QAccessible::queryAccessibleInterface(widget);
+    return face ? face->text(QAccessible::Name) : QString();
 }
 
 void AccessibleNamer::nameControls(QWidget *window)
 {
     const QList<QWidget *> children = window->findChildren<QWidget *>();
+    QMultiHash<QString, QWidget *> given;
     for (QWidget *widget : children) {
-        if (isInteractive(widget))
-            nameControl(widget);
+        if (!isInteractive(widget))
+            continue;
+        nameControl(widget);
+        if (widget->property(kGivenName).toBool())
+            given.insert(widget->accessibleName(), widget);
+    }
+    // The text field of an editable drop-down takes the focus: it is read by
+    // the drop-down's name.
+    for (QWidget *widget : children) {
+        auto *combo = qobject_cast<QComboBox *>(widget);
+        QLineEdit *field = combo && isInteractive(combo) ? combo->lineEdit() : nullptr;
+        if (field && (field->accessibleName().isEmpty() || field->property(kGivenName).toBool())) {
+            field->setAccessibleName(spokenName(combo));
+            field->setProperty(kGivenName, true);
+        }
+    }
+    // The same captions repeated in several groups (one block of fields per
+    // sign or per line): each control is told apart by its group.
+    for (const QString &name : given.uniqueKeys()) {
+        const QList<QWidget *> alike = given.values(name);
+        if (alike.size() < 2)
+            continue;
+        for (QWidget *widget : alike) {
+            const QString group = groupTitle(widget);
+            if (!group.isEmpty() && !name.contains(group))
+                widget->setAccessibleName(group + QStringLiteral(", ") + name);
+        }
     }
 }
 

@@ -6,11 +6,14 @@
 class QWidget;
 
 // Gives every interactive control of a window a name a screen reader can read,
-// in the language the window was built in. A button is named by its text (Qt
-// does that); any other control by the label that stands before it in its
+// in the language the window was built in. A button with words on it is named
+// by them; one that shows a symbol, one letter or only a picture by its tool
+// tip. Any other control is named by the label that stands before it in its
 // layout (to its left in a grid row, with the heading above its column when
-// there is one), else by its tool tip. Names a form sets itself are kept.
-// Installed on the application, it names each window when it is shown.
+// there is one), else by its tool tip, else by its group box's title. The group
+// box a control sits in becomes its description. Names and descriptions a form
+// sets itself are kept. Installed on the application, it names each window
+// when it is shown.
 class AccessibleNamer : public QObject
 {
 public:
@@ -22,8 +25,8 @@ public:
     // A control a person can act on (buttons, fields, lists, sliders), as
     // opposed to labels, panels and the parts of Qt's compound controls.
     static bool isInteractive(const QWidget *widget);
-    // The name a screen reader reads for the control: its accessible name, or
-    // for a button its text.
+    // The name a screen reader reads for the control, as its accessibility
+    // interface gives it.
     static QString spokenName(QWidget *widget);
 
 protected:

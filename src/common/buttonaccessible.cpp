@@ -1,6 +1,10 @@
 #include "common/buttonaccessible.h"
 
+#include "common/checklistaccessible.h"
+#include "common/comboaccessible.h"
+
 #include <QAbstractButton>
+#include <QApplication>
 #include <QCheckBox>
 #include <QMenu>
 #include <QPushButton>
@@ -15,6 +19,19 @@ QAccessibleInterface *buttonFactory(const QString &, QObject *object)
     if (auto *button = qobject_cast<QAbstractButton *>(object))
         return new ButtonAccessible(button);
     return nullptr;
+}
+
+// A window under a modal dialog takes no input, and so no action either.
+bool blockedByModal(const QWidget *widget)
+{
+    const QWidget *modal = QApplication::activeModalWidget();
+    if (!modal)
+        return false;
+    for (const QWidget *w = widget->window(); w; w = w->parentWidget() ? w->parentWidget()->window() : nullptr) {
+        if (w == modal)
+            return false;
+    }
+    return true;
 }
 
 QMenu *menuOf(const QAbstractButton *button)
@@ -37,7 +54,9 @@ QAbstractButton *ButtonAccessible::button() const
 
 QAccessible::Role ButtonAccessible::role() const
 {
-    if (qobject_cast<const QCheckBox *>(button()))
+    // A toggle button reads as a check box, so its state is read out when it
+    // is off as well as when it is on (Qt has no toggle-button role).
+    if (qobject_cast<const QCheckBox *>(button()) || (button()->isCheckable() && !qobject_cast<const QRadioButton *>(button())))
         return QAccessible::CheckBox;
     if (qobject_cast<const QRadioButton *>(button()))
         return QAccessible::RadioButton;
@@ -72,7 +91,7 @@ QString ButtonAccessible::text(QAccessible::Text t) const
 
 QStringList ButtonAccessible::actionNames() const
 {
-    if (!widget()->isEnabled())
+    if (!widget()->isEnabled() || blockedByModal(widget()))
         return {};
     if (menuOf(button()))
         return {showMenuAction()};
@@ -81,7 +100,7 @@ QStringList ButtonAccessible::actionNames() const
 
 void ButtonAccessible::doAction(const QString &actionName)
 {
-    if (!widget()->isEnabled())
+    if (!widget()->isEnabled() || blockedByModal(widget()))
         return;
     if (actionName == showMenuAction() && menuOf(button())) {
         static_cast<QToolButton *>(button())->showMenu();
@@ -104,7 +123,10 @@ QStringList ButtonAccessible::keyBindingsForAction(const QString &actionName) co
 void ButtonAccessible::install()
 {
     static bool installed = false;
-    if (!installed)
+    if (!installed) {
         QAccessible::installFactory(buttonFactory);
+        QAccessible::installFactory(ComboAccessible::factory);
+        QAccessible::installFactory(CheckListAccessible::factory);
+    }
     installed = true;
 }

@@ -22,7 +22,8 @@ public:
     void doAction(const QString &actionName) override;
     QStringList keyBindingsForAction(const QString &actionName) const override;
 
-    // Installs the interface for every button of the program.
+    // Installs the interface for every button of the program, and the
+    // drop-downs' (ComboAccessible) and the lists with ticks' (CheckListAccessible).
     static void install();
 
 private:

@@ -15,6 +15,13 @@ public:
 
     void stepBy(int steps) override;
 
+    // With keepEmpty a field the user emptied stays empty when the focus
+    // leaves it or Return is pressed (text() is then ""), so that its reader
+    // refuses it rather than taking the value it had before. Off by default.
+    void setKeepEmpty(bool on);
+    // Shows no value until one is typed or stepped to (with keepEmpty).
+    void clearText();
+
 protected:
     QString textFromValue(int value) const override;
     StepEnabled stepEnabled() const override;
@@ -24,4 +31,6 @@ private:
     bool m_stepRange = false;
     int m_stepMin = 0;
     int m_stepMax = 0;
+    bool m_keepEmpty = false;
+    bool m_blank = false; // emptied: no value is shown for the one kept
 };

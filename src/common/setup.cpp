@@ -3,7 +3,6 @@
 #include "platform/clock.h"
 #include "platform/hextext.h"
 #include "platform/inifile.h"
-#include "platform/launcher.h"
 
 #include <QFile>
 #include <QList>
@@ -123,7 +122,9 @@ QList<Field> settingsFields(_STSetup &s, const QString &exeDir)
     l.int32(M, "PacketKind", s.PacketKind, 1);
     l.flag(M, "AniFile", s.AniFile, false);
     l.flag(M, "Converter", s.Converter, false);
-    l.text(M, "PaintProgram", s.PaintProgram, Launcher::defaultPaintProgram());
+    // Empty until the user names one: the paint program is then looked for at
+    // each start of it, so one installed later is found.
+    l.text(M, "PaintProgram", s.PaintProgram, QString());
     l.text(M, "ConverterProgram", s.ConverterProgram, QString());
     l.flag(M, "BoardView", s.BoardView, false);
     l.flag(M, "ServerDataSetup", s.ServerDataSetup, true);

@@ -3,29 +3,60 @@
 #include "platform/atomicfile.h"
 #include "platform/filesetcommit.h"
 #include "platform/folderswap.h"
+#include "platform/programfolder.h"
 
 #include <QDir>
+#include <QFileInfo>
 
 WorkingFolders::WorkingFolders(const QString &exeDir) : ExeDir(exeDir)
 {
-    if (!ExeDir.isEmpty() && !ExeDir.endsWith(QLatin1Char('/')))
+    if (ExeDir.isEmpty())
+        return;
+    if (!ExeDir.endsWith(QLatin1Char('/')))
         ExeDir += QLatin1Char('/');
+    auto spelt = [&](QString &relative) {
+        const bool slash = relative.endsWith(QLatin1Char('/'));
+        const QString found = ProgramFolder::findCaseInsensitive(ExeDir + relative.chopped(slash ? 1 : 0));
+        if (found.startsWith(ExeDir) && QFileInfo(found).isDir())
+            relative = found.mid(ExeDir.size()) + (slash ? QStringLiteral("/") : QString());
+    };
+    for (QString *folder : {&DataDir, &TextDir, &ImageDir, &SchDir, &MovieDir, &SysDir, &SkinDir, &SDMemoryDir, &LogDir})
+        spelt(*folder);
+    // Folders inside Data or Sys that do not exist yet go into the one there.
+    auto inside = [](QString &relative, const QString &parent) {
+        const qsizetype slash = relative.indexOf(QLatin1Char('/'));
+        if (slash > 0 && relative.left(slash).compare(parent, Qt::CaseInsensitive) == 0)
+            relative = parent + relative.mid(slash);
+    };
+    for (QString *folder : {&TextDir, &ImageDir, &SchDir, &MovieDir})
+        inside(*folder, DataDir.chopped(1));
+    inside(SkinDir, SysDir);
+}
+
+QString WorkingFolders::path(const QString &relative) const
+{
+    return ProgramFolder::findCaseInsensitive(ExeDir + relative);
 }
 
 void WorkingFolders::make() const
 {
     QDir root(ExeDir);
-    for (const QString &dir : {QStringLiteral("Data"), TextDir, ImageDir, SchDir, MovieDir, SysDir, SkinDir,
-                               SDMemoryDir, LogDir})
+    for (const QString &dir : {DataDir, TextDir, ImageDir, SchDir, MovieDir, SysDir, SkinDir, SDMemoryDir, LogDir})
         root.mkdir(dir);
 }
 
-void WorkingFolders::completeInterruptedSaves() const
+QStringList WorkingFolders::completeInterruptedSaves() const
 {
+    QStringList problems;
     removeFolderSwapLeftovers(path(SDMemoryDir));
-    for (const QString &folder : {QString(), TextDir, ImageDir, SchDir, MovieDir, SysDir, SDMemoryDir}) {
+    // Everywhere the program commits a set of files or replaces one: the
+    // program folder, Data (the D-Day text), the working folders, and the log
+    // folder its write check tries.
+    for (const QString &folder :
+         {QString(), DataDir, TextDir, ImageDir, SchDir, MovieDir, SysDir, SDMemoryDir, LogDir}) {
         // A decided set goes in before its temporary files could look stale.
-        completeInterruptedCommits(path(folder));
+        completeInterruptedCommits(path(folder), &problems);
         removeStaleSaveFiles(path(folder));
     }
+    return problems;
 }

@@ -1,9 +1,12 @@
 #pragma once
 
 #include <QString>
+#include <QStringList>
 
 // The program folder and the working folders inside it. The program makes its
 // folder the current folder, so every path but ExeDir is relative to it.
+// A folder copied over from an older installation may spell them in other
+// letters (DATA/TEXT): the folders there are used as they are spelt.
 struct WorkingFolders {
     QString ExeDir;                                  // absolute, ends with '/'
     QString DataDir = QStringLiteral("Data/");
@@ -16,14 +19,17 @@ struct WorkingFolders {
     QString SDMemoryDir = QStringLiteral("SD_Memory");
     QString LogDir = QStringLiteral("Log");
 
+    // Takes each folder's name as the program folder spells it.
     explicit WorkingFolders(const QString &exeDir = QString());
 
-    // Absolute path of a name inside the program folder.
-    QString path(const QString &relative) const { return ExeDir + relative; }
+    // Absolute path of a name inside the program folder: a file or folder
+    // there whose name differs only in letter case is the one meant.
+    QString path(const QString &relative) const;
     // Makes the folders that are missing; a failure shows later, where the folder is used.
     void make() const;
     // Completes or rolls back the saves a kill interrupted (sets of files, the
     // sign data folder) and removes what they left behind. Only while no save
-    // can be running (the program holds its instance lock).
-    void completeInterruptedSaves() const;
+    // can be running (the program holds its instance lock). Returns what could
+    // not be done, one line each, for the log.
+    QStringList completeInterruptedSaves() const;
 };

@@ -5,6 +5,7 @@
 #include "common/workingfolders.h"
 #include "language/flanguage.h"
 #include "platform/atomicfile.h"
+#include "platform/programfolder.h"
 #include "platform/launcher.h"
 #include "schedule/bitmapfile.h"
 
@@ -51,7 +52,7 @@ QString ExternalTools::imageFolder() const
 
 QString ExternalTools::templatePath() const
 {
-    return m_folders.path(m_folders.SysDir) + QLatin1Char('/') + TemplateName;
+    return m_folders.path(m_folders.SysDir + QLatin1Char('/') + TemplateName);
 }
 
 bool ExternalTools::writeBoardTemplate() const
@@ -69,7 +70,9 @@ QString ExternalTools::freshBlankPicture(const QString &fileName) const
     const QString suffix = name.suffix().isEmpty() ? QString() : QLatin1Char('.') + name.suffix();
     const QByteArray bytes = blackBoard(m_setup.ModuleWidth, m_setup.ModuleHeight);
     for (int n = 0; n < 1000; ++n) {
-        const QString path = folder + base + (n ? QString::number(n) : QString()) + suffix;
+        // A picture of that name in other letters is the one there.
+        const QString path =
+            ProgramFolder::findCaseInsensitive(folder + base + (n ? QString::number(n) : QString()) + suffix);
         const QFileInfo info(path);
         // Only a blank picture (ours, untouched) may be replaced: never a drawing.
         if (info.exists() && !(info.isFile() && isBlankPicture(path)))
@@ -80,9 +83,14 @@ QString ExternalTools::freshBlankPicture(const QString &fileName) const
     return {};
 }
 
+QString ExternalTools::paintProgram() const
+{
+    return m_setup.PaintProgram.trimmed().isEmpty() ? Launcher::defaultPaintProgram() : m_setup.PaintProgram;
+}
+
 bool ExternalTools::openInPaintProgram(const QString &file) const
 {
-    return Launcher::start({m_setup.PaintProgram, {file}, imageFolder()});
+    return Launcher::start({paintProgram(), {file}, imageFolder()});
 }
 
 QString ExternalTools::BtnGrapicClick(bool *started) const
@@ -97,7 +105,7 @@ QString ExternalTools::BtnGrapicClick(bool *started) const
 
 QString ExternalTools::paintProgramMissing(bool korean) const
 {
-    const QString program = m_setup.PaintProgram.isEmpty() ? QStringLiteral("-") : m_setup.PaintProgram;
+    const QString program = paintProgram();
     return korean ? QStringLiteral("그림 프로그램(%1)을 실행할 수 없습니다.\r\n"
                                    "lumor.ini의 [Main] 절에서 PaintProgram에 그림 프로그램을 지정하십시오.")
                         .arg(program)

@@ -26,6 +26,9 @@ public:
     // Returns the picture's path; empty when no name is free.
     QString freshBlankPicture(const QString &fileName) const;
 
+    // The paint program the setting names; when it names none, the first
+    // installed now (see Launcher::defaultPaintProgram).
+    QString paintProgram() const;
     // Starts the paint program on a file with the image folder as working
     // folder. False when it could not be started (nobody is told).
     bool openInPaintProgram(const QString &file) const;

@@ -5,6 +5,7 @@
 #include "common/modalseam.h"
 #include "common/setup.h"
 #include "common/workingfolders.h"
+#include "platform/programfolder.h"
 #include "content/editordialogs.h"
 #include "content/form3color.h"
 
@@ -382,7 +383,7 @@ bool TFormCDMAText::NSaveAsClick()
     if (chosen.isEmpty())
         return false;
     const QString path = chosen.constFirst();
-    if (path != FilePath && QFileInfo::exists(path)
+    if (path != FilePath && QFileInfo::exists(ProgramFolder::findCaseInsensitive(path))
         && EditorDialogs::ask(this, windowTitle(),
                               boxedText(QFileInfo(path).fileName() + QStringLiteral(" 파일이 이미 있습니다. 바꾸시겠습니까?")),
                               EditorDialogs::Buttons::YesNo)

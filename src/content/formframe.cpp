@@ -8,6 +8,7 @@
 #include "content/editordialogs.h"
 #include "content/externaltools.h"
 #include "platform/atomicfile.h"
+#include "platform/programfolder.h"
 
 #include <QComboBox>
 #include <QDir>
@@ -295,7 +296,8 @@ bool TFormFrame::LoadFrameFile(const QString &path)
     if (lines.isEmpty())
         lines.append(QFileInfo(path).fileName()); // every list keeps its name line
     for (int i = 1; i < lines.size(); ++i) {
-        lines[i] = FrameListFile::fromStored(lines[i], m_folders.ExeDir);
+        // A list from an older installation may spell the pictures' names in other letters.
+        lines[i] = ProgramFolder::findCaseInsensitive(FrameListFile::fromStored(lines[i], m_folders.ExeDir));
         if (!QFileInfo(lines[i]).isFile()) {
             missingFile(lines[i]);
             return false;
@@ -344,6 +346,8 @@ bool TFormFrame::sbSaveFrameClick()
         // A frame list never takes another kind's name (an animation beside it).
         if (!isFrameListName(path))
             path += QStringLiteral(".ffd");
+        // A list of that name in other letters is the one there: asked about and written over.
+        path = ProgramFolder::findCaseInsensitive(path);
         if (!checkFramesExist())
             return false;
         if (QFileInfo::exists(path)

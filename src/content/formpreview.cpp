@@ -2,6 +2,7 @@
 
 #include "common/setup.h"
 #include "language/flanguage.h"
+#include "schedule/picturefile.h"
 
 #include <QPaintEvent>
 #include <QPainter>
@@ -110,6 +111,7 @@ void TFormPreview::StartItem(bool start, bool smallBoard, int mode)
     request.direct = setup.Direct;
     request.boardView = m_host.boardViewDown();
     request.boardStatus = m_host.boardStatus();
+    request.korean = m_host.previewLanguage().isKorean();
     const PreviewLoad load = PreviewLoader::load(request, m_host.previewFolders());
     const FLanguage &language = m_host.previewLanguage();
     switch (load.problem) {
@@ -125,7 +127,15 @@ void TFormPreview::StartItem(bool start, bool smallBoard, int mode)
     case PreviewLoad::Unreadable:
         m_host.previewStatus(load.file + QLatin1Char(' ') + language.text(Caption::Message31));
         return;
+    case PreviewLoad::TooLarge:
+        m_host.previewStatus(PictureFile::tooLargeText(load.file, language.isKorean()));
+        return;
+    case PreviewLoad::BadMovie:
+        m_host.previewStatus(load.reason);
+        return;
     }
+    if (load.damaged)
+        m_host.previewStatus(PictureFile::damagedText(m_curFileName, language.isKorean()));
     if (m_released)
         return;
 

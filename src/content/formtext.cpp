@@ -202,9 +202,9 @@ void TFormText::buildDesign()
     tool(ToolBar, QStringLiteral("복사"), QStringLiteral("복사"), "ToolButtonCopy");
     tool(ToolBar, QStringLiteral("붙여"), QStringLiteral("붙여넣기"), "ToolButtonPaste");
     ToolBar->addSeparator();
-    ToolButtonBold = tool(ToolBar, QStringLiteral("B"), QStringLiteral("굵게"), "ToolButtonBold");
-    ToolButtonItalic = tool(ToolBar, QStringLiteral("I"), QStringLiteral("기울임"), "ToolButtonItalic");
-    ToolButtonUnderline = tool(ToolBar, QStringLiteral("U"), QStringLiteral("밑줄"), "ToolButtonUnderline");
+    ToolButtonBold = tool(ToolBar, QStringLiteral("B"), lang.either("Bold", "굵게"), "ToolButtonBold");
+    ToolButtonItalic = tool(ToolBar, QStringLiteral("I"), lang.either("Italic", "기울임"), "ToolButtonItalic");
+    ToolButtonUnderline = tool(ToolBar, QStringLiteral("U"), lang.either("Underline", "밑줄"), "ToolButtonUnderline");
     for (QAction *a : {ToolButtonBold, ToolButtonItalic, ToolButtonUnderline})
         a->setCheckable(true);
     {
@@ -335,11 +335,24 @@ void TFormText::buildDesign()
     Edit5->setMinimumWidth(200);
     ToolBar4->addWidget(Edit5);
     SpeedButtonPath = textButton(ToolBar4, QStringLiteral("..."), "SpeedButtonPath");
+    SpeedButtonPath->setToolTip(lang.either("Choose the picture", "그림 선택"));
+
+    // Every button of the tool bars is reached with Tab (Ctrl+Tab leaves a
+    // part); Alt+F and Alt+E open the File and Edit menus.
+    for (QToolBar *b : {ToolBarMain, ToolBar, ToolBar1, ToolBar2, ToolBar3, ToolBar4}) {
+        for (QToolButton *button : b->findChildren<QToolButton *>()) {
+            if (button->objectName() != QLatin1String("qt_toolbar_ext_button"))
+                button->setFocusPolicy(Qt::TabFocus);
+        }
+    }
+    tbFile->setShortcut(QKeySequence(Qt::ALT | Qt::Key_F));
+    tbEdit->setShortcut(QKeySequence(Qt::ALT | Qt::Key_E));
 
     // The parts on the yellow panel, the preview below.
     Panel2 = new QScrollArea(this);
     Panel2->setObjectName(QStringLiteral("Panel2"));
     Panel2->setFrameShape(QFrame::NoFrame);
+    Panel2->setFocusPolicy(Qt::NoFocus); // Tab goes to the parts inside, not to the panel
     Panel2->setWidgetResizable(false);
     auto *canvas = new QWidget;
     canvas->setObjectName(QStringLiteral("PanelCanvas"));
@@ -942,8 +955,8 @@ void TFormText::keepPartFont(QTextEdit *edit)
 void TFormText::tellColoursChanged()
 {
     const QString text = m_context.language.isKorean()
-                             ? QStringLiteral("전광판이 표시할 수 없는 글자색은 전광판에 보이는 색(빨강, 초록, 노랑 또는 검정)으로 바꾸었습니다.")
-                             : QStringLiteral("Text colours the sign cannot show were changed to the colours it shows (red, green, yellow or black).");
+                             ? QStringLiteral("전광판이 표시할 수 없는 글자색이나 배경색은 전광판에 보이는 색(빨강, 초록, 노랑 또는 검정)으로 바꾸었습니다.")
+                             : QStringLiteral("Text or background colours the sign cannot show were changed to the colours it shows (red, green, yellow or black).");
     errorBox(text);
 }
 
@@ -1198,7 +1211,7 @@ bool TFormText::writeText(const QString &lagPath)
     files << FileContent{withExtension(lagPath, QStringLiteral(".bzp")),
                                encodeBmp24(renderText(false))};
     QString error;
-    if (!commitFileSet(files, &error)) {
+    if (!commitFileSet(files, &error, TextFileSet::unusedParts(lagPath, record.PartCount))) {
         errorBox(error);
         return false;
     }
@@ -1244,7 +1257,7 @@ bool TFormText::NSaveClick()
 
 bool TFormText::confirmOverwrite(const QString &path)
 {
-    if (!QFileInfo::exists(path))
+    if (!QFileInfo::exists(ProgramFolder::findCaseInsensitive(path)))
         return true;
     const FLanguage &lang = m_context.language;
     const QString question = lang.isKorean()
@@ -1424,8 +1437,10 @@ bool TFormText::LoadTextFile(const QString &fileName, bool dDay)
             leaveDDay();
         enterDDay();
         FilePath = fileName;
+        bool backChanged = false;
         if (recordRead) {
             showBackground(1, TextLayout::colourOf(TextLayout::signColourOf(record.BackColor2)));
+            backChanged = !TextLayout::isSignColour(record.BackColor2);
             applyRecordControls(record);
         } else {
             showBackground(1, Qt::black);
@@ -1438,7 +1453,7 @@ bool TFormText::LoadTextFile(const QString &fileName, bool dDay)
         ApplyCountAndSize();
         if (!recordRead)
             writeMissingRecord();
-        afterColours({1}, changed);
+        afterColours({1}, changed || backChanged);
         SBPreviewClick();
         return true;
     }
@@ -1488,8 +1503,12 @@ bool TFormText::LoadTextFile(const QString &fileName, bool dDay)
         }
     }
     const std::array<QColor, 3> backs = {record.BackColor1, record.BackColor2, record.BackColor3};
-    for (int i = 0; i < 3; ++i)
+    // Backgrounds follow the same colour rule as the text.
+    bool backChanged = false;
+    for (int i = 0; i < 3; ++i) {
         showBackground(i, TextLayout::colourOf(TextLayout::signColourOf(backs[size_t(i)])));
+        backChanged = backChanged || (recordRead && !TextLayout::isSignColour(backs[size_t(i)]));
+    }
     applyRecordControls(record);
     Layout.FormKind = quint8(m_kind);
     Layout.PartCount = quint8(rule.partCount);
@@ -1504,7 +1523,7 @@ bool TFormText::LoadTextFile(const QString &fileName, bool dDay)
     SetEditLayout();
     if (!recordRead)
         writeMissingRecord();
-    afterColours(parts, changed);
+    afterColours(parts, changed || backChanged);
     SBPreviewClick();
     return true;
 }

@@ -304,6 +304,11 @@ bool PreviewDriver::boardViewAddress(quint8 &address)
 
 bool PreviewDriver::askSign(quint8 address)
 {
+    // Board view asks again when the next item ends; while a command holds
+    // the link it asks nothing and shows what it has.
+    const SignProtocol::LinkHold hold(m_protocol, true);
+    if (!hold)
+        return false;
     m_asking = true;
     m_replyWhileAsking = false;
     bool answered = false;

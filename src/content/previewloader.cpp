@@ -6,6 +6,7 @@
 #include "content/textpages.h"
 #include "platform/filenames.h"
 #include "platform/programfolder.h"
+#include "schedule/moviefilehead.h"
 #include "schedule/picturefile.h"
 #include "schedule/stschitem.h"
 #include "schedule/sttextform.h"
@@ -13,6 +14,10 @@
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
+
+#include <list>
+#include <mutex>
+#include <sys/stat.h>
 
 namespace {
 
@@ -36,6 +41,105 @@ PreviewLoad failed(PreviewLoad::Problem problem, const QString &file)
     return load;
 }
 
+PreviewLoad refusedPicture(const QString &file, const PictureFile::Picture &picture)
+{
+    return failed(picture.tooLarge ? PreviewLoad::TooLarge : PreviewLoad::Unreadable, file);
+}
+
+// What tells a file's contents apart from what they were: a file written
+// again has another change time or size.
+struct FileStamp {
+    dev_t device = 0;
+    ino_t inode = 0;
+    off_t size = 0;
+    qint64 modified = 0;
+    qint64 changed = 0;
+    bool operator==(const FileStamp &) const = default;
+};
+
+std::optional<FileStamp> stampOf(const QString &path)
+{
+    struct stat st {};
+    if (::stat(QFile::encodeName(path).constData(), &st) != 0)
+        return std::nullopt;
+    return FileStamp{st.st_dev, st.st_ino, st.st_size, qint64(st.st_mtim.tv_sec) * 1000000000 + st.st_mtim.tv_nsec,
+                     qint64(st.st_ctim.tv_sec) * 1000000000 + st.st_ctim.tv_nsec};
+}
+
+// The pictures the preview decoded or refused, the last used first: each
+// item of a running schedule comes round again and again, and its file is
+// decoded only when it changed. Bounded by the pixels it keeps.
+class PictureCache
+{
+public:
+    // The picture, read when it is not kept; firstRead says it was read now.
+    PictureFile::Picture get(const QString &path, QSize board, bool *firstRead)
+    {
+        const std::optional<FileStamp> stamp = stampOf(path);
+        std::lock_guard lock(m_mutex);
+        if (stamp) {
+            for (auto it = m_entries.begin(); it != m_entries.end(); ++it) {
+                if (it->path == path && it->board == board && it->stamp == *stamp) {
+                    m_entries.splice(m_entries.begin(), m_entries, it);
+                    *firstRead = false;
+                    return m_entries.front().picture;
+                }
+            }
+        }
+        *firstRead = true;
+        PictureFile::Picture picture = PictureFile::load(path, board);
+        if (!stamp)
+            return picture;
+        m_entries.remove_if([&](const Entry &e) { return e.path == path; });
+        m_entries.push_front(Entry{path, board, *stamp, picture});
+        qint64 pixels = 0;
+        for (auto it = m_entries.begin(); it != m_entries.end();) {
+            pixels += qint64(it->picture.image.width()) * it->picture.image.height();
+            // The newest one is always kept.
+            if (it != m_entries.begin() && (pixels > PictureFile::MaxPixels || m_entries.size() > MaxEntries)) {
+                pixels -= qint64(it->picture.image.width()) * it->picture.image.height();
+                it = m_entries.erase(it);
+            } else {
+                ++it;
+            }
+        }
+        return picture;
+    }
+
+    void clear()
+    {
+        std::lock_guard lock(m_mutex);
+        m_entries.clear();
+    }
+
+private:
+    static constexpr size_t MaxEntries = 64;
+    struct Entry {
+        QString path;
+        QSize board;
+        FileStamp stamp;
+        PictureFile::Picture picture;
+    };
+    std::mutex m_mutex;
+    std::list<Entry> m_entries;
+};
+
+PictureCache &pictureCache()
+{
+    static PictureCache cache;
+    return cache;
+}
+
+// A picture through the cache; a damaged one is marked in the load the first
+// time only, so that the user is told once.
+PictureFile::Picture cachedPicture(const QString &path, QSize board, PreviewLoad &load)
+{
+    bool firstRead = false;
+    PictureFile::Picture picture = pictureCache().get(path, board, &firstRead);
+    load.damaged = firstRead && picture.ok() && picture.damaged;
+    return picture;
+}
+
 // Initial state of an item of one zone.
 PreviewEffectItem oneZone(PreviewEffectItem item)
 {
@@ -47,6 +151,11 @@ PreviewEffectItem oneZone(PreviewEffectItem item)
 } // namespace
 
 namespace PreviewLoader {
+
+void forgetPictures()
+{
+    pictureCache().clear();
+}
 
 int holdTime(quint8 kind, int time)
 {
@@ -75,11 +184,11 @@ PreviewLoad LoadText(const PreviewLoadRequest &request, const PreviewFolders &fo
         return failed(PreviewLoad::Unreadable, rbcName);
     const _STTextForm layout = _STTextForm::parse(record);
 
-    const QImage bitmap = PictureFile::read(bzp);
-    if (bitmap.isNull())
-        return failed(PreviewLoad::Unreadable, name);
-
     PreviewLoad load;
+    const PictureFile::Picture read = cachedPicture(bzp, QSize(), load);
+    if (!read.ok())
+        return refusedPicture(name, read);
+    const QImage &bitmap = read.image;
     load.item = request.item;
     // A scrolling small-board text is shown as its rendered bitmap.
     load.item.LineCount = 0;
@@ -96,12 +205,12 @@ PreviewLoad LoadImage(const PreviewLoadRequest &request, const PreviewFolders &f
     const QString path = join(folderPath(folders, folders.imageDir), name);
     if (!isBareFileName(name) || !QFileInfo::exists(path))
         return failed(PreviewLoad::Missing, name);
-    const QImage picture = PictureFile::read(path, request.board);
-    if (picture.isNull())
-        return failed(PreviewLoad::Unreadable, name);
     PreviewLoad load;
+    const PictureFile::Picture picture = cachedPicture(path, request.board, load);
+    if (!picture.ok())
+        return refusedPicture(name, picture);
     load.item = oneZone(request.item);
-    load.source = ledPicture(picture, request.board, request.direct);
+    load.source = ledPicture(picture.image, request.board, request.direct);
     load.holdMs = holdTime(request.item.Kind, request.item.Time);
     return load;
 }
@@ -115,10 +224,19 @@ PreviewLoad LoadMovie(const PreviewLoadRequest &request, const PreviewFolders &f
     // Read only: the preview never changes an animation file.
     if (!file.open(QIODevice::ReadOnly))
         return failed(PreviewLoad::Missing, name);
-    auto movie = std::make_shared<MovieContent>(file.readAll(), request.direct);
-    // A damaged file is reported like a missing one.
+    const QByteArray bytes = file.readAll();
+    if (file.error() != QFileDevice::NoError)
+        return failed(PreviewLoad::Unreadable, name);
+    // A damaged file is told as the transfer tells it.
+    const QString bad = MovieFileHead::problem(name, bytes, bytes.size(), request.korean);
+    if (!bad.isEmpty()) {
+        PreviewLoad load = failed(PreviewLoad::BadMovie, name);
+        load.reason = bad;
+        return load;
+    }
+    auto movie = std::make_shared<MovieContent>(bytes, request.direct);
     if (!movie->valid())
-        return failed(PreviewLoad::Missing, name);
+        return failed(PreviewLoad::Unreadable, name);
     PreviewLoad load;
     load.item = oneZone(request.item);
     load.source = QImage(request.board.expandedTo(QSize(0, 0)), QImage::Format_RGB32);
@@ -159,12 +277,12 @@ PreviewLoad LoadInfoPage(const PreviewLoadRequest &request, const PreviewFolders
         load.endBoardView = request.boardView;
         return load;
     }
-    const QImage picture = PictureFile::read(path, request.board);
-    if (picture.isNull())
-        return failed(PreviewLoad::Unreadable, QFileInfo(path).fileName());
     PreviewLoad load;
+    const PictureFile::Picture picture = cachedPicture(path, request.board, load);
+    if (!picture.ok())
+        return refusedPicture(QFileInfo(path).fileName(), picture);
     load.item = item;
-    load.source = ledPicture(picture, request.board, request.direct);
+    load.source = ledPicture(picture.image, request.board, request.direct);
     load.stepInterval = stepInterval;
     load.holdMs = holdTime(kind, item.Time);
     return load;

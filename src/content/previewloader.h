@@ -30,17 +30,25 @@ struct PreviewLoadRequest {
     bool direct = true;       // setting Direct: scan order of the animation planes
     bool boardView = false;   // the board-view button is down
     std::array<quint8, 10> boardStatus{}; // the sign's last status reply
+    bool korean = false;      // the language of reasons
 };
 
 // The outcome of loading an item: content ready to play, or the file that
 // could not be had.
 struct PreviewLoad {
     // NothingToShow: a kind no loader handles (none, above 24); nothing starts.
-    enum Problem { None, Missing, Unreadable, NothingToShow };
+    // TooLarge: a picture refused for its size or the work it would take.
+    // BadMovie: an animation file whose head does not fit its contents or the
+    // board; reason says how.
+    enum Problem { None, Missing, Unreadable, NothingToShow, TooLarge, BadMovie };
 
     Problem problem = None;
     QString file;              // the file named in the status message
     bool endBoardView = false; // an information page is missing while board view is on
+    QString reason;            // BadMovie: what is wrong, in the language asked for
+    // The picture shown is damaged (its missing rows are black); set the first
+    // time the file is read, so that the user is told once.
+    bool damaged = false;
 
     PreviewEffectItem item;    // the active fields as the loader left them
     QImage source;             // first picture, board-sized, in LED colours
@@ -65,6 +73,10 @@ PreviewLoad LoadInfoPage(const PreviewLoadRequest &request, const PreviewFolders
 // The loader of the request's kind; kinds above 24 load nothing (problem None,
 // no content: the caller starts nothing).
 PreviewLoad load(const PreviewLoadRequest &request, const PreviewFolders &folders);
+
+// Pictures are decoded once: a file that has not changed since (nor the
+// board) is taken from memory, refused or damaged as it was. Empties it.
+void forgetPictures();
 
 // Display time of a finished item in milliseconds: time units of 1.5 s for
 // texts, 0.5 s for everything else; 10 ms for a time of 0.

@@ -23,6 +23,14 @@ QString partPath(const QString &lagPath, int part)
     return part <= 0 ? lagPath : withExtension(lagPath, QStringLiteral(".lag") + QString::number(part + 1));
 }
 
+QStringList unusedParts(const QString &lagPath, int partCount)
+{
+    QStringList unused;
+    for (int part = qMax(1, partCount); part < 3; ++part)
+        unused << partPath(lagPath, part);
+    return unused;
+}
+
 namespace {
 
 // Calls change on the format of every run between from and to (to < 0: the

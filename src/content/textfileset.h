@@ -6,6 +6,7 @@
 #include <QByteArray>
 #include <QList>
 #include <QString>
+#include <QStringList>
 #include <QTextCharFormat>
 #include <QTextFormat>
 
@@ -18,6 +19,9 @@ namespace TextFileSet {
 
 // Part 0, 1 or 2 of the text whose part-1 file is lagPath.
 QString partPath(const QString &lagPath, int part);
+// The part files a text of partCount parts has no use for (NAME.lag3 for
+// two parts): a save of fewer parts takes them away with the old set.
+QStringList unusedParts(const QString &lagPath, int partCount);
 
 
 // The editor shows a part at pixel sizes (one pixel an LED); the file keeps

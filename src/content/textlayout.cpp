@@ -1,6 +1,7 @@
 #include "content/textlayout.h"
 
 #include "platform/codepage.h"
+#include "schedule/colourplanes.h"
 #include "schedule/textimage.h"
 
 #include <QFontDatabase>
@@ -131,12 +132,17 @@ QColor colourOf(SignColour colour)
 
 SignColour signColourOf(const QColor &colour)
 {
-    const QRgb rgb = colour.rgb() & 0xFFFFFF;
+    const QRgb rgb = ledColour(colour.rgb()) & 0xFFFFFF;
     for (SignColour c : {SignColour::Red, SignColour::Lime, SignColour::Yellow}) {
         if ((colourOf(c).rgb() & 0xFFFFFF) == rgb)
             return c;
     }
     return SignColour::Black;
+}
+
+bool isSignColour(const QColor &colour)
+{
+    return (colour.rgb() & 0xFFFFFF) == (colourOf(signColourOf(colour)).rgb() & 0xFFFFFF);
 }
 
 _STTextForm layoutRecord(const RecordInput &in)

@@ -81,9 +81,12 @@ std::optional<int> fontSizeFromField(const QString &text);
 // The four colours a sign shows and their buttons.
 enum class SignColour { Red, Lime, Yellow, Black };
 QColor colourOf(SignColour colour);
-// The button a colour read from a file marks: red, lime and yellow keep their
-// button; anything else is shown (and kept) as black.
+// The sign colour of a colour read from a file (a text's or a background's),
+// by the rule the sign lights its LEDs with: the colour the editor shows it in
+// and whose button it marks.
 SignColour signColourOf(const QColor &colour);
+// True when the colour is exactly one of the four a sign shows.
+bool isSignColour(const QColor &colour);
 
 // The layout record the editor writes, from its controls.
 struct RecordInput {

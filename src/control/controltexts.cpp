@@ -160,4 +160,15 @@ QString configuredSignSilent(bool korean)
     return korean ? QStringLiteral("설정된 전광판이 응답하지 않습니다.") : QStringLiteral("The configured sign does not answer.");
 }
 
+QString testColourLeft(bool korean, const QString &signs)
+{
+    if (korean)
+        return signs.isEmpty() ? QStringLiteral("다른 명령이 진행 중이라 화면 시험 중인 전광판을 정상 표시로 돌리지 못했습니다.")
+                               : QStringLiteral("다른 명령이 진행 중이라 화면 시험 중인 전광판(%1)을 정상 표시로 돌리지 못했습니다.").arg(signs);
+    return signs.isEmpty()
+               ? QStringLiteral("Another command was running: the sign under the screen test was not put back to normal display.")
+               : QStringLiteral("Another command was running: the signs under the screen test (%1) were not put back to normal display.")
+                     .arg(signs);
+}
+
 } // namespace ControlTexts

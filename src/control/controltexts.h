@@ -54,4 +54,8 @@ QString emergencyTextFailed(bool korean);
 // The configured sign did not answer (multi-sign mode, where the send shows no box).
 QString configuredSignSilent(bool korean);
 
+// The screen test's signs could not be put back to normal display (their
+// names, empty for the configured sign alone).
+QString testColourLeft(bool korean, const QString &signs);
+
 } // namespace ControlTexts

@@ -183,8 +183,10 @@ void DataFileFeed::poll()
 
 bool DataFileFeed::sendNow()
 {
-    if (m_ctx.gate.busy())
+    if (m_ctx.gate.busy()) {
+        m_ctx.reporter.showStatus(m_ctx.protocol.linkBusyText());
         return false;
+    }
     bool sent = false;
     m_ctx.gate.run([this, &sent] {
         m_ctx.protocol.setCancelFlag(false);

@@ -39,6 +39,14 @@ int planeLength(int textBytes, int moduleWidth, bool blockAdd)
     return lines * line;
 }
 
+int maxTextBytes(int moduleWidth, bool blockAdd)
+{
+    if (moduleWidth <= 0)
+        return 0;
+    const int line = 2 * moduleWidth;
+    return std::max(0, MaxPlaneLength / line - (blockAdd ? 1 : 0)) * line;
+}
+
 QByteArray colorPlane(const QString &colors, int length)
 {
     const auto digit = [](QChar c) { return c >= QLatin1Char('0') && c <= QLatin1Char('9') ? char(c.unicode()) : '3'; };
@@ -77,14 +85,21 @@ std::array<quint8, 11> params(const EntSetInput &in)
 
 bool fillHeader(_STMsgHeader &header, const EntSetInput &in, int moduleWidth, bool korean, QString *reason)
 {
-    const QByteArray text = CodePage::toCp949(trimRight(in.text));
+    // A character beyond the 16-bit range is one '?' on the sign, as the
+    // question about such characters says, not one for each half of it.
+    QString typed = trimRight(in.text);
+    for (qsizetype i = 0; i + 1 < typed.size(); ++i) {
+        if (typed.at(i).isHighSurrogate() && typed.at(i + 1).isLowSurrogate())
+            typed.replace(i, 2, QLatin1Char('?'));
+    }
+    const QByteArray text = CodePage::toCp949(typed);
     const int length = planeLength(int(text.size()), moduleWidth, in.blockAdd);
     if (length < 0) {
         *reason = ControlTexts::noBoardWidth(korean);
         return false;
     }
     if (length > MaxPlaneLength) {
-        *reason = ControlTexts::textTooLong(korean, MaxPlaneLength);
+        *reason = ControlTexts::textTooLong(korean, maxTextBytes(moduleWidth, in.blockAdd));
         return false;
     }
     header.Command = in.emergency ? Frames::CMD_EMERGENCY_MSG : Frames::CMD_NORMAL_MSG;
@@ -171,6 +186,9 @@ void EmergencyTextSender::refuse(const QString &text)
 bool EmergencyTextSender::sendText(const EntSetInput &in)
 {
     SignProtocol &protocol = m_context.protocol;
+    const SignProtocol::LinkHold hold(protocol);
+    if (!hold)
+        return false;
     protocol.setCancelFlag(false);
     _STMsgHeader &header = in.emergency ? protocol.EmgMsgHeader : protocol.NormMsgHeader;
     const bool korean = m_context.language.isKorean();
@@ -219,6 +237,10 @@ bool EmergencyTextSender::sendCheckTime(const QString &text)
         refuse(ControlTexts::badNumber(m_context.language.isKorean(), text));
         return false;
     }
+    const SignProtocol::LinkHold hold(m_context.protocol);
+    if (!hold)
+        return false;
+    m_context.protocol.setCancelFlag(false);
     SignTarget t;
     if (!m_target.connectConfigured(t))
         return false;
@@ -230,6 +252,10 @@ bool EmergencyTextSender::sendDisplayDigits(const QString &text)
     const QByteArray chars = trimRight(text).left(4).toLatin1();
     QByteArray data(4, '\0');
     std::copy(chars.begin(), chars.end(), data.begin());
+    const SignProtocol::LinkHold hold(m_context.protocol);
+    if (!hold)
+        return false;
+    m_context.protocol.setCancelFlag(false);
     SignTarget t;
     if (!m_target.connectConfigured(t))
         return false;
@@ -239,6 +265,9 @@ bool EmergencyTextSender::sendDisplayDigits(const QString &text)
 bool EmergencyTextSender::sendUserFonts(const QString &sysFolder)
 {
     SignProtocol &protocol = m_context.protocol;
+    const SignProtocol::LinkHold hold(protocol);
+    if (!hold)
+        return false;
     protocol.setCancelFlag(false);
     QByteArray glyphs;
     QString failed;

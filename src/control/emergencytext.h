@@ -56,6 +56,8 @@ quint8 typedByte(const QString &text, int fallback);
 // Plane length: the text's bytes rounded up to whole lines of 2 × moduleWidth
 // bytes, one more line with blockAdd. -1 when the board has no width.
 int planeLength(int textBytes, int moduleWidth, bool blockAdd);
+// The longest text, in bytes, whose plane still fits the frame on this board.
+int maxTextBytes(int moduleWidth, bool blockAdd);
 
 // ASCII colour digits, one per plane byte: all the last character's digit, then
 // byte k the digit of character k + 1; a character that is no digit counts as 3.

@@ -49,6 +49,9 @@ EnvWarningSender::EnvWarningSender(const ControlContext &context) : m_context(co
 EnvWarningSender::Outcome EnvWarningSender::send(int signIndex, int kind, int year, int month, int day, int hour)
 {
     ControlContext &c = m_context;
+    const SignProtocol::LinkHold hold(c.protocol);
+    if (!hold)
+        return Outcome::Refused;
     c.protocol.setCancelFlag(false);
     TargetSign target(c.setup, c.signs, c.links, c.reporter, c.language);
     SignTarget sign;

@@ -90,7 +90,7 @@ void TFormControl::buildControls()
         const QString band = QString::number(b + 1) + L.text(Caption::FormControlrgbLanbel1);
         cbTime[b]->setAccessibleName(band + QLatin1Char(' ') + L.text(Caption::FormControlrgbLanbel2));
         TrackBarR[b]->setAccessibleName(band);
-        eBrightR[b]->setAccessibleName(band);
+        eBrightR[b]->setAccessibleName(band + QLatin1Char(' ') + L.either("value", "값"));
 
         // The second level of each band is kept in the settings only.
         TrackBarG[b] = new QSlider(Qt::Horizontal, GroupBox1);
@@ -345,8 +345,11 @@ void TFormControl::btnChangeAddressClick()
 
 void TFormControl::BSaveClick()
 {
+    // While another command holds the link nothing is sent or kept: the
+    // dialog stays open and the status bar says why.
+    if (!m_control.Confirm(cbReverse->isChecked()))
+        return;
     m_confirmed = true;
-    m_control.Confirm(cbReverse->isChecked());
     accept();
 }
 

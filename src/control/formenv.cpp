@@ -52,6 +52,7 @@ void TFormEnv::buildDesign()
     SpeedButtonDate = new QPushButton(QStringLiteral("..."), GroupBox1);
     SpeedButtonDate->setObjectName(QStringLiteral("SpeedButtonDate"));
     SpeedButtonDate->setAutoDefault(false);
+    SpeedButtonDate->setToolTip(m_context.language.either("Choose the date", "날짜 선택"));
     auto *dates = new QHBoxLayout(GroupBox1);
     const std::pair<QSpinBox *, const char *> parts[] = {
         {UpDownYear, "년"}, {UpDownMonth, "월"}, {UpDownDate, "일"}, {UpDownHour, "시"}};
@@ -127,6 +128,7 @@ void TFormEnv::SpeedButtonDateClick()
     record.Day = quint16(UpDownDate->value());
     record.Hour = quint16(UpDownHour->value());
     TFormCalendar picker(this, font());
+    picker.setWindowTitle(SpeedButtonDate->toolTip()); // the picker's name for a screen reader
     picker.SetDateTime(record, false);
     picker.move(SpeedButtonDate->mapToGlobal(QPoint(0, SpeedButtonDate->height())));
     picker.exec();

@@ -74,6 +74,7 @@ void TFormGolfDataTime::buildControls()
     SpeedButtonPath = new QPushButton(QStringLiteral("..."), this);
     SpeedButtonPath->setObjectName(QStringLiteral("SpeedButtonPath"));
     SpeedButtonPath->setAutoDefault(false);
+    SpeedButtonPath->setToolTip(L.either("Choose the data file", "데이터 파일 선택"));
     path->addWidget(LabeledEditPath, 1);
     path->addWidget(SpeedButtonPath);
     main->addLayout(path);

@@ -44,6 +44,9 @@ void TFormMessageInfo::buildDesign()
         k.group->setObjectName(QStringLiteral("GroupBox%1").arg(n));
         k.cbInfo = new QCheckBox(QString::number(n) + L.text(Caption::FormMessageInfocbInfo), k.group);
         k.cbInfo->setObjectName(QStringLiteral("cbInfo%1").arg(n));
+        // The untitled group is named by its check box: it tells apart the
+        // six blocks' fields, whose captions repeat.
+        k.group->setAccessibleName(k.cbInfo->text());
         connect(k.cbInfo, &QCheckBox::clicked, this, [this, b] { cbInfoClick(b); });
 
         auto *grid = new QGridLayout(k.group);

@@ -75,6 +75,9 @@ void TFormOnOffTime::buildControls()
         auto *m = named(new PaddedSpinBox(0, 99, 2, GroupBoxPowerTime), QStringLiteral("MaskEdit%1Minute").arg(prefix));
         h->setStepRange(1, 12);
         m->setStepRange(0, 59);
+        // An emptied field is refused by OK, not quietly given its old value.
+        h->setKeepEmpty(true);
+        m->setKeepEmpty(true);
         h->setAccessibleName(L.text(caption) + QStringLiteral(" H"));
         m->setAccessibleName(L.text(caption) + QStringLiteral(" M"));
         hour = h;
@@ -164,6 +167,9 @@ void TFormOnOffTime::showHour(int hour24, QComboBox *amPm, QSpinBox *hour)
     // The arrows' range follows the choice.
     stepRangeFor(amPm, hour);
     hour->setValue(t.hour);
+    // A stored hour that is no hour of the day shows as none: OK asks for one.
+    if (hour24 < 0 || hour24 > 23)
+        static_cast<PaddedSpinBox *>(hour)->clearText();
 }
 
 void TFormOnOffTime::LoadFromSetup(const _STSetup &s)

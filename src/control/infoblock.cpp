@@ -111,7 +111,6 @@ bool InfoPageSender::SendInfoSetupWait(bool isLan, quint8 address, const QByteAr
 InfoPageSender::Outcome InfoPageSender::apply(const std::array<_STMsgInfoSetup, 6> &blocks, int signIndex)
 {
     ControlContext &c = m_context;
-    c.protocol.setCancelFlag(false);
     QByteArray data;
     for (const _STMsgInfoSetup &b : blocks) {
         if (b.MICheck)
@@ -123,6 +122,10 @@ InfoPageSender::Outcome InfoPageSender::apply(const std::array<_STMsgInfoSetup, 
         return Outcome::NothingTicked;
     }
 
+    const SignProtocol::LinkHold hold(c.protocol);
+    if (!hold)
+        return Outcome::Refused;
+    c.protocol.setCancelFlag(false);
     TargetSign target(c.setup, c.signs, c.links, c.reporter, c.language);
     SignTarget sign;
     if (!target.choose(signIndex, sign))

@@ -9,11 +9,15 @@ LinkGate::LinkGate(SignProtocol &protocol, QObject *parent)
     , m_protocol(protocol)
 {
     connect(&m_protocol, &SignProtocol::waitsEnded, this, &LinkGate::released);
+    connect(&m_protocol, &SignProtocol::linkHeldChanged, this, [this](bool held) {
+        if (!held)
+            released();
+    });
 }
 
 bool LinkGate::busy() const
 {
-    return m_running || m_protocol.waiting() || (m_transferRunning && m_transferRunning());
+    return m_running || m_protocol.linkBusy() || (m_transferRunning && m_transferRunning());
 }
 
 void LinkGate::run(std::function<void()> job)
@@ -39,6 +43,8 @@ void LinkGate::drain()
     while (!m_jobs.empty() && !busy()) {
         std::function<void()> job = std::move(m_jobs.front());
         m_jobs.pop_front();
+        // The job holds the link: a command started while it waits is refused.
+        const SignProtocol::LinkHold hold(m_protocol, true);
         m_running = true;
         job();
         m_running = false;

@@ -8,9 +8,10 @@
 class SignProtocol;
 
 // Lets the data feeds use the sign link one at a time and never while
-// something else holds it: a transfer, a send waiting for its answer, or
+// something else holds it: a command (a transfer, a button's or a dialog's
+// command, see SignProtocol::LinkHold), a send waiting for its answer, or
 // another feed's job. A job asked for while the link is held waits its turn;
-// waiting jobs run in order once it is free.
+// waiting jobs run in order once it is free, each holding the link meanwhile.
 class LinkGate : public QObject
 {
     Q_OBJECT

@@ -70,10 +70,15 @@ ProductionData::FileResult ProductionData::loadBlock()
 ProductionData::FileResult ProductionData::sendFigures(const QString &quantity, const QString &perHour,
                                                        const QString &workRate)
 {
+    SignProtocol &protocol = m_ctx.protocol;
+    // Another command holds the link: nothing is sent or written (the status
+    // bar says why), the dialog keeps the figures.
+    const SignProtocol::LinkHold hold(protocol);
+    if (!hold)
+        return FileResult::Ok;
     setField(MRData, Quantity, quantity);
     setField(MRData, PerHour, perHour);
     setField(MRData, WorkRate, workRate);
-    SignProtocol &protocol = m_ctx.protocol;
     protocol.setCancelFlag(false);
     useConfiguredLink();
     // The block is what the sign shows the figures from: it goes in five
@@ -124,6 +129,9 @@ void ProductionData::sendColorFrame(bool isLan, quint8 address)
 
 ProductionData::FileResult ProductionData::sendColorTable()
 {
+    const SignProtocol::LinkHold hold(m_ctx.protocol);
+    if (!hold)
+        return FileResult::Ok; // nothing read, sent or written; the status bar says why
     m_ctx.protocol.setCancelFlag(false);
     const QString path = colorPath();
     if (QFileInfo(path).isFile()) {
@@ -144,6 +152,9 @@ ProductionData::FileResult ProductionData::sendColorTable()
 
 ProductionData::FileResult ProductionData::SendFormClick()
 {
+    const SignProtocol::LinkHold hold(m_ctx.protocol);
+    if (!hold)
+        return FileResult::Ok; // nothing sent; the status bar says why
     QByteArray table(ColorSendBytes, '\0');
     const QString path = colorPath();
     if (QFileInfo(path).isFile()) {

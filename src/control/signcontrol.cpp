@@ -103,8 +103,9 @@ bool SignControl::startPower(int index, bool on, SignTarget &t)
         return true;
     p.SmsBody = powerSmsBody(on);
     p.setReplyReceived(false);
-    p.SendCDMASMS(0, t.smsNumber);
-    p.WaitReply(SmsSlices);
+    // An SMS that did not go gets no report to wait for.
+    if (p.SendCDMASMS(0, t.smsNumber, t.logPrefix))
+        p.WaitReply(SmsSlices);
     return false;
 }
 
@@ -112,6 +113,9 @@ bool SignControl::startPower(int index, bool on, SignTarget &t)
 
 void SignControl::PowerLEDOn(int index)
 {
+    const SignProtocol::LinkHold hold(m_ctx.protocol);
+    if (!hold)
+        return;
     SignTarget t;
     if (!startPower(index, true, t))
         return;
@@ -133,6 +137,9 @@ void SignControl::PowerLEDOn(int index)
 
 void SignControl::PowerLEDOff(int index)
 {
+    const SignProtocol::LinkHold hold(m_ctx.protocol);
+    if (!hold)
+        return;
     SignTarget t;
     if (!startPower(index, false, t))
         return;
@@ -169,6 +176,9 @@ void SignControl::SyncLED(int index)
     // One reading of the clock, at the click.
     const _STTimeSync time = _STTimeSync::fromDateTime(Clock::now());
     SignProtocol &p = m_ctx.protocol;
+    const SignProtocol::LinkHold hold(p);
+    if (!hold)
+        return;
     p.setCancelFlag(false);
     SignTarget t;
     if (!m_target.choose(index, t) || !m_target.connect(t, true))
@@ -191,6 +201,9 @@ void SignControl::SyncLED(int index)
 void SignControl::Reset(int index, ResetPreviewHooks &hooks)
 {
     SignProtocol &p = m_ctx.protocol;
+    const SignProtocol::LinkHold hold(p);
+    if (!hold)
+        return;
     p.setCancelFlag(false);
     SignTarget t;
     if (!m_target.choose(index, t, 4))
@@ -206,6 +219,9 @@ void SignControl::Reset(int index, ResetPreviewHooks &hooks)
 void SignControl::Sound(int soundIndex, int secondsIndex, const std::function<bool()> &pickSigns)
 {
     SignProtocol &p = m_ctx.protocol;
+    const SignProtocol::LinkHold hold(p);
+    if (!hold)
+        return;
     p.setCancelFlag(false);
     const QByteArray data = bellData(soundIndex, secondsIndex);
     BusyScope busy(m_busy);
@@ -270,6 +286,9 @@ void SignControl::Sound(int soundIndex, int secondsIndex, const std::function<bo
 void SignControl::ScreenTest(int index, int item)
 {
     SignProtocol &p = m_ctx.protocol;
+    const SignProtocol::LinkHold hold(p);
+    if (!hold)
+        return;
     p.setCancelFlag(false);
     SignTarget t;
     if (!m_target.choose(index, t))
@@ -294,7 +313,28 @@ void SignControl::ScreenTest(int index, int item)
         m_target.logText(t, m_ctx.language.logMessage(answered ? 19 : 18));
 }
 
-void SignControl::RestoreTestedSigns()
+bool SignControl::RestoreTestedSigns()
+{
+    if (m_testedSigns.isEmpty())
+        return true;
+    const SignProtocol::LinkHold hold(m_ctx.protocol);
+    if (!hold) {
+        // The signs keep their test colour: the user learns which.
+        QStringList names;
+        for (const SignTarget &t : std::as_const(m_testedSigns)) {
+            if (t.multi && t.logPrefix.size() > 3)
+                names << t.logPrefix.chopped(3);
+        }
+        const QString line = ControlTexts::testColourLeft(korean(), names.join(QStringLiteral(", ")));
+        m_ctx.reporter.addLogLine(QString(), line);
+        m_ctx.reporter.showStatus(line);
+        return false;
+    }
+    restoreTested();
+    return true;
+}
+
+void SignControl::restoreTested()
 {
     const QList<SignTarget> tested = std::exchange(m_testedSigns, {});
     for (const SignTarget &t : tested) {
@@ -307,6 +347,9 @@ void SignControl::RestoreTestedSigns()
 void SignControl::ReadSensor(int index)
 {
     SignProtocol &p = m_ctx.protocol;
+    const SignProtocol::LinkHold hold(p);
+    if (!hold)
+        return;
     p.setCancelFlag(false);
     SignTarget t;
     if (!m_target.choose(index, t))
@@ -330,19 +373,39 @@ bool SignControl::ChangeAddress(const QString &current, const QString &next)
         m_target.notice(m_ctx.language.message(33));
         return false;
     }
+    const SignProtocol::LinkHold hold(m_ctx.protocol);
+    if (!hold)
+        return true;
     // The address change goes to the configured sign, also in multi-sign mode.
     SignTarget t;
     if (!m_target.connectConfigured(t))
         return true;
+    m_ctx.protocol.setCancelFlag(false);
     // Only a sign that took its new address is addressed by it from now on.
     const bool answered = m_ctx.protocol.SendCommandWait(t.isLan, quint8(*from), quint8(*to), CMD_ADDRESS);
-    if (!refused(t, answered, ControlTexts::addressChangeFailed(korean())) && answered)
+    if (refused(t, answered, ControlTexts::addressChangeFailed(korean())))
+        return true;
+    if (answered)
         m_ctx.setup.Controler1 = quint8(*to);
+    else
+        reportSilence(t, ControlTexts::addressChangeFailed(korean()));
     return true;
 }
 
-void SignControl::Confirm(bool reverse)
+void SignControl::reportSilence(const SignTarget &t, const QString &failure)
 {
+    if (m_ctx.protocol.CancelFlag())
+        return;
+    const QString line = ControlTexts::withReason(failure, ControlTexts::noAnswer(korean()));
+    m_ctx.reporter.addLogLine(t.logPrefix, line);
+    m_ctx.reporter.showStatus(t.logPrefix + line);
+}
+
+bool SignControl::Confirm(bool reverse)
+{
+    const SignProtocol::LinkHold hold(m_ctx.protocol);
+    if (!hold)
+        return false;
     // Normal display goes to the configured sign, also in multi-sign mode.
     SignTarget t;
     if (m_target.connectConfigured(t)) {
@@ -350,11 +413,14 @@ void SignControl::Confirm(bool reverse)
         const bool answered = m_ctx.protocol.SendCommandWait(t.isLan, t.address, 1, CMD_DISPLAY);
         if (refused(t, answered, ControlTexts::normalDisplayFailed(korean())))
             reverse = m_ctx.setup.Reverse; // a refused OK keeps the setting as it was
+        else if (!answered)
+            reportSilence(t, ControlTexts::normalDisplayFailed(korean()));
     }
     m_ctx.setup.Reverse = reverse;
     // The configured sign has just been told; every other tested sign follows.
     m_testedSigns.removeIf([](const SignTarget &t) { return !t.multi; });
-    RestoreTestedSigns();
+    restoreTested();
+    return true;
 }
 
 bool SignControl::ApplyBright(int index, const BrightInput &in)
@@ -366,6 +432,9 @@ bool SignControl::ApplyBright(int index, const BrightInput &in)
         }
     }
     SignProtocol &p = m_ctx.protocol;
+    const SignProtocol::LinkHold hold(p);
+    if (!hold)
+        return false;
     p.setCancelFlag(false);
     // The values reach the settings and the parameter block unless the sign
     // refuses them; the frame is made from a copy first.
@@ -449,6 +518,12 @@ bool SignControl::StoreOnOffTimes(bool powerBoot, const OnOffRow &on, const OnOf
 
 bool SignControl::SendOnOffTime(int index, quint8 weekMask)
 {
+    const SignProtocol::LinkHold hold(m_ctx.protocol);
+    return hold && sendOnOffTime(index, weekMask);
+}
+
+bool SignControl::sendOnOffTime(int index, quint8 weekMask)
+{
     const _STOnOffTime payload = _STOnOffTime::fromSetup(weekMask, m_ctx.setup);
     SignProtocol &p = m_ctx.protocol;
     p.setCancelFlag(false);
@@ -477,13 +552,16 @@ bool SignControl::SendOnOffTime(int index, quint8 weekMask)
 bool SignControl::ApplyOnOffTimes(int index, bool powerBoot, const OnOffRow &on, const OnOffRow &off,
                                   quint8 weekMask)
 {
+    const SignProtocol::LinkHold hold(m_ctx.protocol);
+    if (!hold)
+        return false;
     _STSetup &s = m_ctx.setup;
     const bool oldBoot = s.PowerBoot;
     const auto oldStart = s.StartTime;
     const auto oldEnd = s.EndTime;
     if (!StoreOnOffTimes(powerBoot, on, off))
         return false;
-    if (SendOnOffTime(index, weekMask))
+    if (sendOnOffTime(index, weekMask))
         return true;
     if (m_ctx.protocol.answerRefused()) {
         // The sign said no: the settings keep what it still has.
@@ -503,6 +581,9 @@ bool SignControl::SendBoardSize(int index, int width, int height, bool programOn
         return false;
     }
     SignProtocol &p = m_ctx.protocol;
+    const SignProtocol::LinkHold hold(p);
+    if (!hold)
+        return false;
     p.setCancelFlag(false);
     if (!programOnly) {
         SignTarget t;
@@ -533,6 +614,9 @@ bool SignControl::SendBoardSize(int index, int width, int height, bool programOn
 
 void SignControl::SendDisplayType(int index, int entry)
 {
+    const SignProtocol::LinkHold hold(m_ctx.protocol);
+    if (!hold)
+        return;
     // As for the board size: a cancel left from an earlier wait must not fail this at once.
     m_ctx.protocol.setCancelFlag(false);
     SignTarget t;
@@ -556,6 +640,9 @@ bool SignControl::SendPlc(int index, const std::array<QString, 5> &addr, const s
         m_target.notice(ControlTexts::badPlcField(korean(), payload.badField, text));
         return false;
     }
+    const SignProtocol::LinkHold hold(m_ctx.protocol);
+    if (!hold)
+        return false;
     // A cancel left over from an earlier wait must not fail this one at once.
     m_ctx.protocol.setCancelFlag(false);
     SignTarget t;

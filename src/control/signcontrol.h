@@ -63,7 +63,9 @@ struct OnOffRow {
 // The control commands: power, clock, reset and bell of the main window, and
 // the operations of the control, on/off time, board size and PLC dialogs. Each
 // chooses its sign (the index is the record chosen in the operation's sign box,
-// read in multi-sign mode only), connects, sends, waits and logs.
+// read in multi-sign mode only), connects, sends, waits and logs, holding the
+// link from start to end; one started while another command holds it does
+// nothing but say so in the status bar.
 class SignControl
 {
 public:
@@ -84,15 +86,18 @@ public:
     // --- control dialog ---
     // Screen test: 'E' 2, then 'B' with the colour of the item (none: nothing).
     void ScreenTest(int index, int item);
-    // Every sign that got the screen test is put back to normal display.
-    void RestoreTestedSigns();
+    // Every sign that got the screen test is put back to normal display. False
+    // when another command holds the link: the signs are named in the log and
+    // the status bar and stay on the list.
+    bool RestoreTestedSigns();
     void ReadSensor(int index);
     // The hidden address change; Controler1 follows only an answered 'C'.
     // False when a field is not a hexadecimal byte (with a notice).
     bool ChangeAddress(const QString &current, const QString &next);
     // OK: stores Reverse, 'E' 1 to the configured sign, and normal display for
-    // every tested sign.
-    void Confirm(bool reverse);
+    // every tested sign. False, with nothing sent or stored, when another
+    // command holds the link.
+    bool Confirm(bool reverse);
     // The brightness apply. False (with a notice, nothing stored) when a band
     // hour is not 0 to 23.
     bool ApplyBright(int index, const BrightInput &input);
@@ -135,6 +140,11 @@ private:
     // multi-sign mode multiFail when given.
     bool refused(const SignTarget &t, bool answered, int failMessage, const QString &multiFail);
     bool refused(const SignTarget &t, bool answered, const QString &failure);
+    // A frame the sign did not answer: the failure and the reason in the log
+    // and the status bar (a cancel says nothing).
+    void reportSilence(const SignTarget &t, const QString &failure);
+    bool sendOnOffTime(int index, quint8 weekMask);
+    void restoreTested();
 
     ControlContext m_ctx;
     TargetSign m_target;

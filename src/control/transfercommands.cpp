@@ -108,7 +108,10 @@ void TransferCommands::abandon()
 
 std::optional<SignDataTransfer::Result> TransferCommands::run(Kind kind, int signIndex)
 {
-    if (m_running)
+    // The link is the transfer's from the first question to the closing
+    // command; a second request meanwhile is refused with a status text.
+    const SignProtocol::LinkHold hold(m_protocol);
+    if (!hold || m_running)
         return std::nullopt;
     Schedule &s = m_schedule;
 
@@ -166,6 +169,8 @@ std::optional<SignDataTransfer::Result> TransferCommands::run(Kind kind, int sig
         m_running = false;
     };
 
+    // The log names what is sent, also when the grid went out under the default name.
+    m_transfer.setScheduleFile(file);
     if (!s.SignData.BuildSignData(file)) {
         const QString why = text("The sign data could not be built; nothing was sent.",
                                  "전광판 데이터를 만들지 못해 전송하지 않았습니다.");
@@ -195,7 +200,7 @@ std::optional<SignDataTransfer::Result> TransferCommands::run(Kind kind, int sig
     }
     // A failed start is logged like every failed transfer: sign, schedule, why.
     const auto failedStart = [&](const QString &why) {
-        const QString line = QFileInfo(m_setup.LastSchName).fileName() + QLatin1Char(' ') + why;
+        const QString line = QFileInfo(file).fileName() + QLatin1Char(' ') + why;
         reporter().addLogLine(prefix, line);
         s.showStatus(prefix + line);
     };

@@ -1,5 +1,6 @@
 #include "platform/atomicfile.h"
 
+#include "platform/foldernames.h"
 #include "platform/systemerror.h"
 
 #include <QDir>
@@ -187,19 +188,17 @@ int removeStaleSaveFiles(const QString &folder)
 {
     const QDir dir(folder);
     const QString marker = QLatin1String(SaveFileMarker);
+    const QStringList names = FolderNames::entries(folder, QByteArrayLiteral(".lumor-"));
+    for (const QString &name : names)
+        if (name.endsWith(QLatin1String(CommitJournalMarker)))
+            return 0;
+    // What QTemporaryFile puts for the XXXXXX: six letters or digits.
+    static const QRegularExpression made(QStringLiteral("^.+%1([A-Za-z0-9]{6}|backup)$")
+                                             .arg(QRegularExpression::escape(marker)));
     int removed = 0;
-    const QStringList names = dir.entryList({QLatin1Char('*') + marker + QStringLiteral("??????")},
-                                            QDir::Files | QDir::Hidden | QDir::System);
     for (const QString &name : names) {
-        if (QFile::remove(dir.filePath(name)))
-            ++removed;
-    }
-    // Earlier versions named them ".Week.Sch.XXXXXX": hidden, the target's
-    // name with its extension, six letters or digits.
-    static const QRegularExpression older(QStringLiteral("^\\.[^/]+\\.[^./]+\\.[A-Za-z0-9]{6}$"));
-    const QStringList hidden = dir.entryList({QStringLiteral(".*")}, QDir::Files | QDir::Hidden | QDir::System);
-    for (const QString &name : hidden) {
-        if (older.match(name).hasMatch() && QFile::remove(dir.filePath(name)))
+        if (made.match(name).hasMatch() && QFileInfo(dir.filePath(name)).isFile()
+            && QFile::remove(dir.filePath(name)))
             ++removed;
     }
     return removed;

@@ -27,10 +27,12 @@ bool writeFileAtomically(const QString &path, const QByteArray &bytes, QString *
 bool writeTemporaryBeside(const QString &path, const QByteArray &bytes, QString *tempPath, QString *error = nullptr,
                           Durability durability = Durability::PowerLoss);
 
-// Removes the temporary files that writeFileAtomically left in a folder when
-// the process was killed in the middle of a save (and the hidden ".NAME.XXXXXX"
-// ones of earlier versions). Only call it while no save can be running (the
-// program holds its instance lock). Returns how many went.
+// Removes the temporary files and backups that saves left in a folder when
+// the process was killed in the middle of one: only names the program makes
+// (NAME.lumor-save-XXXXXX, NAME.lumor-save-backup). A folder that still holds
+// a commit journal keeps them all, as the journal may need them. Only call it
+// while no save can be running (the program holds its instance lock).
+// Returns how many went.
 int removeStaleSaveFiles(const QString &folder);
 
 // Makes a folder's entries (files created, renamed or removed in it) survive a
@@ -65,3 +67,5 @@ QFile::Permissions newFilePermissions();
 
 // What a temporary file's name carries after the target's name.
 inline constexpr const char *SaveFileMarker = ".lumor-save-";
+// What a commit journal's name carries after the first file's name (see filesetcommit.h).
+inline constexpr const char *CommitJournalMarker = ".lumor-commit";

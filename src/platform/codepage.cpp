@@ -2,18 +2,54 @@
 
 #include <cerrno>
 #include <iconv.h>
+#include <string>
 #include <vector>
 
 namespace CodePage {
 
 namespace {
 
-// One-shot iconv conversion. Invalid or unconvertible input is replaced
+// Opening a converter loads and sets up its tables, which costs far more than
+// converting a field of a record: each thread keeps the ones it opened (a
+// handful of code pages) and starts each conversion from their initial state.
+class Converters
+{
+public:
+    ~Converters()
+    {
+        for (const Open &c : m_open)
+            iconv_close(c.cd);
+    }
+    iconv_t get(const char *to, const char *from)
+    {
+        for (const Open &c : m_open) {
+            if (c.to == to && c.from == from) {
+                iconv(c.cd, nullptr, nullptr, nullptr, nullptr);
+                return c.cd;
+            }
+        }
+        iconv_t cd = iconv_open(to, from);
+        if (cd != reinterpret_cast<iconv_t>(-1))
+            m_open.push_back({to, from, cd});
+        return cd;
+    }
+
+private:
+    struct Open {
+        std::string to;
+        std::string from;
+        iconv_t cd;
+    };
+    std::vector<Open> m_open;
+};
+
+// An iconv conversion. Invalid or unconvertible input is replaced
 // (replacement bytes are given by the caller) and the conversion goes on.
 QByteArray convert(const QByteArray &in, const char *to, const char *from, const QByteArray &replacement,
                    int inputStep)
 {
-    iconv_t cd = iconv_open(to, from);
+    thread_local Converters converters;
+    iconv_t cd = converters.get(to, from);
     if (cd == reinterpret_cast<iconv_t>(-1))
         return {};
     QByteArray out;
@@ -40,7 +76,6 @@ QByteArray convert(const QByteArray &in, const char *to, const char *from, const
     size_t outLeft = buf.size();
     iconv(cd, nullptr, nullptr, &outPtr, &outLeft);
     out.append(buf.data(), static_cast<qsizetype>(buf.size() - outLeft));
-    iconv_close(cd);
     return out;
 }
 
@@ -137,6 +172,10 @@ QByteArray encodeCut(const QString &text, int maxBytes, const char *codePage)
 {
     if (maxBytes <= 0)
         return {};
+    // Most texts fit their field whole.
+    QByteArray whole = encode(text, codePage);
+    if (whole.size() <= maxBytes)
+        return whole;
     QByteArray result;
     // Encode character by character so a cut can only fall between characters.
     for (qsizetype i = 0; i < text.size();) {

@@ -1,6 +1,8 @@
 #include "platform/programfolder.h"
 
 #include "platform/atomicfile.h"
+#include "platform/filenames.h"
+#include "platform/foldernames.h"
 
 #include <QDir>
 #include <QFileInfo>
@@ -42,24 +44,26 @@ QString findCaseInsensitive(const QString &path)
     QFileInfo info(path);
     if (info.exists())
         return path;
-    QDir dir = info.dir();
-    if (!dir.exists()) {
+    QString folder = info.path();
+    if (!QFileInfo(folder).isDir()) {
         // The folder itself may differ in case (DATA/TEXT copied over from an old installation).
-        const QString folder = info.path();
         if (folder.isEmpty() || folder == QLatin1String(".") || folder == QLatin1String("/") || folder == path)
             return path;
         const QString found = findCaseInsensitive(folder);
         if (found == folder || !QFileInfo(found).isDir())
             return path;
-        dir = QDir(found);
+        folder = found;
     }
     const QString name = info.fileName();
-    const QStringList entries = dir.entryList(QDir::AllEntries | QDir::NoDotAndDotDot | QDir::Hidden);
-    for (const QString &entry : entries) {
-        if (entry.compare(name, Qt::CaseInsensitive) == 0)
-            return dir.filePath(entry);
-    }
-    return dir.path() == info.path() ? path : dir.filePath(name);
+    const QString entry = FolderNames::find(folder, name);
+    if (!entry.isEmpty())
+        return QDir(folder).filePath(entry);
+    return folder == info.path() ? path : QDir(folder).filePath(name);
+}
+
+QString findWithExtension(const QString &path, const QString &extension)
+{
+    return findCaseInsensitive(withExtension(path, extension));
 }
 
 QString relocated(const QString &stored, const QString &programFolder, const QString &usualFolder)

@@ -21,6 +21,9 @@ QString settingsFile(const QString &programFolder);
 // case-insensitive match in its folder is returned (files from the original
 // program often differ in case); otherwise the exact path.
 QString findCaseInsensitive(const QString &path);
+// The same for path with its extension replaced (see withExtension): the
+// layout record, bitmap or part of a text, whatever case its name is in.
+QString findWithExtension(const QString &path, const QString &extension);
 
 // A path stored in the settings that no longer exists (the program folder was
 // moved, copied or restored elsewhere): when a file of its name lies in the

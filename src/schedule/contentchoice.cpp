@@ -176,7 +176,7 @@ ContentChoice::Outcome ContentChoice::chooseText(const QString &path, int row)
     const QString name = trimRight(QFileInfo(path).fileName());
 
     QByteArray rbc;
-    QFile layoutFile(ProgramFolder::findCaseInsensitive(withExtension(path, QStringLiteral(".rbc"))));
+    QFile layoutFile(ProgramFolder::findWithExtension(path, QStringLiteral(".rbc")));
     if (layoutFile.open(QIODevice::ReadOnly))
         rbc = layoutFile.read(_STTextForm::Size);
     const _STTextForm layout = _STTextForm::parse(rbc);
@@ -197,9 +197,9 @@ ContentChoice::Outcome ContentChoice::chooseText(const QString &path, int row)
     if (layout.FormKind != fkImgText)
         parts << path;
     if (layout.PartCount >= 2)
-        parts << ProgramFolder::findCaseInsensitive(withExtension(path, QStringLiteral(".lag2")));
+        parts << ProgramFolder::findWithExtension(path, QStringLiteral(".lag2"));
     if (layout.PartCount >= 3)
-        parts << ProgramFolder::findCaseInsensitive(withExtension(path, QStringLiteral(".lag3")));
+        parts << ProgramFolder::findWithExtension(path, QStringLiteral(".lag3"));
     for (const QString &part : parts) {
         QFile file(part);
         QTextDocument document;
@@ -209,7 +209,7 @@ ContentChoice::Outcome ContentChoice::chooseText(const QString &path, int row)
         }
     }
 
-    if (!QFileInfo::exists(ProgramFolder::findCaseInsensitive(withExtension(path, QStringLiteral(".bzp"))))) {
+    if (!QFileInfo::exists(ProgramFolder::findWithExtension(path, QStringLiteral(".bzp")))) {
         if (renderTextBitmap)
             renderTextBitmap(path);
         else if (s.renderTextBitmap)

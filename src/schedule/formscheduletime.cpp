@@ -62,6 +62,7 @@ void TFormScheduleTime::buildControls(const FLanguage &L)
         s.day = named(twoDigitBox(1, 31, GroupBoxPowerTime), QStringLiteral("MaskEdit%1Date").arg(prefix));
         s.date = named(new QToolButton(GroupBoxPowerTime), QStringLiteral("SpeedButtonPower%1Date").arg(prefix));
         s.date->setText(QStringLiteral("..."));
+        s.date->setToolTip(L.text(caption) + QStringLiteral(": ") + L.either("choose the date", "날짜 선택"));
         s.amPm = named(new QComboBox(GroupBoxPowerTime), QStringLiteral("ComboBox%1AmPm").arg(prefix));
         s.amPm->addItems({QStringLiteral("AM"), QStringLiteral("PM")});
         s.hour = named(twoDigitBox(1, 12, GroupBoxPowerTime), QStringLiteral("MaskEdit%1Hour").arg(prefix));
@@ -145,6 +146,7 @@ void TFormScheduleTime::dateButtonClick(const Side &side)
         picked = pickDate(record, at);
     } else {
         TFormCalendar calendar(this, font());
+        calendar.setWindowTitle(side.date->toolTip()); // the picker's name for a screen reader
         calendar.SetDateTime(record, false);
         calendar.move(at);
         calendar.exec();

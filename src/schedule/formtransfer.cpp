@@ -3,7 +3,6 @@
 #include "language/flanguage.h"
 #include "schedule/signdatatransfer.h"
 
-#include <QCloseEvent>
 #include <QGridLayout>
 #include <QHBoxLayout>
 #include <QLabel>
@@ -71,6 +70,10 @@ TFormTransfer::TFormTransfer(QWidget *owner, SignDataTransfer &transfer, const F
     grid->addWidget(ProgressBar1, 3, 0);
     grid->addWidget(LabelTotalPacket, 3, 1);
     layout->addLayout(grid);
+    // Bars are read out by their captions (the busy bar by what it shows).
+    ProgressBar->setAccessibleName(Label6->text());
+    ProgressBar1->setAccessibleName(Label1->text());
+    AnimateTransfer->setAccessibleName(language.text(Caption::FormTransferCaption3));
     layout->addStretch();
 
     BCancel = new QPushButton(language.text(Caption::BtnCancel), this);
@@ -105,8 +108,7 @@ void TFormTransfer::showProgress(bool raise)
 
 void TFormTransfer::BCancelClick()
 {
-    m_transfer.cancel();
-    close();
+    reject();
 }
 
 void TFormTransfer::showEvent(QShowEvent *event)
@@ -115,11 +117,9 @@ void TFormTransfer::showEvent(QShowEvent *event)
     QDialog::showEvent(event);
 }
 
-void TFormTransfer::closeEvent(QCloseEvent *event)
+void TFormTransfer::reject()
 {
-    // Closing the dialog by its title bar is the same as Cancel.
-    if (m_transfer.running())
-        m_transfer.cancel();
+    m_transfer.cancel(); // nothing to do once the transfer has ended
     setWindowTitle(m_language.text(Caption::FormTransferCaption2));
-    QDialog::closeEvent(event);
+    QDialog::reject();
 }

@@ -10,8 +10,8 @@ class SignDataTransfer;
 
 // The progress of a transfer: what is being sent, the total and the single
 // file's share in percent, a busy bar while it runs, and Cancel. Modeless: the
-// main window keeps running while it shows. Cancel stops the transfer and
-// hides the dialog.
+// main window keeps running while it shows. Cancel, Escape and the close box
+// all stop the transfer and hide the dialog.
 class TFormTransfer : public QDialog
 {
     Q_OBJECT
@@ -19,13 +19,15 @@ public:
     TFormTransfer(QWidget *owner, SignDataTransfer &transfer, const FLanguage &language);
 
     void BCancelClick();
+    // Every way of closing the dialog ends here (the close box through
+    // closeEvent, Escape directly): a running transfer is cancelled.
+    void reject() override;
     // Takes the transfer's progress values; with raise the dialog shows again
     // and comes to the front.
     void showProgress(bool raise);
 
 protected:
     void showEvent(QShowEvent *event) override;
-    void closeEvent(QCloseEvent *event) override;
 
 private:
     SignDataTransfer &m_transfer;

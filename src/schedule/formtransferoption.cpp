@@ -1,5 +1,6 @@
 #include "schedule/formtransferoption.h"
 
+#include "common/checklistaccessible.h"
 #include "language/flanguage.h"
 #include "platform/trim.h"
 #include "schedule/stschitem.h"
@@ -39,6 +40,8 @@ TFormTransferOption::TFormTransferOption(QWidget *owner, const FLanguage &langua
 
     CheckListBoxFile = new QListWidget(this);
     CheckListBoxFile->setObjectName(QStringLiteral("CheckListBoxFile"));
+    // A screen reader's Toggle on an entry ticks it, as Space does.
+    CheckListAccessible::markCheckList(CheckListBoxFile);
     layout->addWidget(CheckListBoxFile, 1);
 
     auto *bottom = new QHBoxLayout;

@@ -1,6 +1,8 @@
 #pragma once
 
 #include <QByteArrayView>
+#include <QSize>
+#include <QString>
 #include <QtGlobal>
 
 #include <optional>
@@ -30,4 +32,13 @@ struct MovieFileHead {
     // A file of this size holds exactly the frames the head announces (a gap
     // after the last frame too is taken, since nothing reads it).
     bool fits(qint64 size) const;
+
+    // What is wrong with an animation file of `size` bytes that begins with
+    // `head` (its first Size bytes), for the user, naming the file: a head
+    // that announces no frames or does not agree with the file's size, frames
+    // larger than any board, or (for a valid board, in modules) frames wider
+    // or higher than the board. Empty for a sound file. The preview, the
+    // sign data build and the transfer all say it in these words.
+    static QString problem(const QString &name, QByteArrayView head, qint64 size, bool korean,
+                           QSize boardModules = QSize());
 };

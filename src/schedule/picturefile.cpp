@@ -2,6 +2,7 @@
 
 #include "schedule/jpegimage.h"
 
+#include <QBuffer>
 #include <QFile>
 #include <QImageReader>
 #include <QPainter>
@@ -9,72 +10,210 @@
 
 namespace PictureFile {
 
-std::optional<BmpRows> bmpRows(const QByteArray &head, qint64 fileSize)
+namespace {
+
+struct BmpHead {
+    quint32 offset = 0;
+    qint64 width = 0;
+    qint64 height = 0;
+    int bits = 0;
+    quint32 compression = 0;
+    qint64 rowBytes = 0;
+};
+
+std::optional<BmpHead> bmpHead(const QByteArray &head)
 {
     if (head.size() < 34 || !head.startsWith("BM"))
         return std::nullopt;
     const auto *b = reinterpret_cast<const uchar *>(head.constData());
-    const quint32 offset = qFromLittleEndian<quint32>(b + 10);
+    BmpHead h;
+    h.offset = qFromLittleEndian<quint32>(b + 10);
     const quint32 infoSize = qFromLittleEndian<quint32>(b + 14);
     if (infoSize < 40)
         return std::nullopt;
-    const qint64 width = qFromLittleEndian<qint32>(b + 18);
-    const qint64 height = qFromLittleEndian<qint32>(b + 22);
-    const int bits = qFromLittleEndian<quint16>(b + 28);
-    const quint32 compression = qFromLittleEndian<quint32>(b + 30);
+    h.width = qFromLittleEndian<qint32>(b + 18);
+    h.height = qFromLittleEndian<qint32>(b + 22);
+    h.bits = qFromLittleEndian<quint16>(b + 28);
+    h.compression = qFromLittleEndian<quint32>(b + 30);
     // Compressed rows have no fixed length: nothing to count.
-    if ((compression != 0 && compression != 3) || width <= 0 || height == 0 || bits <= 0 || bits > 32)
+    if ((h.compression != 0 && h.compression != 3) || h.width <= 0 || h.height == 0 || h.bits <= 0 || h.bits > 32)
         return std::nullopt;
-    const qint64 rowBytes = (width * bits + 31) / 32 * 4;
+    h.rowBytes = (h.width * h.bits + 31) / 32 * 4;
+    return h;
+}
+
+Picture refused(QSize size)
+{
+    Picture p;
+    p.size = size;
+    p.tooLarge = true;
+    p.error = QStringLiteral("picture too large");
+    return p;
+}
+
+// Headers and colour tables longer than this are no BMP the program reads.
+constexpr quint32 MaxBmpHead = 64 * 1024;
+
+// An uncompressed BMP: only the rows and columns of the part shown are read
+// from the file, into a BMP of that part, which the image reader decodes
+// whatever its colour depth and table.
+std::optional<Picture> readBmpPart(QFile &file, QSize board)
+{
+    const QByteArray peek = file.peek(64);
+    const std::optional<BmpHead> h = bmpHead(peek);
+    if (!h || h->offset < 54 || h->offset > MaxBmpHead || (h->bits != 1 && h->bits != 4 && h->bits != 8
+                                                           && h->bits != 16 && h->bits != 24 && h->bits != 32))
+        return std::nullopt;
+    const qint64 fullHeight = qAbs(h->height);
+    Picture picture;
+    picture.size = QSize(int(qMin<qint64>(h->width, INT_MAX)), int(qMin<qint64>(fullHeight, INT_MAX)));
+    if (h->width > JpegImage::MaxSide || fullHeight > JpegImage::MaxSide)
+        return refused(picture.size);
+    const int width = int(qMin<qint64>(h->width, board.width()));
+    const int height = int(qMin<qint64>(fullHeight, board.height()));
+    if (qint64(width) * height > MaxPixels)
+        return refused(picture.size);
+
+    const bool bottomUp = h->height > 0;
+    const qint64 partRowBytes = (qint64(width) * h->bits + 31) / 32 * 4;
+    QByteArray part = file.read(h->offset);
+    if (part.size() != qsizetype(h->offset))
+        return std::nullopt;
+    const qint64 partSize = qint64(h->offset) + partRowBytes * height;
+    auto *b = reinterpret_cast<uchar *>(part.data());
+    qToLittleEndian<quint32>(quint32(partSize), b + 2);
+    qToLittleEndian<qint32>(width, b + 18);
+    qToLittleEndian<qint32>(bottomUp ? height : -height, b + 22);
+    qToLittleEndian<quint32>(quint32(partRowBytes * height), b + 34);
+    part.resize(qsizetype(partSize), '\0');
+
+    // Row j of the part's file is row `first + j` of the picture's file.
+    const qint64 first = bottomUp ? fullHeight - height : 0;
+    int firstMissing = height; // in rows of the part's file
+    for (int j = 0; j < height; ++j) {
+        const qint64 at = qint64(h->offset) + (first + j) * h->rowBytes;
+        char *to = part.data() + h->offset + qint64(j) * partRowBytes;
+        // Only whole rows count: a row the file ends in is missing.
+        if (at + h->rowBytes > file.size() || !file.seek(at) || file.read(to, partRowBytes) != partRowBytes) {
+            firstMissing = j;
+            break;
+        }
+    }
+
+    QBuffer buffer(&part);
+    buffer.open(QIODevice::ReadOnly);
+    QImageReader reader(&buffer, "bmp");
+    picture.image = reader.read();
+    if (picture.image.isNull()) {
+        picture.error = reader.errorString();
+        return picture;
+    }
+    if (firstMissing < height) {
+        // The rows the file holds no bytes for are black, never what the
+        // memory held before; the caller tells the user.
+        picture.damaged = true;
+        picture.image = picture.image.convertToFormat(QImage::Format_RGB32);
+        QPainter painter(&picture.image);
+        const int missing = height - firstMissing;
+        if (bottomUp)
+            painter.fillRect(0, 0, width, missing, Qt::black);
+        else
+            painter.fillRect(0, firstMissing, width, missing, Qt::black);
+    }
+    return picture;
+}
+
+// Any other picture (a compressed BMP, another format under a picture's name)
+// is read whole when it is small enough, then cut to the part shown.
+Picture readWhole(QFile &file, QSize board)
+{
+    Picture picture;
+    const QByteArray head = file.peek(26);
+    QImageReader reader(&file);
+    reader.setDecideFormatFromContent(true);
+    picture.size = reader.size();
+    if (!picture.size.isValid() && head.size() == 26 && head.startsWith("BM")) {
+        // The reader gives no size for a BMP it will not take; its header still says.
+        const auto *b = reinterpret_cast<const uchar *>(head.constData());
+        auto side = [&](int at) { return int(qMin<qint64>(qAbs(qint64(qFromLittleEndian<qint32>(b + at))), INT_MAX)); };
+        picture.size = QSize(side(18), side(22));
+        if (qint64(picture.size.width()) * picture.size.height() <= MaxWholePixels)
+            picture.size = QSize();
+    }
+    if (!picture.size.isValid() || qint64(picture.size.width()) * picture.size.height() > MaxWholePixels)
+        return picture.size.isValid() ? refused(picture.size) : Picture{{}, {}, false, false, reader.errorString()};
+    picture.image = reader.read();
+    if (picture.image.isNull()) {
+        picture.error = reader.errorString();
+        return picture;
+    }
+    if (picture.image.width() > board.width() || picture.image.height() > board.height())
+        picture.image = picture.image.copy(0, 0, qMin(picture.image.width(), board.width()),
+                                           qMin(picture.image.height(), board.height()));
+    return picture;
+}
+
+} // namespace
+
+std::optional<BmpRows> bmpRows(const QByteArray &head, qint64 fileSize)
+{
+    const std::optional<BmpHead> h = bmpHead(head);
+    if (!h)
+        return std::nullopt;
     BmpRows rows;
-    rows.claimed = int(qMin<qint64>(qAbs(height), INT_MAX));
-    rows.bottomUp = height > 0;
-    const qint64 available = qMax<qint64>(0, fileSize - qint64(offset));
-    rows.present = int(qMin<qint64>(available / rowBytes, rows.claimed));
+    rows.claimed = int(qMin<qint64>(qAbs(h->height), INT_MAX));
+    rows.bottomUp = h->height > 0;
+    const qint64 available = qMax<qint64>(0, fileSize - qint64(h->offset));
+    rows.present = int(qMin<qint64>(available / h->rowBytes, rows.claimed));
     return rows;
+}
+
+Picture load(const QString &path, QSize board)
+{
+    if (!board.isValid() || board.isEmpty())
+        board = QSize(JpegImage::MaxSide, JpegImage::MaxSide);
+    QFile file(path);
+    if (!file.open(QIODevice::ReadOnly)) {
+        Picture p;
+        p.error = file.errorString();
+        return p;
+    }
+    if (path.endsWith(QLatin1String(".jpg"), Qt::CaseInsensitive)
+        || path.endsWith(QLatin1String(".jpeg"), Qt::CaseInsensitive)) {
+        if (file.size() > MaxJpegFileBytes)
+            return refused(QSize());
+        JpegImage::Decoded d = JpegImage::decodePart(file.readAll(), board);
+        Picture p;
+        p.image = std::move(d.image);
+        p.size = d.size;
+        p.tooLarge = d.tooLarge;
+        p.damaged = d.damaged;
+        p.error = d.error;
+        return p;
+    }
+    if (std::optional<Picture> part = readBmpPart(file, board))
+        return *part;
+    file.seek(0);
+    return readWhole(file, board);
+}
+
+QString tooLargeText(const QString &name, bool korean)
+{
+    return korean ? name + QStringLiteral(": 그림이 너무 큽니다.") : name + QStringLiteral(": picture too large");
+}
+
+QString damagedText(const QString &name, bool korean)
+{
+    return korean ? name + QStringLiteral(": 그림 파일이 손상되었습니다. 없는 부분은 검게 보입니다.")
+                  : name + QStringLiteral(": the picture file is damaged; its missing part shows black.");
 }
 
 QImage read(const QString &path, QSize board, QString *error)
 {
+    Picture p = load(path, board);
     if (error)
-        error->clear();
-    if (path.endsWith(QLatin1String(".jpg"), Qt::CaseInsensitive)
-        || path.endsWith(QLatin1String(".jpeg"), Qt::CaseInsensitive))
-        return JpegImage::load(path, error, board);
-
-    QFile file(path);
-    if (!file.open(QIODevice::ReadOnly)) {
-        if (error)
-            *error = file.errorString();
-        return {};
-    }
-    const std::optional<BmpRows> rows = bmpRows(file.peek(64), file.size());
-    QImageReader reader(&file);
-    reader.setDecideFormatFromContent(true);
-    const QSize claimed = reader.size();
-    if (claimed.width() > JpegImage::MaxSide || claimed.height() > JpegImage::MaxSide) {
-        if (error)
-            *error = QStringLiteral("unsupported picture size");
-        return {};
-    }
-    QImage image = reader.read();
-    if (image.isNull()) {
-        if (error)
-            *error = reader.errorString();
-        return {};
-    }
-    if (rows && rows->present < rows->claimed && image.height() == rows->claimed) {
-        // The reader leaves the rows it found no bytes for as they were
-        // allocated: the sign must not light them.
-        image = image.convertToFormat(QImage::Format_RGB32);
-        const int missing = rows->claimed - rows->present;
-        QPainter painter(&image);
-        if (rows->bottomUp)
-            painter.fillRect(0, 0, image.width(), missing, Qt::black);
-        else
-            painter.fillRect(0, rows->present, image.width(), missing, Qt::black);
-    }
-    return image;
+        *error = p.error;
+    return std::move(p.image);
 }
 
 } // namespace PictureFile

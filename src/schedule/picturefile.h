@@ -12,11 +12,38 @@
 // data build, the text renderer and the editors.
 namespace PictureFile {
 
-// Reads a picture for a board of that size in pixels (invalid: the largest
-// board): ".jpg" and ".jpeg" (any letter case) through the JPEG decoder, which
-// brings a picture larger than the board down to it; anything else by its
-// contents (BMP). Rows a BMP file was cut short of are black. A null image
-// when it cannot be read; error then says why.
+// Most pixels a picture read may hold (the part of it that is read).
+inline constexpr qint64 MaxPixels = qint64(32) << 20;
+// Most pixels of a picture that can only be read whole (compressed BMP, or
+// another format under a picture's name) before the part shown is cut out.
+inline constexpr qint64 MaxWholePixels = qint64(16) << 20;
+
+// Largest JPEG file read (its bytes are decoded from memory).
+inline constexpr qint64 MaxJpegFileBytes = qint64(64) << 20;
+
+// A picture as read for a board: its top-left board-sized part.
+struct Picture {
+    QImage image;          // null when the file could not be read; error says why
+    QSize size;            // the picture's size as the file claims it (when known)
+    bool tooLarge = false; // refused for its size or the work it would take
+    bool damaged = false;  // cut or damaged inside the part read: its missing rows are black
+    QString error;
+    bool ok() const { return !image.isNull(); }
+};
+
+// Reads the top-left part of a picture that a board of that size in pixels
+// shows (invalid board: as much as MaxPixels allows): ".jpg" and ".jpeg" (any
+// letter case) through the JPEG decoder; anything else by its contents (BMP).
+// Only that part is decoded, so time and memory are those of the part,
+// whatever the file claims. Rows the file was cut short of are black.
+Picture load(const QString &path, QSize board = QSize());
+
+// What the user is told about a picture refused as too large, or one that is
+// damaged, naming it.
+QString tooLargeText(const QString &name, bool korean);
+QString damagedText(const QString &name, bool korean);
+
+// The image of load(); a null image when it cannot be read (error then says why).
 QImage read(const QString &path, QSize board = QSize(), QString *error = nullptr);
 
 // The complete pixel rows a BMP file holds, against the rows its header

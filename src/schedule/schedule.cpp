@@ -401,7 +401,8 @@ bool Schedule::WriteScheduleFile(const QString &fileName)
     for (const _STSchItem &item : *records)
         bytes += item.serialize();
     QString error;
-    if (!replaceWithBackup(fileName, bytes, &error)) {
+    // A schedule of that name in other letters (SHOW.SCH for Show.Sch) is the one written over.
+    if (!replaceWithBackup(ProgramFolder::findCaseInsensitive(fileName), bytes, &error)) {
         const QString text = QFileInfo(fileName).fileName() + QLatin1Char(' ') + caption(32);
         showStatus(text);
         showBox(text, true);
@@ -484,7 +485,7 @@ bool Schedule::fillItemCell(int row, const _STSchItem &item)
     Grid.setCell(column, row, trimRight(item.FileName));
     const QString ext = lowerExtension(item.FileName);
     if ((ext == QLatin1String(".lag") || ext == QLatin1String(".mid"))
-        && !QFileInfo::exists(withExtension(path, QStringLiteral(".bzp"))) && renderTextBitmap)
+        && !QFileInfo::exists(ProgramFolder::findWithExtension(path, QStringLiteral(".bzp"))) && renderTextBitmap)
         renderTextBitmap(path);
     return true;
 }

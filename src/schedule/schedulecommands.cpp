@@ -376,9 +376,9 @@ void ScheduleCommands::setModifiedItem(const QString &path)
     Schedule &s = m_schedule;
     ScheduleGrid &g = s.Grid;
     const int r = g.currentRow();
+    // The user changed the content, not how the row shows it: the effect,
+    // direction and the other cells stay.
     g.setCell(g.column(ColumnRole::Item), r, trimRight(QFileInfo(path).fileName()));
-    g.setCell(g.column(ColumnRole::MainEffect), r, s.Names.EffectNames.value(0), 0);
-    g.setCell(g.column(ColumnRole::MainDirect), r, s.Names.DirNames.value(0), 0);
     s.SchSaved = false;
 }
 
@@ -396,12 +396,12 @@ void ScheduleCommands::modifyText(const QString &name)
 
     // The text's layout record says how many parts (zones) it fills.
     QByteArray rbc;
-    QFile layout(withExtension(result.path, QStringLiteral(".rbc")));
+    QFile layout(ProgramFolder::findWithExtension(result.path, QStringLiteral(".rbc")));
     if (layout.open(QIODevice::ReadOnly))
         rbc = layout.read(124);
     rbc.resize(124, '\0');
     const int partCount = quint8(rbc[11]);
-    if (!QFileInfo::exists(withExtension(result.path, QStringLiteral(".bzp"))) && s.renderTextBitmap)
+    if (!QFileInfo::exists(ProgramFolder::findWithExtension(result.path, QStringLiteral(".bzp"))) && s.renderTextBitmap)
         s.renderTextBitmap(result.path);
 
     setModifiedItem(result.path);
@@ -436,7 +436,7 @@ void ScheduleCommands::modifyPicture(const QString &name)
         // The paint program takes the path on its command line: no blanks.
         QString renamed = current;
         renamed.replace(QLatin1Char(' '), QLatin1Char('_'));
-        if (!QFileInfo::exists(folder + renamed)
+        if (!QFileInfo::exists(ProgramFolder::findCaseInsensitive(folder + renamed))
             && QFile::rename(s.Folders.path(s.Folders.ImageDir, current), folder + renamed)) {
             current = renamed;
             const int index = s.Grid.currentRow() - 1;

@@ -1,6 +1,7 @@
 #include "schedule/signdatabuilder.h"
 
 #include "common/setup.h"
+#include "language/flanguage.h"
 #include "platform/atomicfile.h"
 #include "platform/filenames.h"
 #include "platform/folderswap.h"
@@ -8,6 +9,7 @@
 #include "platform/programfolder.h"
 #include "platform/trim.h"
 #include "schedule/effectcode.h"
+#include "schedule/moviefilehead.h"
 #include "schedule/picturefile.h"
 #include "schedule/schedule.h"
 #include "schedule/stschitem.h"
@@ -43,7 +45,7 @@ SignDataBuilder::SignDataBuilder(Schedule &schedule) : m_schedule(schedule) {}
 
 QString SignDataBuilder::sdMemoryDir() const
 {
-    return m_schedule.Folders.ExeDir + QStringLiteral("SD_Memory");
+    return ProgramFolder::findCaseInsensitive(m_schedule.Folders.ExeDir + QStringLiteral("SD_Memory"));
 }
 
 bool SignDataBuilder::fail(const QString &missingName)
@@ -77,7 +79,31 @@ QImage SignDataBuilder::textPage(const QImage &bitmap, const _STTextForm &layout
     return frame;
 }
 
-bool SignDataBuilder::buildText(const _STSchItem &item, QByteArray &frames)
+QString SignDataBuilder::text(const char *english, const char *korean) const
+{
+    return m_schedule.language().isKorean() ? QString::fromUtf8(korean) : QString::fromUtf8(english);
+}
+
+QString SignDataBuilder::notices() const
+{
+    const _STSetup &setup = m_schedule.setup();
+    const QString board = QStringLiteral("%1 x %2").arg(setup.ModuleWidth).arg(setup.ModuleHeight);
+    const QString comma = QStringLiteral(", ");
+    QStringList parts;
+    if (!m_redrawn.isEmpty())
+        parts << text("Texts drawn again for the board of %1 modules: %2.", "%1 모듈 전광판에 맞게 다시 그린 문구: %2.")
+                     .arg(board, m_redrawn.join(comma));
+    if (!m_damaged.isEmpty())
+        parts << text("Damaged pictures, their missing part black: %1.", "손상된 그림(없는 부분은 검게 보임): %1.")
+                     .arg(m_damaged.join(comma));
+    if (!m_unfit.isEmpty())
+        parts << text("Animations larger than the board of %1 modules, not sent: %2.",
+                      "%1 모듈 전광판보다 커서 보내지 않는 애니: %2.")
+                     .arg(board, m_unfit.join(comma));
+    return parts.join(QLatin1Char(' '));
+}
+
+bool SignDataBuilder::buildText(const _STSchItem &item, QByteArray &frames, bool boardChanged)
 {
     const _STSetup &setup = m_schedule.setup();
     const int w = setup.ModuleWidth;
@@ -101,20 +127,40 @@ bool SignDataBuilder::buildText(const _STSchItem &item, QByteArray &frames)
     _STTextForm layout;
     if (!readLayout(layout))
         return false;
-    QImage bitmap = PictureFile::read(bzpPath);
-    if (!bitmap.isNull() && !bitmapFits(bitmap, layout, w, h)) {
-        // Made for another board size: render it again from its parts.
+    PictureFile::Picture read = PictureFile::load(bzpPath);
+    // A bitmap of the right size may still not be what the renderer draws now:
+    // made for the board of the last build, when that was another, or for a
+    // picture-and-text layout by an older renderer, whose side part had the
+    // picture's own width.
+    auto outdated = [&] {
+        if (boardChanged)
+            return true;
+        if (layout.FormKind != fkImgText || !QFileInfo(textPath).isFile())
+            return false;
+        const QImage now = TFormTextImage::renderTextImage(textPath, w, h, m_schedule.Folders.ExeDir);
+        return !now.isNull() && now.convertToFormat(QImage::Format_RGB32) != read.image.convertToFormat(QImage::Format_RGB32);
+    };
+    if (read.ok() && (!bitmapFits(read.image, layout, w, h) || outdated())) {
+        // Made for another board: render it again from its parts.
         if (QFileInfo(textPath).isFile()
             && TFormTextImage::renderTextFile(textPath, w, h, m_schedule.Folders.ExeDir, &m_schedule.reporter())) {
             if (!readLayout(layout))
                 return false;
-            bitmap = PictureFile::read(bzpPath);
+            read = PictureFile::load(bzpPath);
+            if (!m_redrawn.contains(name))
+                m_redrawn << name;
         }
-        if (!bitmap.isNull() && !bitmapFits(bitmap, layout, w, h))
+        if (read.ok() && !bitmapFits(read.image, layout, w, h))
             return failStatus(QFileInfo(bzpPath).fileName(), 31);
     }
-    if (bitmap.isNull())
+    if (read.tooLarge) {
+        m_schedule.showBox(PictureFile::tooLargeText(QFileInfo(bzpPath).fileName(), m_schedule.language().isKorean()),
+                           true);
+        return false;
+    }
+    if (!read.ok())
         return fail(QFileInfo(bzpPath).fileName());
+    const QImage &bitmap = read.image;
 
     const int pages = qBound(1, int(item.PageCount), MaxTextPages);
     for (int page = 0; page < pages; ++page) {
@@ -133,10 +179,17 @@ bool SignDataBuilder::buildImage(const _STSchItem &item, QByteArray &frames)
     const QString path = m_schedule.Folders.path(m_schedule.Folders.ImageDir, name);
     if (!QFileInfo(path).isFile())
         return fail(name);
-    const QImage picture = PictureFile::read(path, QSize(16 * setup.ModuleWidth, 16 * setup.ModuleHeight));
-    if (picture.isNull())
+    const PictureFile::Picture picture =
+        PictureFile::load(path, QSize(16 * setup.ModuleWidth, 16 * setup.ModuleHeight));
+    if (picture.tooLarge) {
+        m_schedule.showBox(PictureFile::tooLargeText(name, m_schedule.language().isKorean()), true);
+        return false;
+    }
+    if (!picture.ok())
         return fail(path);
-    ImageToBitPlanes(picture, setup.ModuleWidth, setup.ModuleHeight, setup.Reverse, setup.Direct, Planes);
+    if (picture.damaged && !m_damaged.contains(name))
+        m_damaged << name;
+    ImageToBitPlanes(picture.image, setup.ModuleWidth, setup.ModuleHeight, setup.Reverse, setup.Direct, Planes);
     frames += Planes.frame(setup.ModuleWidth, setup.ModuleHeight);
     return true;
 }
@@ -243,17 +296,35 @@ bool SignDataBuilder::BuildSignData(const QString &scheduleFileName)
     const QString sd = sdMemoryDir();
     QDir().mkpath(sd);
     // Beside SD_Memory, so that the finished folder takes its place in one step.
-    QTemporaryDir work(m_schedule.Folders.ExeDir + QStringLiteral("SD_Memory-build-XXXXXX"));
+    QTemporaryDir work(sd + QLatin1String(FolderBuildMarker) + QStringLiteral("XXXXXX"));
     if (!work.isValid())
         return failStatus(FrameFileName, 32);
 
+    // The board of the last build, from its parameter block.
+    const QString paramPath = ProgramFolder::findCaseInsensitive(sd + QLatin1Char('/') + ParamName);
+    _STParam existing;
+    bool boardChanged = false;
+    if (QFileInfo::exists(paramPath)) {
+        QFile in(paramPath);
+        if (!in.open(QIODevice::ReadOnly))
+            return failStatus(ParamName, 31);
+        existing = _STParam::parse(in.read(_STParam::Size));
+        if (in.error() != QFileDevice::NoError)
+            return failStatus(ParamName, 31);
+        boardChanged = existing.ModuleWidth != 0 && existing.ModuleHeight != 0
+                       && (existing.ModuleWidth != w || existing.ModuleHeight != h);
+    }
+
+    m_redrawn.clear();
+    m_damaged.clear();
+    m_unfit.clear();
     QByteArray frames;
     int movies = 0;
     for (int i = 0; i < m_schedule.SchItemCount && i < Schedule::MaxItems; ++i) {
         const _STSchItem &item = m_schedule.SchItems[size_t(i)];
         const int kind = item.FileType;
         if (kind == ftText) {
-            if (!buildText(item, frames))
+            if (!buildText(item, frames, boardChanged))
                 return false;
         } else if (kind == ftImage) {
             if (!buildImage(item, frames))
@@ -279,12 +350,26 @@ bool SignDataBuilder::BuildSignData(const QString &scheduleFileName)
             const QByteArray bytes = source.readAll();
             if (source.error() != QFileDevice::NoError)
                 return failStatus(name, 31);
+            // A sound animation with frames larger than the board (made for
+            // another board) is not for this sign; the transfer tells of a
+            // damaged one.
+            const bool korean = m_schedule.language().isKorean();
+            if (MovieFileHead::problem(name, bytes, bytes.size(), korean).isEmpty()
+                && !MovieFileHead::problem(name, bytes, bytes.size(), korean, QSize(w, h)).isEmpty()) {
+                const std::optional<MovieFileHead> head = MovieFileHead::parse(bytes);
+                m_unfit << QStringLiteral("%1 (%2 x %3)").arg(name).arg(head->width).arg(head->height);
+                continue;
+            }
             if (!writeWhole(work.filePath(movieName(movies)), bytes))
                 return failStatus(movieName(movies), 32);
             ++movies;
         }
         // Middle-board texts and information pages add no frames: the page
         // numbers of the schedule count the main board's frames only.
+    }
+    if (!m_unfit.isEmpty()) {
+        m_schedule.showBox(notices(), true);
+        return false;
     }
     if (!writeWhole(work.filePath(FrameFileName), frames))
         return failStatus(FrameFileName, 32);
@@ -304,20 +389,6 @@ bool SignDataBuilder::BuildSignData(const QString &scheduleFileName)
     }
 
     // The block keeps its unnamed byte 1 as the file there has it.
-    const QString paramPath = sd + QLatin1Char('/') + ParamName;
-    _STParam existing;
-    if (QFileInfo::exists(paramPath)) {
-        QFile in(paramPath);
-        if (!in.open(QIODevice::ReadOnly)) {
-            restore();
-            return failStatus(ParamName, 31);
-        }
-        existing = _STParam::parse(in.read(_STParam::Size));
-        if (in.error() != QFileDevice::NoError) {
-            restore();
-            return failStatus(ParamName, 31);
-        }
-    }
     const _STParam param = paramBlock(existing);
     if (!writeWhole(work.filePath(ParamName), param.serialize())) {
         restore();
@@ -330,10 +401,12 @@ bool SignDataBuilder::BuildSignData(const QString &scheduleFileName)
     // are never of two builds.
     const QDir current(sd);
     for (const QString &n : current.entryList(QDir::Files | QDir::Hidden | QDir::System)) {
-        const bool built = n == FrameFileName || n == SchedName || n == ParamName;
+        const bool built = n.compare(FrameFileName, Qt::CaseInsensitive) == 0
+                           || n.compare(SchedName, Qt::CaseInsensitive) == 0
+                           || n.compare(ParamName, Qt::CaseInsensitive) == 0;
         const bool oldMovie = n.startsWith(QStringLiteral("MOVIE"), Qt::CaseInsensitive)
                               && n.endsWith(QStringLiteral(".LMX"), Qt::CaseInsensitive);
-        if (built || oldMovie || QFileInfo::exists(work.filePath(n)))
+        if (built || oldMovie || QFileInfo::exists(ProgramFolder::findCaseInsensitive(work.filePath(n))))
             continue;
         if (!linkOrCopy(current.filePath(n), work.filePath(n))) {
             restore();
@@ -346,5 +419,8 @@ bool SignDataBuilder::BuildSignData(const QString &scheduleFileName)
     }
     Param = param;
     MovieCount = movies;
+    const QString told = notices();
+    if (!told.isEmpty())
+        m_schedule.showBox(told, true);
     return true;
 }

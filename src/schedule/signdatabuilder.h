@@ -8,6 +8,7 @@
 
 #include <QImage>
 #include <QString>
+#include <QStringList>
 #include <QVector>
 
 class Schedule;
@@ -38,9 +39,16 @@ public:
     QString sdMemoryDir() const;
 
     // Builds everything from the named schedule file. False after a failure,
-    // which is reported (message box for content files that are missing or
-    // cannot be read, status text otherwise); SD_Memory and the entries are
-    // then as the last successful build left them.
+    // which is reported (message box for content files that are missing,
+    // cannot be read or are too large, status text otherwise); SD_Memory and
+    // the entries are then as the last successful build left them.
+    //
+    // Texts whose bitmap was made for another board (its size, or a board
+    // size other than the last build's) are drawn again. The user is told
+    // once, in one box, which texts were drawn again, which pictures are
+    // damaged (their missing rows are black) and which animations have frames
+    // larger than the board; such an animation fails the build, so nothing
+    // is sent.
     bool BuildSignData(const QString &scheduleFileName);
 
     // Rebuilds SchData, SchWindows and SchDataCount from the schedule's loaded
@@ -77,8 +85,16 @@ public:
 private:
     bool fail(const QString &missingName);
     bool failStatus(const QString &name, int message);
-    bool buildText(const _STSchItem &item, QByteArray &frames);
+    bool buildText(const _STSchItem &item, QByteArray &frames, bool boardChanged);
     bool buildImage(const _STSchItem &item, QByteArray &frames);
+    QString text(const char *english, const char *korean) const;
+    // The one box of what the build changed or found (empty: nothing to tell).
+    QString notices() const;
+
+    // What the build in progress found, for notices().
+    QStringList m_redrawn;
+    QStringList m_damaged;
+    QStringList m_unfit;
     _STParam paramBlock(const _STParam &existing) const;
 
     Schedule &m_schedule;

@@ -185,9 +185,13 @@ SignDataTransfer::Result SignDataTransfer::tooManyFrames(const QString &name, qi
                        .arg(MaxCount));
 }
 
+QString SignDataTransfer::scheduleFile() const
+{
+    return m_scheduleFile.isEmpty() ? m_schedule.setup().LastSchName : m_scheduleFile;
+}
+
 SignDataTransfer::Result SignDataTransfer::end(Result r)
 {
-    const _STSetup &setup = m_schedule.setup();
     if (r.complete()) {
         TransferTotalPercent = 100;
         TransferFilePercent = 100;
@@ -197,7 +201,7 @@ SignDataTransfer::Result SignDataTransfer::end(Result r)
         m_schedule.SchItemCount = 0;
     }
     emit previewReset();
-    const QString line = QFileInfo(setup.LastSchName).fileName() + QLatin1Char(' ') + outcomeText(r);
+    const QString line = QFileInfo(scheduleFile()).fileName() + QLatin1Char(' ') + outcomeText(r);
     EndLine = line;
     m_schedule.reporter().addLogLine(m_prefix, line);
     m_schedule.showStatus(m_prefix + line);
@@ -319,12 +323,18 @@ std::optional<SignDataTransfer::Result> SignDataTransfer::check(Plan &plan)
         QFile file(m.path);
         if (!file.open(QIODevice::ReadOnly))
             return unreadable(m.name, file.errorString(), Stage::Start);
-        const std::optional<MovieFileHead> head = MovieFileHead::parse(file.read(MovieFileHead::Size));
+        const QByteArray headBytes = file.read(MovieFileHead::Size);
         const qint64 size = file.size();
-        if (!head || !head->fits(size))
-            return refused(badMovieHead(m.name, head, size));
+        const std::optional<MovieFileHead> head = MovieFileHead::parse(headBytes);
+        const QString bad = MovieFileHead::problem(m.name, headBytes, size, korean());
+        if (!bad.isEmpty())
+            return refused(bad);
         if (head->frames > MaxCount)
             return tooManyFrames(m.name, head->frames);
+        // Made for another board: the sign would play it wrongly.
+        const QString other = MovieFileHead::problem(m.name, headBytes, size, korean(), boardModules());
+        if (!other.isEmpty())
+            return refused(other);
         m.frames = head->frames;
         plan.totalBlocks += (size + q - 1) / q;
         plan.movies.append(m);
@@ -335,20 +345,14 @@ std::optional<SignDataTransfer::Result> SignDataTransfer::check(Plan &plan)
     return std::nullopt;
 }
 
-QString SignDataTransfer::badMovieHead(const QString &name, const std::optional<MovieFileHead> &head, qint64 size) const
+bool SignDataTransfer::korean() const
 {
-    if (!head || head->frames <= 0 || head->planeBytes() <= 0)
-        return text("%1 is no animation file: its head announces no frames.",
-                    "%1 파일은 애니 파일이 아닙니다: 프레임이 없습니다.")
-            .arg(name);
-    return text("%1: its head announces %2 frames of %3 x %4 modules (%5 bytes), but the file has %6 bytes.",
-                "%1: 파일 머리에는 %3 x %4 모듈 %2 프레임(%5 바이트)으로 되어 있으나 파일은 %6 바이트입니다.")
-        .arg(name)
-        .arg(head->frames)
-        .arg(head->width)
-        .arg(head->height)
-        .arg(head->fileSize())
-        .arg(size);
+    return m_schedule.language().isKorean();
+}
+
+QSize SignDataTransfer::boardModules() const
+{
+    return QSize(m_schedule.setup().ModuleWidth, m_schedule.setup().ModuleHeight);
 }
 
 std::optional<SignDataTransfer::Result> SignDataTransfer::CheckSignData(const QString &signName)
@@ -413,9 +417,12 @@ SignDataTransfer::Result SignDataTransfer::TransferSignData(bool isLan, quint8 a
             return unreadable(movie.name, file.errorString(), Stage::Animation);
         file.close();
         // The file changed since it was checked: what goes out must be what the head says.
-        const std::optional<MovieFileHead> head = MovieFileHead::parse(bytes);
-        if (!head || !head->fits(bytes.size()) || head->frames != movie.frames)
-            return refused(badMovieHead(movie.name, head, bytes.size()));
+        const QString bad = MovieFileHead::problem(movie.name, bytes, bytes.size(), korean(), boardModules());
+        if (!bad.isEmpty())
+            return refused(bad);
+        if (MovieFileHead::parse(bytes)->frames != movie.frames)
+            return refused(text("%1 changed while it was being sent.", "%1 파일이 전송 중에 바뀌었습니다.")
+                               .arg(movie.name));
         const int fileBlocks = blockCount(bytes.size(), q);
         bytes.append(qsizetype(fileBlocks) * q - bytes.size(), '\0');
         for (int i = 0; i < fileBlocks; ++i) {

@@ -6,6 +6,7 @@
 
 #include <QByteArray>
 #include <QObject>
+#include <QSize>
 #include <QString>
 #include <QVector>
 
@@ -61,6 +62,10 @@ public:
     // and the counts fit what a sign takes. Empty when the transfer may run;
     // otherwise the refusal, shown and logged like every end of a transfer.
     std::optional<Result> CheckSignData(const QString &signName);
+    // The schedule file the sign data was built from, which the end line
+    // names; until set, the last schedule of the settings.
+    void setScheduleFile(const QString &path) { m_scheduleFile = path; }
+    QString scheduleFile() const;
 
     // The user's cancel: the wait in progress ends and the transfer stops.
     // Nothing else cancels a transfer.
@@ -127,7 +132,8 @@ private:
     };
     void begin(const QString &signName);
     std::optional<Result> check(Plan &plan);
-    QString badMovieHead(const QString &name, const std::optional<MovieFileHead> &head, qint64 size) const;
+    bool korean() const;
+    QSize boardModules() const;
     bool sendWithResends(const Send &send, Stage stage, int block, Result &result);
     Result end(Result result);
     Result missing(const QString &name, Stage stage);
@@ -147,4 +153,5 @@ private:
     int m_fileNumber = 0;
     bool m_lastWasNak = false;
     bool m_failureBox = false;
+    QString m_scheduleFile;
 };

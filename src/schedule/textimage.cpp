@@ -203,10 +203,16 @@ void TFormTextImage::loadSidePicture(const QString &path, const QString &shownNa
         status(shownName + QStringLiteral(" 파일이 없습니다."));
         pic = blackImage(defaultWidth, heightPx);
     } else {
-        pic = PictureFile::read(path, QSize(boardPx, heightPx));
-        if (pic.isNull()) {
+        const PictureFile::Picture read = PictureFile::load(path, QSize(boardPx, heightPx));
+        pic = read.image;
+        if (read.tooLarge) {
+            status(PictureFile::tooLargeText(shownName, true));
+            pic = blackImage(defaultWidth, heightPx);
+        } else if (pic.isNull()) {
             status(shownName + QStringLiteral(" 파일을 읽을수 없습니다."));
             pic = blackImage(defaultWidth, heightPx);
+        } else if (read.damaged) {
+            status(PictureFile::damagedText(shownName, true));
         }
     }
     if (pic.isNull()) {
@@ -400,7 +406,9 @@ bool TFormTextImage::writeNewRecord(const QString &rbcPath) const
 
 bool TFormTextImage::SaveTextBitmap(const QString &fileName, bool noShift)
 {
-    const QString rbcPath = withExtension(fileName, QStringLiteral(".rbc"));
+    // The record and the bitmap of the text as its folder spells them: an old
+    // TXT.RBC is the layout, and TXT.BZP is written over.
+    const QString rbcPath = ProgramFolder::findWithExtension(fileName, QStringLiteral(".rbc"));
     _STTextForm record;
     const RecordState state = readRecord(rbcPath, record);
     if (state == RecordState::Read) {
@@ -418,7 +426,7 @@ bool TFormTextImage::SaveTextBitmap(const QString &fileName, bool noShift)
     }
     const QImage bitmap = drawBitmap(state == RecordState::Read ? &record : nullptr, noShift);
     Image1 = bitmap;
-    return writeFileAtomically(fileName, encodeBmp24(bitmap));
+    return writeFileAtomically(ProgramFolder::findCaseInsensitive(fileName), encodeBmp24(bitmap));
 }
 
 QImage TFormTextImage::renderBitmap(const _STTextForm &record, bool noShift)
@@ -433,7 +441,10 @@ QImage TFormTextImage::drawBitmap(const _STTextForm *record, bool noShift)
 {
     const bool read = record != nullptr;
     const _STTextForm none;
-    const _STTextForm &rec = read ? *record : none;
+    // Backgrounds are drawn as the sign lights them, as the editor shows them.
+    _STTextForm rec = read ? *record : none;
+    for (QColor *back : {&rec.BackColor1, &rec.BackColor2, &rec.BackColor3})
+        *back = QColor(ledColour(back->rgb()));
     const int heightPx = 16 * m_height;
     // A record from elsewhere may hold any shift: kept to the editor's range,
     // the sums below cannot overflow.
@@ -500,11 +511,11 @@ QImage TFormTextImage::SaveLineBitmap(const QString &fileName)
 {
     Part &one = m_parts[0];
     Image1 = blackImage(one.width - 1, one.height);
-    const QString rbcPath = withExtension(fileName, QStringLiteral(".rbc"));
+    const QString rbcPath = ProgramFolder::findWithExtension(fileName, QStringLiteral(".rbc"));
     _STTextForm record;
     const RecordState state = readRecord(rbcPath, record);
     if (state == RecordState::Read) {
-        one.background = record.BackColor1;
+        one.background = QColor(ledColour(record.BackColor1.rgb()));
     } else {
         status(RbcMissingText);
         one.background = Qt::black;
@@ -543,6 +554,30 @@ QImage TFormTextImage::renderBlackBitmap()
     return bitmap;
 }
 
+bool TFormTextImage::prepareText(const QString &textPath, _STTextForm &layout)
+{
+    const bool read = readRecord(ProgramFolder::findWithExtension(textPath, QStringLiteral(".rbc")), layout)
+                      == RecordState::Read;
+    if (!read) {
+        // No record: one normal page over the whole board.
+        layout = _STTextForm{};
+        layout.FormKind = fkNormal;
+        layout.FormCount = 1;
+        layout.PartCount = 1;
+        layout.SideFormSize = quint8(qBound(1, m_width, 255));
+    }
+    setLayoutRecord(layout);
+    const int parts = partCountOf(layout);
+    if (layout.FormKind != fkImgText)
+        loadPart(0, ProgramFolder::findCaseInsensitive(textPath));
+    if (parts > 1)
+        loadPart(1, ProgramFolder::findCaseInsensitive(textPath + QLatin1Char('2')));
+    if (parts > 2)
+        loadPart(2, ProgramFolder::findCaseInsensitive(textPath + QLatin1Char('3')));
+    SetTextLayout(textWidth(), 16 * m_height, qMax(1, int(layout.FormCount)));
+    return read;
+}
+
 bool TFormTextImage::renderTextFile(const QString &textPath, int width, int height, const QString &exeDir,
                                     Reporter *reporter)
 {
@@ -551,23 +586,17 @@ bool TFormTextImage::renderTextFile(const QString &textPath, int width, int heig
         return false;
     TFormTextImage renderer(width, height, exeDir, reporter);
     _STTextForm layout;
-    if (readRecord(ProgramFolder::findCaseInsensitive(withExtension(textPath, QStringLiteral(".rbc"))), layout)
-        != RecordState::Read) {
-        // No record: one normal page over the whole board.
-        layout = _STTextForm{};
-        layout.FormKind = fkNormal;
-        layout.FormCount = 1;
-        layout.PartCount = 1;
-        layout.SideFormSize = quint8(qBound(1, width, 255));
-    }
-    renderer.setLayoutRecord(layout);
-    const int parts = partCountOf(layout);
-    if (layout.FormKind != fkImgText)
-        renderer.loadPart(0, textPath);
-    if (parts > 1)
-        renderer.loadPart(1, ProgramFolder::findCaseInsensitive(textPath + QLatin1Char('2')));
-    if (parts > 2)
-        renderer.loadPart(2, ProgramFolder::findCaseInsensitive(textPath + QLatin1Char('3')));
-    renderer.SetTextLayout(renderer.textWidth(), 16 * renderer.m_height, qMax(1, int(layout.FormCount)));
+    renderer.prepareText(textPath, layout);
     return renderer.SaveTextBitmap(withExtension(textPath, QStringLiteral(".bzp")), false);
+}
+
+QImage TFormTextImage::renderTextImage(const QString &textPath, int width, int height, const QString &exeDir)
+{
+    if (!qobject_cast<QGuiApplication *>(QCoreApplication::instance()))
+        return QImage();
+    TFormTextImage renderer(width, height, exeDir, nullptr);
+    _STTextForm layout;
+    if (!renderer.prepareText(textPath, layout))
+        return QImage();
+    return renderer.renderBitmap(layout, false);
 }

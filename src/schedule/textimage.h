@@ -111,6 +111,10 @@ public:
     static bool renderTextFile(const QString &textPath, int width, int height, const QString &exeDir,
                                Reporter *reporter);
 
+    // The bitmap renderTextFile would write now for a text with a layout
+    // record, without writing anything; null without a record or fonts.
+    static QImage renderTextImage(const QString &textPath, int width, int height, const QString &exeDir);
+
     // The pixel size a point size takes on a 96 dpi screen.
     static int pixelSize(double points);
 
@@ -128,6 +132,9 @@ private:
         QColor background = Qt::black;
     };
 
+    // Loads a text's parts and its layout record (a normal page when it has
+    // none; false then) and lays them out.
+    bool prepareText(const QString &textPath, _STTextForm &layout);
     bool isSideLayout() const;
     void loadSidePicture(const QString &path, const QString &shownName);
     QImage renderPart(int index) const;

@@ -7,6 +7,7 @@
 #include "platform/trim.h"
 #include "signlink/linksettings.h"
 #include "signlink/signlinks.h"
+#include "signlink/signprotocol.h"
 
 #include <QButtonGroup>
 #include <QCheckBox>
@@ -276,6 +277,10 @@ SignLinkTarget TFormComPort::ApplySerialSettings()
 
 void TFormComPort::BPortConClick()
 {
+    // Not while a command or a feed waits on the link it would reopen.
+    const SignProtocol::LinkHold hold(m_links.protocol());
+    if (!hold)
+        return;
     const SignLinkTarget target = ApplySerialSettings();
     m_links.closeModem();
     m_links.closeTcp();
@@ -285,11 +290,19 @@ void TFormComPort::BPortConClick()
 
 void TFormComPort::BPortCloseClick()
 {
+    // Not while a command or a feed waits on the link it would reopen.
+    const SignProtocol::LinkHold hold(m_links.protocol());
+    if (!hold)
+        return;
     m_links.closeSerial();
 }
 
 void TFormComPort::BtnApplyClick()
 {
+    // Not while a command or a feed waits on the link it would reopen.
+    const SignProtocol::LinkHold hold(m_links.protocol());
+    if (!hold)
+        return;
     BtnApply->setEnabled(false);
     m_links.closeTcp();
     m_links.closeSerial();
@@ -332,6 +345,10 @@ void TFormComPort::BtnApplyClick()
 
 void TFormComPort::BCDMAApplyClick()
 {
+    // Not while a command or a feed waits on the link it would reopen.
+    const SignProtocol::LinkHold hold(m_links.protocol());
+    if (!hold)
+        return;
     const int baud = comboIndex(CDMABaudBox);
     SignLinkTarget target;
     target.linkKind = lkCdma;
@@ -346,6 +363,10 @@ void TFormComPort::BCDMAApplyClick()
 
 void TFormComPort::BCDMACloseClick()
 {
+    // Not while a command or a feed waits on the link it would reopen.
+    const SignProtocol::LinkHold hold(m_links.protocol());
+    if (!hold)
+        return;
     m_links.closeModem();
 }
 

@@ -148,11 +148,21 @@ TFormSignInput::TFormSignInput(SignList &list, SignListHost &host, QWidget *pare
     cdmaGrid->addWidget(Edit9, 1, 1);
     GroupBox1->hide();
 
+    // The untitled groups of the three link kinds are named by their choices;
+    // the serial and LAN groups repeat a caption.
+    gbSerial->setAccessibleName(rbSerial->text());
+    gbLAN->setAccessibleName(rbLAN->text());
+    GroupBox1->setAccessibleName(rbCDMA->text());
+
     Label4 = new QLabel(language().text(Caption::FormSignSetinggbSignSize), this);
     Edit4 = numberBox(this);
     Label5 = new QLabel(QStringLiteral("X"), this);
     Edit5 = numberBox(this);
     Label6 = new QLabel(language().text(Caption::FormSignInputLabel4), this);
+    // The size's two boxes stand on either side of an "X": rows, then columns
+    // of modules (the board size is stored height first).
+    Edit4->setAccessibleName(Label4->text() + QLatin1Char(' ') + language().either("rows", "세로"));
+    Edit5->setAccessibleName(Label4->text() + QLatin1Char(' ') + language().either("columns", "가로"));
     Edit6 = fieldEdit(_STSignBoard::NoticeWidth, this);
 
     BFirst = new QPushButton(language().text(Caption::FormSignInputBtnFirst), this);

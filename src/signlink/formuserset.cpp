@@ -1,7 +1,9 @@
 #include "language/flanguage.h"
 #include "signlink/formuserset.h"
 
+#include "common/checklistaccessible.h"
 #include "common/formfilechooser.h"
+#include "common/screenfit.h"
 
 #include "common/formmessage.h"
 #include "common/modalseam.h"
@@ -14,7 +16,9 @@
 #include <QFileInfo>
 #include <QHBoxLayout>
 #include <QHeaderView>
+#include <QKeyEvent>
 #include <QLabel>
+#include <QMouseEvent>
 #include <QPainter>
 #include <QPushButton>
 #include <QStyle>
@@ -55,6 +59,27 @@ public:
         QStyle *style = widget ? widget->style() : nullptr;
         if (style)
             style->drawPrimitive(QStyle::PE_IndicatorCheckBox, &box, painter, widget);
+    }
+
+    // A tick changes on a click in its cell or Space on it, never by moving
+    // onto the cell; the new state goes into the item, and from there to the list.
+    bool editorEvent(QEvent *event, QAbstractItemModel *model, const QStyleOptionViewItem &option,
+                     const QModelIndex &index) override
+    {
+        if (index.column() != SignList::ColSend)
+            return QStyledItemDelegate::editorEvent(event, model, option, index);
+        bool flip = false;
+        if (event->type() == QEvent::MouseButtonRelease) {
+            const auto *mouse = static_cast<QMouseEvent *>(event);
+            flip = mouse->button() == Qt::LeftButton && option.rect.contains(mouse->position().toPoint());
+        } else if (event->type() == QEvent::KeyPress) {
+            const int key = static_cast<QKeyEvent *>(event)->key();
+            flip = key == Qt::Key_Space || key == Qt::Key_Select;
+        }
+        if (!flip)
+            return false;
+        const bool on = index.data(Qt::CheckStateRole).toInt() == Qt::Checked;
+        return model->setData(index, on ? Qt::Unchecked : Qt::Checked, Qt::CheckStateRole);
     }
 
 private:
@@ -126,6 +151,11 @@ void TFormUserSet::buildWindow()
     UserGrid->setItemDelegate(new SignGridDelegate(list(), UserGrid));
     connect(UserGrid, &QTableWidget::currentCellChanged, this,
             [this](int row, int column, int, int) { UserGridCurrentCellChanged(row, column); });
+    connect(UserGrid, &QTableWidget::itemChanged, this, &TFormUserSet::UserGridItemChanged);
+    // Tab leaves the grid (the arrow keys move between its cells).
+    UserGrid->setTabKeyNavigation(false);
+    // A screen reader's Toggle on a tick changes it.
+    CheckListAccessible::markCheckList(UserGrid);
 
     auto button = [this](Caption key) {
         auto *b = new QPushButton(language().text(key), this);
@@ -204,6 +234,8 @@ void TFormUserSet::setVisible(bool visible)
     // shows, before it is laid out.
     if (visible && !m_picturesSet) {
         m_picturesSet = true;
+        // Its grid is wider than a small or scaled screen: it scrolls there.
+        fitWindowToScreen(this);
         // These five take their captions from the language file, whose built-in
         // texts leave them empty; a picture says what each does.
         const std::pair<QPushButton *, QStyle::StandardPixmap> pictures[] = {
@@ -266,6 +298,11 @@ void TFormUserSet::RefreshGrid()
                 UserGrid->setItem(r, c, item);
             }
             item->setText(list().cell(r, c));
+            if (c == SignList::ColSend) {
+                // Read out as a check box with its state.
+                item->setFlags(item->flags() | Qt::ItemIsUserCheckable);
+                item->setCheckState(list().rowSend(r) ? Qt::Checked : Qt::Unchecked);
+            }
         }
     if (list().current() >= 0)
         UserGrid->setCurrentCell(list().current(), qMax(UserGrid->currentColumn(), int(SignList::ColName)));
@@ -277,18 +314,26 @@ void TFormUserSet::UserGridCurrentCellChanged(int row, int column)
 {
     if (m_refreshing || row < 0)
         return;
+    Q_UNUSED(column)
     list().setCurrent(row);
-    if (column == SignList::ColSend)
-        ToggleSend(row + 1, column);
+    UserGrid->viewport()->update();
+}
+
+void TFormUserSet::UserGridItemChanged(QTableWidgetItem *item)
+{
+    if (m_refreshing || item->column() != SignList::ColSend)
+        return;
+    const bool ticked = item->checkState() == Qt::Checked;
+    if (ticked != (list().rowSend(item->row()) != 0))
+        list().toggleSend(item->row());
     UserGrid->viewport()->update();
 }
 
 void TFormUserSet::ToggleSend(int row, int col)
 {
-    list().toggleSend(row - 1);
-    if (QTableWidgetItem *item = UserGrid->item(row - 1, col))
-        UserGrid->update(UserGrid->model()->index(item->row(), item->column()));
-    UserGrid->viewport()->update();
+    Q_UNUSED(col)
+    if (QTableWidgetItem *item = UserGrid->item(row - 1, SignList::ColSend))
+        item->setCheckState(item->checkState() == Qt::Checked ? Qt::Unchecked : Qt::Checked);
 }
 
 bool TFormUserSet::LoadSignFile(const QString &fileName)
@@ -334,7 +379,7 @@ void TFormUserSet::ShowFromMenu()
 void TFormUserSet::btnCheckClick()
 {
     list().checkAll();
-    UserGrid->viewport()->update();
+    RefreshGrid();
 }
 
 void TFormUserSet::btnConnectClick()

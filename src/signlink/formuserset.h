@@ -9,6 +9,7 @@ class FLanguage;
 
 class QPushButton;
 class QTableWidget;
+class QTableWidgetItem;
 class SignList;
 class SignListFile;
 class SignListHost;
@@ -42,7 +43,8 @@ public:
     void ShowFromMenu();
     // Reload and buttons of ShowFromMenu without the modal showing.
     void PrepareForMenu();
-    // Flips the tick of a row (grid row, 1 for the first sign).
+    // Flips the tick of a row (grid row, 1 for the first sign); a click in the
+    // tick column or Space on it does this, moving onto the cell does not.
     void ToggleSend(int row, int col);
 
     SignList &signList() { return list(); }
@@ -95,6 +97,7 @@ private:
     void SetGridHeader();
     void runEditor();
     void UserGridCurrentCellChanged(int row, int column);
+    void UserGridItemChanged(QTableWidgetItem *item);
     const FLanguage &language() const;
     QString sysFolder() const;
     // Asks for a sign-list file in the Sys folder to open or to save.

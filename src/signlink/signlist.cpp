@@ -300,6 +300,8 @@ void SignList::runConnectionTest(SignListHost &host)
 {
     const SignListSettings settings = host.signListSettings();
     const QByteArray data = brightnessTestData(settings);
+    if (!host.linkFree())
+        return;
     host.clearCancelFlag();
     for (int k = 0; k < m_signCount; ++k) {
         const _STSignBoard &r = m_boards[k];

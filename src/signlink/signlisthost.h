@@ -41,6 +41,9 @@ public:
     // The name the sign selector shows now (kept across a refill).
     virtual QString selectedSignName() const = 0;
 
+    // False, with the reason in the status bar, while another command holds
+    // the sign link: the connection test does not start then.
+    virtual bool linkFree() { return true; }
     // Opens the link to a sign, without reporting the outcome itself.
     virtual bool connectSign(const SignLinkTarget &target) = 0;
     // Clears the cancel flag of the send-and-wait layer.

@@ -46,7 +46,7 @@ void SignProtocol::setTcpLink(SignLink *link)
     m_tcp = link;
     if (!link)
         return;
-    connect(link, &SignLink::bytesReceived, this, &SignProtocol::parseReplyBytes);
+    connect(link, &SignLink::bytesReceived, this, [this, link](const QByteArray &bytes) { parseReplyFrom(link, bytes); });
     // A sign gets the whole settling time after its connection comes up before
     // the first frame; only a failed connection ends the wait early.
     connect(link, &SignLink::connected, this, [this] { SocketConnected = true; m_parser.reset(); });
@@ -63,7 +63,8 @@ void SignProtocol::setSerialLink(SignLink *link)
         disconnect(m_serial, nullptr, this, nullptr);
     m_serial = link;
     if (link)
-        connect(link, &SignLink::bytesReceived, this, &SignProtocol::parseReplyBytes);
+        connect(link, &SignLink::bytesReceived, this,
+                [this, link](const QByteArray &bytes) { parseReplyFrom(link, bytes); });
     if (link) // a reply cut off by the last close must not run into the next one
         connect(link, &SignLink::connected, this, [this] { m_parser.reset(); });
 }
@@ -95,6 +96,39 @@ void SignProtocol::showStatus(const QString &text)
 {
     if (m_reporter)
         m_reporter->showStatus(text, 1);
+}
+
+// ---------------------------------------------------------------- one command at a time
+
+SignProtocol::LinkHold::LinkHold(SignProtocol &protocol, bool quiet)
+    : m_protocol(&protocol)
+    , m_quiet(quiet)
+{
+    if (protocol.linkBusy()) {
+        if (!quiet)
+            protocol.showStatus(protocol.linkBusyText());
+        return;
+    }
+    m_taken = true;
+    protocol.m_held = true;
+    // What the last command said is no longer the news.
+    if (!quiet)
+        protocol.showStatus(QString());
+    emit protocol.linkHeldChanged(true, quiet);
+}
+
+SignProtocol::LinkHold::~LinkHold()
+{
+    if (!m_taken || !m_protocol)
+        return;
+    m_protocol->m_held = false;
+    emit m_protocol->linkHeldChanged(false, m_quiet);
+}
+
+QString SignProtocol::linkBusyText() const
+{
+    return language().either("Another command is still waiting for a sign; try again when it has ended.",
+                             "다른 명령이 전광판의 응답을 기다리는 중입니다. 끝난 뒤에 다시 하십시오.");
 }
 
 // ---------------------------------------------------------------- waiting
@@ -149,6 +183,11 @@ void SignProtocol::connectOnDemand()
 
 void SignProtocol::writeFrame(bool isLan, const QByteArray &frame, bool closeTcpFirst)
 {
+    if (intruding()) {
+        // Neither the link nor the running exchange is touched.
+        m_lastWritten = false;
+        return;
+    }
     if (closeTcpFirst && m_tcp)
         m_tcp->close();
     m_wireSlices = 0;
@@ -163,10 +202,14 @@ void SignProtocol::writeFrame(bool isLan, const QByteArray &frame, bool closeTcp
             connectOnDemand();
         if (m_tcp && m_tcp->isConnected())
             m_lastWritten = m_tcp->write(frame);
+        if (m_lastWritten)
+            m_sentTo = m_tcp;
     } else if (m_serial && m_serial->isOpen()) {
         m_lastWritten = m_serial->write(frame);
-        if (m_lastWritten)
+        if (m_lastWritten) {
+            m_sentTo = m_serial;
             m_wireSlices = int((m_serial->wireTimeMs(frame.size()) + NominalSliceMs - 1) / NominalSliceMs);
+        }
     }
 }
 
@@ -215,14 +258,14 @@ void SignProtocol::SendInfoData(bool isLan, quint8 address, const QByteArray &da
 
 void SignProtocol::SendEmergencyMessage(bool isLan, quint8 address, int planeLength)
 {
-    if (m_tcp)
+    if (m_tcp && !intruding())
         m_tcp->close();
     writeFrame(isLan, Frames::textFrame(m_options.ProtocolKind, address, EmgMsgHeader, planeLength), false);
 }
 
 void SignProtocol::SendNormalMessage(bool isLan, quint8 address, int planeLength)
 {
-    if (m_tcp)
+    if (m_tcp && !intruding())
         m_tcp->close();
     writeFrame(isLan, Frames::textFrame(m_options.ProtocolKind, address, NormMsgHeader, planeLength), false);
 }
@@ -246,16 +289,16 @@ void SignProtocol::SendOnOffTime(bool isLan, quint8 address, const std::array<qu
              Frames::CMD_ONOFF_TIME);
 }
 
-bool SignProtocol::SendCDMASMS(int, const QString &destination)
+bool SignProtocol::SendCDMASMS(int, const QString &destination, const QString &logPrefix)
 {
     const Frames::SmsCommand sms = Frames::smsCommand(destination, m_options.ModemNum, SmsBody);
     if (sms.bytes.isEmpty()) {
-        showStatus(sms.error);
+        showStatus(logPrefix + sms.error);
         if (m_reporter)
-            m_reporter->addLogLine(QString(), sms.error);
+            m_reporter->addLogLine(logPrefix, sms.error);
         return false;
     }
-    if (!m_modem || !m_modem->isOpen())
+    if (!m_modem || !m_modem->isOpen() || intruding())
         return false;
     return m_modem->write(sms.bytes);
 }
@@ -308,6 +351,8 @@ bool SignProtocol::unsentBlock()
 
 bool SignProtocol::SendCommandWait(bool isLan, quint8 address, quint8 parameter, Frames::Command command)
 {
+    if (intruding())
+        return false;
     SendCommand(isLan, address, parameter, command);
     setReplyReceived(false);
     return waitForAnswer(Timeout::MessageBox);
@@ -316,6 +361,8 @@ bool SignProtocol::SendCommandWait(bool isLan, quint8 address, quint8 parameter,
 bool SignProtocol::SendDataWait(bool isLan, quint8 address, const QByteArray &data, int count, Frames::Command command,
                                 bool showError)
 {
+    if (intruding())
+        return false;
     SendData(isLan, address, data, count, command);
     setReplyReceived(false);
     return waitForAnswer(showError ? Timeout::MessageBox : Timeout::Silent);
@@ -324,6 +371,8 @@ bool SignProtocol::SendDataWait(bool isLan, quint8 address, const QByteArray &da
 bool SignProtocol::SendBlockWait(bool isLan, quint8 address, Frames::Command command, const QByteArray &block,
                                  quint16 word1, quint16 word2, quint16 word3, quint8 byte4)
 {
+    if (intruding())
+        return false;
     setReplyReceived(false);
     if (command == Frames::CMD_NORMAL_MSG_DATA)
         SendMovieBlock(isLan, address, command, block, word1, word2, word3, byte4);
@@ -337,6 +386,8 @@ bool SignProtocol::SendBlockWait(bool isLan, quint8 address, Frames::Command com
 bool SignProtocol::SendScheduleBlockWait(bool isLan, quint8 address, Frames::Command command, const QByteArray &data,
                                          int count, quint8 blockIndex)
 {
+    if (intruding())
+        return false;
     setReplyReceived(false);
     SendScheduleBlock(isLan, address, command, data, count, blockIndex);
     if (!m_lastWritten && !m_options.DelayRun)
@@ -346,6 +397,8 @@ bool SignProtocol::SendScheduleBlockWait(bool isLan, quint8 address, Frames::Com
 
 bool SignProtocol::SendTextMessageWait(bool isLan, quint8 address, int kind, int planeLength, bool showError)
 {
+    if (intruding())
+        return false;
     setReplyReceived(false);
     if (kind == 1)
         SendEmergencyMessage(isLan, address, planeLength);
@@ -356,6 +409,8 @@ bool SignProtocol::SendTextMessageWait(bool isLan, quint8 address, int kind, int
 
 bool SignProtocol::SendFrameWait(bool isLan, const QByteArray &frame, bool closeTcpFirst)
 {
+    if (intruding())
+        return false;
     writeFrame(isLan, frame, closeTcpFirst);
     setReplyReceived(false);
     return waitForAnswer(Timeout::MessageBox);
@@ -363,6 +418,8 @@ bool SignProtocol::SendFrameWait(bool isLan, const QByteArray &frame, bool close
 
 bool SignProtocol::SendFrame(bool isLan, const QByteArray &frame, bool closeTcpFirst)
 {
+    if (intruding())
+        return false;
     if (frame.isEmpty())
         return false;
     writeFrame(isLan, frame, closeTcpFirst);
@@ -371,6 +428,8 @@ bool SignProtocol::SendFrame(bool isLan, const QByteArray &frame, bool closeTcpF
 
 bool SignProtocol::SendInfoDataWait(bool isLan, quint8 address, const QByteArray &data, int count)
 {
+    if (intruding())
+        return false;
     SendInfoData(isLan, address, data, count);
     setReplyReceived(false);
     return waitForAnswer(Timeout::MessageBox);
@@ -383,6 +442,8 @@ bool SignProtocol::SendEmergencyMessageWait()
 
 bool SignProtocol::SendRecordWait(bool isLan, quint8 address, Frames::Command command, quint16 value, int, int mode)
 {
+    if (intruding())
+        return false;
     if (mode == 1) {
         setReplyReceived(false);
         SendRecord(isLan, address, command, value);
@@ -398,8 +459,16 @@ bool SignProtocol::SendRecordWait(bool isLan, quint8 address, Frames::Command co
 
 void SignProtocol::parseReplyBytes(const QByteArray &bytes)
 {
+    parseReplyFrom(nullptr, bytes);
+}
+
+void SignProtocol::parseReplyFrom(const SignLink *source, const QByteArray &bytes)
+{
+    // A late answer on the other sign link (a serial sign that missed its wait
+    // while a TCP sign is being asked, or the other way round) answers nothing.
+    const bool stray = source && m_sentTo && source != m_sentTo;
     for (char c : bytes) {
-        if (m_parser.feed(quint8(c), m_options.ProtocolKind))
+        if (m_parser.feed(quint8(c), m_options.ProtocolKind) && !stray)
             replyComplete(m_parser.lastFrame());
     }
 }

@@ -102,6 +102,7 @@ public:
     quint8 ModemRecvState() const { return m_modemScanner.ModemRecvState; }
     // Feeds received bytes of a sign link to the reply parser, or of the
     // modem link to the modem scanner (the links do it through bytesReceived).
+    // Bytes given here count as coming from the link the last frame went to.
     void parseReplyBytes(const QByteArray &bytes);
     void parseModemBytes(const QByteArray &bytes);
 
@@ -120,16 +121,43 @@ public:
     void SendRecord(bool isLan, quint8 address, Frames::Command command, quint16 value);
     void SendTimeSync(bool isLan, quint8 address, const std::array<quint8, 7> &time);
     void SendOnOffTime(bool isLan, quint8 address, const std::array<quint8, 5> &onOff);
-    // Writes the SMS command to the modem port. False, with a status text, when
-    // a number or the body would not make a safe command; false silently when
-    // the modem port is not open.
-    bool SendCDMASMS(int unused, const QString &destination);
+    // Writes the SMS command to the modem port. False, with a status text and
+    // a log line under logPrefix (the sign's), when a number or the body would
+    // not make a safe command; false silently when the modem port is not open.
+    bool SendCDMASMS(int unused, const QString &destination, const QString &logPrefix = QString());
 
     // --- waiting ---
     // Waits up to n slices; ends as soon as ReplyReceived or CancelFlag is set.
     void WaitReply(int slices);
     // True while a wait runs (a send is waiting for its answer).
     bool waiting() const { return m_waitDepth > 0; }
+
+    // --- one command at a time ---
+    // A command holds the sign links from its start to its end, across all its
+    // frames, waits and pauses: the power sequence, a transfer, a feed's job.
+    // Everything else that would send, open a link or change what the running
+    // command waits for is refused meanwhile. A command started while the link
+    // is held, or from inside a running wait, gets no hold: unless quiet, the
+    // status bar says why, and the caller sends nothing.
+    class LinkHold
+    {
+    public:
+        explicit LinkHold(SignProtocol &protocol, bool quiet = false);
+        ~LinkHold();
+        LinkHold(const LinkHold &) = delete;
+        LinkHold &operator=(const LinkHold &) = delete;
+        explicit operator bool() const { return m_taken; }
+
+    private:
+        QPointer<SignProtocol> m_protocol;
+        bool m_taken = false;
+        bool m_quiet = false;
+    };
+    bool linkHeld() const { return m_held; }
+    // Held by a command, or a wait runs: nothing else may use the links now.
+    bool linkBusy() const { return m_held || m_waitDepth > 0; }
+    // The refusal text of a command started while the link is busy.
+    QString linkBusyText() const;
 
     // --- send-and-wait: true when the frame counts as answered ---
     bool SendCommandWait(bool isLan, quint8 address, quint8 parameter, Frames::Command command);
@@ -156,6 +184,9 @@ public:
 signals:
     // The last running wait ended: the link is free again.
     void waitsEnded();
+    // A command took the links (true) or gave them back (false); quiet for a
+    // feed's job or board view's question, which run without the user.
+    void linkHeldChanged(bool held, bool quiet);
     // A board-view status reply arrived while BoardViewDown: the preview stops
     // and restarts on this item (PreviewStartIndex). Emitted before the status text.
     void boardViewReply(int previewStartIndex);
@@ -183,6 +214,10 @@ private:
     bool unsentBlock();
     void reportTimeout(Timeout report);
     void replyComplete(const ReplyParser::Frame &frame);
+    void parseReplyFrom(const SignLink *source, const QByteArray &bytes);
+    // Called from inside a running wait: what is sent there would go out in
+    // the middle of another command's exchange.
+    bool intruding() const { return m_waitDepth > 0; }
 
     ProtocolOptions m_options;
     Reporter *m_reporter = nullptr;
@@ -204,6 +239,9 @@ private:
     int m_waitDepth = 0; // waits running, nested ones included
     // The last frame was handed to an open link.
     bool m_lastWritten = false;
+    // The link the last frame went to: only a reply from it answers the frame.
+    const SignLink *m_sentTo = nullptr;
+    bool m_held = false;
     ReplyParser m_parser;
     ModemScanner m_modemScanner;
 };

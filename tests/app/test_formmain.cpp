@@ -70,6 +70,25 @@ TEST_F(MainWindowTest, FirstStartBuildsTheProgramFolder)
     EXPECT_TRUE(asked.isEmpty());
 }
 
+// A start completes the saves a kill cut short, in Data (the D-Day text) as
+// in the working folders, and logs a journal it does not obey, leaving it and
+// the files beside it for the user.
+TEST_F(MainWindowTest, StartCompletesCutSavesAndLogsAJournalItRefuses)
+{
+    writeAll(exeDir + "Data/DDay.lag2", "old");
+    writeAll(exeDir + "Data/DDay.lag2.lumor-save-Ab12Cd", "new");
+    writeAll(exeDir + "Data/DDay.lag2.lumor-commit", "R\tDDay.lag2.lumor-save-Ab12Cd\tDDay.lag2\n");
+    writeAll(exeDir + "Data/Text/a.lag.lumor-commit", "R\t\t../n[\n");
+    writeAll(exeDir + "Data/Text/a.lag.lumor-save-Cd34Ef", "new");
+    start();
+    EXPECT_EQ(readAll(exeDir + "Data/DDay.lag2"), "new");
+    EXPECT_EQ(QDir(exeDir + "Data").entryList({"DDay*"}, QDir::Files | QDir::Hidden), QStringList{"DDay.lag2"});
+    EXPECT_TRUE(QFileInfo::exists(exeDir + "Data/Text/a.lag.lumor-commit"));
+    EXPECT_TRUE(QFileInfo::exists(exeDir + "Data/Text/a.lag.lumor-save-Cd34Ef"));
+    EXPECT_TRUE(readAll(logFile()).contains((exeDir + "Data/Text/a.lag.lumor-commit: not obeyed").toUtf8()))
+        << readAll(logFile()).toStdString();
+}
+
 TEST_F(MainWindowTest, StartupVisibilityFollowsTheSettings)
 {
     QFile ini(exeDir + QStringLiteral("lumor.ini"));

@@ -6,11 +6,13 @@
 #include "peers/simsign.h"
 #include "signlink/stsignboard.h"
 
+#include <QAccessible>
 #include <QApplication>
 #include <QComboBox>
 #include <QDialog>
 #include <QDir>
 #include <QFile>
+#include <QMenuBar>
 #include <QPushButton>
 #include <QTableView>
 #include <QTimer>
@@ -183,4 +185,79 @@ TEST_F(MainWindowControl, ProgramSettingsOkAsksBeforeTheCaptionsReload)
     });
     EXPECT_EQ(boxes.size(), 2);
     EXPECT_EQ(m.session().setup().LangCode, other.toLower());
+}
+
+TEST_F(MainWindowControl, SignPanelWaitsWhileACommandWaitsForItsSign)
+{
+    writeIni({});
+    VirtualTimeSource time;
+    TFormMain m(exeDir);
+    m.session().protocol().setTimeSource(&time);
+    m.FormCreate();
+    sign.clearLog();
+    SimSign::Fault silent;
+    silent.kind = SimSign::Fault::NoReply;
+    silent.times = -1;
+    sign.addFault(silent);
+    answer = MbFirst;
+
+    QStringList disabledDuring;
+    QString statusAfterKey;
+    time.callAfter(1500, nullptr, [&] {
+        for (const char *name : {"BitBtnPowerLEDOff", "BitBtnSyncLED", "BReset", "BitBtnSound", "cbSign"}) {
+            if (!ctl<QWidget>(m, name)->isEnabled())
+                disabledDuring << QLatin1String(name);
+        }
+        if (!m.menuBar()->isEnabled())
+            disabledDuring << QStringLiteral("menu");
+        // A screen reader's press does nothing on a disabled button; a command
+        // started past the buttons is refused with a status text.
+        QAccessibleInterface *face = QAccessible::queryAccessibleInterface(ctl<QPushButton>(m, "BitBtnSyncLED"));
+        ASSERT_NE(face, nullptr);
+        face->actionInterface()->doAction(QAccessibleActionInterface::pressAction());
+        m.BitBtnSyncLEDClick();
+        statusAfterKey = m.statusText(1);
+    });
+    m.show();
+    QApplication::setActiveWindow(&m);
+    ctl<QPushButton>(m, "BitBtnPowerLEDOn")->setFocus();
+    ctl<QPushButton>(m, "BitBtnPowerLEDOn")->click();
+
+    EXPECT_EQ(QApplication::focusWidget(), ctl<QPushButton>(m, "BitBtnPowerLEDOn")); // the keyboard's place is kept
+    EXPECT_EQ(disabledDuring, (QStringList{QStringLiteral("BitBtnPowerLEDOff"), QStringLiteral("BitBtnSyncLED"),
+                                           QStringLiteral("BReset"), QStringLiteral("BitBtnSound"),
+                                           QStringLiteral("cbSign"), QStringLiteral("menu")}));
+    EXPECT_EQ(statusAfterKey, m.session().protocol().linkBusyText());
+    EXPECT_EQ(commands(), QByteArray("A"));
+    for (const char *name : {"BitBtnPowerLEDOn", "BitBtnPowerLEDOff", "BitBtnSyncLED", "BReset", "BitBtnSound", "cbSign"})
+        EXPECT_TRUE(ctl<QWidget>(m, name)->isEnabled()) << name;
+    EXPECT_TRUE(m.menuBar()->isEnabled());
+}
+
+TEST_F(MainWindowControl, ScreenReaderCannotPressSignButtonsUnderAModalDialog)
+{
+    writeIni({});
+    VirtualTimeSource time;
+    TFormMain m(exeDir);
+    m.session().protocol().setTimeSource(&time);
+    m.FormCreate();
+    m.show();
+    sign.clearLog();
+    QStringList actions;
+    whileModal([&] { m.NPowerOnOffClick(); },
+               [&](QDialog &dialog) {
+                   for (const char *name : {"BitBtnPowerLEDOn", "BitBtnPowerLEDOff", "BitBtnSyncLED", "BReset"}) {
+                       QAccessibleInterface *face = QAccessible::queryAccessibleInterface(ctl<QPushButton>(m, name));
+                       ASSERT_NE(face, nullptr);
+                       actions << face->actionInterface()->actionNames();
+                       face->actionInterface()->doAction(QAccessibleActionInterface::pressAction());
+                   }
+                   dialog.reject();
+               });
+    EXPECT_TRUE(actions.isEmpty());
+    EXPECT_TRUE(sign.frames().isEmpty());
+    // Once the dialog is gone the press works again.
+    QAccessibleInterface *face = QAccessible::queryAccessibleInterface(ctl<QPushButton>(m, "BitBtnPowerLEDOn"));
+    face->actionInterface()->doAction(QAccessibleActionInterface::pressAction());
+    EXPECT_EQ(commands(), QByteArray("AE"));
 }

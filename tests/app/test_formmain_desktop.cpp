@@ -10,13 +10,19 @@
 #include "content/formcdmatext.h"
 #include "content/formframe.h"
 #include "content/formseting.h"
+#include "content/formtextposition.h"
 #include "schedule/formscheduletime.h"
+#include "schedule/formtransfer.h"
 #include "schedule/formtransferoption.h"
 #include "schedule/stschitem.h"
 #include "signlink/formuserset.h"
 #include "schedule/sttextform.h"
 
 #include <QAbstractButton>
+#include <QAbstractItemView>
+#include <QAccessible>
+#include <QComboBox>
+#include <QMultiMap>
 #include <QAction>
 #include <QApplication>
 #include <QDialog>
@@ -26,6 +32,7 @@
 #include <QTimer>
 #include <QDialogButtonBox>
 #include <QFileInfo>
+#include <QImage>
 #include <QLibraryInfo>
 #include <QPushButton>
 #include <gtest/gtest.h>
@@ -34,26 +41,93 @@
 #include "mainwindowfixture.h"
 #include "support/testfiles.h"
 
+#include <algorithm>
 #include <functional>
 
 namespace {
 
-// Interactive controls of a window that a screen reader could not name, and
-// icon-only buttons without a tool tip.
+QString plainText(QString text)
+{
+    text.replace(QLatin1String("&&"), QLatin1String("\x01"));
+    text.remove(QLatin1Char('&'));
+    text.replace(QLatin1Char('\x01'), QLatin1Char('&'));
+    return text.simplified();
+}
+
+// No letter or digit, or a lone Latin letter ("X"); a Korean syllable is a word.
+bool saysNothing(const QString &name)
+{
+    if (name.size() == 1 && name.at(0).unicode() < 0x80)
+        return true;
+    return std::none_of(name.begin(), name.end(), [](QChar c) { return c.isLetterOrNumber(); });
+}
+
+// What a screen reader meets in a window, read through the accessibility
+// interfaces as it reads them: a control with no name, or whose name is a bare
+// symbol; two controls named alike although their own texts differ (or that
+// have no text of their own); a drop-down named by its value; a check box,
+// toggle button or ticked entry whose state is not reported; a picture-only
+// button without a tool tip.
 QStringList unnamedControls(QWidget &window)
 {
-    QStringList missing;
+    QStringList faults;
+    QMultiMap<QString, QPair<QWidget *, QString>> byName;
     for (QWidget *w : window.findChildren<QWidget *>()) {
-        if (!AccessibleNamer::isInteractive(w) || !w->isVisibleTo(&window))
+        if (!AccessibleNamer::isInteractive(w) || !w->isVisibleTo(&window) || w->window() != &window)
             continue;
         const QString what = QStringLiteral("%1 %2").arg(QLatin1String(w->metaObject()->className()), w->objectName());
-        if (AccessibleNamer::spokenName(w).trimmed().isEmpty())
-            missing << what;
+        QAccessibleInterface *face = QAccessible::queryAccessibleInterface(w);
+        if (!face) {
+            faults << what + QStringLiteral(" (no interface)");
+            continue;
+        }
+        const QString name = face->text(QAccessible::Name).simplified();
         auto *button = qobject_cast<QAbstractButton *>(w);
+        const QString own = button ? plainText(button->text()) : QString();
+        if (name.isEmpty())
+            faults << what + QStringLiteral(" (no name)");
+        else if (saysNothing(name))
+            faults << what + QStringLiteral(" (named \"%1\")").arg(name);
+        else
+            byName.insert(name, {w, own});
+        if (auto *combo = qobject_cast<QComboBox *>(w)) {
+            const QString value = face->text(QAccessible::Value).simplified();
+            if (!name.isEmpty() && (name == value || name == combo->currentText().simplified()))
+                faults << what + QStringLiteral(" (named by its value \"%1\")").arg(name);
+        }
+        if (button && button->isCheckable()
+            && (!face->state().checkable || bool(face->state().checked) != button->isChecked()))
+            faults << what + QStringLiteral(" (state not reported)");
         if (button && button->text().isEmpty() && !button->icon().isNull() && button->toolTip().isEmpty())
-            missing << what + QStringLiteral(" (no tool tip)");
+            faults << what + QStringLiteral(" (no tool tip)");
+        if (auto *view = qobject_cast<QAbstractItemView *>(w); view && view->model() && face->tableInterface()) {
+            QAbstractItemModel *model = view->model();
+            for (int r = 0; r < model->rowCount(view->rootIndex()); ++r) {
+                for (int c = 0; c < model->columnCount(view->rootIndex()); ++c) {
+                    const QModelIndex index = model->index(r, c, view->rootIndex());
+                    if (!(model->flags(index) & Qt::ItemIsUserCheckable) || !index.data(Qt::CheckStateRole).isValid())
+                        continue;
+                    QAccessibleInterface *cell = face->tableInterface()->cellAt(r, c);
+                    const bool checked = index.data(Qt::CheckStateRole).toInt() == Qt::Checked;
+                    if (!cell || !cell->state().checkable || bool(cell->state().checked) != checked)
+                        faults << what + QStringLiteral(" (entry %1,%2: state not reported)").arg(r).arg(c);
+                }
+            }
+        }
     }
-    return missing;
+    for (const QString &name : byName.uniqueKeys()) {
+        const QList<QPair<QWidget *, QString>> alike = byName.values(name);
+        for (qsizetype i = 1; i < alike.size(); ++i) {
+            if (alike[i].second != alike[0].second || alike[i].second.isEmpty()) {
+                QStringList which;
+                for (const auto &[w, own] : alike)
+                    which << w->objectName() + (own.isEmpty() ? QString() : QStringLiteral("=\"%1\"").arg(own));
+                faults << QStringLiteral("\"%1\" names %2").arg(name, which.join(QLatin1Char(' ')));
+                break;
+            }
+        }
+    }
+    return faults;
 }
 
 void expectAllNamed(QWidget &window, const QString &what)
@@ -166,6 +240,15 @@ TEST_P(DesktopTest, EveryWindowNamesItsControlsAndClosesOnEscape)
         visitModal(QStringLiteral("transfer options"), [&] { options.showModal(); });
     }
     {
+        TFormTextPosition position(&m, QImage(96, 32, QImage::Format_RGB32), _STTextForm{}, 6, 2, [](int, int) {});
+        visitModal(QStringLiteral("text position"), runModal(position));
+    }
+    {
+        TFormTransfer progress(&m, m.transfer(), language);
+        progress.show();
+        expectAllNamed(progress, QStringLiteral("transfer progress"));
+    }
+    {
         TFormMessage box(&m);
         MessageBoxRequest request = oneButtonBox(QStringLiteral("Text"), language.messageButton(4));
         request.button2 = language.messageButton(2);
@@ -234,4 +317,21 @@ TEST_F(MainWindowFixture, QtsOwnTextsFollowTheLanguage)
     m.LoadLanguage(QStringLiteral("eng"));
     QDialogButtonBox again(QDialogButtonBox::Cancel);
     EXPECT_EQ(again.button(QDialogButtonBox::Cancel)->text(), QStringLiteral("Cancel"));
+}
+
+// The window opens with the focus on a control a screen reader can name, and
+// another schedule opened renames the grid.
+TEST_F(MainWindowFixture, StartUpFocusIsOnANamedControl)
+{
+    TFormMain &m = start();
+    m.show();
+    QApplication::setActiveWindow(&m);
+    QWidget *focus = QApplication::focusWidget();
+    ASSERT_NE(focus, nullptr);
+    EXPECT_TRUE(AccessibleNamer::isInteractive(focus)) << focus->metaObject()->className() << " " << focus->objectName().toStdString();
+    EXPECT_FALSE(AccessibleNamer::spokenName(focus).isEmpty()) << focus->objectName().toStdString();
+
+    QWidget *grid = ctl<QWidget>(m, "StringGrid");
+    m.session().schedule().Controls.setTitle(QStringLiteral("[Schedule - Other.Sch]"));
+    EXPECT_TRUE(AccessibleNamer::spokenName(grid).contains(QLatin1String("Other.Sch"))) << AccessibleNamer::spokenName(grid).toStdString();
 }

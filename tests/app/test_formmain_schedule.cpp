@@ -8,6 +8,7 @@
 #include <QComboBox>
 #include <QDir>
 #include <QFile>
+#include <QHeaderView>
 #include <QLabel>
 #include <QPushButton>
 #include <QTableView>
@@ -235,5 +236,30 @@ TEST_F(MainWindowScheduleTest, DISABLED_ScheduleScreenshot)
         QWidget *w = ctl<QWidget>(m, name);
         const QPoint c = w->mapTo(&m, w->rect().center());
         std::printf("%s %d %d\n", name, c.x(), c.y());
+    }
+}
+
+// With the date column on, neither the date nor the file kind is clipped at
+// any window size that leaves the grid room for them.
+TEST_F(MainWindowScheduleTest, DateAndFileKindAreNotClipped)
+{
+    for (const char *formWidth : {"1", "2", "3"}) {
+        SCOPED_TRACE(formWidth);
+        writeAll(exeDir + QStringLiteral("lumor.ini"), "[Main]\r\nScheduleTime=1\r\nFormWidth=" + QByteArray(formWidth)
+                                                           + "\r\nLastSchName=" + schedulePath.toUtf8() + "\r\n");
+        TFormMain &m = start();
+        m.show();
+        QTableView *view = ctl<QTableView>(m, "StringGrid");
+        ASSERT_FALSE(view->isHidden());
+        const int last = view->model()->columnCount() - 1;
+        for (const QSize size : {QSize(1024, 768), QSize(1600, 1100)}) {
+            m.resize(size);
+            QCoreApplication::processEvents();
+            for (int column : {1, last}) {
+                const int needed = qMax(static_cast<QAbstractItemView *>(view)->sizeHintForColumn(column), view->horizontalHeader()->sectionSizeHint(column));
+                EXPECT_GE(view->columnWidth(column), needed) << "column " << column << " at " << size.width();
+            }
+        }
+        main.reset();
     }
 }

@@ -22,14 +22,17 @@
 #include <QPushButton>
 #include <QRadioButton>
 #include <QTemporaryDir>
+#include <QTest>
 #include <QTimer>
 #include <QToolButton>
 #include <gtest/gtest.h>
 
 #include <csignal>
+#include <functional>
 #include <unistd.h>
 
 #include "childcontrol.h"
+#include "whilemodal.h"
 
 namespace {
 
@@ -219,4 +222,87 @@ TEST_F(MainWindowTransferTest, ScreenReaderToggleStartsTheTransferAsAClickDoes)
     // Cancelled: the button is up again, ready for the next toggle.
     EXPECT_FALSE(button->isChecked());
     EXPECT_TRUE(sign.frames().isEmpty());
+}
+
+// Escape, the close box and Cancel on the progress dialog end the transfer
+// alike: nothing more reaches the sign, and the dialog does not come back.
+TEST_F(MainWindowTransferTest, EveryWayOfClosingTheProgressCancelsTheTransfer)
+{
+    const std::pair<const char *, std::function<void(TFormTransfer &)>> ways[] = {
+        {"Escape", [](TFormTransfer &p) { QTest::keyClick(&p, Qt::Key_Escape); }},
+        {"close box", [](TFormTransfer &p) { p.close(); }},
+        {"Cancel", [](TFormTransfer &p) { p.findChild<QPushButton *>(QStringLiteral("BCancel"))->click(); }},
+    };
+    for (const auto &way : ways) {
+        SCOPED_TRACE(way.first);
+        const std::function<void(TFormTransfer &)> &closeIt = way.second;
+        sign.clearLog();
+        TFormMain &m = start();
+        QTimer::singleShot(0, &m, [&] {
+            auto *options = qobject_cast<TFormTransferOption *>(QApplication::activeModalWidget());
+            ASSERT_NE(options, nullptr);
+            options->findChild<QRadioButton *>(QStringLiteral("RadioButtonSelectAll"))->click();
+            options->findChild<QPushButton *>(QStringLiteral("BitBtnOk"))->click();
+        });
+        bool closed = false;
+        bool cameBack = false;
+        QObject::connect(&m.transfer(), &SignDataTransfer::progressChanged, &m, [&] {
+            auto *progress = m.findChild<TFormTransfer *>();
+            if (closed) {
+                cameBack = cameBack || (progress && progress->isVisible());
+                return;
+            }
+            if (!progress || m.transfer().TransferFilePercent <= 0)
+                return;
+            closed = true;
+            closeIt(*progress);
+            EXPECT_FALSE(progress->isVisible());
+        });
+        ctl<QToolButton>(m, "SpeedButtonSchTransfer")->click();
+
+        ASSERT_TRUE(closed);
+        EXPECT_FALSE(cameBack);
+        EXPECT_EQ(m.statusText(1), QStringLiteral("Show.Sch transfer cancelled"));
+        EXPECT_FALSE(sign.card().complete());
+        QString sent;
+        for (const SimSign::Frame &f : sign.frames())
+            sent += QChar(f.command);
+        EXPECT_FALSE(sent.contains(QLatin1Char('R'))) << sent.toStdString();
+        EXPECT_FALSE(sent.contains(QLatin1Char('Q'))) << sent.toStdString();
+        main.reset();
+    }
+}
+
+TEST_F(MainWindowTransferTest, ProgramSettingsAskBeforeTheOpenScheduleIsReplaced)
+{
+    TFormMain &m = start();
+    Schedule &s = m.session().schedule();
+    ASSERT_TRUE(s.SchSaved);
+    ASSERT_EQ(s.CurSchName, schedulePath);
+    int answer = MbSecond;
+    ModalSeam::setMessageAnswerer([&](const MessageBoxRequest &r) {
+        asked.append(r);
+        return answer;
+    });
+    const auto okInProgramSettings = [&] {
+        whileModal([&] { m.NProgramSetingClick(); },
+                   [](QDialog &d) { ctl<QPushButton>(d, "BitBtnOk")->click(); });
+    };
+
+    // No: the schedule stays open as it was.
+    okInProgramSettings();
+    ASSERT_EQ(asked.size(), 1);
+    EXPECT_TRUE(asked.first().text.contains(QLatin1String("Show.Sch")));
+    EXPECT_EQ(s.CurSchName, schedulePath);
+    EXPECT_EQ(m.gridCell(1, 1), QStringLiteral("Message1"));
+    EXPECT_TRUE(s.SchSaved);
+
+    // Yes: a new schedule; its transfer, not saved, names what went out.
+    answer = MbFirst;
+    okInProgramSettings();
+    EXPECT_NE(s.CurSchName, schedulePath);
+    answer = MbSecond; // "Save?" No: the grid goes out as it is
+    ctl<QToolButton>(m, "SpeedButtonSchTransfer")->click();
+    EXPECT_TRUE(m.statusText(1).startsWith(Schedule::DefaultSchName + QLatin1Char(' '))) << m.statusText(1).toStdString();
+    EXPECT_FALSE(m.statusText(1).contains(QLatin1String("Show.Sch")));
 }

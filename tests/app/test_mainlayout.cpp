@@ -23,6 +23,26 @@ TEST(MainLayout, ScheduleColumnsFillTheGrid)
     EXPECT_EQ(scheduleColumnWidths(150, 60, 11, 2)[3], -1);
 }
 
+TEST(MainLayout, ColumnsTooNarrowForTheirTextsTakeFromTheOthers)
+{
+    struct Row {
+        const char *what;
+        QVector<int> widths, needed;
+        int room;
+        QVector<int> fitted;
+    };
+    const Row rows[] = {
+        {"all fit", {60, 74, 59, 119}, {0, 50, 40, 60}, 312, {60, 74, 59, 119}},
+        {"the last takes from the widest surplus", {60, 74, 59, 119, 59}, {0, 50, 40, 60, 150}, 403,
+         {60, 74, 59, 60, 150}},
+        {"several give, then the grid scrolls", {60, 60, 60, 60}, {0, 50, 40, 100}, 240, {60, 50, 40, 100}},
+        {"no room: the grid scrolls", {60, 40, 40}, {0, 60, 60}, 100, {60, 60, 60}},
+        {"column 0 keeps its width", {30, 50}, {0, 60}, 60, {30, 60}},
+    };
+    for (const Row &row : rows)
+        EXPECT_EQ(fitColumnsToTexts(row.widths, row.needed, row.room), row.fitted) << row.what;
+}
+
 TEST(MainLayout, HeadingStripFollowsColumns)
 {
     const KindHeading h = kindHeadingWidths({60, 74, 74, 59, 59, 59, 59, 59, 119, 59, 59});

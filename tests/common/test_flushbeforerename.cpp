@@ -8,6 +8,7 @@
 #include "support/testfiles.h"
 
 #include <QDir>
+#include <QRegularExpression>
 #include <QFileInfo>
 #include <QStringList>
 #include <QTemporaryDir>
@@ -79,18 +80,49 @@ TEST(FlushBeforeRename, EveryKindOfSave)
     } saves[] = {
         {"settings", [&] { return writeFileAtomically(ini, "new"); }, 1},
         {"schedule with its backup", [&] { return replaceWithBackup(sch, "new"); }, 2},
-        {"text set",
-         [&] {
-             return commitFileSet({{dir.filePath(QStringLiteral("a.lag")), "lag"},
-                                   {dir.filePath(QStringLiteral("a.bzp")), "bzp"}});
-         },
-         3},
     };
     for (const auto &save : saves) {
         SCOPED_TRACE(save.name);
         StepLog log;
         ASSERT_TRUE(save.save());
         EXPECT_EQ(log.expectFlushedAroundEachRename(), save.renames);
+    }
+
+    // A text set: each new file flushed, the folder flushed with them and
+    // their backups, the journal flushed and in place, then the renames
+    // without a flush each, and one flush of the folder after the last: before
+    // it, the journal still in place puts them in at the next start.
+    {
+        writeAll(dir.filePath(QStringLiteral("a.lag")), "old");
+        writeAll(dir.filePath(QStringLiteral("a.rbc")), "old");
+        StepLog log;
+        ASSERT_TRUE(commitFileSet({{dir.filePath(QStringLiteral("a.lag")), "lag"},
+                                   {dir.filePath(QStringLiteral("a.rbc")), "rbc"},
+                                   {dir.filePath(QStringLiteral("a.bzp")), "bzp"}}));
+        const QString folder = StepLog::clean(dir.path());
+        QStringList steps;
+        for (QString step : std::as_const(log.steps)) {
+            step.replace(folder, QStringLiteral("F"));
+            step.replace(QRegularExpression(QStringLiteral("lumor-save-[A-Za-z0-9]{6}")), QStringLiteral("lumor-save-*"));
+            steps << step;
+        }
+        const QStringList expected = {
+            "flush F/a.lag.lumor-save-*",
+            "flush F/a.rbc.lumor-save-*",
+            "flush F/a.bzp.lumor-save-*",
+            "flush F",
+            "flush F/a.lag.lumor-commit.lumor-save-*",
+            "rename F/a.lag.lumor-commit.lumor-save-* F/a.lag.lumor-commit",
+            "flush F",
+            "rename F/a.lag.lumor-save-* F/a.lag",
+            "rename F/a.rbc.lumor-save-* F/a.rbc",
+            "rename F/a.bzp.lumor-save-* F/a.bzp",
+            "flush F",
+        };
+        EXPECT_EQ(steps, expected) << steps.join(u'\n').toStdString();
+        EXPECT_EQ(steps.filter(QStringLiteral("flush ")).size(), 7) << "one for each file and four for the set";
+        EXPECT_EQ(readAll(dir.filePath(QStringLiteral("a.rbc"))), "rbc");
+        EXPECT_EQ(QDir(dir.path()).entryList({QStringLiteral("a.*lumor*")}, QDir::Files | QDir::Hidden), QStringList());
     }
 
     // A feed file rewritten for every record a peer sends is renamed into place

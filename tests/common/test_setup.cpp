@@ -2,7 +2,6 @@
 
 #include "platform/clock.h"
 #include "platform/inifile.h"
-#include "platform/launcher.h"
 #include "support/bytemutator.h"
 #include "support/testfiles.h"
 
@@ -57,7 +56,7 @@ QStringList expectedFreshFile(const QString &exeDir)
         "OldDataFile=text.dat", "DataTime=20240305070809", "LogLife=7", "LogAutoSave=1", "Block=0", "Ent=1",
         "ComCloseTotal=10", "ProtocolKind=0", "ReceiveData=0", "LimitSchCnt=60", "ShowInfomation=1",
         "DelayRun=0", "DelayTime=50", "PacketKind=1", "AniFile=0", "Converter=0",
-        "PaintProgram=" + Launcher::defaultPaintProgram(), "ConverterProgram=", "BoardView=0",
+        "PaintProgram=", "ConverterProgram=", "BoardView=0",
         "ServerDataSetup=1", "AutoBright=0", "FormWidth=2", "ScheduleTime=0", "ShowImageText=1",
         "[D-Day]",
         "DayX1=3", "DayY1=0", "DayX2=2", "DayY2=1", "DayColor1=2", "DayColor2=2",

@@ -157,6 +157,38 @@ TEST(CdmaText, AFailedSaveChangesNoFile)
     EXPECT_FALSE(QFile::exists(exe + QStringLiteral("Keep.cdm2")));
 }
 
+// A CDMA text an older installation saved in capitals is read and saved as
+// its own files: written over under their names, nothing beside them.
+TEST(CdmaText, FilesInCapitalsAreTheTextsFiles)
+{
+    QTemporaryDir dir;
+    ASSERT_TRUE(dir.isValid());
+    const QString exe = dir.path() + QLatin1Char('/');
+    auto old = lineOf({{QStringLiteral("old"), Green}});
+    QTextDocument empty;
+    ASSERT_TRUE(CdmaText::save({old.get(), &empty, &empty, &empty}, exe + "SALE.CDM", 6, 2, exe));
+    QStringList capitals;
+    for (const QString &name : QDir(exe).entryList(QDir::Files)) {
+        if (name != name.toUpper()) {
+            ASSERT_TRUE(QFile::rename(exe + name, exe + name.toUpper()));
+        }
+        capitals << name.toUpper();
+    }
+    capitals.sort();
+    ASSERT_EQ(capitals.size(), 6);
+
+    QTextDocument read;
+    ASSERT_TRUE(CdmaText::loadLine(exe + "sale.cdm", &read));
+    EXPECT_EQ(read.toPlainText(), QStringLiteral("old"));
+    auto fresh = lineOf({{QStringLiteral("new"), Red}});
+    ASSERT_TRUE(CdmaText::save({fresh.get(), &empty, &empty, &empty}, exe + "Sale.cdm", 6, 2, exe));
+    QStringList after = QDir(exe).entryList(QDir::Files | QDir::Hidden);
+    after.sort();
+    EXPECT_EQ(after, capitals);
+    ASSERT_TRUE(CdmaText::loadLine(exe + "SALE.CDM", &read));
+    EXPECT_EQ(read.toPlainText(), QStringLiteral("new"));
+}
+
 // kill -9 at each rename of a CDMA text's save: the next start finds its
 // lines, colour map and bitmap all old or all new.
 TEST(CdmaText, SaveKilledAtEachRenameIsAllOldOrAllNewAfterTheNextStart)

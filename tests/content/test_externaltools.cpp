@@ -108,6 +108,35 @@ TEST_F(ExternalToolsTest, GraphicButtonOpensTheBoardSizeBlankInThePaintProgram)
     }
 }
 
+// With no paint program set, the one installed at the time of the click is
+// used: one installed after the first start is found too.
+TEST_F(ExternalToolsTest, AnEmptySettingLooksForThePaintProgramAtEachStart)
+{
+    QTemporaryDir bin;
+    struct PathGuard {
+        QByteArray old = qgetenv("PATH");
+        ~PathGuard() { qputenv("PATH", old); }
+    } guard;
+    qputenv("PATH", bin.path().toUtf8());
+    setup.PaintProgram.clear();
+    ExternalTools tools(setup, folders);
+    tools.BtnGrapicClick();
+    QFile paint(bin.filePath(QStringLiteral("mtpaint")));
+    ASSERT_TRUE(paint.open(QIODevice::WriteOnly));
+    paint.write("#!/bin/sh\n");
+    paint.close();
+    paint.setPermissions(paint.permissions() | QFileDevice::ExeOwner);
+    tools.BtnGrapicClick();
+    startResult = false;
+    const QString told = tools.paintProgramMissing(false);
+
+    ASSERT_EQ(calls.size(), 2);
+    EXPECT_EQ(calls[0].program, QStringLiteral("xdg-open"));
+    EXPECT_EQ(calls[1].program, QStringLiteral("mtpaint"));
+    EXPECT_TRUE(setup.PaintProgram.isEmpty()) << "the setting stays empty";
+    EXPECT_TRUE(told.contains(QLatin1String("(mtpaint)"))) << told.toStdString();
+}
+
 TEST_F(ExternalToolsTest, ADrawingSavedUnderTheBlankNameIsNeverReplaced)
 {
     ExternalTools tools(setup, folders);

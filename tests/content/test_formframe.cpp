@@ -159,6 +159,29 @@ TEST_F(FrameEditorTest, SavingOverAnExistingFileAsksFirst)
     EXPECT_TRUE(readAll(target).startsWith("old.ffd\r\n\t"));
 }
 
+// A list an older installation wrote names its pictures with backslashes and
+// in other letters than the files have; saved under a name that differs from
+// it only in case, the list there is asked about and written over.
+TEST_F(FrameEditorTest, AnOlderInstallationsListInOtherLettersOpensAndIsSavedOver)
+{
+    const QString one = image(QStringLiteral("ONE.BMP"), Qt::red);
+    const QString list = movie(QStringLiteral("OLD.FFD"));
+    writeAll(list, "OLD.FFD\r\n\tdata\\image\\one.bmp\r\n");
+    ASSERT_TRUE(editor->LoadFrameFile(list));
+    EXPECT_EQ(editor->list().lines, (QStringList{"OLD.FFD", one}));
+
+    TFormFrame other(setup, folders, nullptr, time);
+    files << one;
+    other.sbNewSubFrameClick();
+    files << movie(QStringLiteral("old.ffd"));
+    answers << MbFirst;
+    ASSERT_TRUE(other.sbSaveFrameClick());
+    ASSERT_EQ(messages.size(), 1);
+    EXPECT_TRUE(messages[0].startsWith(QStringLiteral("OLD.FFD")));
+    EXPECT_EQ(QDir(folders.path(folders.MovieDir)).entryList(QDir::Files), QStringList{"OLD.FFD"});
+    EXPECT_EQ(readAll(list), QByteArray("OLD.FFD\r\n\tData/Image/ONE.BMP\r\n"));
+}
+
 TEST_F(FrameEditorTest, YesToTheSaveQuestionCountsOnlyWhenTheSaveWorked)
 {
     files << image(QStringLiteral("one.bmp"), Qt::red);

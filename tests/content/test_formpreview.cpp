@@ -1,10 +1,15 @@
 #include "common/setup.h"
 #include "content/formpreview.h"
+#include "content/previewloader.h"
+#include "schedule/bitmapfile.h"
 #include "language/flanguage.h"
 #include "support/screenshot.h"
 
 #include <QCoreApplication>
 #include <QDir>
+#include <QFile>
+#include <QFileInfo>
+#include <QtEndian>
 #include <QPaintEvent>
 #include <QPointer>
 #include <QTemporaryDir>
@@ -396,6 +401,57 @@ TEST(FormPreview, NothingStartsForDummyMissingOrUnknownItems)
     form.SetItem(page);
     form.StartItem(true, false, 2);
     EXPECT_EQ(host.log, QStringList{"end board view"});
+}
+
+// A picture too large, a damaged animation and a damaged picture each say
+// what they are; the damaged picture is shown and told of once.
+TEST(FormPreview, PictureAndAnimationProblemsSayWhatTheyAre)
+{
+    PreviewLoader::forgetPictures();
+    FakeHost host;
+    VirtualPreviewTime time;
+    TFormPreview form(host, time);
+    // A run-length BMP is read whole: one that claims 40,960 x 40,960 pixels is refused.
+    QByteArray huge = encodeBmp24(QImage(2, 2, QImage::Format_RGB32));
+    qToLittleEndian<qint32>(40960, huge.data() + 18);
+    qToLittleEndian<qint32>(40960, huge.data() + 22);
+    qToLittleEndian<quint16>(8, huge.data() + 28);
+    qToLittleEndian<quint32>(1, huge.data() + 30);
+    qToLittleEndian<quint32>(54 + 1024, huge.data() + 10);
+    huge = huge.left(54) + QByteArray(1024, '\0') + QByteArray("\x00\x01", 2);
+    {
+        QFile f(QDir(host.dir.path()).filePath(host.folders.imageDir + "/huge.bmp"));
+        ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+        f.write(huge);
+    }
+    form.SetItem(imageItem("huge.bmp"));
+    form.StartItem(true, false, 0);
+    ASSERT_EQ(host.statuses.size(), 1);
+    EXPECT_EQ(host.statuses.last(), QStringLiteral("huge.bmp: picture too large"));
+
+    {
+        QFile f(QDir(host.dir.path()).filePath(host.folders.movieDir + "/bad.lmx"));
+        ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+        f.write(QByteArray("\x02\x00\x06\x00\x02\x00\x00\x00\x00\x00\x05\x00", 12) + QByteArray(100, '\0'));
+    }
+    _STSchItem movie = imageItem("bad.lmx");
+    movie.FileType = ftFrame;
+    form.SetItem(movie);
+    form.StartItem(true, false, 0);
+    EXPECT_EQ(host.statuses.last(), QStringLiteral("bad.lmx: its head announces 2 frames of 6 x 2 modules (1550 bytes), "
+                                                   "but the file has 112 bytes."));
+    EXPECT_EQ(time.activeTimers(), 0);
+
+    host.picture(QStringLiteral("cut.bmp"), Qt::red);
+    const QString cut = QDir(host.dir.path()).filePath(host.folders.imageDir + "/cut.bmp");
+    QFile::resize(cut, QFileInfo(cut).size() - 96 * 3 * 4);
+    form.SetItem(imageItem("cut.bmp"));
+    form.StartItem(true, false, 0);
+    EXPECT_EQ(host.statuses.last(), QStringLiteral("cut.bmp: the picture file is damaged; its missing part shows black."));
+    const qsizetype told = host.statuses.size();
+    form.StartItem(true, false, 0);
+    EXPECT_EQ(host.statuses.size(), told);
+    PreviewLoader::forgetPictures();
 }
 
 TEST(FormPreview, BoardStatusReportingAHighInformationPageMakesTheItemKind24)

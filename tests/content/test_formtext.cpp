@@ -1,3 +1,4 @@
+#include "common/keyboardreach.h"
 #include "common/modalseam.h"
 #include "common/reporter.h"
 #include "common/setup.h"
@@ -21,6 +22,7 @@
 #include <QFontDialog>
 #include <QImage>
 #include <QInputDialog>
+#include <QMenu>
 #include <QMimeData>
 #include <QPushButton>
 #include <QSpinBox>
@@ -29,6 +31,7 @@
 #include <QTextCursor>
 #include <QTextEdit>
 #include <QTimer>
+#include <QToolBar>
 #include <QToolButton>
 #include <gtest/gtest.h>
 
@@ -302,6 +305,64 @@ TEST_F(TextEditorTest, SaveAsOverAnExistingTextAsksFirst)
     EXPECT_EQ(e->FileName, lag);
 }
 
+// A three-part text an older installation saved in capitals, opened by the
+// name a schedule row gives it and saved with two parts: the files there are
+// written over under their own names, the third part goes with the old set,
+// and no file is written beside one that differs only in case. Save As to
+// that name in other letters asks first, as over any existing text.
+TEST_F(TextEditorTest, ATextInCapitalsIsSavedOverItsOwnFiles)
+{
+    auto names = [&] {
+        QStringList all = QDir(folders.path(folders.TextDir)).entryList(QDir::Files | QDir::Hidden);
+        all.sort();
+        return all;
+    };
+    {
+        auto first = editor();
+        first->cdFormKindClick(fkTextTextText);
+        type(first->part(0), QStringLiteral("하나"), Qt::yellow, 12);
+        type(first->part(1), QStringLiteral("둘"), Qt::yellow, 12);
+        type(first->part(2), QStringLiteral("셋"), Qt::yellow, 12);
+        fileAnswers << text(QStringLiteral("TXT.LAG"));
+        ASSERT_TRUE(first->NSaveAsClick());
+    }
+    // As the older installation named them (the path as spelt, not looked up).
+    const QString folder = folders.ExeDir + folders.TextDir + QStringLiteral("/TXT");
+    for (const char *ext : {".LAG2", ".LAG3", ".RBC"})
+        ASSERT_TRUE(QFile::rename(folder + QString::fromLatin1(ext).toLower(), folder + QLatin1String(ext)));
+    ASSERT_TRUE(QFile::remove(folder + QStringLiteral(".bzp")));
+    ASSERT_EQ(names(), (QStringList{"TXT.LAG", "TXT.LAG2", "TXT.LAG3", "TXT.RBC"}));
+
+    // A new two-part text saved as txt.lag: that is TXT.LAG, so Save As asks.
+    const QString lower = folders.ExeDir + folders.TextDir + QStringLiteral("/txt.lag");
+    auto e = editor();
+    ASSERT_TRUE(e->LoadTextFile(lower, false));
+    EXPECT_EQ(e->layoutKind(), fkTextTextText);
+    EXPECT_EQ(e->part(2)->toPlainText(), QStringLiteral("셋"));
+    e->cdFormKindClick(fkTextText);
+    type(e->part(0), QStringLiteral("첫"), Qt::yellow, 12);
+    type(e->part(1), QStringLiteral("새"), Qt::red, 12);
+    fileAnswers << lower;
+    reporter.answers = {MbFirst};
+    ASSERT_TRUE(e->NSaveAsClick());
+    ASSERT_EQ(reporter.boxes.size(), 1);
+    EXPECT_TRUE(reporter.boxes[0].text.contains(QStringLiteral("txt.lag")));
+    EXPECT_EQ(names(), (QStringList{"TXT.LAG", "TXT.LAG2", "TXT.RBC", "txt.bzp"}));
+    EXPECT_TRUE(describeFile(text(QStringLiteral("TXT.LAG2"))).contains(QStringLiteral("새")));
+    QFile rbc(text(QStringLiteral("TXT.RBC")));
+    ASSERT_TRUE(rbc.open(QIODevice::ReadOnly));
+    EXPECT_EQ(_STTextForm::parse(rbc.readAll()).PartCount, 2);
+
+    // Opened again and changed: Save writes over the same files.
+    auto again = editor();
+    ASSERT_TRUE(again->LoadTextFile(lower, false));
+    EXPECT_EQ(again->part(1)->toPlainText(), QStringLiteral("새"));
+    type(again->part(1), QStringLiteral("!"), Qt::red, 12);
+    ASSERT_TRUE(again->NSaveClick());
+    EXPECT_EQ(names(), (QStringList{"TXT.LAG", "TXT.LAG2", "TXT.RBC", "txt.bzp"}));
+    EXPECT_TRUE(describeFile(text(QStringLiteral("TXT.LAG2"))).contains(QStringLiteral("새!")));
+}
+
 TEST_F(TextEditorTest, FailedSaveIsReportedAndChangesNothing)
 {
     const QString lag = text(QStringLiteral("blocked.lag"));
@@ -405,6 +466,30 @@ TEST_F(TextEditorTest, DDayFormWritesItsFixedFiles)
     EXPECT_FALSE(again->ddayOn());
     EXPECT_EQ(again->layoutKind(), fkNormal);
     EXPECT_TRUE(again->part(0)->toPlainText().isEmpty());
+}
+
+// The D-Day files an older installation left in capitals are the D-Day set:
+// read, and written over under their names.
+TEST_F(TextEditorTest, DDayFilesInCapitalsAreTheDDaySet)
+{
+    {
+        auto first = editor();
+        first->NDDayClick();
+        type(first->part(1), QStringLiteral("D-1"), Qt::yellow, 12);
+        ASSERT_TRUE(first->NSaveClick());
+    }
+    const QString data = folders.ExeDir + QStringLiteral("Data/");
+    for (const char *name : {"DDay.lag2", "DDay.rbc", "DDay.bzp"})
+        ASSERT_TRUE(QFile::rename(data + QLatin1String(name), data + QString::fromLatin1(name).toUpper()));
+    auto e = editor();
+    ASSERT_TRUE(e->LoadTextFile(folders.path(QStringLiteral("Data/DDay.lag2")), true));
+    EXPECT_EQ(e->part(1)->toPlainText(), QStringLiteral("D-1"));
+    type(e->part(1), QStringLiteral("0"), Qt::yellow, 12);
+    ASSERT_TRUE(e->NSaveClick());
+    QStringList names = QDir(data).entryList(QDir::Files | QDir::Hidden);
+    names.sort();
+    EXPECT_EQ(names, (QStringList{"DDAY.BZP", "DDAY.LAG2", "DDAY.RBC"}));
+    EXPECT_TRUE(describeFile(data + QStringLiteral("DDAY.LAG2")).contains(QStringLiteral("D-10")));
 }
 
 TEST_F(TextEditorTest, LayoutSwitchAndFormatting)
@@ -875,4 +960,118 @@ TEST_F(TextEditorTest, ColoursAreShownAsTheSignLightsThem)
     renderer.setLayoutRecord(one);
     ASSERT_TRUE(renderer.loadPart(0, lag));
     EXPECT_TRUE(onlySignColours(renderer.renderBitmap(one, false), &where)) << where.toStdString();
+}
+
+// A keyboard user reaches every control of the editor: Tab types a tab into a
+// part, Ctrl+Tab and Ctrl+Shift+Tab leave it, Tab walks the tool bars and the
+// other parts, F10 and Alt+F open the File menu, Alt+E the Edit menu.
+TEST_F(TextEditorTest, KeyboardReachesEveryControl)
+{
+    KeyboardReach reach;
+    qApp->installEventFilter(&reach);
+    auto e = editor();
+    e->cdFormKindClick(fkTextText);
+    e->show();
+    QApplication::setActiveWindow(e.get());
+    e->part(0)->setFocus();
+    ASSERT_TRUE(e->part(0)->hasFocus());
+
+    QTest::keyClick(e->part(0), Qt::Key_Tab);
+    EXPECT_TRUE(e->part(0)->hasFocus());
+    EXPECT_EQ(e->part(0)->toPlainText(), QStringLiteral("\t"));
+
+    // Round the window once: Ctrl+Tab out of a part, Tab everywhere else.
+    QStringList reached;
+    for (int step = 0; step < 200; ++step) {
+        QWidget *f = QApplication::focusWidget();
+        ASSERT_NE(f, nullptr);
+        if (step > 0 && f == e->part(0))
+            break;
+        reached << f->objectName();
+        QTest::keyClick(f, Qt::Key_Tab, qobject_cast<QTextEdit *>(f) ? Qt::ControlModifier : Qt::NoModifier);
+    }
+    ASSERT_EQ(QApplication::focusWidget(), e->part(0)) << "the round did not come back: " << reached.join(u' ').toStdString();
+    for (const char *name : {"RichEdit2", "tbFile", "tbEdit", "FontName", "FontSize", "UpDownX", "UpDownY", "SBPreview",
+                             "cdFormKind", "UpDownCnt"})
+        EXPECT_TRUE(reached.contains(QLatin1String(name))) << name << " not reached: " << reached.join(u' ').toStdString();
+    for (const char *name : {"ToolButtonBold", "ToolButtonItalic", "ToolButtonUnderline", "AlignLeft", "AlignCenter", "AlignRight"}) {
+        auto *action = e->findChild<QAction *>(QLatin1String(name));
+        const QString button = e->findChild<QToolBar *>(QStringLiteral("ToolBar"))->widgetForAction(action)->objectName();
+        EXPECT_TRUE(reached.contains(button)) << name << " not reached: " << reached.join(u' ').toStdString();
+    }
+
+    // Back out of a part with Ctrl+Shift+Tab.
+    e->part(1)->setFocus();
+    QTest::keyClick(e->part(1), Qt::Key_Backtab, Qt::ControlModifier | Qt::ShiftModifier);
+    EXPECT_FALSE(e->part(1)->hasFocus());
+    EXPECT_NE(QApplication::focusWidget(), nullptr);
+
+    // The menus, from inside a part.
+    const std::pair<QKeyCombination, const char *> menuKeys[] = {
+        {QKeyCombination(Qt::Key_F10), "pmFile"}, {Qt::ALT | Qt::Key_F, "pmFile"}, {Qt::ALT | Qt::Key_E, "pmEdit"}};
+    for (const auto &[key, menu] : menuKeys) {
+        QApplication::setActiveWindow(e.get()); // the closed menu took it
+        e->part(0)->setFocus();
+        QString opened;
+        QTimer::singleShot(0, [&] {
+            if (auto *popup = qobject_cast<QMenu *>(QApplication::activePopupWidget())) {
+                opened = popup->objectName();
+                popup->close();
+            }
+        });
+        QTest::keyClick(e->part(0), key.key(), key.keyboardModifiers());
+        // F10 leaves the menu open; a menu button's shortcut waits in it.
+        if (auto *popup = qobject_cast<QMenu *>(QApplication::activePopupWidget())) {
+            opened = popup->objectName();
+            popup->close();
+        }
+        QCoreApplication::processEvents();
+        EXPECT_EQ(opened, QLatin1String(menu)) << QKeySequence(key).toString().toStdString();
+    }
+    EXPECT_EQ(e->part(0)->toPlainText(), QStringLiteral("\t")) << "a key meant for the window typed into the part";
+    qApp->removeEventFilter(&reach);
+}
+
+// A background the sign cannot show follows the same rule: a dark red that the
+// sign lights red is shown red in the editor, drawn red on the bitmap, and the
+// user is told once (one box with the text colours too); in sign colours
+// nothing is said.
+TEST_F(TextEditorTest, BackgroundsAreShownAsTheSignLightsThem)
+{
+    const QString lag = text(QStringLiteral("back.lag"));
+    ASSERT_TRUE(writeAll(lag, "{\\rtf1\\ansi{\\colortbl ;\\red0\\green0\\blue255;}\\cf1 B\\par}"));
+    _STTextForm one;
+    one.FormCount = 1;
+    one.PartCount = 1;
+    one.SideFormSize = 6;
+    one.BackColor1 = QColor(200, 0, 0);
+    ASSERT_TRUE(writeAll(withExtension(lag, QStringLiteral(".rbc")), one.serialize()));
+
+    auto e = editor();
+    ASSERT_TRUE(e->LoadTextFile(lag, false));
+    ASSERT_EQ(reporter.boxes.size(), 1);
+    EXPECT_TRUE(reporter.boxes[0].text.contains(QStringLiteral("배경색"))) << reporter.boxes[0].text.toStdString();
+    EXPECT_EQ(e->partBackground(0), QColor(255, 0, 0));
+    QString where;
+    EXPECT_TRUE(onlySignColours(e->previewImage(), &where)) << where.toStdString();
+    reporter.answers = {MbSecond};
+    EXPECT_TRUE(e->QuerySave()); // the changed background counts as unsaved
+    EXPECT_EQ(reporter.boxes.size(), 2);
+
+    // The renderer draws the stored dark red as red, whoever wrote the file.
+    TFormTextImage renderer(6, 2, folders.ExeDir, &reporter);
+    renderer.setLayoutRecord(one);
+    ASSERT_TRUE(renderer.loadPart(0, lag));
+    const QImage drawn = renderer.renderBitmap(one, false);
+    EXPECT_EQ(drawn.pixel(90, 30) & 0xFFFFFF, 0xFF0000u);
+
+    // Sign colours only: nothing to tell.
+    one.BackColor1 = QColor(0, 255, 0);
+    ASSERT_TRUE(writeAll(lag, "{\\rtf1 B\\par}"));
+    ASSERT_TRUE(writeAll(withExtension(lag, QStringLiteral(".rbc")), one.serialize()));
+    reporter.boxes.clear();
+    auto plain = editor();
+    ASSERT_TRUE(plain->LoadTextFile(lag, false));
+    EXPECT_TRUE(reporter.boxes.isEmpty());
+    EXPECT_EQ(plain->partBackground(0), QColor(0, 255, 0));
 }

@@ -2,6 +2,7 @@
 #include "content/previewengine.h"
 #include "content/previewloader.h"
 #include "schedule/jpegwriter.h"
+#include "schedule/moviefilehead.h"
 #include "schedule/sttextform.h"
 
 #include <QDir>
@@ -155,46 +156,49 @@ TEST(PreviewLoader, AnimationFileIsOnlyRead)
     QFile::setPermissions(path, QFile::ReadOwner | QFile::WriteOwner);
 }
 
-TEST(PreviewLoader, ShortOrDamagedAnimationsEndWithTheMissingReport)
+// A damaged animation is told in the words the transfer uses for it, never
+// as a missing file; nothing of it is played.
+TEST(PreviewLoader, DamagedAnimationsAreToldAsTheTransferTellsThem)
 {
     const QByteArray good = twoFrameMovie(true);
     struct Row {
         const char *name;
         QByteArray bytes;
-        bool loads;      // the loader accepts the header
-        int framesShown; // frames drawn before the end
+        const char *reason;
     };
     const Row rows[] = {
-        {"empty", QByteArray(), false, 0},
-        {"header cut", good.left(11), false, 0},
-        {"no frames", movieHeader(0, 2, 1, 5), false, 0},
-        {"zero width", movieHeader(1, 0, 1, 5) + QByteArray(200, '\xff'), false, 0},
-        {"larger than the planes", movieHeader(1, 40, 9, 5) + QByteArray(200, '\xff'), false, 0},
-        {"cut inside frame 1", good.left(12 + 100), true, 0},
-        {"cut inside frame 2", good.left(good.size() - 1), true, 1},
-        {"header claims 9 frames", movieHeader(9, 2, 1, 5) + good.mid(12), true, 2},
+        {"empty", QByteArray(), "bad.lmx is no animation file: its head announces no frames."},
+        {"header cut", good.left(11), "bad.lmx is no animation file: its head announces no frames."},
+        {"no frames", movieHeader(0, 2, 1, 5), "bad.lmx is no animation file: its head announces no frames."},
+        {"zero width", movieHeader(1, 0, 1, 5) + QByteArray(200, '\xff'),
+         "bad.lmx is no animation file: its head announces no frames."},
+        {"larger than the planes", movieHeader(1, 40, 9, 5) + QByteArray(40 * 9 * 64, '\xff'),
+         "bad.lmx: its frames of 40 x 9 modules are larger than any board."},
+        {"cut inside frame 1", good.left(12 + 100),
+         "bad.lmx: its head announces 2 frames of 2 x 1 modules (270 bytes), but the file has 112 bytes."},
+        {"cut inside frame 2", good.left(good.size() - 1),
+         "bad.lmx: its head announces 2 frames of 2 x 1 modules (270 bytes), but the file has 269 bytes."},
+        {"header claims 9 frames", movieHeader(9, 2, 1, 5) + good.mid(12),
+         "bad.lmx: its head announces 9 frames of 2 x 1 modules (1180 bytes), but the file has 270 bytes."},
     };
     for (const Row &row : rows) {
         Program program;
         program.write("Data/Movie", "bad.lmx", row.bytes);
         const PreviewLoad load = PreviewLoader::LoadMovie(request(PreviewKind::Movie, "bad.lmx"), program.folders);
-        EXPECT_EQ(load.ok(), row.loads) << row.name;
-        if (!load.ok()) {
-            EXPECT_EQ(load.problem, PreviewLoad::Missing) << row.name;
-            EXPECT_EQ(load.file, "bad.lmx") << row.name;
-            continue;
-        }
-        PreviewEngine engine;
-        engine.setBoardSize(QSize(32, 16));
-        engine.start(load.item, load.source, load.content);
-        int runs = 0;
-        while (engine.step() == PreviewEngine::StepResult::Running)
-            ++runs;
-        EXPECT_EQ(runs, row.framesShown) << row.name;
-        EXPECT_TRUE(engine.contentMissing()) << row.name;
+        EXPECT_EQ(load.problem, PreviewLoad::BadMovie) << row.name;
+        EXPECT_EQ(load.file, "bad.lmx") << row.name;
+        EXPECT_EQ(load.reason, QString::fromUtf8(row.reason)) << row.name;
+        EXPECT_FALSE(load.content) << row.name;
     }
-
+    // In Korean too, as the transfer says it.
     Program program;
+    program.write("Data/Movie", "bad.lmx", good.left(200));
+    PreviewLoadRequest korean = request(PreviewKind::Movie, "bad.lmx");
+    korean.korean = true;
+    EXPECT_EQ(PreviewLoader::LoadMovie(korean, program.folders).reason,
+              MovieFileHead::problem(QStringLiteral("bad.lmx"), good, 200, true));
+    EXPECT_TRUE(PreviewLoader::LoadMovie(korean, program.folders).reason.contains(QStringLiteral("바이트")));
+
     const PreviewLoad missing = PreviewLoader::LoadMovie(request(PreviewKind::Movie, "none.lmx"), program.folders);
     EXPECT_EQ(missing.problem, PreviewLoad::Missing);
     EXPECT_EQ(missing.file, "none.lmx");
@@ -283,6 +287,71 @@ TEST(PreviewLoader, PictureProblemsNameTheFile)
         EXPECT_EQ(load.problem, row.problem) << row.name.toStdString();
         EXPECT_EQ(load.file, row.name);
     }
+}
+
+// JPEG and BMP larger than the board look alike: the top-left board-sized
+// part of each, as the sign shows it.
+TEST(PreviewLoader, JpegAndBmpLargerThanTheBoardShowTheSamePart)
+{
+    Program program;
+    const QImage picture = blocks(97, 49);
+    program.writeBmp("Data/Image", "big.bmp", picture);
+    program.write("Data/Image", "big.jpg", encodeJpeg(picture));
+    // One pixel more than the board each way, and three times the board.
+    for (QSize board : {QSize(96, 48), QSize(32, 16)}) {
+        const PreviewLoad bmp = PreviewLoader::LoadImage(request(PreviewKind::Image, "big.bmp", board), program.folders);
+        const PreviewLoad jpg = PreviewLoader::LoadImage(request(PreviewKind::Image, "big.jpg", board), program.folders);
+        ASSERT_TRUE(bmp.ok());
+        ASSERT_TRUE(jpg.ok());
+        EXPECT_EQ(bmp.source, jpg.source) << board.width();
+        EXPECT_EQ(bmp.source.pixel(16, 0), LedRgb::Red) << board.width();
+        EXPECT_EQ(bmp.source.pixel(16, 15), LedRgb::Red) << board.width();
+    }
+}
+
+// A picture too large to decode is said to be so, not missing; the preview
+// decodes a picture once and tells of a damaged one once, until the file
+// changes.
+TEST(PreviewLoader, PicturesAreDecodedOnceAndToldOnce)
+{
+    PreviewLoader::forgetPictures();
+    Program program;
+    QImage small(16, 16, QImage::Format_RGB32);
+    small.fill(qRgb(255, 255, 0));
+    program.write("Data/Image", "lying.jpg", claimJpegSize(encodeJpeg(small, 90, false, true), 16000, 16000));
+    const PreviewLoad lying = PreviewLoader::LoadImage(request(PreviewKind::Image, "lying.jpg"), program.folders);
+    EXPECT_EQ(lying.problem, PreviewLoad::TooLarge);
+    EXPECT_EQ(lying.file, "lying.jpg");
+
+    QImage yellow(32, 16, QImage::Format_RGB32);
+    yellow.fill(qRgb(255, 255, 0));
+    program.writeBmp("Data/Image", "y.bmp", yellow);
+    QFile saved(program.path("Data/Image", "y.bmp"));
+    ASSERT_TRUE(saved.open(QIODevice::ReadOnly));
+    const QByteArray bmp = saved.readAll();
+    ASSERT_EQ(bmp.size(), 54 + 16 * 96);
+    // Rows 0..5 missing (the file holds the bottom ten rows).
+    program.write("Data/Image", "cut.bmp", bmp.left(54 + 10 * 96));
+    const PreviewLoad first = PreviewLoader::LoadImage(request(PreviewKind::Image, "cut.bmp"), program.folders);
+    ASSERT_TRUE(first.ok());
+    EXPECT_TRUE(first.damaged);
+    EXPECT_EQ(first.source.pixel(0, 0), LedRgb::Black);
+    EXPECT_EQ(first.source.pixel(0, 15), LedRgb::Yellow);
+    const PreviewLoad again = PreviewLoader::LoadImage(request(PreviewKind::Image, "cut.bmp"), program.folders);
+    ASSERT_TRUE(again.ok());
+    EXPECT_FALSE(again.damaged);
+    EXPECT_EQ(again.source, first.source);
+
+    // The file is written again (whole): it is read again.
+    program.write("Data/Image", "cut.bmp", bmp);
+    const PreviewLoad mended = PreviewLoader::LoadImage(request(PreviewKind::Image, "cut.bmp"), program.folders);
+    ASSERT_TRUE(mended.ok());
+    EXPECT_FALSE(mended.damaged);
+    EXPECT_EQ(mended.source.pixel(0, 0), LedRgb::Yellow);
+    // Cut again: told again.
+    program.write("Data/Image", "cut.bmp", bmp.left(54 + 10 * 96));
+    EXPECT_TRUE(PreviewLoader::LoadImage(request(PreviewKind::Image, "cut.bmp"), program.folders).damaged);
+    PreviewLoader::forgetPictures();
 }
 
 namespace {

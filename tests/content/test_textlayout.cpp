@@ -115,15 +115,25 @@ TEST(TextEditLayout, SizeFieldIsClamped)
     }
 }
 
-TEST(TextEditLayout, StoredBackgroundsMarkTheirButtonAndOthersAreBlack)
+// Stored colours mark the button of the colour the sign lights for them.
+TEST(TextEditLayout, StoredBackgroundsMarkTheColourTheSignLights)
 {
-    EXPECT_EQ(signColourOf(QColor(0xFF, 0, 0)), SignColour::Red);
-    EXPECT_EQ(signColourOf(QColor(0, 0xFF, 0)), SignColour::Lime);
-    EXPECT_EQ(signColourOf(QColor(0xFF, 0xFF, 0)), SignColour::Yellow);
-    EXPECT_EQ(signColourOf(QColor(0, 0, 0)), SignColour::Black);
-    EXPECT_EQ(signColourOf(QColor(0x12, 0x34, 0x56)), SignColour::Black);
-    EXPECT_EQ(signColourOf(QColor(0xFF, 0, 1)), SignColour::Black);
-    EXPECT_EQ(signColourOf(QColor(0x80, 0x80, 0x80)), SignColour::Black);
+    struct Row {
+        QColor colour;
+        SignColour sign;
+        bool exact;
+    };
+    const Row rows[] = {
+        {QColor(0xFF, 0, 0), SignColour::Red, true},          {QColor(0, 0xFF, 0), SignColour::Lime, true},
+        {QColor(0xFF, 0xFF, 0), SignColour::Yellow, true},    {QColor(0, 0, 0), SignColour::Black, true},
+        {QColor(0x12, 0x34, 0x56), SignColour::Black, false}, {QColor(0xFF, 0, 1), SignColour::Red, false},
+        {QColor(0x80, 0x80, 0x80), SignColour::Yellow, false}, {QColor(200, 0, 0), SignColour::Red, false},
+        {QColor(0x4F, 0x4F, 0xFF), SignColour::Black, false},  {QColor(0x50, 0, 0), SignColour::Red, false},
+    };
+    for (const Row &r : rows) {
+        EXPECT_EQ(signColourOf(r.colour), r.sign) << r.colour.name().toStdString();
+        EXPECT_EQ(isSignColour(r.colour), r.exact) << r.colour.name().toStdString();
+    }
 }
 
 TEST(TextEditLayout, RecordFromTheControls)

@@ -215,6 +215,44 @@ TEST_F(ControlForms, OnOffTimesKeepWhatIsTyped)
     EXPECT_EQ(h.setup.StartTime.Hour, 0);
 }
 
+// An emptied field, and a stored hour that is no hour of the day, are no
+// time: OK refuses them and sends nothing, rather than sending an old value
+// or an hour shown as "12 PM" or "87 PM".
+TEST_F(ControlForms, OnOffTimesEmptiedOrImpossibleFieldsAreRefused)
+{
+    h.setup.PowerBoot = true;
+    h.setup.StartTime.Hour = 7;
+    h.setup.EndTime.Hour = 18;
+    TFormOnOffTime form(nullptr, context());
+    form.show();
+    QApplication::setActiveWindow(&form);
+    auto *minute = child<QSpinBox>(&form, "MaskEditOnMinute");
+    auto *ok = child<QPushButton>(&form, "BitBtnOk");
+    for (Qt::Key leave : {Qt::Key_Tab, Qt::Key_Return}) {
+        minute->setFocus();
+        minute->selectAll();
+        QTest::keyClick(minute, Qt::Key_Delete);
+        QTest::keyClick(minute, leave);
+        EXPECT_EQ(minute->text(), QString()) << int(leave);
+        ok->click();
+        EXPECT_TRUE(h.sign.frames().isEmpty());
+        ASSERT_FALSE(h.reporter.boxes.isEmpty());
+        EXPECT_TRUE(h.reporter.boxes.last().text.contains(QStringLiteral("\"\"")));
+    }
+
+    for (int stored : {24, 99}) {
+        h.reporter.clear();
+        h.setup.StartTime.Hour = quint16(stored);
+        TFormOnOffTime again(nullptr, context());
+        again.show();
+        EXPECT_EQ(child<QSpinBox>(&again, "MaskEditOnHour")->text(), QString()) << stored;
+        child<QPushButton>(&again, "BitBtnOk")->click();
+        EXPECT_TRUE(h.sign.frames().isEmpty());
+        EXPECT_EQ(h.reporter.boxes.size(), 1);
+        EXPECT_EQ(h.setup.StartTime.Hour, stored); // nothing stored either
+    }
+}
+
 TEST_F(ControlForms, SignSettingsDialog)
 {
     h.setup.SendInforImage = 2;

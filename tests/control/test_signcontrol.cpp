@@ -587,6 +587,63 @@ TEST_P(Control, CdmaPowerGoesBySms)
     EXPECT_TRUE(h.reporter.ownLogs().isEmpty());
 }
 
+// A sign of the list whose number would not make a safe SMS command: the
+// refusal names the sign, and the command does not wait for an SMS that
+// never went.
+TEST_P(Control, UnsafeSmsNumberIsLoggedUnderTheSign)
+{
+    _STSignBoard cdma = h.tcpSign(QStringLiteral("Pier"));
+    cdma.LinkKind = lkCdma;
+    cdma.BoardNo = QStringLiteral("0101234,1");
+    h.useSigns({cdma});
+    const qint64 t0 = h.time.nowMs();
+    h.control->PowerLEDOn(0);
+    ASSERT_EQ(h.reporter.ownLogs().size(), 1);
+    EXPECT_TRUE(h.reporter.ownLogs().first().startsWith(QStringLiteral("Pier : "))) << h.reporter.ownLogs().first().toStdString();
+    EXPECT_TRUE(h.reporter.statuses.last().startsWith(QStringLiteral("1:Pier : ")));
+    EXPECT_LT(h.time.nowMs() - t0, 2000);
+    EXPECT_TRUE(h.sign.frames().isEmpty());
+}
+
+// What the status bar shows is what the last command did: a refusal does not
+// stay for a command after it that got no answer, and the configured sign's
+// silence at an address change or the control dialog's OK is told (multi-sign
+// mode, where the send shows no box of its own).
+TEST_P(Control, StatusBarSpeaksOfTheLastCommand)
+{
+    h.setup.IPAddress = QStringLiteral("127.0.0.1");
+    h.setup.IPPort = h.port;
+    h.useSigns({h.tcpSign(QStringLiteral("Hall"))});
+    h.sign.addFault({SimSign::Fault::ReplyCode, 1, 'A', 0x15, 0, {}});
+    h.control->PowerLEDOn(0);
+    ASSERT_TRUE(h.reporter.statuses.last().contains(QStringLiteral("refused by the sign"))) << h.reporter.statuses.last().toStdString();
+    noReplyTo('A');
+    h.control->PowerLEDOn(0);
+    EXPECT_FALSE(h.reporter.statuses.last().contains(QStringLiteral("refused by the sign")));
+
+    struct Case {
+        const char *name;
+        std::function<void()> run;
+        QString failure;
+    };
+    const Case cases[] = {
+        {"address change", [&] { h.control->ChangeAddress(QStringLiteral("05"), QStringLiteral("07")); },
+         QStringLiteral("Failed address change")},
+        {"OK", [&] { h.control->Confirm(true); }, QStringLiteral("Failed return to normal display")},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.name);
+        clear();
+        noReplyTo(c.name[0] == 'a' ? 'C' : 'E');
+        c.run();
+        const QString line = c.failure + QStringLiteral(" (no answer)");
+        EXPECT_EQ(h.reporter.ownLogs(), QStringList{line});
+        EXPECT_EQ(h.reporter.statuses.last(), QStringLiteral("1:") + line);
+        EXPECT_TRUE(h.reporter.boxes.isEmpty());
+    }
+    EXPECT_EQ(h.setup.Controler1, 5);
+}
+
 // Multi-sign mode: the sign chosen in the sign box, its address, link and log prefix.
 TEST_P(Control, MultiSignTargeting)
 {

@@ -87,9 +87,20 @@ TEST(EmergencyText, TooLongOrNoWidthIsRefused)
     _STMsgHeader header;
     EntSetInput in;
     QString reason;
-    in.text = QString(EmergencyText::MaxPlaneLength + 1, QLatin1Char('A'));
-    EXPECT_FALSE(EmergencyText::fillHeader(header, in, 6, false, &reason));
-    EXPECT_FALSE(reason.isEmpty());
+    // The limit the refusal names is the longest text that fits once it is
+    // rounded up to whole lines of the board (12 bytes on 6 modules).
+    for (bool blockAdd : {false, true}) {
+        SCOPED_TRACE(blockAdd);
+        const int most = EmergencyText::maxTextBytes(6, blockAdd);
+        EXPECT_EQ(most, blockAdd ? 32748 : 32760);
+        in.blockAdd = blockAdd;
+        in.text = QString(most, QLatin1Char('A'));
+        EXPECT_TRUE(EmergencyText::fillHeader(header, in, 6, false, &reason));
+        in.text = QString(most + 1, QLatin1Char('A'));
+        EXPECT_FALSE(EmergencyText::fillHeader(header, in, 6, false, &reason));
+        EXPECT_TRUE(reason.contains(QStringLiteral("at most %1 bytes").arg(most))) << reason.toStdString();
+    }
+    in.blockAdd = false;
     in.text = QStringLiteral("A");
     EXPECT_FALSE(EmergencyText::fillHeader(header, in, 0, false, &reason));
     EXPECT_TRUE(EmergencyText::fillHeader(header, in, 6, false, &reason));
@@ -399,6 +410,9 @@ TEST_P(SignMessages, UnencodableCharactersAreNamedBeforeSending)
     EXPECT_TRUE(sender.sendText(in));
     ASSERT_EQ(h.sign.frames().size(), 1);
     EXPECT_TRUE(h.sign.frames().first().data.contains("Exit ? "));
+    // The emoji is one character, one '?', as the question said.
+    EXPECT_TRUE(h.sign.frames().first().data.contains(QByteArray(" ? ?")));
+    EXPECT_FALSE(h.sign.frames().first().data.contains("??"));
 }
 
 TEST(EnvWarning, JohabLineCutToTheBoardWidth)

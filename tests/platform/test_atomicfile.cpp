@@ -59,23 +59,36 @@ TEST(AtomicFile, FailureSaysWhy)
 }
 
 // A save killed half-way leaves its temporary file; the next start removes it
-// and nothing else that merely looks alike.
+// and nothing else that merely looks alike: a user's hidden files of the same
+// shape stay, and so does everything while a commit journal may still need it.
 TEST(AtomicFile, StaleSaveFilesAreRemovedAndNothingElse)
 {
     QTemporaryDir dir;
     const QStringList stale = {QStringLiteral("lumor.ini") + SaveFileMarker + "Ab12Cd",
-                               QStringLiteral("Lumor.Ssf") + SaveFileMarker + "zz99ZZ"};
-    const QStringList older = {".Week.Sch.Ab12Cd", ".ServerData.dat.x9Y8z7"}; // earlier versions' names
+                               QStringLiteral("Lumor.Ssf") + SaveFileMarker + "zz99ZZ",
+                               QStringLiteral("a.lag") + SaveFileMarker + "backup"};
     const QStringList kept = {"lumor.ini", "lumor.ini.backup", "lumor.ini.Ab12Cd", ".Week.Sch.toolong7", ".hidden",
+                              ".Week.Sch.Ab12Cd", ".Week.Sch.backup", ".notes.txt.2024v1",
                               QStringLiteral("notes") + SaveFileMarker + "toolong7"};
-    for (const QString &name : stale + older + kept)
+    for (const QString &name : stale + kept)
         writeAll(dir.filePath(name), "x");
-    EXPECT_EQ(removeStaleSaveFiles(dir.path()), 4);
-    QStringList left = QDir(dir.path()).entryList(QDir::Files | QDir::Hidden);
+    auto left = [&] {
+        QStringList names = QDir(dir.path()).entryList(QDir::Files | QDir::Hidden);
+        names.sort();
+        return names;
+    };
+    const QString journal = dir.filePath(QStringLiteral("a.lag") + CommitJournalMarker);
+    writeAll(journal, "X\tb.lag\n");
+    EXPECT_EQ(removeStaleSaveFiles(dir.path()), 0);
+    QFile::remove(journal);
+    QStringList all = stale + kept;
+    all.sort();
+    EXPECT_EQ(left(), all);
+
+    EXPECT_EQ(removeStaleSaveFiles(dir.path()), 3);
     QStringList expected = kept;
-    left.sort();
     expected.sort();
-    EXPECT_EQ(left, expected);
+    EXPECT_EQ(left(), expected);
 }
 
 // A sign data folder swap that a kill cut between its two renames (on a file

@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 
+#include <thread>
+
 TEST(CodePage, Cp949RoundTripAndDetection)
 {
     const QString hangul = QString::fromUtf8("전광판 A1");
@@ -58,4 +60,23 @@ TEST(CodePage, UnencodableCharactersAreNamedOnce)
     for (const Row &r : rows)
         EXPECT_EQ(CodePage::unencodable(QString::fromUtf16(r.text)), QString::fromUtf16(r.missing))
             << QString::fromUtf16(r.text).toStdString();
+}
+
+// Converters are kept open between conversions: each one starts afresh,
+// whatever the one before it left half-done, in whatever code page, and
+// threads do not share one.
+TEST(CodePage, EachConversionStartsAfresh)
+{
+    auto run = [] {
+        for (int i = 0; i < 200; ++i) {
+            EXPECT_EQ(CodePage::decode(QByteArray("\xB0"), CodePage::Korean), QString(QChar(0xFFFD)));
+            EXPECT_EQ(CodePage::decode(QByteArray("\xB0\xA1"), CodePage::Korean), QString::fromUtf8("가"));
+            EXPECT_EQ(CodePage::encode(QString::fromUtf8("가"), CodePage::Johab), QByteArray("\x88\x61"));
+            EXPECT_EQ(CodePage::encode(QString::fromUtf8("가"), CodePage::Korean), QByteArray("\xB0\xA1"));
+            EXPECT_EQ(CodePage::decode(QByteArray("\x88\x61"), CodePage::Johab), QString::fromUtf8("가"));
+        }
+    };
+    std::thread other(run);
+    run();
+    other.join();
 }

@@ -6,6 +6,10 @@
 #include <QTemporaryDir>
 #include <gtest/gtest.h>
 
+#include <ctime>
+#include <fcntl.h>
+#include <sys/stat.h>
+
 namespace {
 
 // Sets environment variables for one test and puts them back afterwards.
@@ -110,4 +114,60 @@ TEST(ProgramFolder, StoredPathOfAMovedFolderIsFoundInTheUsualPlace)
     };
     for (const auto &row : rows)
         EXPECT_EQ(ProgramFolder::relocated(row.stored, folder, "Sys"), row.expected) << row.stored.toStdString();
+}
+
+// The names of a folder are read once and kept while the folder is unchanged:
+// a file made, renamed or removed since is seen at the next look-up, whether
+// the folder last changed long ago or in the same instant.
+TEST(ProgramFolder, NamesInAnyCaseFollowTheFolderAsItChanges)
+{
+    QTemporaryDir dir;
+    ASSERT_TRUE(dir.isValid());
+    const QString folder = dir.path() + "/";
+    auto touch = [&](const QString &name) {
+        QFile f(folder + name);
+        ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+    };
+    auto settle = [&] {
+        // As if the folder had last changed an hour ago.
+        const QByteArray path = QFile::encodeName(dir.path());
+        const timespec times[2] = {{::time(nullptr) - 3600, 0}, {::time(nullptr) - 3600, 0}};
+        ASSERT_EQ(::utimensat(AT_FDCWD, path.constData(), times, 0), 0);
+    };
+    const QString wanted = folder + "txt.rbc";
+    for (bool settled : {false, true}) {
+        SCOPED_TRACE(settled ? "settled" : "just changed");
+        for (const QString &name : QDir(folder).entryList(QDir::Files | QDir::Hidden))
+            QFile::remove(folder + name);
+        if (settled)
+            settle();
+        EXPECT_EQ(ProgramFolder::findCaseInsensitive(wanted), wanted); // none: the name as asked
+        touch("TXT.RBC");
+        EXPECT_EQ(ProgramFolder::findCaseInsensitive(wanted), folder + "TXT.RBC");
+        if (settled)
+            settle();
+        EXPECT_EQ(ProgramFolder::findCaseInsensitive(wanted), folder + "TXT.RBC");
+        EXPECT_EQ(ProgramFolder::findCaseInsensitive(folder + "TXT.rBC"), folder + "TXT.RBC");
+        EXPECT_EQ(ProgramFolder::findCaseInsensitive(folder + "txt.lag"), folder + "txt.lag");
+        ASSERT_TRUE(QFile::rename(folder + "TXT.RBC", folder + "Txt.Rbc"));
+        EXPECT_EQ(ProgramFolder::findCaseInsensitive(wanted), folder + "Txt.Rbc");
+        touch("TXT.rbc"); // two that differ in case only: the first in order
+        if (settled)
+            settle();
+        EXPECT_EQ(ProgramFolder::findCaseInsensitive(wanted), folder + "TXT.rbc");
+        touch("txt.rbc"); // the exact name wins
+        EXPECT_EQ(ProgramFolder::findCaseInsensitive(wanted), wanted);
+        QFile::remove(wanted);
+        QFile::remove(folder + "TXT.rbc");
+        QFile::remove(folder + "Txt.Rbc");
+        EXPECT_EQ(ProgramFolder::findCaseInsensitive(wanted), wanted);
+        touch(".Hidden.RBC");
+        EXPECT_EQ(ProgramFolder::findCaseInsensitive(folder + ".hidden.rbc"), folder + ".Hidden.RBC");
+    }
+    // Folders too, at every level of the path.
+    QDir().mkpath(folder + "DATA/TEXT");
+    touch("DATA/TEXT/A.LAG");
+    EXPECT_EQ(ProgramFolder::findCaseInsensitive(folder + "Data/Text/a.lag"), folder + "DATA/TEXT/A.LAG");
+    EXPECT_EQ(ProgramFolder::findCaseInsensitive(folder + "Data/Text/b.lag"), folder + "DATA/TEXT/b.lag");
+    EXPECT_EQ(ProgramFolder::findWithExtension(folder + "data/text/a.lag2", ".lag"), folder + "DATA/TEXT/A.LAG");
 }

@@ -7,9 +7,9 @@
 #include <jpeglib.h>
 #include <vector>
 
-// Test helper: encodes a picture as a baseline JPEG with libjpeg (the program
-// itself never writes JPEG).
-inline QByteArray encodeJpeg(const QImage &picture, int quality = 100, bool grey = false)
+// Test helper: encodes a picture as a baseline JPEG with libjpeg, or a
+// progressive one (the program itself never writes JPEG).
+inline QByteArray encodeJpeg(const QImage &picture, int quality = 100, bool grey = false, bool progressive = false)
 {
     const QImage rgb = picture.convertToFormat(QImage::Format_RGB888);
     jpeg_compress_struct info{};
@@ -28,6 +28,8 @@ inline QByteArray encodeJpeg(const QImage &picture, int quality = 100, bool grey
     // Full-resolution colour, so flat blocks keep their edges.
     for (int c = 0; c < info.num_components; ++c)
         info.comp_info[c].h_samp_factor = info.comp_info[c].v_samp_factor = 1;
+    if (progressive)
+        jpeg_simple_progression(&info);
     jpeg_start_compress(&info, TRUE);
     std::vector<unsigned char> row(size_t(rgb.width()) * 3);
     while (info.next_scanline < info.image_height) {
@@ -45,4 +47,20 @@ inline QByteArray encodeJpeg(const QImage &picture, int quality = 100, bool grey
     jpeg_destroy_compress(&info);
     std::free(buffer);
     return out;
+}
+
+// The picture's size as its frame header (SOF0 or SOF2) claims it, rewritten;
+// an empty array when there is no such header.
+inline QByteArray claimJpegSize(QByteArray jpeg, int width, int height)
+{
+    for (int i = 0; i + 8 < jpeg.size(); ++i) {
+        if (uchar(jpeg[i]) == 0xFF && (uchar(jpeg[i + 1]) == 0xC0 || uchar(jpeg[i + 1]) == 0xC2)) {
+            jpeg[i + 5] = char(height >> 8);
+            jpeg[i + 6] = char(height & 0xFF);
+            jpeg[i + 7] = char(width >> 8);
+            jpeg[i + 8] = char(width & 0xFF);
+            return jpeg;
+        }
+    }
+    return QByteArray();
 }

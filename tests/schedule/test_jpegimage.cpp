@@ -1,5 +1,6 @@
 #include "jpegwriter.h"
 #include "schedule/jpegimage.h"
+#include "costlimit.h"
 
 #include <QTemporaryDir>
 #include <gtest/gtest.h>
@@ -115,87 +116,151 @@ TEST(JpegImage, MutatedFilesNeverCrash)
     }
 }
 
-#if defined(__has_feature)
-#if __has_feature(address_sanitizer)
-#define LUMOR_NO_MEMORY_LIMIT
-#endif
-#endif
-#if defined(__SANITIZE_ADDRESS__)
-#define LUMOR_NO_MEMORY_LIMIT
-#endif
-
 namespace {
 
-// The picture's size as its frame header (SOF) claims it, rewritten.
-QByteArray claimSize(QByteArray jpeg, int width, int height)
+QByteArray claimSize(const QByteArray &jpeg, int width, int height)
 {
-    for (int i = 0; i + 8 < jpeg.size(); ++i) {
-        if (uchar(jpeg[i]) == 0xFF && uchar(jpeg[i + 1]) == 0xC0) {
-            jpeg[i + 5] = char(height >> 8);
-            jpeg[i + 6] = char(height & 0xFF);
-            jpeg[i + 7] = char(width >> 8);
-            jpeg[i + 8] = char(width & 0xFF);
-            return jpeg;
-        }
-    }
-    ADD_FAILURE() << "no frame header";
-    return jpeg;
+    const QByteArray claimed = claimJpegSize(jpeg, width, height);
+    EXPECT_FALSE(claimed.isEmpty()) << "no frame header";
+    return claimed;
+}
+
+bool isBlack(QRgb p)
+{
+    return qRed(p) < 40 && qGreen(p) < 40 && qBlue(p) < 40;
 }
 
 } // namespace
 
-// A picture larger than the board comes as close to the board as the decoder
-// scales (m/8), and only the part the board shows is decoded.
-TEST(JpegImage, LargerThanTheBoardIsDecodedAtAReducedScale)
+// A picture larger than the board shows its top-left board-sized part at full
+// size, as a BMP does; columns and rows beyond it are not decoded.
+TEST(JpegImage, LargerThanTheBoardShowsItsTopLeftPart)
 {
     const QImage picture = blocks(192, 64);
-    const QByteArray jpeg = encodeJpeg(picture);
-    // 192 x 64 on 96 x 32: half the size.
-    const QImage half = JpegImage::decode(jpeg, nullptr, QSize(96, 32));
-    ASSERT_EQ(half.size(), QSize(96, 32));
-    // Blocks of 16 become blocks of 8: black at 0, red from 8 on, green from 16.
-    EXPECT_LT(qRed(half.pixel(3, 3)) + qGreen(half.pixel(3, 3)), 40);
-    EXPECT_GT(qRed(half.pixel(11, 3)), 215);
-    EXPECT_LT(qGreen(half.pixel(11, 3)), 40);
-    EXPECT_GT(qGreen(half.pixel(19, 3)), 215);
-    EXPECT_LT(qRed(half.pixel(19, 3)), 40);
+    for (bool progressive : {false, true}) {
+        const QByteArray jpeg = encodeJpeg(picture, 100, false, progressive);
+        // One pixel larger than the board each way, and twice its size.
+        for (QSize board : {QSize(191, 63), QSize(96, 32)}) {
+            const JpegImage::Decoded part = JpegImage::decodePart(jpeg, board);
+            ASSERT_EQ(part.image.size(), board) << progressive;
+            EXPECT_EQ(part.size, QSize(192, 64));
+            EXPECT_FALSE(part.damaged);
+            EXPECT_LE(maxDifference(part.image, picture.copy(QRect(QPoint(0, 0), board))), 40) << progressive;
+        }
+    }
     // No board given: the largest board; a picture within it is left as it is.
-    EXPECT_EQ(JpegImage::decode(jpeg).size(), QSize(192, 64));
+    EXPECT_EQ(JpegImage::decode(encodeJpeg(picture)).size(), QSize(192, 64));
 }
 
-// An 800-byte file whose head claims 16000 x 16000 pixels: decoded for the
-// board in bounded time and memory (checked in a child under hard limits).
-TEST(JpegImage, LyingHeadIsDecodedWithinTheBoardsMeans)
+// Files whose header claims far more than they hold: a baseline one is decoded
+// for the board in bounded time and memory; a file in several scans would need
+// the whole picture's coefficients and is refused from its header when they
+// pass the decoder's memory. Checked in a child under the limits.
+TEST(JpegImage, LyingHeadsCostNoMoreThanTheBoard)
 {
-    const QByteArray jpeg = claimSize(encodeJpeg(blocks(16, 16), 90), 16000, 16000);
-    ASSERT_LT(jpeg.size(), 1200);
-    const QImage shown = JpegImage::decode(jpeg, nullptr, QSize(96, 32));
-    EXPECT_EQ(shown.size(), QSize(96, 32));
-
-    const pid_t child = fork();
-    ASSERT_GE(child, 0);
-    if (child == 0) {
-        // Two seconds of processor time; no more memory than a board needs
-        // (the limit on the address space is left to builds without a sanitizer).
-        rlimit cpu{2, 2};
-        setrlimit(RLIMIT_CPU, &cpu);
-#if !defined(LUMOR_NO_MEMORY_LIMIT)
-        rlimit memory{512u << 20, 512u << 20};
-        setrlimit(RLIMIT_AS, &memory);
-#endif
-        for (int i = 0; i < 20; ++i) {
-            if (JpegImage::decode(jpeg, nullptr, QSize(96, 32)).size() != QSize(96, 32))
-                _exit(1);
+    const QByteArray baseline = encodeJpeg(blocks(16, 16), 90);
+    const QByteArray progressive = encodeJpeg(blocks(16, 16), 90, false, true);
+    ASSERT_LT(progressive.size(), 1200);
+    struct Row {
+        const char *name;
+        QByteArray jpeg;
+        bool tooLarge;
+    };
+    const Row rows[] = {
+        {"baseline 16000", claimSize(baseline, 16000, 16000), false},
+        {"baseline 40960", claimSize(baseline, 40960, 40960), false},
+        {"progressive 16000", claimSize(progressive, 16000, 16000), true},
+        {"progressive 40960", claimSize(progressive, 40960, 40960), true},
+        {"progressive 40960 x 16", claimSize(progressive, 40960, 16), false},
+        {"baseline 60000", claimSize(baseline, 60000, 16), true},
+    };
+    for (const Row &row : rows) {
+        const JpegImage::Decoded d = JpegImage::decodePart(row.jpeg, QSize(96, 32));
+        EXPECT_EQ(d.tooLarge, row.tooLarge) << row.name;
+        EXPECT_EQ(d.image.isNull(), row.tooLarge) << row.name;
+        if (row.tooLarge) {
+            EXPECT_EQ(d.error, QStringLiteral("picture too large")) << row.name;
+        } else {
+            EXPECT_EQ(d.image.size(), QSize(96, qMin(32, d.size.height()))) << row.name;
+            // The rows the file has no data for are black, and it says so.
+            EXPECT_TRUE(d.damaged) << row.name;
+            EXPECT_TRUE(isBlack(d.image.pixel(50, d.image.height() - 1))) << row.name;
         }
-        _exit(0);
     }
-    int status = 0;
-    ASSERT_EQ(waitpid(child, &status, 0), child);
-    EXPECT_TRUE(WIFEXITED(status)) << "ended by signal " << (WIFSIGNALED(status) ? WTERMSIG(status) : 0);
-    EXPECT_EQ(WEXITSTATUS(status), 0);
+    expectWithinCost([&] {
+        for (int i = 0; i < 10; ++i)
+            for (const Row &row : rows)
+                if (JpegImage::decodePart(row.jpeg, QSize(96, 32)).tooLarge != row.tooLarge)
+                    return false;
+        // The largest board a sign has too.
+        for (const Row &row : rows)
+            if (JpegImage::decodePart(row.jpeg, QSize(99 * 16, 99 * 16)).tooLarge != row.tooLarge)
+                return false;
+        return true;
+    });
+}
 
-    // Sizes no board needs, even at an eighth, are refused from the head alone.
-    QString error;
-    EXPECT_TRUE(JpegImage::decode(claimSize(jpeg, 60000, 16), &error).isNull());
-    EXPECT_FALSE(error.isEmpty());
+// A cut file: its rows up to the cut are shown, the rows after it are black
+// (never the grey a decoder makes up, which the sign lights yellow), and the
+// picture is marked damaged. A cut in a later scan of a progressive file
+// leaves every row but still says so.
+TEST(JpegImage, CutFilesHaveBlackMissingRows)
+{
+    QImage yellow(64, 64, QImage::Format_RGB32);
+    yellow.fill(qRgb(255, 255, 0));
+    for (bool progressive : {false, true}) {
+        const QByteArray whole = encodeJpeg(yellow, 90, false, progressive);
+        const JpegImage::Decoded full = JpegImage::decodePart(whole, QSize(64, 64));
+        ASSERT_FALSE(full.image.isNull());
+        EXPECT_FALSE(full.damaged) << progressive;
+        // Cut just after the first scan's data begins: only its first rows are there.
+        const int firstScan = whole.indexOf("\xff\xda");
+        ASSERT_GT(firstScan, 0);
+        const int scanHead = 2 + (uchar(whole[firstScan + 2]) << 8 | uchar(whole[firstScan + 3]));
+        const QByteArray cut = whole.left(firstScan + scanHead + (progressive ? 6 : 40));
+        const JpegImage::Decoded d = JpegImage::decodePart(cut, QSize(64, 64));
+        ASSERT_EQ(d.image.size(), QSize(64, 64)) << progressive;
+        EXPECT_TRUE(d.damaged) << progressive;
+        EXPECT_LT(d.firstBadRow, 64) << progressive;
+        EXPECT_EQ(d.firstBadRow % 8, 0) << progressive;
+        for (int y = d.firstBadRow; y < 64; ++y)
+            ASSERT_EQ(d.image.pixel(10, y), qRgb(0, 0, 0)) << progressive << " row " << y;
+        for (int y = 0; y < d.firstBadRow; ++y)
+            ASSERT_GT(qRed(d.image.pixel(10, y)), 150) << progressive << " row " << y;
+
+        // Only the end marker missing: nothing is damaged.
+        const JpegImage::Decoded noEnd = JpegImage::decodePart(whole.left(whole.size() - 2), QSize(64, 64));
+        EXPECT_FALSE(noEnd.damaged) << progressive;
+        EXPECT_EQ(noEnd.image, full.image) << progressive;
+    }
+    // A progressive file cut in its last scan: every row has its coarse picture.
+    QImage busy(64, 64, QImage::Format_RGB32);
+    for (int y = 0; y < 64; ++y)
+        for (int x = 0; x < 64; ++x)
+            busy.setPixel(x, y, qRgb((x * 37 + y * 91) % 256, (x * 53 + y * 17) % 256, 0));
+    const QByteArray whole = encodeJpeg(busy, 90, false, true);
+    const int lastScan = whole.lastIndexOf("\xff\xda");
+    const JpegImage::Decoded late = JpegImage::decodePart(whole.left(lastScan + 20), QSize(64, 64));
+    ASSERT_FALSE(late.image.isNull());
+    EXPECT_TRUE(late.damaged);
+    EXPECT_EQ(late.firstBadRow, 64);
+    EXPECT_LE(maxDifference(late.image, busy), 160);
+}
+
+// A file of many scans walks the whole picture once for each: past a bound
+// on that work it is refused.
+TEST(JpegImage, EndlessScansAreRefused)
+{
+    QByteArray jpeg = encodeJpeg(blocks(64, 64), 90, false, true);
+    const int lastScan = jpeg.lastIndexOf("\xff\xda");
+    const int end = jpeg.lastIndexOf("\xff\xd9");
+    ASSERT_GT(end, lastScan);
+    const QByteArray scan = jpeg.mid(lastScan, end - lastScan);
+    QByteArray many = jpeg.left(end);
+    for (int i = 0; i < 2000; ++i)
+        many += scan;
+    many += "\xff\xd9";
+    const JpegImage::Decoded d = JpegImage::decodePart(many, QSize(64, 64));
+    EXPECT_TRUE(d.tooLarge);
+    EXPECT_TRUE(d.image.isNull());
 }

@@ -356,13 +356,17 @@ TEST_F(CommandsTest, ModifyTextWritesOnlyTheZonesTheLayoutHas)
         commands.BNewClick();
         schedule.Grid.setCell(1, 1, QStringLiteral("t.lag"));
         schedule.Grid.setCell(2, 1, schedule.Names.EffectNames[3], 3);
+        schedule.Grid.setCell(3, 1, schedule.Names.DirNames[2], 2);
         schedule.SchSaved = true;
         commands.BModifyClick();
         EXPECT_EQ(asked, ItemEditor::Text);
         EXPECT_EQ(askedPath, path(QStringLiteral("Data/Text/t.lag")));
         const auto &g = schedule.Grid;
         EXPECT_EQ(g.text(1, 1), QStringLiteral("t2.lag"));
-        EXPECT_EQ(g.number(2, 1), 0);
+        // The row keeps the effect and direction it had.
+        EXPECT_EQ(g.number(2, 1), 3) << formWidth;
+        EXPECT_EQ(g.text(2, 1), schedule.Names.EffectNames[3]) << formWidth;
+        EXPECT_EQ(g.number(3, 1), 2) << formWidth;
         EXPECT_EQ(g.text(g.column(ColumnRole::Speed), 1), QStringLiteral("20")) << formWidth;
         EXPECT_EQ(g.text(g.column(ColumnRole::Time), 1), QStringLiteral("2")) << formWidth;
         EXPECT_EQ(g.text(g.column(ColumnRole::Date), 1), ScheduleCells::EmptyDate) << formWidth;
@@ -388,6 +392,36 @@ TEST_F(CommandsTest, ModifyTextWritesOnlyTheZonesTheLayoutHas)
     schedule.Grid.setCell(1, 1, QStringLiteral(" "));
     commands.BModifyClick();
     EXPECT_EQ(reporter.boxes.last().text, QStringLiteral("\r\n") + language.message(37) + QStringLiteral("\r\n"));
+}
+
+// Whichever editor applied, the row's effect and direction are the user's.
+TEST_F(CommandsTest, ApplyFromTheFrameAndCdmaEditorsKeepsTheRowsEffect)
+{
+    struct Case {
+        const char *item;
+        const char *applied;
+        ItemEditor editor;
+    };
+    for (const Case &c : {Case{"a.lmx", "Data/Movie/b.lmx", ItemEditor::Frame},
+                          Case{"a.cdm", "Data/Text/b.cdm", ItemEditor::Cdma}}) {
+        writeFile(QString::fromLatin1(c.applied), "x");
+        schedule.NoSavePrompt = true;
+        commands.BNewClick();
+        schedule.Grid.setCell(1, 1, QString::fromLatin1(c.item));
+        schedule.Grid.setCell(2, 1, schedule.Names.EffectNames[4], 4);
+        schedule.Grid.setCell(3, 1, schedule.Names.DirNames[1], 1);
+        ItemEditor asked{};
+        commands.seams.editItem = [&](ItemEditor e, const QString &) {
+            asked = e;
+            return ItemEditResult{ItemEditResult::Applied, path(QString::fromLatin1(c.applied))};
+        };
+        commands.BModifyClick();
+        EXPECT_EQ(asked, c.editor) << c.item;
+        EXPECT_EQ(schedule.Grid.text(1, 1), QStringLiteral("b") + QString::fromLatin1(c.item).mid(1)) << c.item;
+        EXPECT_EQ(schedule.Grid.number(2, 1), 4) << c.item;
+        EXPECT_EQ(schedule.Grid.number(3, 1), 1) << c.item;
+        EXPECT_FALSE(schedule.SchSaved) << c.item;
+    }
 }
 
 TEST_F(CommandsTest, ModifyPictureRenamesBlanksOnlyToAFreeName)

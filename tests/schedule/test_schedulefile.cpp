@@ -186,7 +186,8 @@ TEST_F(ScheduleTest, SaveKilledAtEachRenameLeavesTheOldOrTheNewFile)
         SCOPED_TRACE(n);
         writeAll(week, oldBytes);
         QFile::remove(path(QStringLiteral("Data/Sch/Week.~Sch")));
-        writeAll(path(QStringLiteral("Data/Sch/.Week.Sch.Ab12Cd")), "left by an earlier version");
+        // A user's hidden file that merely looks like a temporary file stays.
+        writeAll(path(QStringLiteral("Data/Sch/.Week.Sch.Ab12Cd")), "the user's");
         const KillOutcome outcome = saveKilledAtRename(n, [&] { schedule.WriteScheduleFile(week); });
         ASSERT_NE(outcome, KillOutcome::Failed);
         const QByteArray now = readAll(week);
@@ -202,7 +203,7 @@ TEST_F(ScheduleTest, SaveKilledAtEachRenameLeavesTheOldOrTheNewFile)
         WorkingFolders(exeDir).completeInterruptedSaves();
         QStringList left = QDir(path(QStringLiteral("Data/Sch"))).entryList(QDir::Files | QDir::Hidden);
         left.removeAll(QStringLiteral("Week.~Sch"));
-        EXPECT_EQ(left, QStringList{QStringLiteral("Week.Sch")});
+        EXPECT_EQ(left, (QStringList{QStringLiteral(".Week.Sch.Ab12Cd"), QStringLiteral("Week.Sch")}));
         EXPECT_EQ(readAll(week), oldBytes);
     }
     EXPECT_EQ(renames, 2) << "the backup and the file";
@@ -225,6 +226,20 @@ TEST_F(ScheduleTest, FailedSaveLeavesTheOldFileAndNoBackup)
     EXPECT_FALSE(schedule.WriteScheduleFile(path(QStringLiteral("NoSuchFolder/Week.Sch"))));
     EXPECT_EQ(reporter.boxes.size(), 1);
     EXPECT_TRUE(reporter.lastStatus().contains(language.message(32)));
+}
+
+// A schedule saved under a name that an older installation's file has in
+// capitals is that file: written over, its backup beside it in its spelling.
+TEST_F(ScheduleTest, SaveOverAScheduleInCapitalsKeepsItsName)
+{
+    writeFile(QStringLiteral("Data/Sch/WEEK.SCH"), QByteArray("old schedule"));
+    setItems({QStringLiteral("a.bmp")});
+    ASSERT_TRUE(schedule.WriteScheduleFile(path(QStringLiteral("Data/Sch/Week.Sch"))));
+    QStringList names = QDir(path(QStringLiteral("Data/Sch"))).entryList(QDir::Files | QDir::Hidden);
+    names.sort();
+    EXPECT_EQ(names, (QStringList{"WEEK.SCH", "WEEK.~SCH"}));
+    EXPECT_EQ(readFile(QStringLiteral("Data/Sch/WEEK.SCH")).size(), 273);
+    EXPECT_EQ(readFile(QStringLiteral("Data/Sch/WEEK.~SCH")), QByteArray("old schedule"));
 }
 
 // ---------------------------------------------------------------------------

@@ -1,4 +1,5 @@
 #include "scheduletesthelpers.h"
+#include "jpegwriter.h"
 
 #include "common/workingfolders.h"
 #include "platform/clock.h"
@@ -7,6 +8,8 @@
 #include "schedule/effectcode.h"
 #include "schedule/schedulecommands.h"
 #include "schedule/signdatabuilder.h"
+#include "schedule/textimage.h"
+#include "common/stparam.h"
 #include "support/killatrename.h"
 
 #include <QImage>
@@ -477,4 +480,146 @@ TEST_F(SignDataTest, PicturesAreReadAsThePreviewReadsThem)
     ASSERT_EQ(half.size(), 2 * 64);
     EXPECT_EQ(half.left(32), QByteArray(32, '\0')); // rows 0..7 (row order)
     EXPECT_EQ(half.mid(32, 32), QByteArray(32, '\xff'));
+}
+
+namespace {
+
+// A sound animation file: head and `frames` dark frames of width x height modules.
+QByteArray darkAnimation(int frames, int width, int height)
+{
+    QByteArray head(12, '\0');
+    head[0] = char(frames);
+    head[2] = char(width);
+    head[4] = char(height);
+    head[10] = 5;
+    QByteArray file = head;
+    for (int f = 0; f < frames; ++f) {
+        if (f > 0)
+            file += QByteArray(2, '\0');
+        file += QByteArray(2 * width * height * 32, '\0');
+    }
+    return file;
+}
+
+} // namespace
+
+// After the board size changed, a build draws every text again for the new
+// board (also one whose bitmap has a size the new board takes) and says which
+// ones, once; an animation larger than the board is named in the same box and
+// the build fails, so nothing is sent.
+TEST_F(SignDataTest, ANewBoardIsToldOnceWithItsTextsAndAnimations)
+{
+    writeFile(QStringLiteral("Data/Text/t.lag"), "{\\rtf1 A}");
+    _STTextForm layout;
+    layout.FormKind = fkNormal;
+    layout.FormCount = 1;
+    layout.PartCount = 1;
+    layout.SideFormSize = 2;
+    writeFile(QStringLiteral("Data/Text/t.rbc"), layout.serialize());
+    // A bitmap of the board's size that the renderer would not draw (all red).
+    QImage red(32, 16, QImage::Format_RGB32);
+    red.fill(qRgb(255, 0, 0));
+    writeImage(QStringLiteral("Data/Text/t.bzp"), red);
+    const QString sch = writeSchedule({item(ftText, QStringLiteral("t.lag"), 0, 1)});
+
+    // The first build: the board of the last build is not known, the bitmap fits.
+    ASSERT_TRUE(builder.BuildSignData(sch));
+    EXPECT_TRUE(reporter.boxes.isEmpty());
+    EXPECT_EQ(readFile(QStringLiteral("Data/Text/t.bzp")), encodeBmp24(red));
+
+    // The last build was for 3 x 1: the bitmap is drawn again though it fits 2 x 1.
+    _STParam param = _STParam::parse(readFile(QStringLiteral("SD_Memory/PARAM000.LMX")));
+    param.ModuleWidth = 3;
+    writeFile(QStringLiteral("SD_Memory/PARAM000.LMX"), param.serialize());
+    ASSERT_TRUE(builder.BuildSignData(sch));
+    ASSERT_EQ(reporter.boxes.size(), 1);
+    EXPECT_EQ(reporter.boxes[0].text, QStringLiteral("\r\nTexts drawn again for the board of 2 x 1 modules: t.lag.\r\n"));
+    EXPECT_NE(readFile(QStringLiteral("Data/Text/t.bzp")), encodeBmp24(red));
+    // Told once: the next build has nothing to say.
+    ASSERT_TRUE(builder.BuildSignData(sch));
+    EXPECT_EQ(reporter.boxes.size(), 1);
+
+    // The board grows to 3 x 1: the text is drawn again; an animation made for
+    // 4 x 1 does not fit, one for 2 x 1 does. One box names both; nothing is built.
+    setup.ModuleWidth = 3;
+    writeFile(QStringLiteral("Data/Movie/big.lmx"), darkAnimation(2, 4, 1));
+    writeFile(QStringLiteral("Data/Movie/small.lmx"), darkAnimation(1, 2, 1));
+    const QByteArray frameBefore = readFile(QStringLiteral("SD_Memory/FRAME000.LMX"));
+    const QString withMovies = writeSchedule({item(ftText, QStringLiteral("t.lag"), 0, 1),
+                                              item(ftFrame, QStringLiteral("big.lmx"), 0, 1),
+                                              item(ftFrame, QStringLiteral("small.lmx"), 1, 1)});
+    reporter.boxes.clear();
+    EXPECT_FALSE(builder.BuildSignData(withMovies));
+    ASSERT_EQ(reporter.boxes.size(), 1);
+    EXPECT_EQ(reporter.boxes[0].text,
+              QStringLiteral("\r\nTexts drawn again for the board of 3 x 1 modules: t.lag. Animations larger than the "
+                             "board of 3 x 1 modules, not sent: big.lmx (4 x 1).\r\n"));
+    EXPECT_EQ(readFile(QStringLiteral("SD_Memory/FRAME000.LMX")), frameBefore);
+    EXPECT_EQ(QImage(path(QStringLiteral("Data/Text/t.bzp"))).size(), QSize(48, 16));
+}
+
+// A picture-and-text bitmap of the right size drawn by an older renderer (its
+// side part as wide as the picture, not the layout's side size) is drawn again.
+TEST_F(SignDataTest, AnOutdatedSideLayoutIsDrawnAgain)
+{
+    QImage side(24, 16, QImage::Format_RGB32);
+    side.fill(qRgb(0, 255, 0));
+    writeImage(QStringLiteral("Data/Image/side.bmp"), side);
+    writeFile(QStringLiteral("Data/Text/s.lag"), "{\\rtf1 }");
+    writeFile(QStringLiteral("Data/Text/s.lag2"), "{\\rtf1 }");
+    _STTextForm layout;
+    layout.FormKind = fkImgText;
+    layout.FormCount = 1;
+    layout.PartCount = 2;
+    layout.SideFormSize = 1;
+    layout.ImageName = QStringLiteral("side.bmp");
+    writeFile(QStringLiteral("Data/Text/s.rbc"), layout.serialize());
+    ASSERT_TRUE(TFormTextImage::renderTextFile(path(QStringLiteral("Data/Text/s.lag")), 2, 1, exeDir, nullptr));
+    const QByteArray current = readFile(QStringLiteral("Data/Text/s.bzp"));
+    // The old geometry: the whole 24-pixel picture at the left.
+    QImage old(32, 16, QImage::Format_RGB32);
+    old.fill(Qt::black);
+    for (int y = 0; y < 16; ++y)
+        for (int x = 0; x < 24; ++x)
+            old.setPixel(x, y, qRgb(0, 255, 0));
+    ASSERT_NE(encodeBmp24(old), current);
+    writeImage(QStringLiteral("Data/Text/s.bzp"), old);
+
+    const QString sch = writeSchedule({item(ftText, QStringLiteral("s.lag"), 0, 1)});
+    ASSERT_TRUE(builder.BuildSignData(sch));
+    EXPECT_EQ(readFile(QStringLiteral("Data/Text/s.bzp")), current);
+    ASSERT_EQ(reporter.boxes.size(), 1);
+    EXPECT_TRUE(reporter.boxes[0].text.contains(QLatin1String("s.lag")));
+    // A current one is left alone, and nothing is said.
+    ASSERT_TRUE(builder.BuildSignData(sch));
+    EXPECT_EQ(reporter.boxes.size(), 1);
+}
+
+// Pictures that are too large are refused in those words, not as missing; a
+// damaged one is built with its missing rows dark and told once per build.
+TEST_F(SignDataTest, TooLargeAndDamagedPictures)
+{
+    QImage small(16, 16, QImage::Format_RGB32);
+    small.fill(qRgb(255, 255, 0));
+    writeFile(QStringLiteral("Data/Image/lying.jpg"), claimJpegSize(encodeJpeg(small, 90, false, true), 16000, 16000));
+    ASSERT_FALSE(builder.BuildSignData(writeSchedule({item(ftImage, QStringLiteral("lying.jpg"), 0, 1)})));
+    ASSERT_EQ(reporter.boxes.size(), 1);
+    EXPECT_EQ(reporter.boxes[0].text, QStringLiteral("\r\nlying.jpg: picture too large\r\n"));
+
+    // Cut after the first half of its rows, shown twice in the schedule: one notice.
+    QImage yellow(32, 16, QImage::Format_RGB32);
+    yellow.fill(qRgb(255, 255, 0));
+    const QByteArray whole = encodeJpeg(yellow, 90);
+    const int scan = whole.indexOf("\xff\xda");
+    writeFile(QStringLiteral("Data/Image/cut.jpg"), whole.left(scan + 14 + 12));
+    reporter.boxes.clear();
+    ASSERT_TRUE(builder.BuildSignData(writeSchedule({item(ftImage, QStringLiteral("cut.jpg"), 0, 1),
+                                                     item(ftImage, QStringLiteral("cut.jpg"), 1, 1)})));
+    ASSERT_EQ(reporter.boxes.size(), 1);
+    EXPECT_EQ(reporter.boxes[0].text,
+              QStringLiteral("\r\nDamaged pictures, their missing part black: cut.jpg.\r\n"));
+    // The missing rows light nothing (never yellow).
+    const QByteArray frame = readFile(QStringLiteral("SD_Memory/FRAME000.LMX")).left(128);
+    EXPECT_EQ(frame.mid(32, 32), QByteArray(32, '\0'));
+    EXPECT_EQ(frame.mid(96, 32), QByteArray(32, '\0'));
 }

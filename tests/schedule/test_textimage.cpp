@@ -1,3 +1,4 @@
+#include "jpegwriter.h"
 #include "richtexttesthelpers.h"
 #include "scheduletesthelpers.h"
 
@@ -261,6 +262,43 @@ TEST_F(TextImageTest, MissingRecordRendersOnBlackAndWritesANewOne)
     EXPECT_EQ(record.mid(13), QByteArray(111, '\0'));
 }
 
+// A text an older installation saved in capitals (TXT.LAG, TXT.RBC, TXT.LAG2,
+// no bitmap), on a row that names txt.lag: its record gives the colours and
+// the shift, its second part is drawn, the bitmap goes beside them, and no
+// second record or part is written beside the ones there.
+TEST_F(TextImageTest, FilesInCapitalsAreTheTextsFiles)
+{
+    _STTextForm record = layout(fkTextText, 1, 2, 2);
+    record.BackColor1 = QColor(Red);
+    record.BackColor2 = QColor(Green);
+    record.ColPos = 40;
+    writeFile(text(QStringLiteral("TXT.LAG")), richText(QStringLiteral("가"), 12, QColor(Yellow)));
+    writeFile(text(QStringLiteral("TXT.LAG2")), richText(QStringLiteral("가"), 12, QColor(Yellow)));
+    writeFile(text(QStringLiteral("TXT.RBC")), record.serialize());
+    const QByteArray recordBytes = readAll(text(QStringLiteral("TXT.RBC")));
+
+    ASSERT_TRUE(TFormTextImage::renderTextFile(text(QStringLiteral("txt.lag")), 6, 2, exeDir, &reporter));
+    auto names = [&] {
+        QStringList all = QDir(exeDir + QStringLiteral("Data/Text")).entryList(QDir::Files | QDir::Hidden);
+        all.sort();
+        return all;
+    };
+    EXPECT_EQ(names(), (QStringList{"TXT.LAG", "TXT.LAG2", "TXT.RBC", "txt.bzp"}));
+    EXPECT_EQ(readAll(text(QStringLiteral("TXT.RBC"))), recordBytes);
+    const QImage out(text(QStringLiteral("txt.bzp")));
+    ASSERT_EQ(out.size(), QSize(96, 32));
+    EXPECT_TRUE(coloursIn(out, QRect(0, 0, 32, 32)).contains(Red));
+    EXPECT_TRUE(coloursIn(out, QRect(32, 0, 64, 32)).contains(Green));
+    // Part 2 shifted right by 40: lit from there on, dark before.
+    EXPECT_FALSE(coloursIn(out, QRect(32, 0, 40, 32)).contains(Yellow));
+    EXPECT_TRUE(coloursIn(out, QRect(72, 0, 24, 32)).contains(Yellow));
+
+    // Rendered again (a new board size), the bitmap there is written over.
+    ASSERT_TRUE(QFile::rename(text(QStringLiteral("txt.bzp")), text(QStringLiteral("TXT.BZP"))));
+    ASSERT_TRUE(TFormTextImage::renderTextFile(text(QStringLiteral("Txt.Lag")), 6, 2, exeDir, &reporter));
+    EXPECT_EQ(names(), (QStringList{"TXT.BZP", "TXT.LAG", "TXT.LAG2", "TXT.RBC"}));
+}
+
 TEST_F(TextImageTest, NothingIsWrittenWithoutALayout)
 {
     TFormTextImage r(6, 2, exeDir, &reporter);
@@ -416,4 +454,34 @@ TEST(BitmapFile, TwentyFourBitRowsBottomUpPaddedToFourBytes)
                                                     "090807" "0c0b0a" "0000"
                                                     "030201" "060504" "0000");
     EXPECT_EQ(encodeBmp24(img).toHex(), expected.toHex());
+}
+
+// A side picture too large to read is said to be so; a damaged one is drawn
+// with its missing rows black and said to be damaged.
+TEST_F(TextImageTest, SidePicturesTooLargeOrDamagedAreNamed)
+{
+    QImage small(16, 16, QImage::Format_RGB32);
+    small.fill(QColor(Green));
+    writeFile(exeDir + QStringLiteral("Data/Image/lying.jpg"),
+              claimJpegSize(encodeJpeg(small, 90, false, true), 16000, 16000));
+    QImage side(32, 32, QImage::Format_RGB32);
+    side.fill(QColor(Green));
+    writeFile(exeDir + QStringLiteral("Data/Image/cut.bmp"), encodeBmp24(side).left(54 + 16 * 96));
+    struct Row {
+        const char *image;
+        QString status;
+    };
+    const Row rows[] = {{"lying.jpg", QStringLiteral("lying.jpg: 그림이 너무 큽니다.")},
+                        {"cut.bmp", QStringLiteral("cut.bmp: 그림 파일이 손상되었습니다. 없는 부분은 검게 보입니다.")}};
+    for (const Row &row : rows) {
+        reporter.statuses.clear();
+        _STTextForm t = layout(fkImgText, 1, 2, 2);
+        t.ImageName = QString::fromLatin1(row.image);
+        TFormTextImage r(6, 2, exeDir, &reporter);
+        r.setLayoutRecord(t);
+        r.SetTextLayout(r.textWidth(), 32, 1);
+        // Named with its path, as the renderer names a missing one.
+        EXPECT_TRUE(reporter.statuses.contains(exeDir + QStringLiteral("Data/Image/") + row.status))
+            << reporter.statuses.join('|').toStdString();
+    }
 }

@@ -479,6 +479,12 @@ TEST_F(TransferTest, MissingAndOversizedFilesStopBeforeAnythingIsSent)
     writeFile(QStringLiteral("Data/Movie/B.lmx"), QByteArray(3072, '\0'));
     EXPECT_EQ(run().reason, QStringLiteral("B.lmx is no animation file: its head announces no frames."));
 
+    // Made for a wider board than this 12 x 4 one: not sent, and said so.
+    writeFile(QStringLiteral("Data/Movie/B.lmx"), animationFile(1, 13, 4));
+    r = run();
+    EXPECT_EQ(r.outcome, SignDataTransfer::Outcome::Refused);
+    EXPECT_EQ(r.reason, QStringLiteral("B.lmx: its frames of 13 x 4 modules do not fit the board of 12 x 4 modules."));
+
     // Nor do 256 schedule entries fit the stream's one-byte count.
     writeFile(QStringLiteral("Data/Movie/B.lmx"), movieB);
     schedule.SchItemCount = 256;
@@ -487,7 +493,7 @@ TEST_F(TransferTest, MissingAndOversizedFilesStopBeforeAnythingIsSent)
     r = run();
     EXPECT_EQ(r.outcome, SignDataTransfer::Outcome::Refused);
     EXPECT_TRUE(r.reason.contains(QLatin1String("255")));
-    EXPECT_EQ(reporter.logs.size(), 5);
+    EXPECT_EQ(reporter.logs.size(), 6);
     EXPECT_TRUE(sign.frames().isEmpty());
 }
 

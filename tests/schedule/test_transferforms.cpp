@@ -1,4 +1,5 @@
 // The progress dialog and the animation choice of a transfer.
+#include "common/buttonaccessible.h"
 #include "common/reporter.h"
 #include "common/setup.h"
 #include "language/flanguage.h"
@@ -9,6 +10,7 @@
 #include "signlink/signprotocol.h"
 #include "support/screenshot.h"
 
+#include <QAccessible>
 #include <QApplication>
 #include <QDir>
 #include <QLabel>
@@ -35,7 +37,11 @@ public:
 class TransferForms : public ::testing::Test
 {
 protected:
-    void SetUp() override { language.loadBuiltIn(false, QStringLiteral("1.0.0.1")); }
+    void SetUp() override
+    {
+        language.loadBuiltIn(false, QStringLiteral("1.0.0.1"));
+        ButtonAccessible::install(); // as the program does at start
+    }
 
     template <typename T>
     static T *child(QWidget *w, const char *name)
@@ -96,6 +102,17 @@ TEST_F(TransferForms, ProgressShowsTheTransfersValues)
     EXPECT_EQ(child<QLabel>(&form, "LabelSign")->text(), QStringLiteral("Board Name : Hall"));
     // The busy bar has no end.
     EXPECT_EQ(child<QProgressBar>(&form, "AnimateTransfer")->maximum(), 0);
+    // A screen reader hears each bar by its caption, and its value.
+    for (const auto &[bar, caption] : {std::pair{"ProgressBar", "Label6"}, std::pair{"ProgressBar1", "Label1"},
+                                       std::pair{"AnimateTransfer", ""}}) {
+        QAccessibleInterface *face = QAccessible::queryAccessibleInterface(child<QProgressBar>(&form, bar));
+        ASSERT_NE(face, nullptr);
+        EXPECT_FALSE(face->text(QAccessible::Name).isEmpty()) << bar;
+        if (*caption) {
+            EXPECT_EQ(face->text(QAccessible::Name), child<QLabel>(&form, caption)->text()) << bar;
+        }
+    }
+    EXPECT_EQ(QAccessible::queryAccessibleInterface(child<QProgressBar>(&form, "ProgressBar"))->valueInterface()->currentValue(), 33);
 
     child<QPushButton>(&form, "BCancel")->click();
     EXPECT_FALSE(form.isVisible());
@@ -114,7 +131,15 @@ TEST_F(TransferForms, OptionsWriteTheTicksIntoTheRecords)
         EXPECT_EQ(list->item(1)->checkState(), Qt::Unchecked);
         EXPECT_EQ(form.findChild<QLabel *>(QStringLiteral("LabelSchedule"))->text(), QStringLiteral("Hall.Sch"));
         form.findChild<QRadioButton *>(QStringLiteral("RadioButtonSelectAll"))->click();
-        list->item(0)->setCheckState(Qt::Unchecked);
+        // A screen reader's Toggle ticks and unticks an entry.
+        QAccessibleInterface *entry = QAccessible::queryAccessibleInterface(list)->child(0);
+        ASSERT_NE(entry, nullptr);
+        EXPECT_EQ(entry->text(QAccessible::Name), QStringLiteral("A.lmx"));
+        EXPECT_TRUE(entry->state().checkable);
+        EXPECT_TRUE(entry->state().checked);
+        entry->actionInterface()->doAction(QAccessibleActionInterface::toggleAction());
+        EXPECT_EQ(list->item(0)->checkState(), Qt::Unchecked);
+        EXPECT_FALSE(entry->state().checked);
         auto *ok = form.findChild<QPushButton *>(QStringLiteral("BitBtnOk"));
         EXPECT_TRUE(ok->isEnabled());
         ok->click();

@@ -74,6 +74,14 @@ protected:
     }
     void TearDown() override { ModalSeam::reset(); }
 
+    // The status texts shown, without the empty one each action starts with.
+    QStringList statusTexts() const
+    {
+        QStringList out = reporter.statuses;
+        out.removeAll(QStringLiteral("1:"));
+        return out;
+    }
+
     TFormComPort &dialog()
     {
         if (!form)
@@ -175,7 +183,7 @@ TEST_F(ComPortDialog, SerialApplyOverPtyAndTypedRate)
     EXPECT_TRUE(links->ComPort1().isOpen());
     EXPECT_EQ(links->ComPort1().baudRate(), 115200);
     EXPECT_EQ(d.BaudText, QStringLiteral(" / br115200"));
-    EXPECT_EQ(reporter.statuses.value(0), QStringLiteral("1:") + pty + QStringLiteral(" / br115200 ") + Connected);
+    EXPECT_EQ(statusTexts().value(0), QStringLiteral("1:") + pty + QStringLiteral(" / br115200 ") + Connected);
     EXPECT_EQ(setup.PortUse1, pty);
     EXPECT_EQ(quint8(setup.BaudRate1), 255);
     EXPECT_EQ(setup.DTR1, 2);
@@ -190,7 +198,7 @@ TEST_F(ComPortDialog, SerialApplyOverPtyAndTypedRate)
     d.ComBox1->setEditText(QStringLiteral("/dev/lumor-no-port"));
     d.BaudBox1->setCurrentIndex(2);
     d.BPortCon->click();
-    EXPECT_EQ(reporter.statuses,
+    EXPECT_EQ(statusTexts(),
               QStringList{QStringLiteral("1:/dev/lumor-no-port / 9600bps ") + PortNotOpen});
     EXPECT_EQ(setup.PortUse1, QStringLiteral("/dev/lumor-no-port"));
     EXPECT_EQ(setup.BaudRate1, 2);
@@ -207,7 +215,7 @@ TEST_F(ComPortDialog, TcpApplyConnectsRefusesAndStores)
     d.Edit4->setText(QString::number(port) + QStringLiteral(" "));
     d.BtnApply->click();
     EXPECT_TRUE(boxes.isEmpty());
-    EXPECT_EQ(reporter.statuses, QStringList{QStringLiteral("1:127.0.0.1 / %1%2").arg(port).arg(Connected)});
+    EXPECT_EQ(statusTexts(), QStringList{QStringLiteral("1:127.0.0.1 / %1%2").arg(port).arg(Connected)});
     EXPECT_TRUE(links->ClientSocket1().isConnected());
     EXPECT_FALSE(p.SocketConnected);
     EXPECT_TRUE(d.BtnApply->isEnabled());
@@ -285,7 +293,7 @@ TEST_F(ComPortDialog, TcpApplyWithDynamicDns)
     EXPECT_EQ(queries, QStringList{QStringLiteral("sign.example")});
     EXPECT_TRUE(boxes.isEmpty());
     EXPECT_EQ(links->ResolvedIP(), QStringLiteral("127.0.0.1"));
-    EXPECT_EQ(reporter.statuses, QStringList{QStringLiteral("1:127.0.0.1 / %1%2").arg(port).arg(Connected)});
+    EXPECT_EQ(statusTexts(), QStringList{QStringLiteral("1:127.0.0.1 / %1%2").arg(port).arg(Connected)});
     EXPECT_EQ(setup.IPAddress, QStringLiteral("sign.example"));
     EXPECT_TRUE(setup.DDNS);
 
@@ -322,7 +330,7 @@ TEST_F(ComPortDialog, ModemApplyAndOk)
     d.BCDMAApply->click();
     EXPECT_TRUE(links->ComPort2().isOpen());
     EXPECT_EQ(links->ComPort2().baudRate(), 9600);
-    EXPECT_EQ(reporter.statuses, QStringList{QStringLiteral("1:") + pty + QLatin1Char(' ') + Connected});
+    EXPECT_EQ(statusTexts(), QStringList{QStringLiteral("1:") + pty + QLatin1Char(' ') + Connected});
     EXPECT_EQ(setup.PortUse2, pty);
     EXPECT_EQ(quint8(setup.BaudRate2), 255);
     d.BCDMAClose->click();
@@ -332,7 +340,7 @@ TEST_F(ComPortDialog, ModemApplyAndOk)
     d.CDMAComBox->setEditText(QStringLiteral("/dev/lumor-no-modem"));
     d.CDMABaudBox->setCurrentIndex(3);
     d.BCDMAApply->click();
-    EXPECT_EQ(reporter.statuses, QStringList{QStringLiteral("1:/dev/lumor-no-modem ") + PortNotOpen});
+    EXPECT_EQ(statusTexts(), QStringList{QStringLiteral("1:/dev/lumor-no-modem ") + PortNotOpen});
     EXPECT_EQ(setup.BaudRate2, 3);
 
     d.eSendNum->setText(QStringLiteral("01012345678 "));

@@ -1,3 +1,4 @@
+#include "common/buttonaccessible.h"
 #include "common/modalseam.h"
 #include "signlink/formsigninput.h"
 #include "signlink/formuserset.h"
@@ -5,6 +6,8 @@
 #include "signlink/signlisthost.h"
 #include "support/screenshot.h"
 
+#include <QAccessible>
+#include <QApplication>
 #include <QCheckBox>
 #include <QComboBox>
 #include <QDir>
@@ -15,9 +18,11 @@
 #include <QMap>
 #include <QPushButton>
 #include <QRadioButton>
+#include <QScreen>
 #include <QSpinBox>
 #include <QTableWidget>
 #include <QTemporaryDir>
+#include <QTest>
 #include <functional>
 #include <gtest/gtest.h>
 #include <stdexcept>
@@ -259,19 +264,86 @@ TEST_F(FormUserSetTest, OpenButtonLoadsAndRemembersTheFile)
     EXPECT_EQ(host.selectorNames.size(), 3);
 }
 
-TEST_F(FormUserSetTest, SelectingTheTickColumnFlipsTheSign)
+// Moving onto a tick (a click elsewhere, the arrow keys) changes nothing; a
+// click in its cell or Space on it flips it, and the cell reads as a check box
+// with its state.
+TEST_F(FormUserSetTest, TheTickFlipsOnAClickOrSpaceNeverByMovingOntoIt)
+{
+    ButtonAccessible::install(); // as the program does at start
+    installFixture(host.settings.LastMultiFile);
+    TFormUserSet form(list, host);
+    form.show();
+    QApplication::setActiveWindow(&form);
+    QTableWidget *grid = form.UserGrid;
+    grid->setFocus();
+    const auto sends = [&] {
+        QString flags;
+        for (int i = 0; i < list.SignCount(); ++i)
+            flags += QString::number(list.board(i).Send);
+        return flags;
+    };
+    ASSERT_EQ(sends(), QStringLiteral("111"));
+
+    grid->setCurrentCell(1, SignList::ColSend);
+    grid->setCurrentCell(0, SignList::ColName);
+    for (int key : {Qt::Key_Left, Qt::Key_Left, Qt::Key_Down, Qt::Key_Right, Qt::Key_Down, Qt::Key_Up})
+        QTest::keyClick(grid, Qt::Key(key));
+    EXPECT_EQ(sends(), QStringLiteral("111")) << "moving over the tick column changed a tick";
+
+    grid->setCurrentCell(1, SignList::ColSend);
+    QTest::keyClick(grid, Qt::Key_Space);
+    EXPECT_EQ(sends(), QStringLiteral("101"));
+    QAccessibleInterface *table = QAccessible::queryAccessibleInterface(grid);
+    ASSERT_NE(table, nullptr);
+    ASSERT_NE(table->tableInterface(), nullptr);
+    QAccessibleInterface *cell = table->tableInterface()->cellAt(1, SignList::ColSend);
+    ASSERT_NE(cell, nullptr);
+    EXPECT_TRUE(cell->state().checkable);
+    EXPECT_FALSE(cell->state().checked);
+
+    const QPoint centre = grid->visualRect(grid->model()->index(2, SignList::ColSend)).center();
+    QTest::mouseClick(grid->viewport(), Qt::LeftButton, Qt::NoModifier, centre);
+    EXPECT_EQ(sends(), QStringLiteral("100"));
+    QTest::mouseClick(grid->viewport(), Qt::LeftButton, Qt::NoModifier, centre);
+    EXPECT_EQ(sends(), QStringLiteral("101"));
+    EXPECT_TRUE(table->tableInterface()->cellAt(2, SignList::ColSend)->state().checked);
+
+    // A screen reader's Toggle on the tick changes it, and only it.
+    QAccessibleInterface *tick = table->tableInterface()->cellAt(2, SignList::ColSend);
+    ASSERT_NE(tick->actionInterface(), nullptr);
+    tick->actionInterface()->doAction(QAccessibleActionInterface::toggleAction());
+    EXPECT_EQ(sends(), QStringLiteral("100"));
+    EXPECT_FALSE(tick->state().checked);
+    tick->actionInterface()->doAction(QAccessibleActionInterface::toggleAction());
+    EXPECT_EQ(sends(), QStringLiteral("101"));
+    // The table reads as Qt reads one: headings first, each row after its own heading.
+    EXPECT_EQ(table->role(), QAccessible::Table);
+    EXPECT_EQ(table->indexOfChild(tick), (2 + 1) * (SignList::ColumnCount + 1) + SignList::ColSend + 1);
+    EXPECT_EQ(table->child(SignList::ColSend + 1)->text(QAccessible::Name),
+              grid->horizontalHeaderItem(SignList::ColSend)->text());
+
+    form.btnCheckClick();
+    EXPECT_EQ(sends(), QStringLiteral("111"));
+    EXPECT_EQ(grid->item(1, SignList::ColSend)->checkState(), Qt::Checked);
+
+    // Tab leaves the grid for the buttons below it.
+    grid->setFocus();
+    QTest::keyClick(grid, Qt::Key_Tab);
+    EXPECT_FALSE(grid->hasFocus());
+    EXPECT_EQ(sends(), QStringLiteral("111"));
+}
+
+// The grid is wider than a small screen: the window still fits, and the grid scrolls.
+TEST_F(FormUserSetTest, WindowFitsTheScreen)
 {
     installFixture(host.settings.LastMultiFile);
     TFormUserSet form(list, host);
-    form.UserGrid->setCurrentCell(1, SignList::ColSend);
-    EXPECT_EQ(list.board(1).Send, 0);
-    form.UserGrid->setCurrentCell(1, SignList::ColName);
-    form.UserGrid->setCurrentCell(1, SignList::ColSend);
-    EXPECT_EQ(list.board(1).Send, 1);
-    form.UserGrid->setCurrentCell(2, SignList::ColSend);
-    EXPECT_EQ(list.board(2).Send, 0);
-    form.btnCheckClick();
-    EXPECT_EQ(list.board(2).Send, 1);
+    form.show();
+    const QRect room = form.screen()->availableGeometry();
+    ASSERT_LT(room.width(), 1100) << "the test screen is large enough for the whole grid";
+    EXPECT_TRUE(room.contains(form.geometry())) << form.width() << "x" << form.height();
+    EXPECT_TRUE(form.btnCancel->isVisible());
+    EXPECT_TRUE(room.contains(QRect(form.btnCancel->mapToGlobal(QPoint()), form.btnCancel->size())));
 }
 
 TEST_F(FormUserSetTest, ConnectionTestMarksAnsweringAndSilentSigns)

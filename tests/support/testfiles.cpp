@@ -1,6 +1,7 @@
 #include "support/testfiles.h"
 
 #include <QDir>
+#include <QDirIterator>
 #include <QFile>
 #include <QFileInfo>
 #include <gtest/gtest.h>
@@ -20,6 +21,16 @@ bool writeAll(const QString &path, const QByteArray &bytes)
         return false;
     }
     return true;
+}
+
+QStringList everythingUnder(const QString &root)
+{
+    QStringList all;
+    QDirIterator it(root, QDir::AllEntries | QDir::Hidden | QDir::NoDotAndDotDot, QDirIterator::Subdirectories);
+    while (it.hasNext())
+        all << QDir(root).relativeFilePath(it.next());
+    all.sort();
+    return all;
 }
 
 QByteArray animationFile(int frames, int width, int height, int seed, int frameTime)

@@ -1,0 +1,237 @@
+// Sets of files committed together: names that differ in letter case, files
+// that leave the set, and what a start-up does with the journals it finds.
+#include "platform/atomicfile.h"
+#include "platform/filesetcommit.h"
+#include "support/bytemutator.h"
+#include "support/killatrename.h"
+#include "support/testfiles.h"
+
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+#include <QTemporaryDir>
+#include <gtest/gtest.h>
+
+namespace {
+
+QStringList namesIn(const QString &folder)
+{
+    QStringList names = QDir(folder).entryList(QDir::Files | QDir::Hidden | QDir::Dirs | QDir::NoDotAndDotDot);
+    names.sort();
+    return names;
+}
+
+} // namespace
+
+// A text an older installation saved in capitals is one set with the names
+// the program derives in its own case: written over under the names it has,
+// its parts beyond the new part count taken away with it.
+TEST(FileSetCommit, NamesThatDifferInCaseAreTheSetsFiles)
+{
+    QTemporaryDir dir;
+    ASSERT_TRUE(dir.isValid());
+    for (const char *name : {"TXT.LAG", "TXT.RBC", "TXT.LAG2", "TXT.LAG3", "other.lag2"})
+        writeAll(dir.filePath(name), "old");
+    const QString lag = dir.filePath(QStringLiteral("TXT.LAG"));
+    ASSERT_TRUE(commitFileSet({{lag, "lag"}, {dir.filePath("TXT.lag2"), "part 2"}, {dir.filePath("TXT.rbc"), "rbc"},
+                               {dir.filePath("TXT.bzp"), "bzp"}},
+                              nullptr, {dir.filePath("TXT.lag3"), dir.filePath("other.lag3")}));
+    EXPECT_EQ(namesIn(dir.path()), (QStringList{"TXT.LAG", "TXT.LAG2", "TXT.RBC", "TXT.bzp", "other.lag2"}));
+    EXPECT_EQ(readAll(dir.filePath("TXT.LAG2")), "part 2");
+    EXPECT_EQ(readAll(dir.filePath("TXT.RBC")), "rbc");
+    EXPECT_EQ(readAll(dir.filePath("other.lag2")), "old");
+
+    // One part now: the second part goes too, whatever its case. Two names
+    // of one file in a set are that file, written once.
+    ASSERT_TRUE(commitFileSet({{dir.filePath("txt.lag"), "first"}, {dir.filePath("TXT.LAG"), "one part"}}, nullptr,
+                              {dir.filePath("txt.lag2")}));
+    EXPECT_EQ(namesIn(dir.path()), (QStringList{"TXT.LAG", "TXT.RBC", "TXT.bzp", "other.lag2"}));
+    EXPECT_EQ(readAll(lag), "one part");
+
+    // A name a journal line cannot hold is refused before anything changes.
+    QString why;
+    EXPECT_FALSE(commitFileSet({{lag, "x"}, {dir.filePath("TXT\tB.rbc"), "x"}}, &why));
+    EXPECT_TRUE(why.contains(QLatin1String("tab"))) << why.toStdString();
+    EXPECT_EQ(readAll(lag), "one part");
+
+    // A set is one folder's files: the journal names nothing else.
+    QDir(dir.path()).mkdir(QStringLiteral("sub"));
+    QString error;
+    EXPECT_FALSE(commitFileSet({{lag, "x"}, {dir.filePath("sub/TXT.RBC"), "x"}}, &error));
+    EXPECT_TRUE(error.contains(QLatin1String("sub/TXT.RBC"))) << error.toStdString();
+    EXPECT_EQ(readAll(lag), "one part");
+    EXPECT_EQ(namesIn(dir.path()), (QStringList{"TXT.LAG", "TXT.RBC", "TXT.bzp", "other.lag2", "sub"}));
+}
+
+// A kill at any rename of a save with fewer parts than the set had: the next
+// start finds the old set with its parts, or the new one without them.
+TEST(FileSetCommit, PartsLeaveWithTheOldSetAtEveryKill)
+{
+    QTemporaryDir dir;
+    ASSERT_TRUE(dir.isValid());
+    const QStringList paths = {dir.filePath("a.lag"), dir.filePath("a.lag2"), dir.filePath("a.lag3"),
+                               dir.filePath("a.rbc"), dir.filePath("a.bzp")};
+    expectOldOrNewSetAtEveryKill(
+        paths, dir.path(),
+        [&] {
+            for (const QString &p : paths)
+                writeAll(p, "old");
+        },
+        [&] {
+            ASSERT_TRUE(commitFileSet({{paths[0], "new"}, {paths[3], "new"}, {paths[4], "new"}}, nullptr,
+                                      {paths[1], paths[2]}));
+        },
+        [&] {
+            completeInterruptedCommits(dir.path());
+            removeStaleSaveFiles(dir.path());
+        });
+    EXPECT_FALSE(QFileInfo::exists(paths[1]));
+}
+
+// Journals a start-up must not obey: damaged, planted, or naming anything
+// outside their own folder. Nothing is moved or removed, neither they nor the
+// files beside them, and each is reported.
+TEST(FileSetCommit, AJournalNamingAnythingButPlainNamesIsRefused)
+{
+    const char *journals[] = {
+        "R\t\t../n[\n",
+        "R\ta.lag.lumor-save-Ab12Cd\t../a.lag\n",
+        "R\ta.lag.lumor-save-Ab12Cd\t/tmp/a.lag\n",
+        "R\ta.lag.lumor-save-Ab12Cd\tsub/a.lag\n",
+        "X\t..\n",
+        "X\t\n",
+        "R\ta.lag.lumor-save-Ab12Cd\ta.lag\nX\t../victim\n", // one bad step refuses all
+        "R\tonly-one-name\n",
+        "Q\ta.lag\n",
+    };
+    for (const char *text : journals) {
+        SCOPED_TRACE(QByteArray(text).replace('\t', "<TAB>").replace('\n', "<NL>").toStdString());
+        EXPECT_FALSE(readCommitJournal(text).has_value());
+        QTemporaryDir root;
+        ASSERT_TRUE(root.isValid());
+        const QString folder = root.filePath("Data");
+        writeAll(root.filePath("victim"), "outside");
+        writeAll(folder + "/a.lag", "old");
+        writeAll(folder + "/a.lag.lumor-save-Ab12Cd", "new");
+        writeAll(folder + "/a.lag.lumor-save-backup", "old");
+        writeAll(folder + "/a.lag" + CommitJournalMarker, text);
+        const QStringList before = namesIn(folder);
+        QStringList problems;
+        EXPECT_EQ(completeInterruptedCommits(folder, &problems), 0);
+        EXPECT_EQ(removeStaleSaveFiles(folder), 0);
+        ASSERT_EQ(problems.size(), 1);
+        EXPECT_TRUE(problems.first().contains(QLatin1String("a.lag") + CommitJournalMarker));
+        EXPECT_EQ(namesIn(folder), before);
+        EXPECT_EQ(readAll(folder + "/a.lag"), "old");
+        EXPECT_EQ(readAll(root.filePath("victim")), "outside");
+        EXPECT_EQ(namesIn(root.path()), (QStringList{"Data", "victim"}));
+    }
+    // A journal far longer than any the program writes is none of its own.
+    QTemporaryDir big;
+    writeAll(big.filePath("a.lag") + CommitJournalMarker, QByteArray("X\tq\n").repeated(20000));
+    writeAll(big.filePath("q"), "kept");
+    QStringList problems;
+    EXPECT_EQ(completeInterruptedCommits(big.path(), &problems), 0);
+    EXPECT_EQ(problems.size(), 1);
+    EXPECT_EQ(readAll(big.filePath("q")), "kept");
+
+    const std::optional<QList<CommitStep>> good = readCommitJournal("R\ta b\tc\n\nX\t.d\n");
+    ASSERT_TRUE(good.has_value());
+    ASSERT_EQ(good->size(), 2);
+    EXPECT_EQ(good->at(0).from, QStringLiteral("a b"));
+    EXPECT_EQ(good->at(1).to, QStringLiteral(".d"));
+}
+
+// A set that cannot go in and whose old files cannot be put back either (the
+// rename that would put one back fails): the journal and the backup stay, so
+// that nothing removes the only copy of the old file, and the next start puts
+// it back.
+TEST(FileSetCommit, ARollbackThatFailsKeepsItsJournalAndBackups)
+{
+    QTemporaryDir dir;
+    QTemporaryDir aside;
+    ASSERT_TRUE(dir.isValid() && aside.isValid());
+    const QString lag = dir.filePath("a.lag");
+    const QString rbc = dir.filePath("a.rbc");
+    writeAll(lag, "old lag");
+    writeAll(rbc, "old rbc");
+    const QString backup = lag + SaveFileMarker + "backup";
+    const QString hidden = aside.filePath("backup");
+    QStringList renames;
+    setRenameObserver([&](const QString &from, const QString &to) {
+        renames << QFileInfo(to).fileName();
+        // The second file's rename fails; then so does putting the first back.
+        if (to == rbc)
+            QFile::rename(from, aside.filePath("temp"));
+        if (from == backup)
+            QFile::rename(from, hidden);
+    });
+    QString error;
+    EXPECT_FALSE(commitFileSet({{lag, "new lag"}, {rbc, "new rbc"}}, &error));
+    setRenameObserver(nullptr);
+    const QString journalName = QStringLiteral("a.lag") + CommitJournalMarker;
+    EXPECT_EQ(renames, (QStringList{journalName, "a.lag", "a.rbc", journalName, "a.lag"}));
+    EXPECT_TRUE(error.startsWith(rbc)) << error.toStdString();
+    EXPECT_EQ(readAll(lag), "new lag");
+    const QString journal = lag + CommitJournalMarker;
+    ASSERT_TRUE(QFileInfo::exists(journal));
+
+    // The disk comes back: the start-up puts the old file back, and only then
+    // lets the backup go.
+    ASSERT_TRUE(QFile::rename(hidden, backup));
+    QStringList problems;
+    EXPECT_EQ(removeStaleSaveFiles(dir.path()), 0) << "the journal still needs the backup";
+    EXPECT_EQ(completeInterruptedCommits(dir.path(), &problems), 1);
+    EXPECT_TRUE(problems.isEmpty()) << problems.join(u'\n').toStdString();
+    removeStaleSaveFiles(dir.path());
+    EXPECT_EQ(readAll(lag), "old lag");
+    EXPECT_EQ(readAll(rbc), "old rbc");
+    EXPECT_EQ(namesIn(dir.path()), (QStringList{"a.lag", "a.rbc"}));
+
+    // Where the backup is still missing at a start, the journal stays for the next.
+    writeAll(journal, "R\tgone.lumor-save-backup\ta.lag\n");
+    writeAll(dir.filePath("gone.lumor-save-backup"), "x");
+    ASSERT_TRUE(QFile::setPermissions(dir.path(), QFile::ReadOwner | QFile::ExeOwner));
+    problems.clear();
+    const int completed = completeInterruptedCommits(dir.path(), &problems);
+    QFile::setPermissions(dir.path(), QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
+    if (::geteuid() != 0) {
+        EXPECT_EQ(completed, 0);
+        EXPECT_EQ(problems.size(), 1);
+        EXPECT_TRUE(QFileInfo::exists(journal));
+        EXPECT_TRUE(QFileInfo::exists(dir.filePath("gone.lumor-save-backup")));
+    }
+}
+
+// Mutated journals: whatever one says, a start-up that obeys it touches
+// nothing outside its folder and no folder inside it, and one it refuses
+// leaves the folder as it was.
+TEST(FileSetCommit, MutatedJournalsStayInTheirFolder)
+{
+    QTemporaryDir root;
+    ASSERT_TRUE(root.isValid());
+    const QString in = root.filePath("in");
+    const QByteArray seed = "R\ta.lag.lumor-save-Ab12Cd\ta.lag\nR\ta.rbc.lumor-save-Cd34Ef\ta.rbc\n"
+                            "X\ta.lag.lumor-save-backup\nX\tsub\n";
+    const char specials[] = {'\t', '\n', '/', '.', 'R', 'X', '\0'};
+    ByteMutator mutator(0xC0FFEEu, specials, 4, 6);
+    for (int round = 0; round < 150; ++round) {
+        const QByteArray text = mutator.mutate(seed);
+        SCOPED_TRACE(text.toHex().toStdString());
+        QDir(in).removeRecursively();
+        writeAll(root.filePath("outside"), "outside");
+        writeAll(in + "/sub/b.rbc", "b");
+        for (const char *name : {"a.lag", "a.lag.lumor-save-Ab12Cd", "a.lag.lumor-save-backup", "a.rbc.lumor-save-Cd34Ef"})
+            writeAll(in + "/" + name, name);
+        writeAll(in + "/a.lag" + CommitJournalMarker, text);
+        const QStringList before = namesIn(in);
+        QStringList problems;
+        completeInterruptedCommits(in, &problems);
+        ASSERT_EQ(namesIn(root.path()), (QStringList{"in", "outside"}));
+        ASSERT_EQ(readAll(root.filePath("outside")), "outside");
+        ASSERT_EQ(namesIn(in + "/sub"), QStringList{"b.rbc"});
+        if (!readCommitJournal(text)) {
+            ASSERT_EQ(namesIn(in), before);
+        }
+    }
+}
