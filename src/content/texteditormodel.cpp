@@ -48,22 +48,16 @@ TextLayout::KindRule TextEditorModel::startKind(int kind)
     m_dday = false;
     m_back.fill(emptyPartBackground());
     m_side = QImage();
-    if (m_kind == fkImgText) {
-        // No picture yet: a black one of the side's width.
-        m_side = QImage(rule.sideProposed * TextLayout::ModulePx, m_moduleHeight * TextLayout::ModulePx,
-                        QImage::Format_RGB32);
-        m_side.fill(Qt::black);
-    }
+    // An Img|Text has no picture yet: a black one of the side's width.
+    if (m_kind == fkImgText)
+        setBlackSidePicture(rule.sideProposed);
     return rule;
 }
 
-void TextEditorModel::openKind(int kind, const _STTextForm &record)
+void TextEditorModel::setBlackSidePicture(int modules)
 {
-    startKind(kind);
-    m_side = QImage();
-    const std::array<QColor, 3> backs = {record.BackColor1, record.BackColor2, record.BackColor3};
-    for (std::size_t i = 0; i < 3; ++i)
-        m_back[i] = TextLayout::colourOf(TextLayout::signColourOf(backs[i]));
+    m_side = QImage(modules * TextLayout::ModulePx, m_moduleHeight * TextLayout::ModulePx, QImage::Format_RGB32);
+    m_side.fill(Qt::black);
 }
 
 _STTextForm TextEditorModel::recordlessLayout() const
@@ -150,6 +144,11 @@ QList<FileContent> TextEditorModel::saveFiles(const QString &lagPath, const _STT
     files << FileContent{withExtension(lagPath, QStringLiteral(".rbc")), record.serialize()};
     files << FileContent{withExtension(lagPath, QStringLiteral(".bzp")), bitmap};
     return files;
+}
+
+QStringList TextEditorModel::saveLeaves(const QString &lagPath, const _STTextForm &record) const
+{
+    return TextFileSet::unusedParts(lagPath, record.PartCount);
 }
 
 QList<FileContent> TextEditorModel::ddaySaveFiles(const QString &ddayPath, const _STTextForm &record,

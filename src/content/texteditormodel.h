@@ -10,6 +10,7 @@
 #include <QList>
 #include <QTextCharFormat>
 #include <QString>
+#include <QStringList>
 
 #include <array>
 
@@ -51,9 +52,6 @@ public:
     // width an Img|Text starts with. The rule says what the kind allows and
     // proposes: one page, its side size, no shift.
     TextLayout::KindRule startKind(int kind);
-    // The kind of a text opened (and its side picture, when it has one, is
-    // set after); the backgrounds are the record's, shown as the sign shows them.
-    void openKind(int kind, const _STTextForm &record);
     // The record a text without one is read with: one part over the board.
     _STTextForm recordlessLayout() const;
     // The side size a count-and-size change keeps: a whole-board text (not
@@ -68,6 +66,8 @@ public:
     // The side picture (Img|Text, D-Day); its width makes the D-Day side size.
     const QImage &sidePicture() const { return m_side; }
     void setSidePicture(const QImage &picture) { m_side = picture; }
+    // A black side picture of that many modules (an Img|Text whose picture is missing).
+    void setBlackSidePicture(int modules);
     // The side size in modules that the layout uses: the D-Day picture's, or the one given.
     int sideInUse(int side) const { return m_dday ? m_side.width() / TextLayout::ModulePx : side; }
 
@@ -91,9 +91,12 @@ public:
 
     // The files a save of the text at lagPath writes, in this order: the part
     // files the record uses (part 0 always), the layout record, the bitmap.
-    // The D-Day form writes its record, its one part and its bitmap beside ddayPath.
+    // The part files of an earlier save that the record no longer uses leave
+    // the set (saveLeaves). The D-Day form writes its record, its one part and
+    // its bitmap beside ddayPath.
     QList<FileContent> saveFiles(const QString &lagPath, const _STTextForm &record,
                                  const std::array<QByteArray, 3> &partTexts, const QByteArray &bitmap) const;
+    QStringList saveLeaves(const QString &lagPath, const _STTextForm &record) const;
     QList<FileContent> ddaySaveFiles(const QString &ddayPath, const _STTextForm &record, const QByteArray &partText,
                                      const QByteArray &bitmap) const;
 

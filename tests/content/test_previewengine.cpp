@@ -608,6 +608,17 @@ TEST(PreviewEngine, ZoneNarrowerThanAModuleEndsAtOnce)
 
 namespace {
 
+// An engine that has shown the old picture, starting an item of one zone.
+void startOverOldPicture(PreviewEngine &engine, quint8 effect, quint8 direct)
+{
+    engine.setBoardSize(QSize(W, H));
+    engine.setSeed(7);
+    // The old picture arrives as the board shows it: by an item of its own.
+    engine.start(oneZone(EffectNone, 0), pattern(W, H, oldPx), nullptr);
+    runsToFinish(engine);
+    engine.start(oneZone(effect, direct), pattern(W, H, srcPx), nullptr);
+}
+
 // The smallest rectangle holding every pixel in which two boards differ.
 QRect differing(const QImage &a, const QImage &b)
 {
@@ -636,12 +647,7 @@ TEST(PreviewEngine, ReportsExactlyWhatEachStepChanged)
     };
     for (const Row &row : rows) {
         PreviewEngine engine;
-        engine.setBoardSize(QSize(W, H));
-        engine.setSeed(7);
-        // The old picture arrives as the board shows it: by an item of its own.
-        engine.start(oneZone(EffectNone, 0), pattern(W, H, oldPx), nullptr);
-        runsToFinish(engine);
-        engine.start(oneZone(row.effect, row.direct), pattern(W, H, srcPx), nullptr);
+        startOverOldPicture(engine, row.effect, row.direct);
         for (int run = 1; run <= 200; ++run) {
             const QImage before = engine.board().copy();
             const bool finished = engine.step() == PreviewEngine::StepResult::Finished;
@@ -665,11 +671,7 @@ TEST(PreviewEngine, StepsPaintedTogetherReportWhatTheyChangedTogether)
                         {EffectCurtain, DirUp}, {EffectEqualizer, 0}};
     for (const Row &row : rows) {
         PreviewEngine engine;
-        engine.setBoardSize(QSize(W, H));
-        engine.setSeed(7);
-        engine.start(oneZone(EffectNone, 0), pattern(W, H, oldPx), nullptr);
-        runsToFinish(engine);
-        engine.start(oneZone(row.effect, row.direct), pattern(W, H, srcPx), nullptr);
+        startOverOldPicture(engine, row.effect, row.direct);
         (void)engine.changedRect();
         bool finished = false;
         for (int read = 1; read <= 70 && !finished; ++read) {
@@ -703,13 +705,8 @@ TEST(PreviewEngine, StepsRunAheadLeaveTheBoardAsSingleStepsDo)
     for (const Row &row : rows) {
         for (int ahead : {2, 3, 7, 40}) {
             PreviewEngine single, batched;
-            for (PreviewEngine *engine : {&single, &batched}) {
-                engine->setBoardSize(QSize(W, H));
-                engine->setSeed(7);
-                engine->start(oneZone(EffectNone, 0), pattern(W, H, oldPx), nullptr);
-                runsToFinish(*engine);
-                engine->start(oneZone(row.effect, row.direct), pattern(W, H, srcPx), nullptr);
-            }
+            for (PreviewEngine *engine : {&single, &batched})
+                startOverOldPicture(*engine, row.effect, row.direct);
             PreviewEngine::StepResult singleResult = PreviewEngine::StepResult::Running;
             PreviewEngine::StepResult batchedResult = PreviewEngine::StepResult::Running;
             int steps = 0;

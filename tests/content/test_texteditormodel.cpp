@@ -103,11 +103,15 @@ TEST(TextEditorModel, RecordAndWhatASaveWrites)
     EXPECT_EQ(files[3].bytes, record.serialize());
     EXPECT_EQ(files[4].bytes, "bitmap");
 
-    // One part: no second or third part file, whatever the editor holds.
+    EXPECT_TRUE(model.saveLeaves(lag, record).isEmpty());
+
+    // One part: no second or third part file, whatever the editor holds; an
+    // earlier save's second and third part leave the set.
     model.startKind(fkNormal);
     const QList<FileContent> one = model.saveFiles(lag, model.record(values), texts, "b");
     ASSERT_EQ(one.size(), 3);
     EXPECT_EQ(one[0].bytes, "one");
+    EXPECT_EQ(model.saveLeaves(lag, model.record(values)), TextFileSet::unusedParts(lag, 1));
 
     // The D-Day form: its record, its one part, its bitmap.
     model.setDDay(true);
@@ -123,20 +127,9 @@ TEST(TextEditorModel, RecordAndWhatASaveWrites)
     EXPECT_EQ(ddayFiles[2].path, QStringLiteral("/t/Data/DDay.bzp"));
 }
 
-TEST(TextEditorModel, OpenedKindShowsTheRecordsBackgroundsAsTheSignDoes)
+TEST(TextEditorModel, ATextWithoutARecordIsOnePartOverTheBoard)
 {
-    TextEditorModel model(12, 4);
-    _STTextForm record;
-    record.BackColor1 = QColor(0x80, 0x10, 0x10); // not a sign colour: shown black
-    record.BackColor2 = QColor(Qt::red);
-    record.BackColor3 = QColor(0xFF, 0xFF, 0x00);
-    model.openKind(fkTextTextText, record);
-    EXPECT_EQ(model.background(0), QColor(Qt::black));
-    EXPECT_EQ(model.background(1), QColor(Qt::red));
-    EXPECT_EQ(model.background(2), QColor(0xFF, 0xFF, 0x00));
-    EXPECT_TRUE(model.sidePicture().isNull());
-
-    const _STTextForm none = model.recordlessLayout();
+    const _STTextForm none = TextEditorModel(12, 4).recordlessLayout();
     EXPECT_EQ(none.FormKind, fkNormal);
     EXPECT_EQ(none.PartCount, 1);
     EXPECT_EQ(none.FormCount, 1);
