@@ -24,24 +24,22 @@ function(lumor_layer layer)
     set(previous ${l})
   endforeach()
 
-  # Model library: an interface library while the layer has no model sources yet.
-  if(arg_MODEL)
-    add_library(lumor_${layer} STATIC ${arg_MODEL})
-    set(scope PUBLIC)
-  else()
-    add_library(lumor_${layer} INTERFACE)
-    set(scope INTERFACE)
+  # Model library.
+  if(NOT arg_MODEL)
+    message(FATAL_ERROR "Layer ${layer} lists no model sources")
   endif()
-  target_include_directories(lumor_${layer} ${scope} ${farm})
+  add_library(lumor_${layer} STATIC ${arg_MODEL})
+  target_include_directories(lumor_${layer} PUBLIC ${farm})
   if(previous)
-    target_link_libraries(lumor_${layer} ${scope} lumor_${previous})
+    target_link_libraries(lumor_${layer} PUBLIC lumor_${previous})
   else()
-    target_include_directories(lumor_${layer} ${scope} ${CMAKE_BINARY_DIR}/generated)
-    target_link_libraries(lumor_${layer} ${scope}
+    target_include_directories(lumor_${layer} PUBLIC ${CMAKE_BINARY_DIR}/generated)
+    target_link_libraries(lumor_${layer} PUBLIC
       Qt6::Core Qt6::Gui Qt6::Network Qt6::SerialPort JPEG::JPEG CURL::libcurl Fontconfig::Fontconfig)
   endif()
 
-  # Forms library: the layer's windows on top of its model and the earlier forms.
+  # Forms library: the layer's windows on top of its model and the earlier
+  # forms; an interface library for a layer without windows.
   if(arg_FORMS)
     add_library(lumor_${layer}_forms STATIC ${arg_FORMS})
     set(scope PUBLIC)

@@ -1,7 +1,9 @@
 // The settings file: whatever it holds is read, saved and read again, and the
 // second reading finds the file up to date: a save changes nothing more, and no
-// setting drifts from one start to the next.
+// setting drifts from one start to the next. The parameter block built from the
+// settings reads them without harm.
 #include "common/setup.h"
+#include "common/stparam.h"
 
 #include <QFile>
 #include <QLocale>
@@ -39,6 +41,9 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
     _STSetup first;
     if (!LoadSetup(first, ini, exeDir, locale))
         return 0;
+    // The parameter block a new sign data folder starts with reads the
+    // brightness bands' hexadecimal hours.
+    (void)defaultParam(first, QDate(2026, 1, 1));
     if (!SaveSetup(first, ini))
         std::abort();
     const QByteArray saved = contents(ini);

@@ -1,6 +1,7 @@
 #include "app/formmain.h"
 
 #include "app/formmainpreviewpanels.h"
+#include "app/statusclock.h"
 #include "content/previewdriver.h"
 
 #include "common/accessiblenamer.h"
@@ -127,7 +128,9 @@ QString TFormMain::statusText(int panel) const
 
 void TFormMain::showStatus(const QString &text, int panel)
 {
-    if (panel >= 0 && panel < 4)
+    if (panel == 3)
+        StatusClockPanel->setText(text);
+    else if (panel >= 0 && panel < 3)
         StatusPanels[panel]->setText(text);
 }
 

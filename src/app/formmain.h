@@ -14,6 +14,7 @@
 #include <QStringList>
 
 class ShutdownDeadline;
+class StatusClock;
 class QAction;
 class QComboBox;
 class QFrame;
@@ -268,6 +269,7 @@ private:
     QLabel *Panel16 = nullptr;
     QWidget *PanelPreviewButton = nullptr;
     QLabel *StatusPanels[4] = {};
+    StatusClock *StatusClockPanel = nullptr; // holds StatusPanels[3]
 
     QPushButton *BNew = nullptr;
     QPushButton *BOpen = nullptr;
@@ -337,7 +339,6 @@ private:
 
     void buildDesign();           // the designed form: panels, controls, menu, status bar
     void buildMenu();
-    void makeFolders();
     void applyStartupVisibility();
     void shutDown(const QString &logText, bool closeScheduleFirst);
     // Schedule wiring: the grid view on the model, the buttons on the

@@ -4,6 +4,7 @@
 #include "app/fixedheightheader.h"
 #include "app/formmain.h"
 #include "app/mainlayout.h"
+#include "app/statusclock.h"
 #include "common/screenfit.h"
 #include "platform/fontcoverage.h"
 
@@ -395,7 +396,7 @@ void TFormMain::buildDesign()
     // Status bar: reply state, progress and outcomes, clock caption, clock.
     const int widths[4] = {60, 420, 60, 50};
     const QString texts[4] = {QStringLiteral("응답상태"), QString(), QStringLiteral("현재시간"), QString()};
-    for (int i = 0; i < 4; ++i) {
+    for (int i = 0; i < 3; ++i) {
         StatusPanels[i] = new QLabel(texts[i], this);
         StatusPanels[i]->setAlignment(Qt::AlignCenter);
         StatusPanels[i]->setFrameShape(QFrame::Panel);
@@ -404,6 +405,10 @@ void TFormMain::buildDesign()
         StatusPanels[i]->setMinimumWidth(i == 1 ? widths[0] : widths[i]);
         statusBar()->addWidget(StatusPanels[i], i == 1 ? 1 : 0);
     }
+    // The clock's panel keeps its width while the time ticks on.
+    StatusClockPanel = new StatusClock(widths[3], this);
+    StatusPanels[3] = StatusClockPanel->label();
+    statusBar()->addWidget(StatusClockPanel);
     statusBar()->setFixedHeight(21 + 4);
     statusBar()->setSizeGripEnabled(true);
 

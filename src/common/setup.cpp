@@ -1,6 +1,7 @@
 #include "common/setup.h"
 
 #include "platform/clock.h"
+#include "platform/hextext.h"
 #include "platform/inifile.h"
 
 #include <QFile>
@@ -264,31 +265,16 @@ QList<Field> settingsFields(_STSetup &s, const QString &exeDir)
     return l.fields;
 }
 
-bool isHexDigits(QStringView t)
-{
-    if (t.isEmpty())
-        return false;
-    for (QChar c : t) {
-        if (!((c >= u'0' && c <= u'9') || (c >= u'a' && c <= u'f') || (c >= u'A' && c <= u'F')))
-            return false;
-    }
-    return true;
-}
-
 // Decimal, or hexadecimal after "0x"/"0X" when the text is longer than two
 // characters. The number must fit 32 bits (hexadecimal up to FFFFFFFF, which
 // is -1); anything else is not a number.
 bool parseInteger(const QString &text, qint32 *out)
 {
     if (text.size() > 2 && text[0] == u'0' && (text[1] == u'x' || text[1] == u'X')) {
-        const QStringView digits = QStringView(text).mid(2);
-        if (!isHexDigits(digits))
+        const std::optional<quint32> v = hexDigitsValue(QStringView(text).mid(2));
+        if (!v)
             return false;
-        bool ok = false;
-        const qulonglong v = digits.toULongLong(&ok, 16);
-        if (!ok || v > 0xFFFFFFFFull)
-            return false;
-        *out = static_cast<qint32>(static_cast<quint32>(v));
+        *out = static_cast<qint32>(*v);
         return true;
     }
     if (text.isEmpty())

@@ -74,16 +74,29 @@ void SourceTimer::schedule(qint64 ms)
     });
 }
 
-void SourceTimer::skipUntil(qint64 ms)
+void SourceTimer::skipUntil(qint64 ms, int atMost)
 {
-    if (m_pending == 0 || m_singleShot)
+    if (m_pending == 0 || m_singleShot || atMost <= 0)
         return;
     const qint64 period = std::max(m_interval, 1);
     const qint64 offset = ms - m_origin;
     // The first beat at or after ms.
     const qint64 beat = offset <= 0 ? 0 : (offset + period - 1) / period;
+    skipTo(std::min(beat, m_tick + atMost));
+}
+
+void SourceTimer::skipBeats(int n)
+{
+    if (m_pending == 0 || m_singleShot || n <= 0)
+        return;
+    skipTo(m_tick + n);
+}
+
+void SourceTimer::skipTo(qint64 beat)
+{
     if (beat <= m_tick)
         return;
+    const qint64 period = std::max(m_interval, 1);
     m_source->cancel(m_pending);
     m_skipped = int(std::min<qint64>(m_skipped + (beat - m_tick), INT_MAX));
     m_tick = beat;

@@ -4,6 +4,8 @@
 
 #include <QObject>
 
+#include <climits>
+
 // A QTimer on a TimeSource, for the model's timers that tests run on virtual
 // time (preview steps and holds, feed polling, idle counts): single-shot or
 // repeating, start() restarts it, stop() drops the pending timeout.
@@ -14,8 +16,9 @@
 // so late that the next beat has passed too stands for both: behind() tells
 // its handler how many beats went by without a tick of their own, so that it
 // can catch up rather than fall behind. Ticks are never made up in a burst.
-// skipUntil() lets beats go by on purpose (a handler with nothing to show
-// before then): the tick after them stands for them in behind() too.
+// skipUntil() and skipBeats() let beats go by on purpose (a handler with
+// nothing to show before then): the tick after them stands for them in
+// behind() too.
 class SourceTimer : public QObject
 {
     Q_OBJECT
@@ -41,8 +44,12 @@ public:
     void start(int ms);
     void stop();
     // A running repeating timer's next tick comes on the first beat at or
-    // after ms (on the source's clock), not before; the beat stays the same.
-    void skipUntil(qint64 ms);
+    // after ms (on the source's clock), not before, letting at most atMost
+    // beats go by; the beat stays the same.
+    void skipUntil(qint64 ms, int atMost = INT_MAX);
+    // A running repeating timer lets the next n beats go by: its next tick
+    // comes n beats later than it would have.
+    void skipBeats(int n);
 
 signals:
     void timeout();
@@ -50,6 +57,8 @@ signals:
 private:
     void arm();
     void schedule(qint64 ms);
+    // Moves the armed tick on to the given beat, when that is later.
+    void skipTo(qint64 beat);
 
     TimeSource *m_source;
     int m_interval = 0;

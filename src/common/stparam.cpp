@@ -2,9 +2,9 @@
 
 #include "common/setup.h"
 #include "platform/atomicfile.h"
+#include "platform/hextext.h"
 #include "platform/recordreader.h"
 #include "platform/recordwriter.h"
-#include "platform/trim.h"
 
 #include <QFile>
 #include <QFileInfo>
@@ -84,16 +84,8 @@ namespace {
 // is not a number gives the band's usual hour.
 quint8 bandHour(const QString &text, quint8 fallback)
 {
-    const QString t = trimRight(text);
-    if (t.isEmpty() || t.size() > 8)
-        return fallback;
-    for (QChar c : t) {
-        if (!((c >= u'0' && c <= u'9') || (c >= u'a' && c <= u'f') || (c >= u'A' && c <= u'F')))
-            return fallback;
-    }
-    bool ok = false;
-    const uint v = t.toUInt(&ok, 16);
-    return ok ? static_cast<quint8>(v) : fallback;
+    const std::optional<quint32> value = hexFieldValue(text);
+    return value ? static_cast<quint8>(*value) : fallback;
 }
 
 } // namespace

@@ -328,15 +328,6 @@ TFormFrame::Write TFormFrame::writeList(const QString &path)
     return Write::Done;
 }
 
-bool TFormFrame::SaveFrameFile(const QString &path)
-{
-    if (writeList(path) != Write::Done)
-        return false;
-    showName();
-    FrameSaved = true;
-    return true;
-}
-
 bool TFormFrame::sbSaveFrameClick()
 {
     if (m_list.lines.isEmpty())

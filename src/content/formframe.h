@@ -31,10 +31,6 @@ public:
     // Loads a frame list; the list is unchanged unless it loaded and every
     // frame it names exists.
     bool LoadFrameFile(const QString &path);
-    // Writes the list to the path (frames inside the program folder stored
-    // relative to it); false when a frame is missing or the file could not be
-    // written. Changes neither name.
-    bool SaveFrameFile(const QString &path);
     // The save question before the list is dropped: false when the user
     // cancelled or chose to save and the save failed. Reason 3 (Cancel) asks nothing.
     bool QuerySave(int reason);

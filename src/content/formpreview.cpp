@@ -143,6 +143,8 @@ void TFormPreview::StartItem(bool start, bool smallBoard, int mode)
     m_engine.start(load.item, load.source, load.content);
     m_stepInterval = load.stepInterval > 0 ? load.stepInterval : m_engine.stepInterval();
     m_holdMs = load.holdMs;
+    m_itemStartMs = m_time.nowMs();
+    m_paintedFrame = -1;
     step(1);
     if (!m_engine.itemDone()) {
         m_imageTimer->start(m_stepInterval);
@@ -166,13 +168,15 @@ void TFormPreview::step(int steps)
     PreviewEngine::StepResult result = PreviewEngine::StepResult::Running;
     int ran = 0;
     while (ran < steps && result == PreviewEngine::StepResult::Running) {
-        result = m_engine.step();
-        ++ran;
-        m_unpainted |= m_engine.changedRect();
+        int n = 0;
+        result = m_engine.stepAhead(steps - ran, n);
+        ran += n;
         // Catching up stops where an animation changes its pace.
         if (m_item.FileType == ftFrame && m_engine.stepInterval() != m_stepInterval)
             break;
     }
+    // What the steps changed together, found once for all of them.
+    m_unpainted |= m_engine.changedRect();
     paintSteps(result == PreviewEngine::StepResult::Finished);
     if (result == PreviewEngine::StepResult::Finished) {
         m_imageTimer->stop();
@@ -195,24 +199,30 @@ void TFormPreview::step(int steps)
 
 void TFormPreview::sleepUntilNextPaint()
 {
-    // Steps that would not be painted on their own run with the next one that
-    // is: the step timer wakes the program once a picture, not once a step.
-    if (m_imageTimer->isActive())
-        m_imageTimer->skipUntil(m_lastPaintMs + FrameMs - m_stepInterval);
+    if (!m_imageTimer->isActive())
+        return;
+    // Steps that draw the board as it is run with the step after them.
+    const int still = m_engine.stillSteps();
+    m_imageTimer->skipBeats(still);
+    // Steps before the next frame run with the first step in it, but a step
+    // that may end the item runs on its own beat, so the hold starts on time.
+    const qint64 nextFrame = frameAt(m_time.nowMs()) + 1;
+    m_imageTimer->skipUntil(m_itemStartMs + (nextFrame * 1000 + FramesPerSecond - 1) / FramesPerSecond,
+                            m_engine.stepsBeforeEnd() - still);
 }
 
 void TFormPreview::paintSteps(bool lastStep)
 {
     if (m_unpainted.isEmpty())
         return;
-    const qint64 now = m_time.nowMs();
-    if (!lastStep && now + m_stepInterval < m_lastPaintMs + FrameMs)
+    const qint64 frame = frameAt(m_time.nowMs());
+    if (!lastStep && frame <= m_paintedFrame)
         return;
     // Painted at once, in the step's own turn of the event loop: an update
     // would cost a second turn for every step.
     repaint(m_unpainted);
     m_unpainted = QRect();
-    m_lastPaintMs = now;
+    m_paintedFrame = frame;
 }
 
 void TFormPreview::ImageTimerTimer()

@@ -8,7 +8,6 @@
 
 #include <QWidget>
 
-#include <limits>
 #include <memory>
 
 // The simulated LED board: one pixel of the window is one LED, on black. It
@@ -60,13 +59,16 @@ private:
     void step(int steps);
     int messageMode() const { return m_previewMode == 2 ? 2 : 0; }
 
-    // A screen shows some 60 pictures a second; steps a few milliseconds
-    // apart are painted together, no later than that.
-    static constexpr qint64 FrameMs = 16;
-    // Paints what the steps changed, or leaves it to the next step when that
-    // comes in time for the screen's next picture.
+    // A screen shows some 60 pictures a second: the item's time, from its
+    // start, falls into frames of 1/60 s, and the steps of one frame are
+    // painted once, by the first step in it that has something to show.
+    static constexpr qint64 FramesPerSecond = 60;
+    qint64 frameAt(qint64 ms) const { return (ms - m_itemStartMs) * FramesPerSecond / 1000; }
+    // Paints what the steps changed, unless this frame was painted already.
     void paintSteps(bool lastStep);
-    // Lets the step timer skip the beats before the next one that paints.
+    // Lets the step timer skip the beats that would draw nothing new and
+    // those before the next frame: it wakes the program once a picture at
+    // most, not once a step.
     void sleepUntilNextPaint();
 
     PreviewHost &m_host;
@@ -85,5 +87,6 @@ private:
     int m_busy = 0;
     bool m_released = false;
     QRect m_unpainted;         // changed by steps, not painted yet
-    qint64 m_lastPaintMs = std::numeric_limits<qint64>::min() / 2; // when steps were last painted
+    qint64 m_itemStartMs = 0;  // when the item started
+    qint64 m_paintedFrame = -1; // the frame of the item painted last
 };

@@ -47,10 +47,7 @@ using TextLayout::SignColour;
 
 namespace {
 
-const QString DefaultFace = QStringLiteral("굴림체");
-constexpr int DefaultPixels = 12;
-const QColor Yellow(0xFF, 0xFF, 0x00);
-constexpr SignColour ButtonColours[4] = {SignColour::Red, SignColour::Lime, SignColour::Yellow, SignColour::Black};
+using TextLayout::ButtonColours;
 
 int buttonIndex(SignColour c)
 {
@@ -64,7 +61,7 @@ int buttonIndex(SignColour c)
 } // namespace
 
 TFormText::TFormText(QWidget *owner, const TextEditorContext &context)
-    : QDialog(owner), m_context(context)
+    : QDialog(owner), m_context(context), m_model(context.setup.ModuleWidth, context.setup.ModuleHeight)
 {
     setObjectName(QStringLiteral("FormText"));
     TFormTextImage::installFontSubstitutions();
@@ -77,12 +74,12 @@ TFormText::~TFormText() = default;
 
 int TFormText::moduleWidth() const
 {
-    return qMax(1, int(m_context.setup.ModuleWidth));
+    return m_model.moduleWidth();
 }
 
 int TFormText::moduleHeight() const
 {
-    return qMax(1, int(m_context.setup.ModuleHeight));
+    return m_model.moduleHeight();
 }
 
 int TFormText::pageCount() const
@@ -93,412 +90,6 @@ int TFormText::pageCount() const
 int TFormText::sideSize() const
 {
     return UpDownSize->value();
-}
-
-// ---------------------------------------------------------------------------
-// Design
-
-void TFormText::buildDesign()
-{
-    const FLanguage &lang = m_context.language;
-    auto *top = new QVBoxLayout(this);
-    top->setContentsMargins(0, 0, 0, 4);
-    top->setSpacing(0);
-    auto bar = [&](const char *name) {
-        auto *b = new QToolBar(this);
-        b->setObjectName(QLatin1String(name));
-        b->setIconSize(QSize(16, 16));
-        top->addWidget(b);
-        return b;
-    };
-    auto action = [&](const QString &text, const char *name, QObject *owner) {
-        auto *a = new QAction(text, owner);
-        a->setObjectName(QLatin1String(name));
-        return a;
-    };
-
-    // Menus.
-    ToolBarMain = bar("ToolBarMain");
-    auto *pmFile = new QMenu(this);
-    pmFile->setObjectName(QStringLiteral("pmFile"));
-    NNew = action(lang.text(Caption::FormTextMenuNew), "NNew", this);
-    NNew->setShortcut(QKeySequence(QStringLiteral("Ctrl+N")));
-    NOpen = action(lang.text(Caption::FormTextMenuOpen), "NOpen", this);
-    NOpen->setShortcut(QKeySequence(QStringLiteral("Ctrl+O")));
-    NSave = action(lang.text(Caption::FormTextMenuSave), "NSave", this);
-    NSave->setShortcut(QKeySequence(QStringLiteral("Ctrl+S")));
-    NSaveAs = action(lang.text(Caption::FormTextMenuSaveAs), "NSaveAs", this);
-    NExit = action(lang.text(Caption::FormTextMenuExit), "NExit", this);
-    pmFile->addActions({NNew, NOpen, NSave, NSaveAs});
-    pmFile->addSeparator();
-    pmFile->addAction(NExit);
-    auto *pmEdit = new QMenu(this);
-    pmEdit->setObjectName(QStringLiteral("pmEdit"));
-    NUndo = action(lang.text(Caption::FormTextMenuUndo), "NUndo", this);
-    NUndo->setShortcut(QKeySequence(QStringLiteral("Ctrl+Z")));
-    NCut = action(lang.text(Caption::FormTextMenuCut), "NCut", this);
-    NCut->setShortcut(QKeySequence(QStringLiteral("Ctrl+X")));
-    NCopy = action(lang.text(Caption::FormTextMenuCopy), "NCopy", this);
-    NCopy->setShortcut(QKeySequence(QStringLiteral("Ctrl+C")));
-    NPaste = action(lang.text(Caption::FormTextMenuPaste), "NPaste", this);
-    NPaste->setShortcut(QKeySequence(QStringLiteral("Ctrl+V")));
-    NFind = action(QStringLiteral("찾기"), "NFind", this);
-    NFind->setShortcut(QKeySequence(QStringLiteral("Ctrl+F")));
-    pmEdit->addActions({NUndo, NCut, NCopy, NPaste});
-    // Find has no menu entry, only its shortcut: an action hidden in a menu
-    // would lose the shortcut as well.
-    // The edit shortcuts act on the part, the others on the window.
-    for (QAction *a : {NNew, NOpen, NSave, NFind})
-        addAction(a);
-    for (QAction *a : {NUndo, NCut, NCopy, NPaste})
-        a->setShortcutContext(Qt::WidgetShortcut);
-
-    auto *pmOption = new QMenu(this);
-    pmOption->setObjectName(QStringLiteral("pmOption"));
-    NSeting = action(QStringLiteral("폼셋팅"), "NSeting", this);
-    NPosition = action(QStringLiteral("폼위치 셋팅"), "NPosition", this);
-    NDDay = action(lang.text(Caption::MenuDDay), "NDDay", this);
-    NDDay->setCheckable(true);
-    const char *templateNames[3] = {"NLarge", "NMiddle", "NSmall"};
-    const QString templateTexts[3] = {QStringLiteral("대형"), QStringLiteral("중형"), QStringLiteral("소형")};
-    for (int i = 0; i < 3; ++i) {
-        NTemplate[size_t(i)] = action(templateTexts[i], templateNames[i], this);
-        NTemplate[size_t(i)]->setCheckable(true);
-    }
-    NTop = action(QStringLiteral("항상 위"), "NTop", this);
-    NTop->setCheckable(true);
-    NWordWrap = action(QStringLiteral("자동 줄바꿈"), "NWordWrap", this);
-    NWordWrap->setCheckable(true);
-    pmOption->addActions({NSeting, NPosition, NDDay, NTemplate[0], NTemplate[1], NTemplate[2], NTop, NWordWrap});
-
-    auto menuButton = [&](const QString &text, const char *name, QMenu *menu) {
-        auto *b = new QToolButton(ToolBarMain);
-        b->setObjectName(QLatin1String(name));
-        b->setText(text);
-        b->setMenu(menu);
-        b->setPopupMode(QToolButton::InstantPopup);
-        b->setToolButtonStyle(Qt::ToolButtonTextOnly);
-        ToolBarMain->addWidget(b);
-        return b;
-    };
-    tbFile = menuButton(lang.text(Caption::FormTextMenuFile), "tbFile", pmFile);
-    tbEdit = menuButton(lang.text(Caption::FormTextMenuEdit), "tbEdit", pmEdit);
-    tbOption = menuButton(QStringLiteral("옵션"), "tbOption", pmOption);
-    // The option menu is for the service staff: not on the bar.
-    ToolBarMain->actions().last()->setVisible(false);
-
-    // Standard commands and styles.
-    ToolBar = bar("ToolBar");
-    auto tool = [&](QToolBar *b, const QString &text, const QString &hint, const char *name) {
-        QAction *a = b->addAction(text);
-        a->setObjectName(QLatin1String(name));
-        a->setToolTip(hint);
-        return a;
-    };
-    tool(ToolBar, QStringLiteral("열기"), QStringLiteral("문안 열기"), "ToolButtonOpen");
-    tool(ToolBar, QStringLiteral("저장"), QStringLiteral("문안 저장"), "ToolButtonSave");
-    tool(ToolBar, QStringLiteral("취소"), QStringLiteral("되돌리기"), "ToolButtonUndo");
-    tool(ToolBar, QStringLiteral("잘라"), QStringLiteral("잘라내기"), "ToolButtonCut");
-    tool(ToolBar, QStringLiteral("복사"), QStringLiteral("복사"), "ToolButtonCopy");
-    tool(ToolBar, QStringLiteral("붙여"), QStringLiteral("붙여넣기"), "ToolButtonPaste");
-    ToolBar->addSeparator();
-    ToolButtonBold = tool(ToolBar, QStringLiteral("B"), lang.either("Bold", "굵게"), "ToolButtonBold");
-    ToolButtonItalic = tool(ToolBar, QStringLiteral("I"), lang.either("Italic", "기울임"), "ToolButtonItalic");
-    ToolButtonUnderline = tool(ToolBar, QStringLiteral("U"), lang.either("Underline", "밑줄"), "ToolButtonUnderline");
-    for (QAction *a : {ToolButtonBold, ToolButtonItalic, ToolButtonUnderline})
-        a->setCheckable(true);
-    {
-        QFont f = font();
-        f.setBold(true);
-        ToolButtonBold->setFont(f);
-        f.setBold(false);
-        f.setItalic(true);
-        ToolButtonItalic->setFont(f);
-        f.setItalic(false);
-        f.setUnderline(true);
-        ToolButtonUnderline->setFont(f);
-    }
-    ToolBar->addSeparator();
-    AlignLeft = tool(ToolBar, QStringLiteral("왼쪽"), QStringLiteral("왼쪽 맞춤"), "AlignLeft");
-    AlignCenter = tool(ToolBar, QStringLiteral("가운데"), QStringLiteral("가운데 맞춤"), "AlignCenter");
-    AlignRight = tool(ToolBar, QStringLiteral("오른쪽"), QStringLiteral("오른쪽 맞춤"), "AlignRight");
-    auto *alignGroup = new QActionGroup(this);
-    for (QAction *a : {AlignLeft, AlignCenter, AlignRight}) {
-        a->setCheckable(true);
-        alignGroup->addAction(a);
-    }
-    AlignLeft->setChecked(true);
-
-    // Font and colours.
-    ToolBar1 = bar("ToolBar1");
-    FontName = new QComboBox(ToolBar1);
-    FontName->setObjectName(QStringLiteral("FontName"));
-    FontName->setEditable(true);
-    FontName->setMinimumWidth(150);
-    FontName->setInsertPolicy(QComboBox::NoInsert);
-    ToolBar1->addWidget(FontName);
-    FontSize = new QComboBox(ToolBar1);
-    FontSize->setObjectName(QStringLiteral("FontSize"));
-    FontSize->setEditable(true);
-    FontSize->setInsertPolicy(QComboBox::NoInsert);
-    for (int size : {8, 9, 10, 11, 12, 14, 16, 18, 20, 22, 24, 26, 28, 36, 48, 72})
-        FontSize->addItem(QString::number(size));
-    FontSize->setMinimumWidth(56);
-    ToolBar1->addWidget(FontSize);
-    auto colourButton = [&](QToolBar *b, const QString &prefix, int i) {
-        static const char *names[4] = {"Red", "Green", "Yellow", "Black"};
-        auto *button = new QToolButton(b);
-        button->setObjectName(prefix + QLatin1String(names[i]));
-        const QColor c = TextLayout::colourOf(ButtonColours[i]);
-        button->setFixedSize(20, 20);
-        button->setStyleSheet(QStringLiteral("QToolButton { background: %1; color: %2; border: 1px solid gray; font-weight: bold; }")
-                                  .arg(c.name(), i == 3 ? QStringLiteral("white") : QStringLiteral("black")));
-        b->addWidget(button);
-        return button;
-    };
-    ToolBar1->addSeparator();
-    auto *fontLabel = new QLabel(QLatin1Char(' ') + lang.text(Caption::FormTextLabel1) + QLatin1Char(' '), ToolBar1);
-    fontLabel->setObjectName(QStringLiteral("Label1"));
-    ToolBar1->addWidget(fontLabel);
-    for (int i = 0; i < 4; ++i)
-        laF[size_t(i)] = colourButton(ToolBar1, QStringLiteral("laF"), i);
-    auto *backLabel = new QLabel(QLatin1Char(' ') + lang.text(Caption::FormTextLabel2) + QLatin1Char(' '), ToolBar1);
-    backLabel->setObjectName(QStringLiteral("Label2"));
-    ToolBar1->addWidget(backLabel);
-    for (int i = 0; i < 4; ++i)
-        laB[size_t(i)] = colourButton(ToolBar1, QStringLiteral("laB"), i);
-    // The font boxes and colour squares have no caption: tool tips say what they set.
-    FontName->setToolTip(lang.either("Font", "글꼴"));
-    FontSize->setToolTip(lang.either("Font size", "글자 크기"));
-    const QString colours[4] = {lang.either("red", "빨강"), lang.either("green", "초록"), lang.either("yellow", "노랑"),
-                                lang.either("black", "검정")};
-    for (int i = 0; i < 4; ++i) {
-        laF[size_t(i)]->setToolTip(lang.text(Caption::FormTextLabel1) + QLatin1Char(' ') + colours[i]);
-        laB[size_t(i)]->setToolTip(lang.text(Caption::FormTextLabel2) + QLatin1Char(' ') + colours[i]);
-    }
-
-    // Position, preview, apply, exit.
-    ToolBar2 = bar("ToolBar2");
-    auto spin = [&](QToolBar *b, const QString &label, const char *labelName, const char *name, int lo, int hi) {
-        auto *l = new QLabel(label, b);
-        l->setObjectName(QLatin1String(labelName));
-        b->addWidget(l);
-        auto *s = new QSpinBox(b);
-        s->setObjectName(QLatin1String(name));
-        s->setRange(lo, hi);
-        b->addWidget(s);
-        return s;
-    };
-    UpDownX = spin(ToolBar2, lang.text(Caption::FormTextLabel3) + QLatin1Char(' '), "Label3", "UpDownX",
-                   -TextLayout::MaxShift, TextLayout::MaxShift);
-    UpDownY = spin(ToolBar2, QStringLiteral("  ") + lang.text(Caption::FormTextLabel4) + QLatin1Char(' '), "Label4",
-                   "UpDownY", -TextLayout::MaxShift, TextLayout::MaxShift);
-    ToolBar2->addSeparator();
-    auto textButton = [&](QToolBar *b, const QString &text, const char *name) {
-        auto *button = new QToolButton(b);
-        button->setObjectName(QLatin1String(name));
-        button->setText(text);
-        button->setToolButtonStyle(Qt::ToolButtonTextOnly);
-        b->addWidget(button);
-        return button;
-    };
-    SBPreview = textButton(ToolBar2, lang.text(Caption::FormTextBtnSBPreview), "SBPreview");
-    SBCheck = textButton(ToolBar2, lang.text(Caption::BtnApply), "SBCheck");
-    SBCheck->setCheckable(true);
-    SBExit = textButton(ToolBar2, lang.text(Caption::FormTextMenuExit), "SBExit");
-    for (QAction *a : ToolBar2->actions()) {
-        if (ToolBar2->widgetForAction(a) == SBCheck)
-            a->setVisible(false);
-    }
-
-    // Layout kind, pages, side size.
-    ToolBar3 = bar("ToolBar3");
-    auto *kindLabel = new QLabel(lang.text(Caption::FormTextLabel5) + QLatin1Char(' '), ToolBar3);
-    kindLabel->setObjectName(QStringLiteral("Label5"));
-    ToolBar3->addWidget(kindLabel);
-    cdFormKind = new QComboBox(ToolBar3);
-    cdFormKind->setObjectName(QStringLiteral("cdFormKind"));
-    ToolBar3->addWidget(cdFormKind);
-    UpDownCnt = spin(ToolBar3, QStringLiteral("  ") + lang.text(Caption::FormTextLabel6) + QLatin1Char(' '), "Label6",
-                     "UpDownCnt", 1, TextLayout::maxPages(moduleWidth()));
-    UpDownSize = spin(ToolBar3, QStringLiteral("  ") + lang.text(Caption::FormTextLabel7) + QLatin1Char(' '),
-                      "Label7", "UpDownSize", 1, moduleWidth());
-
-    // Side picture of Img|Text.
-    ToolBar4 = bar("ToolBar4");
-    auto *imageLabel = new QLabel(lang.text(Caption::FormTextLabel8) + QLatin1Char(' '), ToolBar4);
-    imageLabel->setObjectName(QStringLiteral("Label8"));
-    ToolBar4->addWidget(imageLabel);
-    Edit5 = new QLineEdit(ToolBar4);
-    Edit5->setObjectName(QStringLiteral("Edit5"));
-    Edit5->setReadOnly(true);
-    Edit5->setMinimumWidth(200);
-    ToolBar4->addWidget(Edit5);
-    SpeedButtonPath = textButton(ToolBar4, QStringLiteral("..."), "SpeedButtonPath");
-    SpeedButtonPath->setToolTip(lang.either("Choose the picture", "그림 선택"));
-
-    // Every button of the tool bars is reached with Tab (Ctrl+Tab leaves a
-    // part); Alt+F and Alt+E open the File and Edit menus.
-    for (QToolBar *b : {ToolBarMain, ToolBar, ToolBar1, ToolBar2, ToolBar3, ToolBar4}) {
-        for (QToolButton *button : b->findChildren<QToolButton *>()) {
-            if (button->objectName() != QLatin1String("qt_toolbar_ext_button"))
-                button->setFocusPolicy(Qt::TabFocus);
-        }
-    }
-    tbFile->setShortcut(QKeySequence(Qt::ALT | Qt::Key_F));
-    tbEdit->setShortcut(QKeySequence(Qt::ALT | Qt::Key_E));
-
-    // The parts on the yellow panel, the preview below.
-    Panel2 = new QScrollArea(this);
-    Panel2->setObjectName(QStringLiteral("Panel2"));
-    Panel2->setFrameShape(QFrame::NoFrame);
-    Panel2->setFocusPolicy(Qt::NoFocus); // Tab goes to the parts inside, not to the panel
-    Panel2->setWidgetResizable(false);
-    auto *canvas = new QWidget;
-    canvas->setObjectName(QStringLiteral("PanelCanvas"));
-    Panel2->setWidget(canvas);
-    top->addWidget(Panel2, 1);
-    Panel1 = new QFrame(canvas);
-    Panel1->setObjectName(QStringLiteral("Panel1"));
-    Panel1->setAutoFillBackground(true);
-    QPalette yellow = Panel1->palette();
-    yellow.setColor(QPalette::Window, Yellow);
-    Panel1->setPalette(yellow);
-    static const char *partNames[3] = {"RichEdit", "RichEdit2", "RichEdit3"};
-    PopupMenu = new QMenu(this);
-    PopupMenu->setObjectName(QStringLiteral("PopupMenu"));
-    for (int i = 0; i < 3; ++i) {
-        auto *edit = new QTextEdit(Panel1);
-        edit->setObjectName(QLatin1String(partNames[i]));
-        edit->setAccessibleName(lang.either("Text part %1", "문안 %1").arg(i + 1));
-        edit->setFrameShape(QFrame::NoFrame);
-        edit->document()->setDocumentMargin(0);
-        edit->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
-        edit->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
-        edit->setLineWrapMode(QTextEdit::WidgetWidth);
-        edit->setContextMenuPolicy(Qt::CustomContextMenu);
-        edit->installEventFilter(this);
-        m_parts[size_t(i)] = edit;
-        connect(edit, &QTextEdit::customContextMenuRequested, this, [this, edit](const QPoint &p) {
-            ActivePart = int(std::find(m_parts.begin(), m_parts.end(), edit) - m_parts.begin());
-            PopupMenu->exec(edit->mapToGlobal(p));
-        });
-        connect(edit, &QTextEdit::cursorPositionChanged, this, [this, i] { selectionChanged(i); });
-        connect(edit, &QTextEdit::currentCharFormatChanged, this, [this, edit] { keepPartFont(edit); });
-        connect(edit, &QTextEdit::selectionChanged, this, [this, i] { selectionChanged(i); });
-    }
-    DDayImage = new QLabel(Panel1);
-    DDayImage->setObjectName(QStringLiteral("DDayImage"));
-    DDayImage->setAlignment(Qt::AlignLeft | Qt::AlignTop);
-    DDayImage->hide();
-    ImagePreview = new QLabel(canvas);
-    ImagePreview->setObjectName(QStringLiteral("ImagePreview"));
-    ImagePreview->setAlignment(Qt::AlignLeft | Qt::AlignTop);
-
-    // Context menu of the parts.
-    auto *pEdit = PopupMenu->addMenu(QStringLiteral("편집"));
-    QAction *PCut = pEdit->addAction(lang.text(Caption::FormTextMenuCut));
-    PCut->setObjectName(QStringLiteral("PCut"));
-    QAction *PCopy = pEdit->addAction(lang.text(Caption::FormTextMenuCopy));
-    PCopy->setObjectName(QStringLiteral("PCopy"));
-    QAction *PPaste = pEdit->addAction(lang.text(Caption::FormTextMenuPaste));
-    PPaste->setObjectName(QStringLiteral("PPaste"));
-    auto *pParagraph = PopupMenu->addMenu(QStringLiteral("문단"));
-    QMenu *PFColor = pParagraph->addMenu(QStringLiteral("글자색"));
-    PFColor->setObjectName(QStringLiteral("PFColor"));
-    QMenu *PBColor = pParagraph->addMenu(QStringLiteral("배경색"));
-    PBColor->setObjectName(QStringLiteral("PBColor"));
-    static const QString colourNames[4] = {QStringLiteral("빨강"), QStringLiteral("초록"), QStringLiteral("노랑"),
-                                           QStringLiteral("검정")};
-    for (int i = 0; i < 4; ++i) {
-        connect(PFColor->addAction(colourNames[i]), &QAction::triggered, this, [this, i] { laFontClick(ButtonColours[i]); });
-        connect(PBColor->addAction(colourNames[i]), &QAction::triggered, this, [this, i] { laBackClick(ButtonColours[i]); });
-    }
-    QAction *PFont = pParagraph->addAction(QStringLiteral("글꼴..."));
-    PFont->setObjectName(QStringLiteral("PFont"));
-
-    // Wiring.
-    connect(NNew, &QAction::triggered, this, &TFormText::NNewClick);
-    connect(NOpen, &QAction::triggered, this, &TFormText::NOpenClick);
-    connect(NSave, &QAction::triggered, this, [this] { NSaveClick(); });
-    connect(NSaveAs, &QAction::triggered, this, [this] { NSaveAsClick(); });
-    connect(NExit, &QAction::triggered, this, &TFormText::SBExitClick);
-    connect(NUndo, &QAction::triggered, this, &TFormText::NUndoClick);
-    connect(NCut, &QAction::triggered, this, &TFormText::NCutClick);
-    connect(NCopy, &QAction::triggered, this, &TFormText::NCopyClick);
-    connect(NPaste, &QAction::triggered, this, &TFormText::NPasteClick);
-    connect(NFind, &QAction::triggered, this, &TFormText::NFindClick);
-    connect(PCut, &QAction::triggered, this, &TFormText::NCutClick);
-    connect(PCopy, &QAction::triggered, this, &TFormText::NCopyClick);
-    connect(PPaste, &QAction::triggered, this, &TFormText::NPasteClick);
-    connect(PFont, &QAction::triggered, this, &TFormText::NFontClick);
-    connect(NSeting, &QAction::triggered, this, &TFormText::NSetingClick);
-    connect(NPosition, &QAction::triggered, this, &TFormText::NPositionClick);
-    connect(NDDay, &QAction::triggered, this, [this] {
-        // The switch sets the mark itself.
-        NDDay->setChecked(m_dday);
-        NDDayClick();
-    });
-    for (int i = 0; i < 3; ++i)
-        connect(NTemplate[size_t(i)], &QAction::triggered, this, [this, i] { NTemplateClick(i); });
-    // The action's own check is the state: whatever changes it runs the command.
-    connect(NTop, &QAction::toggled, this, &TFormText::NTopClick);
-    connect(NWordWrap, &QAction::toggled, this, &TFormText::NWordWrapClick);
-    connect(ToolBar->findChild<QAction *>(QStringLiteral("ToolButtonOpen")), &QAction::triggered, this,
-            &TFormText::NOpenClick);
-    connect(ToolBar->findChild<QAction *>(QStringLiteral("ToolButtonSave")), &QAction::triggered, this,
-            [this] { NSaveClick(); });
-    connect(ToolBar->findChild<QAction *>(QStringLiteral("ToolButtonUndo")), &QAction::triggered, this,
-            &TFormText::NUndoClick);
-    connect(ToolBar->findChild<QAction *>(QStringLiteral("ToolButtonCut")), &QAction::triggered, this,
-            &TFormText::NCutClick);
-    connect(ToolBar->findChild<QAction *>(QStringLiteral("ToolButtonCopy")), &QAction::triggered, this,
-            &TFormText::NCopyClick);
-    connect(ToolBar->findChild<QAction *>(QStringLiteral("ToolButtonPaste")), &QAction::triggered, this,
-            &TFormText::NPasteClick);
-    auto style = [this](QAction *a, std::function<void(QTextCharFormat &, bool)> apply) {
-        connect(a, &QAction::toggled, this, [this, apply](bool on) {
-            if (!m_updating)
-                setCharFormat([&](QTextCharFormat &f) { apply(f, on); });
-        });
-    };
-    style(ToolButtonBold, [](QTextCharFormat &f, bool on) { f.setFontWeight(on ? QFont::Bold : QFont::Normal); });
-    style(ToolButtonItalic, [](QTextCharFormat &f, bool on) { f.setFontItalic(on); });
-    style(ToolButtonUnderline, [](QTextCharFormat &f, bool on) { f.setFontUnderline(on); });
-    connect(AlignLeft, &QAction::triggered, this, [this] { AlignClick(Qt::AlignLeft); });
-    connect(AlignCenter, &QAction::triggered, this, [this] { AlignClick(Qt::AlignHCenter); });
-    connect(AlignRight, &QAction::triggered, this, [this] { AlignClick(Qt::AlignRight); });
-    connect(FontName, &QComboBox::textActivated, this, &TFormText::FontNameChange);
-    connect(FontSize, &QComboBox::textActivated, this, [this] { FontSizeChange(); });
-    connect(FontSize->lineEdit(), &QLineEdit::editingFinished, this, &TFormText::FontSizeChange);
-    for (int i = 0; i < 4; ++i) {
-        connect(laF[size_t(i)], &QToolButton::clicked, this, [this, i] { laFontClick(ButtonColours[i]); });
-        connect(laB[size_t(i)], &QToolButton::clicked, this, [this, i] { laBackClick(ButtonColours[i]); });
-    }
-    auto shift = [this] {
-        if (m_updating)
-            return;
-        Layout.ColPos = UpDownX->value();
-        Layout.RowPos = UpDownY->value();
-        m_layoutChanged = true;
-        SBPreviewClick();
-    };
-    connect(UpDownX, &QSpinBox::valueChanged, this, shift);
-    connect(UpDownY, &QSpinBox::valueChanged, this, shift);
-    connect(SBPreview, &QToolButton::clicked, this, &TFormText::SBPreviewClick);
-    connect(SBCheck, &QToolButton::clicked, this, &TFormText::SBCheckClick);
-    connect(SBExit, &QToolButton::clicked, this, &TFormText::SBExitClick);
-    connect(cdFormKind, &QComboBox::activated, this,
-            [this](int index) { cdFormKindClick(cdFormKind->itemData(index).toInt()); });
-    auto countAndSize = [this] {
-        if (m_updating)
-            return;
-        m_layoutChanged = true;
-        ApplyCountAndSize();
-    };
-    connect(UpDownCnt, &QSpinBox::valueChanged, this, countAndSize);
-    connect(UpDownSize, &QSpinBox::valueChanged, this, countAndSize);
-    connect(SpeedButtonPath, &QToolButton::clicked, this, &TFormText::SpeedButtonPathClick);
 }
 
 void TFormText::FormCreate()
@@ -545,13 +136,7 @@ void TFormText::FormCreate()
 
 QList<int> TFormText::partsInUse() const
 {
-    if (m_dday || m_kind == fkImgText)
-        return {1};
-    if (m_kind == fkTextText)
-        return {0, 1};
-    if (m_kind == fkTextTextText)
-        return {0, 1, 2};
-    return {0};
+    return m_model.partsInUse();
 }
 
 void TFormText::startEmpty()
@@ -561,17 +146,13 @@ void TFormText::startEmpty()
         QTextEdit *edit = m_parts[size_t(i)];
         const QSignalBlocker quiet(edit);
         edit->clear();
-        edit->document()->setDefaultFont([] {
-            QFont f(DefaultFace);
-            f.setPixelSize(DefaultPixels);
-            return f;
-        }());
-        edit->setCurrentCharFormat(TextFileSet::partFont());
+        edit->document()->setDefaultFont(TextEditorModel::emptyPartFont());
+        edit->setCurrentCharFormat(TextEditorModel::emptyPartFormat());
         edit->document()->setModified(false);
-        showBackground(i, Qt::black);
+        showBackground(i, TextEditorModel::emptyPartBackground());
     }
     Layout = _STTextForm{};
-    m_side = QImage();
+    m_model.setSidePicture(QImage());
     Edit5->clear();
     m_layoutChanged = false;
 }
@@ -579,15 +160,15 @@ void TFormText::startEmpty()
 void TFormText::switchLayout(int kind)
 {
     startEmpty();
-    if (m_dday)
+    if (m_model.dday())
         leaveDDay();
-    const TextLayout::KindRule rule = TextLayout::kindRule(kind, moduleWidth());
-    m_kind = rule.kind;
-    Layout.FormKind = quint8(m_kind);
+    // An Img|Text starts with a black side picture of the proposed side's width.
+    const TextLayout::KindRule rule = m_model.startKind(kind);
+    Layout.FormKind = quint8(rule.kind);
     Layout.PartCount = quint8(rule.partCount);
     {
         const QSignalBlocker quiet(cdFormKind);
-        const int index = cdFormKind->findData(m_kind);
+        const int index = cdFormKind->findData(rule.kind);
         cdFormKind->setCurrentIndex(qMax(0, index));
     }
     {
@@ -600,26 +181,20 @@ void TFormText::switchLayout(int kind)
         m_updating = false;
     }
     applyKindControls();
-    if (m_kind == fkImgText) {
-        // No picture yet: a black one of the side's width.
-        m_side = QImage(rule.sideProposed * TextLayout::ModulePx, moduleHeight() * TextLayout::ModulePx,
-                        QImage::Format_RGB32);
-        m_side.fill(Qt::black);
-    }
-    ActivePart = m_kind == fkImgText ? 1 : 0;
+    ActivePart = m_model.firstPart();
     ApplyCountAndSize();
 }
 
 void TFormText::applyKindControls()
 {
-    const TextLayout::KindRule rule = TextLayout::kindRule(m_kind, moduleWidth());
-    UpDownCnt->setEnabled(rule.pagesEnabled && !m_dday);
-    UpDownSize->setEnabled(rule.sideEnabled && !m_dday);
+    const TextLayout::KindRule rule = TextLayout::kindRule(m_model.kind(), moduleWidth());
+    UpDownCnt->setEnabled(rule.pagesEnabled && !m_model.dday());
+    UpDownSize->setEnabled(rule.sideEnabled && !m_model.dday());
     for (const char *name : {"Label6"})
         findChild<QLabel *>(QLatin1String(name))->setEnabled(UpDownCnt->isEnabled());
     findChild<QLabel *>(QStringLiteral("Label7"))->setEnabled(UpDownSize->isEnabled());
-    ToolBar4->setVisible(rule.imageBar && !m_dday);
-    ToolBar3->setVisible(!m_dday);
+    ToolBar4->setVisible(rule.imageBar && !m_model.dday());
+    ToolBar3->setVisible(!m_model.dday());
 }
 
 void TFormText::cdFormKindClick(int kind)
@@ -627,7 +202,7 @@ void TFormText::cdFormKindClick(int kind)
     if (!QuerySave()) {
         // The list keeps showing the kind the text has.
         const QSignalBlocker quiet(cdFormKind);
-        cdFormKind->setCurrentIndex(qMax(0, cdFormKind->findData(m_kind)));
+        cdFormKind->setCurrentIndex(qMax(0, cdFormKind->findData(m_model.kind())));
         return;
     }
     switchLayout(kind);
@@ -635,10 +210,11 @@ void TFormText::cdFormKindClick(int kind)
 
 void TFormText::ApplyCountAndSize()
 {
-    if (m_kind == fkNormal && !m_dday && UpDownSize->value() < moduleWidth()) {
+    const int side = m_model.sideFor(UpDownSize->value());
+    if (side != UpDownSize->value()) {
         m_updating = true;
-        UpDownSize->setMaximum(moduleWidth());
-        UpDownSize->setValue(moduleWidth());
+        UpDownSize->setMaximum(side);
+        UpDownSize->setValue(side);
         m_updating = false;
     }
     Layout.FormCount = quint8(UpDownCnt->value());
@@ -648,14 +224,7 @@ void TFormText::ApplyCountAndSize()
 
 void TFormText::SetEditLayout()
 {
-    TextLayout::EditInput in;
-    in.moduleWidth = moduleWidth();
-    in.moduleHeight = moduleHeight();
-    in.kind = m_kind;
-    in.pages = UpDownCnt->value();
-    in.side = m_dday ? m_side.width() / TextLayout::ModulePx : UpDownSize->value();
-    in.dday = m_dday;
-    const TextLayout::EditGeometry g = TextLayout::editGeometry(in);
+    const TextLayout::EditGeometry g = m_model.geometry(values());
     m_geometry = g;
 
     {
@@ -669,9 +238,9 @@ void TFormText::SetEditLayout()
         edit->setGeometry(g.partX[size_t(i)], TextLayout::PanelBorder, g.partWidth[size_t(i)], g.partHeight);
         edit->setVisible(g.partShown[size_t(i)]);
     }
-    if (g.sideShown && !m_side.isNull()) {
+    if (g.sideShown && !m_model.sidePicture().isNull()) {
         const int shown = g.sideWidth;
-        DDayImage->setPixmap(QPixmap::fromImage(m_side.copy(0, 0, shown, g.partHeight)));
+        DDayImage->setPixmap(QPixmap::fromImage(m_model.sidePicture().copy(0, 0, shown, g.partHeight)));
         DDayImage->setGeometry(g.partX[0], TextLayout::PanelBorder, shown, g.partHeight);
         DDayImage->show();
     } else {
@@ -685,27 +254,7 @@ void TFormText::SetEditLayout()
     Panel2->widget()->resize(canvasWidth, 2 + g.panelHeight + 5 + g.previewHeight + 6);
 
     // The preview starts as the parts' backgrounds.
-    QImage blank(qMax(1, g.previewWidth), qMax(1, g.previewHeight), QImage::Format_RGB32);
-    blank.fill(Qt::black);
-    {
-        QPainter p(&blank);
-        const int s = g.partWidth[0];
-        const int w = blank.width();
-        const int h = blank.height();
-        if (m_dday || m_kind == fkImgText) {
-            p.fillRect(s, 0, w - s, h, m_back[1]);
-        } else if (m_kind == fkTextText) {
-            p.fillRect(0, 0, s, h, m_back[0]);
-            p.fillRect(s, 0, w - s, h, m_back[1]);
-        } else if (m_kind == fkTextTextText) {
-            p.fillRect(0, 0, s, h, m_back[0]);
-            p.fillRect(s, 0, w - 2 * s, h, m_back[1]);
-            p.fillRect(w - s, 0, s, h, m_back[2]);
-        } else {
-            p.fillRect(0, 0, w, h, m_back[0]);
-        }
-    }
-    showPreview(blank);
+    showPreview(m_model.blankPreview(g));
 
     setMinimumWidth(g.minClientWidth);
     const int barsHeight = ToolBarMain->sizeHint().height() + ToolBar->sizeHint().height()
@@ -749,13 +298,13 @@ bool TFormText::applied() const
 
 void TFormText::showBackground(int part, const QColor &colour)
 {
-    m_back[size_t(part)] = colour;
+    m_model.setBackground(part, colour);
     QTextEdit *edit = m_parts[size_t(part)];
     QPalette p = edit->palette();
     p.setColor(QPalette::Base, colour);
     p.setColor(QPalette::Window, colour);
     // Text that carries no colour of its own shows in the part's yellow, as it is saved.
-    p.setColor(QPalette::Text, Yellow);
+    p.setColor(QPalette::Text, TextLayout::colourOf(SignColour::Yellow));
     edit->setPalette(p);
 }
 
@@ -825,7 +374,7 @@ void TFormText::selectionChanged(int part)
         FontName->setEditText(families.first());
     const Qt::Alignment a = edit->alignment() & Qt::AlignHorizontal_Mask;
     (a & Qt::AlignRight ? AlignRight : a & Qt::AlignHCenter ? AlignCenter : AlignLeft)->setChecked(true);
-    markBackButton(TextLayout::signColourOf(m_back[size_t(part)]));
+    markBackButton(TextLayout::signColourOf(m_model.background(part)));
     m_updating = false;
 }
 
@@ -1154,27 +703,29 @@ void TFormText::errorBox(const QString &text)
     m_context.reporter.showMessageBox(oneButtonBox(text, m_context.language.messageButton(4)));
 }
 
+TextEditorModel::Values TFormText::values() const
+{
+    TextEditorModel::Values v;
+    v.pages = UpDownCnt->value();
+    v.side = UpDownSize->value();
+    v.colPos = UpDownX->value();
+    v.rowPos = UpDownY->value();
+    v.imageName = Edit5->text();
+    return v;
+}
+
 _STTextForm TFormText::currentRecord()
 {
-    TextLayout::RecordInput in;
-    in.kind = m_kind;
-    in.pages = UpDownCnt->value();
-    in.side = m_dday ? m_side.width() / TextLayout::ModulePx : UpDownSize->value();
-    in.colPos = UpDownX->value();
-    in.rowPos = UpDownY->value();
-    in.back = m_back;
-    in.dday = m_dday;
-    in.imageName = Edit5->text();
-    return TextLayout::layoutRecord(in);
+    return m_model.record(values());
 }
 
 QImage TFormText::renderText(bool noShift)
 {
     const _STTextForm record = currentRecord();
     TFormTextImage renderer(moduleWidth(), moduleHeight(), m_context.folders.ExeDir, &m_context.reporter);
-    renderer.setLayoutRecord(record, m_dday);
+    renderer.setLayoutRecord(record, m_model.dday());
     // The parts go through the same rich text the files hold.
-    if (!m_dday && record.FormKind != fkImgText)
+    if (!m_model.dday() && record.FormKind != fkImgText)
         readRichText(TextFileSet::richTextOf(*m_parts[0]->document()), renderer.part(0));
     if (record.PartCount > 1)
         readRichText(TextFileSet::richTextOf(*m_parts[1]->document()), renderer.part(1));
@@ -1185,7 +736,7 @@ QImage TFormText::renderText(bool noShift)
 
 void TFormText::caretToStart()
 {
-    QTextEdit *edit = m_parts[m_dday || m_kind == fkImgText ? 1 : 0];
+    QTextEdit *edit = m_parts[size_t(m_model.firstPart())];
     QTextCursor c = edit->textCursor();
     c.movePosition(QTextCursor::Start);
     edit->setTextCursor(c);
@@ -1194,43 +745,35 @@ void TFormText::caretToStart()
 bool TFormText::writeText(const QString &lagPath)
 {
     QString name = Edit5->text();
-    if (!m_dday && m_kind == fkImgText && TextLayout::imageNameTooLong(name)) {
+    if (m_model.imageNameTooLong(name)) {
         const FLanguage &lang = m_context.language;
         const QString text = QStringLiteral("\r\n") + lang.message(52) + QStringLiteral("\r\n\r\n") + lang.message(53)
                              + QStringLiteral("\r\n");
         m_context.reporter.showMessageBox(oneButtonBox(text, lang.messageButton(4), int(lang.message(53).size()) - 2, 5));
     }
     const _STTextForm record = currentRecord();
-    QList<FileContent> files;
-    files << FileContent{lagPath, TextFileSet::richTextOf(*m_parts[0]->document())};
-    if (record.PartCount > 1)
-        files << FileContent{TextFileSet::partPath(lagPath, 1), TextFileSet::richTextOf(*m_parts[1]->document())};
-    if (record.PartCount > 2)
-        files << FileContent{TextFileSet::partPath(lagPath, 2), TextFileSet::richTextOf(*m_parts[2]->document())};
-    files << FileContent{withExtension(lagPath, QStringLiteral(".rbc")), record.serialize()};
-    files << FileContent{withExtension(lagPath, QStringLiteral(".bzp")),
-                               encodeBmp24(renderText(false))};
-    QString error;
-    if (!commitFileSet(files, &error, TextFileSet::unusedParts(lagPath, record.PartCount))) {
-        errorBox(error);
-        return false;
+    std::array<QByteArray, 3> texts;
+    for (int i = 0; i < 3; ++i) {
+        if (i == 0 || i < record.PartCount)
+            texts[size_t(i)] = TextFileSet::richTextOf(*m_parts[size_t(i)]->document());
     }
-    Layout = record;
-    caretToStart();
-    return true;
+    return commitText(m_model.saveFiles(lagPath, record, texts, encodeBmp24(renderText(false))),
+                      m_model.saveLeaves(lagPath, record), record);
 }
 
 bool TFormText::saveDDay()
 {
     const QString path = m_context.folders.path(m_context.folders.DataDir + QStringLiteral("DDay.lag2"));
     const _STTextForm record = currentRecord();
-    const QList<FileContent> files = {
-        {withExtension(path, QStringLiteral(".rbc")), record.serialize()},
-        {path, TextFileSet::richTextOf(*m_parts[1]->document())},
-        {withExtension(path, QStringLiteral(".bzp")), encodeBmp24(renderText(false))},
-    };
+    return commitText(m_model.ddaySaveFiles(path, record, TextFileSet::richTextOf(*m_parts[1]->document()),
+                                            encodeBmp24(renderText(false))),
+                      {}, record);
+}
+
+bool TFormText::commitText(const QList<FileContent> &files, const QStringList &leaving, const _STTextForm &record)
+{
     QString error;
-    if (!commitFileSet(files, &error)) {
+    if (!commitFileSet(files, &error, leaving)) {
         errorBox(error);
         return false;
     }
@@ -1241,7 +784,7 @@ bool TFormText::saveDDay()
 
 bool TFormText::NSaveClick()
 {
-    if (m_dday) {
+    if (m_model.dday()) {
         if (!saveDDay())
             return false;
         clearModified();
@@ -1275,7 +818,7 @@ bool TFormText::confirmOverwrite(const QString &path)
 
 bool TFormText::NSaveAsClick()
 {
-    if (m_dday) {
+    if (m_model.dday()) {
         if (!saveDDay())
             return false;
         clearModified();
@@ -1321,7 +864,7 @@ void TFormText::NOpenClick()
         errorBox(m_lastError);
         return;
     }
-    m_parts[dday || m_kind == fkImgText ? 1 : 0]->setFocus();
+    m_parts[size_t(m_model.firstPart())]->setFocus();
 }
 
 void TFormText::loadSidePicture(const QString &path, bool cut)
@@ -1329,7 +872,7 @@ void TFormText::loadSidePicture(const QString &path, bool cut)
     const int heightPx = moduleHeight() * TextLayout::ModulePx;
     const QImage pic = PictureFile::read(path, QSize(moduleWidth() * TextLayout::ModulePx, heightPx));
     if (pic.isNull()) {
-        m_side = QImage();
+        m_model.setSidePicture(QImage());
         return;
     }
     const int width = cut ? qMin(pic.width(), (moduleWidth() - 1) * TextLayout::ModulePx) : pic.width();
@@ -1338,7 +881,7 @@ void TFormText::loadSidePicture(const QString &path, bool cut)
     QPainter p(&placed);
     p.drawImage(0, 0, pic.convertToFormat(QImage::Format_RGB32), 0, 0, width, qMin(pic.height(), heightPx));
     p.end();
-    m_side = placed;
+    m_model.setSidePicture(placed);
 }
 
 void TFormText::SpeedButtonPathClick()
@@ -1357,7 +900,7 @@ void TFormText::SpeedButtonPathClick()
     loadSidePicture(chosen, true);
     m_parts[1]->document()->setModified(true);
     m_updating = true;
-    UpDownSize->setValue(qMax(1, m_side.width() / TextLayout::ModulePx));
+    UpDownSize->setValue(qMax(1, m_model.sidePicture().width() / TextLayout::ModulePx));
     m_updating = false;
     ApplyCountAndSize();
 }
@@ -1366,13 +909,13 @@ void TFormText::applyRecordControls(const _STTextForm &record)
 {
     m_updating = true;
     UpDownCnt->setValue(qBound(1, int(record.FormCount), UpDownCnt->maximum()));
-    if (!m_dday)
+    if (!m_model.dday())
         UpDownSize->setValue(qBound(1, int(record.SideFormSize), UpDownSize->maximum()));
     UpDownX->setValue(qBound(-TextLayout::MaxShift, int(qint16(record.ColPos)), TextLayout::MaxShift));
     UpDownY->setValue(qBound(-TextLayout::MaxShift, int(qint16(record.RowPos)), TextLayout::MaxShift));
     m_updating = false;
     Layout.FormCount = quint8(UpDownCnt->value());
-    Layout.SideFormSize = quint8(m_dday ? m_side.width() / TextLayout::ModulePx : UpDownSize->value());
+    Layout.SideFormSize = quint8(m_model.dday() ? m_model.sidePicture().width() / TextLayout::ModulePx : UpDownSize->value());
     Layout.ColPos = UpDownX->value();
     Layout.RowPos = UpDownY->value();
 }
@@ -1433,7 +976,7 @@ bool TFormText::LoadTextFile(const QString &fileName, bool dDay)
     if (dDay) {
         if (!readParts({1}))
             return false;
-        if (m_dday)
+        if (m_model.dday())
             leaveDDay();
         enterDDay();
         FilePath = fileName;
@@ -1460,11 +1003,7 @@ bool TFormText::LoadTextFile(const QString &fileName, bool dDay)
 
     if (!recordRead) {
         // What a text without a record most likely is: one part over the board.
-        record = _STTextForm{};
-        record.FormKind = fkNormal;
-        record.FormCount = 1;
-        record.PartCount = 1;
-        record.SideFormSize = quint8(qBound(1, moduleWidth(), 255));
+        record = m_model.recordlessLayout();
     }
     // A kind the list does not offer (or no kind at all) opens as the first item.
     int kind = record.FormKind;
@@ -1485,21 +1024,19 @@ bool TFormText::LoadTextFile(const QString &fileName, bool dDay)
     switchLayout(kind);
     SetFileName(FilePath);
     const bool changed = showParts(parts);
-    if (m_kind == fkImgText) {
+    if (m_model.kind() == fkImgText) {
         QString image = record.ImageName;
         while (image.endsWith(u' '))
             image.chop(1);
         Edit5->setText(image);
-        m_side = QImage();
+        m_model.setSidePicture(QImage());
         if (isBareFileName(image)) {
             const WorkingFolders &f = m_context.folders;
             const QString path = ProgramFolder::findCaseInsensitive(f.path(f.ImageDir + QLatin1Char('/') + image));
             loadSidePicture(path, true);
         }
-        if (m_side.isNull()) {
-            m_side = QImage(qBound(1, int(record.SideFormSize), rule.sideMaximum) * TextLayout::ModulePx,
-                            moduleHeight() * TextLayout::ModulePx, QImage::Format_RGB32);
-            m_side.fill(Qt::black);
+        if (m_model.sidePicture().isNull()) {
+            m_model.setBlackSidePicture(qBound(1, int(record.SideFormSize), rule.sideMaximum));
         }
     }
     const std::array<QColor, 3> backs = {record.BackColor1, record.BackColor2, record.BackColor3};
@@ -1510,16 +1047,16 @@ bool TFormText::LoadTextFile(const QString &fileName, bool dDay)
         backChanged = backChanged || (recordRead && !TextLayout::isSignColour(backs[size_t(i)]));
     }
     applyRecordControls(record);
-    Layout.FormKind = quint8(m_kind);
+    Layout.FormKind = quint8(m_model.kind());
     Layout.PartCount = quint8(rule.partCount);
     Layout.ImageName = Edit5->text();
-    Layout.BackColor1 = m_back[0];
-    Layout.BackColor2 = m_back[1];
-    Layout.BackColor3 = m_back[2];
+    Layout.BackColor1 = m_model.background(0);
+    Layout.BackColor2 = m_model.background(1);
+    Layout.BackColor3 = m_model.background(2);
     clearModified();
-    ActivePart = m_kind == fkImgText ? 1 : 0;
+    ActivePart = m_model.firstPart();
     markFontButton(SignColour::Yellow);
-    markBackButton(TextLayout::signColourOf(m_back[size_t(ActivePart)]));
+    markBackButton(TextLayout::signColourOf(m_model.background(ActivePart)));
     SetEditLayout();
     if (!recordRead)
         writeMissingRecord();
@@ -1533,13 +1070,13 @@ bool TFormText::LoadTextFile(const QString &fileName, bool dDay)
 
 void TFormText::enterDDay()
 {
-    m_dday = true;
+    m_model.setDDay(true);
     NDDay->setChecked(true);
     Layout.PartCount = 2;
     const WorkingFolders &f = m_context.folders;
     // A missing picture leaves the form without one: part 2 takes the board.
     loadSidePicture(ProgramFolder::findCaseInsensitive(f.path(f.SysDir + QStringLiteral("/DDay.bmp"))), false);
-    Layout.SideFormSize = quint8(qBound(0, m_side.width() / TextLayout::ModulePx, 255));
+    Layout.SideFormSize = quint8(qBound(0, m_model.sidePicture().width() / TextLayout::ModulePx, 255));
     applyKindControls();
     ActivePart = 1;
     SetEditLayout();
@@ -1548,15 +1085,15 @@ void TFormText::enterDDay()
 
 void TFormText::leaveDDay()
 {
-    m_dday = false;
+    m_model.setDDay(false);
     NDDay->setChecked(false);
-    m_side = QImage();
+    m_model.setSidePicture(QImage());
     applyKindControls();
 }
 
 void TFormText::NDDayClick()
 {
-    if (!m_dday) {
+    if (!m_model.dday()) {
         enterDDay();
         return;
     }

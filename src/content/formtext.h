@@ -2,6 +2,7 @@
 
 #include "common/unsavedwork.h"
 #include "common/workingfolders.h"
+#include "content/texteditormodel.h"
 #include "content/textlayout.h"
 #include "schedule/sttextform.h"
 
@@ -105,12 +106,14 @@ public:
     const QString DefaultName = QStringLiteral("Untitled.rtf");
     _STTextForm Layout;
     int ActivePart = 0;
-    bool ddayOn() const { return m_dday; }
-    int layoutKind() const { return m_kind; }
+    bool ddayOn() const { return m_model.dday(); }
+    int layoutKind() const { return m_model.kind(); }
     int pageCount() const;
     int sideSize() const;
     QTextEdit *part(int index) const { return m_parts[size_t(qBound(0, index, 2))]; }
-    QColor partBackground(int index) const { return m_back[size_t(qBound(0, index, 2))]; }
+    QColor partBackground(int index) const { return m_model.background(index); }
+    // What the editor decides, from its controls' values.
+    const TextEditorModel &model() const { return m_model; }
     QImage previewImage() const { return m_preview; }
     const TextLayout::EditGeometry &geometry() const { return m_geometry; }
     // The layout record from the controls, as a save writes it.
@@ -126,7 +129,7 @@ protected:
     bool eventFilter(QObject *watched, QEvent *event) override;
 
 private:
-    void buildDesign();
+    void buildDesign(); // the designed form: bars, menus, fields, the parts and the preview (formtextdesign.cpp)
     void FormCreate();
     void switchLayout(int kind);
     void startEmpty();
@@ -145,7 +148,11 @@ private:
     QList<int> partsInUse() const;
     bool anyPartChanged() const;
     void clearModified();
+    // The pages, side size, shift and image name the controls hold.
+    TextEditorModel::Values values() const;
     bool writeText(const QString &lagPath);
+    // Writes the set; on success the record is the text's layout.
+    bool commitText(const QList<FileContent> &files, const QStringList &leaving, const _STTextForm &record);
     bool saveDDay();
     bool confirmOverwrite(const QString &path);
     void errorBox(const QString &text);
@@ -159,13 +166,10 @@ private:
 
     TextEditorContext m_context;
     QString m_lastError;
-    int m_kind = fkNormal;
-    bool m_dday = false;
+    TextEditorModel m_model;
     bool m_updating = false;
     bool m_building = true;
     bool m_layoutChanged = false; // pages, side size or shift changed since the last save
-    std::array<QColor, 3> m_back{QColor(Qt::black), QColor(Qt::black), QColor(Qt::black)};
-    QImage m_side; // the side picture (Img|Text, D-Day)
     QImage m_preview;
     TextLayout::EditGeometry m_geometry;
 

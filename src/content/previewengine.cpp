@@ -34,6 +34,8 @@ void PreviewEngine::setBoardSize(QSize size)
     m_source.fill(LedRgb::Black);
     m_before = m_board.copy();
     m_changed = m_board.rect();
+    m_touched = QRect();
+    m_changesFound = true;
 }
 
 int PreviewEngine::stepIntervalFor(quint8 kind, int speed, quint8 mainEffect, int effectSpeed)
@@ -80,6 +82,8 @@ void PreviewEngine::start(const PreviewEffectItem &item, const QImage &source,
 {
     m_item = item;
     m_content = std::move(content);
+    // The new item's changes count from the board as it stands.
+    (void)changedRect();
     // An animation starts on black; its frames arrive with the steps.
     adopt(item.Kind == PreviewKind::Movie ? QImage() : source);
 
@@ -170,11 +174,14 @@ PreviewEngine::StepResult PreviewEngine::finish()
 
 PreviewEngine::StepResult PreviewEngine::step()
 {
-    m_changed = QRect();
+    if (m_changesFound) {
+        // Read: the steps from here on count afresh.
+        m_changed = QRect();
+    }
     if (!m_running)
         return StepResult::Finished;
     drawStep();
-    findChanges();
+    m_changesFound = false;
     if (!stepMain())
         return finish();
     if (m_item.PartCount >= 2 && !stepLeft())
@@ -182,6 +189,40 @@ PreviewEngine::StepResult PreviewEngine::step()
     if (m_item.PartCount >= 3 && !stepRight())
         return finish();
     return StepResult::Running;
+}
+
+int PreviewEngine::coveredSteps() const
+{
+    // One zone whose picture stays the same until its last step.
+    if (!m_running || m_mainDone || m_pageLoadPending || m_item.PartCount >= 2 || m_item.Kind == PreviewKind::Movie
+        || (m_item.Kind == PreviewKind::SmallText && m_item.LineCount > 1))
+        return 0;
+    switch (m_item.Effect) {
+    case EffectEqualizer:
+        // Its columns move on with every step drawn.
+        return 0;
+    case EffectZoom:
+        // Zooming out leaves the larger pictures of earlier steps around the smaller one.
+        if (m_item.Direct == DirOut)
+            return 0;
+        break;
+    default:
+        // Shift moves by all the steps at once; every other effect draws an
+        // area that holds what the steps before it drew, or the whole zone.
+        break;
+    }
+    return stepsBeforeEnd();
+}
+
+PreviewEngine::StepResult PreviewEngine::stepAhead(int count, int &ran)
+{
+    const int covered = std::clamp(coveredSteps(), 0, std::max(count - 1, 0));
+    m_mainStep += covered;
+    m_shiftBy = covered + 1;
+    const StepResult result = step();
+    m_shiftBy = 1;
+    ran = covered + 1;
+    return result;
 }
 
 // Moves the main zone on; false when the item finishes.
@@ -260,9 +301,58 @@ bool PreviewEngine::stepMain()
     return true;
 }
 
+int PreviewEngine::stillSteps() const
+{
+    // One zone showing one picture, drawn at least once since it came: a
+    // step of a still effect draws what the step before it drew.
+    if (!m_running || m_mainDone || m_pageLoadPending || m_mainStep < 2 || m_item.PartCount >= 2
+        || m_item.Kind == PreviewKind::Movie || (m_item.Kind == PreviewKind::SmallText && m_item.LineCount > 1))
+        return 0;
+    const int last = zoneLastStep(m_item.Effect, m_item.Direct, m_mainWidth);
+    switch (m_item.Effect) {
+    case EffectNone:
+    case EffectScroll:
+    case EffectTest:
+        return std::max(last - m_mainStep, 0);
+    case EffectBlink: {
+        // The picture changes where the step crosses into the other half of a 16-step turn.
+        const bool shown = (m_mainStep - 1) % 16 < 8;
+        int step = m_mainStep;
+        while (step < last && (step % 16 < 8) == shown)
+            ++step;
+        return step - m_mainStep;
+    }
+    default:
+        // Effect values no draw knows show the zone as it is.
+        return m_item.Effect > EffectZoom ? std::max(last - m_mainStep, 0) : 0;
+    }
+}
+
+int PreviewEngine::stepsBeforeEnd() const
+{
+    if (!m_running || m_pageLoadPending || m_item.Kind == PreviewKind::Movie)
+        return 0;
+    if (m_item.Kind == PreviewKind::SmallText && m_item.LineCount > 1)
+        return std::max(m_board.width() - m_mainStep, 0);
+    // The item ends once every zone has shown its last step.
+    int steps = 0;
+    if (!m_mainDone)
+        steps = zoneLastStep(m_item.Effect, m_item.Direct, m_mainWidth) - m_mainStep;
+    if (m_item.PartCount >= 2 && !m_leftDone)
+        steps = std::max(steps, zoneLastStep(m_item.LeftEffect, m_item.LeftDirect, m_sideWidth) - m_leftStep);
+    if (m_item.PartCount >= 3 && !m_rightDone)
+        steps = std::max(steps, zoneLastStep(m_item.RightEffect, m_item.RightDirect, m_sideWidth) - m_rightStep);
+    return std::max(steps, 0);
+}
+
+int PreviewEngine::zoneLastStep(quint8 effect, quint8 direct, int width) const
+{
+    return width < MinZoneWidth ? 1 : lastStep(effect, direct, width, m_board.height(), m_item.Time);
+}
+
 bool PreviewEngine::advanceZone(int &step, bool &done, quint8 effect, quint8 direct, int width)
 {
-    const int last = width < MinZoneWidth ? 1 : lastStep(effect, direct, width, m_board.height(), m_item.Time);
+    const int last = zoneLastStep(effect, direct, width);
     if (step < last) {
         ++step;
         return true;
@@ -293,7 +383,16 @@ bool PreviewEngine::stepRight()
 
 // ---- drawing ----
 
-void PreviewEngine::findChanges()
+QRect PreviewEngine::changedRect() const
+{
+    if (!m_changesFound) {
+        findChanges();
+        m_changesFound = true;
+    }
+    return m_changed;
+}
+
+void PreviewEngine::findChanges() const
 {
     // A board put in from outside (tests) may differ anywhere.
     if (m_before.size() != m_board.size() || m_before.format() != m_board.format()) {
@@ -398,17 +497,20 @@ void PreviewEngine::drawZone(const Zone &zone)
 void PreviewEngine::drawShift(const Zone &z, quint8 direct)
 {
     const int x = z.x, w = z.width, e = z.x + z.width, t = z.step, h = m_board.height();
+    // The picture moves one pixel a step; a step that stands for the ones
+    // before it moves it by all of them.
+    const int by = m_shiftBy;
     switch (direct) {
     case DirDown:
-        move(x, t, w, h - t, x, t - 1);
+        move(x, t, w, h - t, x, t - by);
         copy(x, 0, w, t, x, h - t);
         break;
     case DirLeft:
-        move(x, 0, w - t, h, x + 1, 0);
+        move(x, 0, w - t, h, x + by, 0);
         copy(e - t, 0, t, h, x, 0);
         break;
     case DirRight:
-        move(x + t, 0, w - t, h, x + t - 1, 0);
+        move(x + t, 0, w - t, h, x + t - by, 0);
         copy(x, 0, t, h, e - t, 0);
         break;
     case DirClearUp:
@@ -428,7 +530,7 @@ void PreviewEngine::drawShift(const Zone &z, quint8 direct)
         copy(x, 0, t, h, e - t, 0);
         break;
     default: // Up: the mirror of Down, so the old picture's bottom row moves up too
-        move(x, 0, w, h - t, x, 1);
+        move(x, 0, w, h - t, x, by);
         copy(x, h - t, w, t, x, 0);
         break;
     }

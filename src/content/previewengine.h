@@ -126,10 +126,28 @@ public:
     // One run of the step machine: draws the current step of every zone, then
     // moves the counters, pages, lines or frames on.
     StepResult step();
-    // The smallest rectangle holding every pixel that the last step (or a new
-    // board size) changed; empty when the board looks as before. A window
-    // repaints only this part.
-    QRect changedRect() const { return m_changed; }
+    // Up to count runs (at least one), leaving the board, the counters and the
+    // result as that many calls of step() would; stops where the item
+    // finishes. Where the effect allows, the runs before the last draw nothing
+    // of their own: the last one draws what they all would have (a wipe's last
+    // step covers every earlier one, a shift moves by all of them at once).
+    // ran gets the number of runs.
+    StepResult stepAhead(int count, int &ran);
+    // The smallest rectangle holding every pixel that the steps since it was
+    // last read (or a new board size) changed: what the last step changed when
+    // it is read after every step; empty when the board looks as before. A
+    // window repaints only this part, and reads it once for the steps it
+    // paints together.
+    QRect changedRect() const;
+
+    // The steps ahead, from the next one on, that are known to draw the
+    // board as it is and not to end the item (an effect that shows the
+    // picture still, or a phase of Blink): the owner may let their beats go
+    // by and run them with the step after them.
+    int stillSteps() const;
+    // The steps ahead, from the next one on, that cannot end the item; 0
+    // when that is not known (an animation, a page still to load).
+    int stepsBeforeEnd() const;
 
     // Interval of the step timer; an animation changes it after its first frame.
     int stepInterval() const { return m_stepInterval; }
@@ -186,15 +204,19 @@ private:
     void xorZone();
 
     void touch(const QRect &rect) { m_touched |= rect; }
-    // Finds what the step changed within what it drew, against the board as
-    // the step before left it.
-    void findChanges();
+    // Finds what the steps changed within what they drew, against the board
+    // as it was when the changes were last read.
+    void findChanges() const;
 
     void adopt(const QImage &picture);
     StepResult finish();
     // One step further in a zone's effect; false, with the zone marked done,
     // once it has shown its last step (a zone too narrow to show has one step).
     bool advanceZone(int &step, bool &done, quint8 effect, quint8 direct, int width);
+    // The step on which a zone of the given width shows its last.
+    int zoneLastStep(quint8 effect, quint8 direct, int width) const;
+    // The steps ahead whose drawing the step after them covers (see stepAhead).
+    int coveredSteps() const;
     bool stepMain();
     bool stepLeft();
     bool stepRight();
@@ -205,9 +227,10 @@ private:
     std::shared_ptr<PreviewContent> m_content;
     PreviewEffectItem m_item;
     QRect m_clip; // the zone being drawn
-    QImage m_before;  // the board as the last step left it
-    QRect m_touched;  // what the step drew into, changed or not
-    QRect m_changed;  // what the last step changed
+    mutable QImage m_before;  // the board as it was when the changes were last read
+    mutable QRect m_touched;  // what the steps drew into since, changed or not
+    mutable QRect m_changed;  // what they changed, once found
+    mutable bool m_changesFound = true;
 
     int m_effectSpeed = 3;
     quint32 m_seed = 0;
@@ -229,6 +252,7 @@ private:
     int m_mainWidth = 0;
     int m_sideWidth = 0;
     int m_frameCount = 0;
+    int m_shiftBy = 1; // how far a Shift step moves the picture: the steps it stands for
     std::vector<int> m_eqLevels;
     std::vector<quint8> m_eqFalling;
 };

@@ -26,7 +26,8 @@ public:
     bool isActive() const override { return m_timer.isActive(); }
     int interval() const override { return m_timer.interval(); }
     int behind() const override { return m_timer.behind(); }
-    void skipUntil(qint64 ms) override { m_timer.skipUntil(ms); }
+    void skipUntil(qint64 ms, int atMost) override { m_timer.skipUntil(ms, atMost); }
+    void skipBeats(int n) override { m_timer.skipBeats(n); }
 
 private:
     SourceTimer m_timer;

@@ -23,9 +23,11 @@ public:
     // Beats of a repeating timer that passed without a tick of their own
     // before the current one (read it in onTimeout).
     virtual int behind() const { return 0; }
-    // A repeating timer lets its beats before ms go by; the tick after them
-    // counts them in behind().
-    virtual void skipUntil(qint64 ms) = 0;
+    // A repeating timer lets its beats before ms go by, at most atMost of
+    // them; the tick after them counts them in behind().
+    virtual void skipUntil(qint64 ms, int atMost) = 0;
+    // A repeating timer lets its next n beats go by, counted the same way.
+    virtual void skipBeats(int n) = 0;
     void setSingleShot(bool on) { m_singleShot = on; }
     bool isSingleShot() const { return m_singleShot; }
     std::function<void()> onTimeout;

@@ -81,6 +81,9 @@ std::optional<int> fontSizeFromField(const QString &text);
 // The four colours a sign shows and their buttons.
 enum class SignColour { Red, Lime, Yellow, Black };
 QColor colourOf(SignColour colour);
+// The colour buttons of the text editor, from left to right.
+inline constexpr SignColour ButtonColours[4] = {SignColour::Red, SignColour::Lime, SignColour::Yellow,
+                                                SignColour::Black};
 // The sign colour of a colour read from a file (a text's or a background's),
 // by the rule the sign lights its LEDs with: the colour the editor shows it in
 // and whose button it marks.

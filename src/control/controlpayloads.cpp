@@ -2,6 +2,7 @@
 
 #include "common/setup.h"
 #include "common/stparam.h"
+#include "platform/hextext.h"
 #include "platform/recordwriter.h"
 #include "platform/trim.h"
 
@@ -210,24 +211,7 @@ int languageEntryForCode(const QString &code)
 
 std::optional<quint32> readHexText(const QString &text)
 {
-    const QString t = trimRight(text);
-    if (t.isEmpty() || t.size() > 8)
-        return std::nullopt;
-    quint32 value = 0;
-    for (QChar c : t) {
-        const char16_t u = c.unicode();
-        int digit = -1;
-        if (u >= '0' && u <= '9')
-            digit = u - '0';
-        else if (u >= 'a' && u <= 'f')
-            digit = u - 'a' + 10;
-        else if (u >= 'A' && u <= 'F')
-            digit = u - 'A' + 10;
-        if (digit < 0)
-            return std::nullopt;
-        value = value * 16 + quint32(digit);
-    }
-    return value;
+    return hexFieldValue(text);
 }
 
 QByteArray _STPlcAddr::serialize() const

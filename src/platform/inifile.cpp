@@ -173,11 +173,6 @@ QString IniFile::keyId(const QString &sectionId, const QString &key)
     return id;
 }
 
-bool IniFile::hasSection(const QString &section) const
-{
-    return findSection(section).header >= 0;
-}
-
 bool IniFile::hasKey(const QString &section, const QString &key) const
 {
     return findKey(findSection(section), key) >= 0;

@@ -34,7 +34,6 @@ public:
     void setPath(const QString &path) { m_path = path; }
 
     bool hasKey(const QString &section, const QString &key) const;
-    bool hasSection(const QString &section) const;
 
     // The value of a key, trimmed and without enclosing quotes, or def when the
     // key is missing.

@@ -274,10 +274,9 @@ void SignDataBuilder::BuildSchData()
     SchDataCount = int(SchData.size());
 }
 
-bool SignDataBuilder::WriteSchedFile(int count)
+bool SignDataBuilder::WriteSchedFile(const QString &folder, int count)
 {
-    QDir().mkpath(sdMemoryDir());
-    return writeFileAtomically(sdMemoryDir() + QLatin1Char('/') + SchedName, QByteArray(qMax(0, count) * 16 + 2, '\0'));
+    return writeWhole(QDir(folder).filePath(SchedName), QByteArray(qMax(0, count) * 16 + 2, '\0'));
 }
 
 bool SignDataBuilder::BuildSignData(const QString &scheduleFileName)
@@ -384,7 +383,7 @@ bool SignDataBuilder::BuildSignData(const QString &scheduleFileName)
         SchDataCount = oldCount;
     };
     BuildSchData();
-    if (!writeWhole(work.filePath(SchedName), QByteArray(SchDataCount * 16 + 2, '\0'))) {
+    if (!WriteSchedFile(work.path(), SchDataCount)) {
         restore();
         return failStatus(SchedName, 32);
     }

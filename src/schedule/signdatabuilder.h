@@ -55,8 +55,8 @@ public:
     // records (every record whose kind is not 255).
     void BuildSchData();
 
-    // Writes SD_Memory's SCHED000.LMX: count * 16 + 2 zero bytes.
-    bool WriteSchedFile(int count);
+    // Writes SCHED000.LMX into the folder: count * 16 + 2 zero bytes.
+    static bool WriteSchedFile(const QString &folder, int count);
 
     int SchDataCount = 0;
     QVector<_STSchData> SchData;

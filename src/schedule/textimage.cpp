@@ -554,11 +554,6 @@ QImage TFormTextImage::renderBlackBitmap()
     return bitmap;
 }
 
-bool TFormTextImage::SaveBlackBitmap(const QString &fileName)
-{
-    return writeFileAtomically(fileName, encodeBmp24(renderBlackBitmap()));
-}
-
 bool TFormTextImage::prepareText(const QString &textPath, _STTextForm &layout)
 {
     const bool read = readRecord(ProgramFolder::findWithExtension(textPath, QStringLiteral(".rbc")), layout)

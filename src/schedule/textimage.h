@@ -92,9 +92,8 @@ public:
     // The four parts one under another from the top, each width + 2 wide and
     // lineHeight high, on black (the CDMA editor's lines).
     void SetStackedLayout(int width, int lineHeight);
-    // The stacked parts on a black board-sized bitmap, saved as fileName.
-    bool SaveBlackBitmap(const QString &fileName);
-    // The same bitmap without a file (also kept in Image1).
+    // The stacked parts on a black board-sized bitmap (also kept in Image1);
+    // the CDMA editor saves it with its text.
     QImage renderBlackBitmap();
 
     // The last image made.

@@ -353,13 +353,6 @@ bool TFormUserSet::SaveSignFile(const QString &fileName, QString *reason)
     return true;
 }
 
-void TFormUserSet::MakeDefaultTable()
-{
-    SetGridHeader();
-    m_file.makeDefaultTable();
-    RefreshGrid();
-}
-
 void TFormUserSet::FormCreate()
 {
     m_file.loadAtStartUp();

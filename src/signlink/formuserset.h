@@ -38,8 +38,6 @@ public:
     // told why (box for an empty cell, status bar for a write error), nothing
     // changes, and `reason` gets a plain explanation for the caller.
     bool SaveSignFile(const QString &fileName, QString *reason = nullptr);
-    // One default sign in the grid.
-    void MakeDefaultTable();
     // The menu command: reloads the last sign-list file (or the default table),
     // shows every edit button, and shows the window modally.
     void ShowFromMenu();

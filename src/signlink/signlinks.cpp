@@ -162,13 +162,6 @@ void SignLinks::closeSignLinks()
     m_clientSocket1.close();
 }
 
-void SignLinks::closeAll()
-{
-    m_clientSocket1.close();
-    m_comPort1.close();
-    m_comPort2.close();
-}
-
 // ---------------------------------------------------------------- reporting
 
 LinkOutcome SignLinks::ConnectSign(const SignLinkTarget &target, bool verbose)

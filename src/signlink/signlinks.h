@@ -61,8 +61,6 @@ public:
     void closeModem();
     // The sign's serial port and TCP connection; the modem port stays open.
     void closeSignLinks();
-    // Every link.
-    void closeAll();
 
     // --- the operations that also report ---
     // (Re)opens the sign's link: the serial port for a serial target, a fresh

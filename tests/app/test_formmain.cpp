@@ -17,11 +17,14 @@
 #include <QRadioButton>
 #include <QMenu>
 #include <QPushButton>
+#include <QStatusBar>
 #include <QTableView>
 #include <QTcpServer>
 #include <QTest>
 #include <QTimer>
 #include <gtest/gtest.h>
+
+#include <map>
 
 #include "childcontrol.h"
 #include "mainwindowfixture.h"
@@ -207,6 +210,49 @@ TEST_F(MainWindowTest, ClockTickShowsTimeAndReenablesTheViewPanel)
     EXPECT_TRUE(ctl<QWidget>(m, "PanelView")->isEnabled());
     m.NowTimerTimer(); // the wait is over: nothing changes any more
     EXPECT_TRUE(ctl<QWidget>(m, "PanelView")->isEnabled());
+}
+
+TEST_F(MainWindowTest, ClockTickRepaintsTheClockAlone)
+{
+    // The time's text changes its width from tick to tick; the status bar
+    // and its other panels stay as they are, and the clock shows all of it.
+    TFormMain &m = start();
+    m.resize(883, 699);
+    m.show();
+    const QTime times[] = {QTime(11, 11, 11), QTime(10, 48, 58), QTime(1, 1, 1), QTime(23, 59, 59),
+                           QTime(0, 0), QTime(12, 0, 7)};
+    Clock::setOverride([] { return QDateTime(QDate(2026, 12, 28), QTime(20, 38, 48)); });
+    m.NowTimerTimer(); // the first text may widen the panel
+    QCoreApplication::processEvents();
+    // What each paint covers, in the status bar's coordinates.
+    QStatusBar *bar = m.statusBar();
+    struct PaintLog : QObject {
+        QWidget *bar = nullptr;
+        QRegion painted;
+        bool eventFilter(QObject *watched, QEvent *event) override
+        {
+            if (event->type() == QEvent::Paint) {
+                auto *widget = static_cast<QWidget *>(watched);
+                const QRect rect = static_cast<QPaintEvent *>(event)->rect();
+                painted += QRect(widget->mapTo(bar, rect.topLeft()), rect.size());
+            }
+            return false;
+        }
+    } log;
+    log.bar = bar;
+    auto *clock = ctl<QLabel>(m, "StatusPanel3");
+    bar->installEventFilter(&log);
+    for (QWidget *child : bar->findChildren<QWidget *>())
+        child->installEventFilter(&log);
+    for (const QTime &time : times) {
+        Clock::setOverride([time] { return QDateTime(QDate(2026, 12, 28), time); });
+        m.NowTimerTimer();
+        QCoreApplication::processEvents();
+        EXPECT_GE(clock->width(), clock->sizeHint().width()) << m.statusText(3).toStdString();
+    }
+    const QRect clockRect(clock->mapTo(bar, QPoint(0, 0)), clock->size());
+    EXPECT_FALSE(log.painted.isEmpty());
+    EXPECT_EQ(log.painted.subtracted(clockRect), QRegion()) << "painted beyond the clock";
 }
 
 TEST_F(MainWindowTest, IdleCountWrapsAfterComCloseTotal)

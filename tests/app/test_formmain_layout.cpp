@@ -13,6 +13,7 @@
 
 #include "childcontrol.h"
 #include "support/scratchfolder.h"
+#include "support/screenshot.h"
 
 namespace {
 
@@ -93,7 +94,7 @@ TEST(MainWindowLayout, DISABLED_Screenshot)
 {
     ScratchFolder dir;
     const QString exeDir = dir.path();
-    const QString out = QDir::currentPath() + QStringLiteral("/main-window.png");
+    const QString out = screenshotFile(QStringLiteral("main-window.png"));
     ModalSeam::setMessageAnswerer([](const MessageBoxRequest &) { return int(MbFirst); });
     QFile ini(exeDir + QStringLiteral("lumor.ini"));
     ASSERT_TRUE(ini.open(QIODevice::WriteOnly));

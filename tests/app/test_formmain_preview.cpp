@@ -20,6 +20,7 @@
 #include "childcontrol.h"
 #include "support/scratchfolder.h"
 #include "support/testfiles.h"
+#include "support/screenshot.h"
 
 namespace {
 
@@ -131,15 +132,15 @@ TEST_F(MainWindowPreviewTest, PreviewButtonPlaysTheSavedScheduleRowByRow)
     EXPECT_EQ(form->parentWidget()->objectName(), "PanelBoard");
     EXPECT_FALSE(ctl<QWidget>(m, "StringGrid")->isEnabled());
 
-    // Text, Wipe Down at speed 1 (7 ms steps, painted two at a time): the
-    // first step shows its top row; step 32, due at 217 ms, ends it and comes
-    // with the painted step after it, at 224 ms.
+    // Text, Wipe Down at speed 1 (7 ms steps, painted once a 1/60 s): the
+    // first step shows its top row; step 32, due at 217 ms, ends it on its
+    // own beat.
     const auto at = [&](qint64 ms) { time.advance(ms - time.now()); };
     EXPECT_EQ(form->board().pixel(10, 0), LedRgb::Yellow);
     EXPECT_EQ(form->board().pixel(10, 1), LedRgb::Black);
-    at(223);
+    at(216);
     EXPECT_EQ(form->board().pixel(10, 31), LedRgb::Black);
-    at(224);
+    at(217);
     EXPECT_EQ(form->board().pixel(10, 31), LedRgb::Yellow);
     // Held for 1.5 s, then the picture shifts in from the right: step 11 at 1787 ms.
     at(1787);
@@ -207,7 +208,7 @@ TEST_F(MainWindowPreviewTest, DISABLED_Screenshot)
     m.session().schedule().Grid.setCurrentRow(1);
     ctl<QToolButton>(m, "SpeedButtonPreview")->click();
     time.advance(1717 + 7 * 40); // the picture half way in over the text
-    m.grab().save(QStringLiteral("/tmp/mainpreview.png"));
+    m.grab().save(screenshotFile(QStringLiteral("mainpreview.png")));
 }
 
 TEST_F(MainWindowPreviewTest, ScreenReaderToggleStartsThePreviewAsAClickDoes)

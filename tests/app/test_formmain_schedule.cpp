@@ -20,6 +20,7 @@
 #include "mainwindowfixture.h"
 #include "support/scratchfolder.h"
 #include "support/testfiles.h"
+#include "support/screenshot.h"
 
 namespace {
 
@@ -230,8 +231,7 @@ TEST_F(MainWindowScheduleTest, DISABLED_ScheduleScreenshot)
     m.resize(1100, 760);
     m.show();
     QTest::qWait(50);
-    QDir().mkpath(QStringLiteral("/tmp/shots"));
-    EXPECT_TRUE(m.grab().save(QStringLiteral("/tmp/shots/schedule.png")));
+    EXPECT_TRUE(m.grab().save(screenshotFile(QStringLiteral("schedule.png"))));
     for (const char *name : {"BSave", "BitBtnPClose", "BAdd"}) {
         QWidget *w = ctl<QWidget>(m, name);
         const QPoint c = w->mapTo(&m, w->rect().center());

@@ -15,6 +15,7 @@
 #include <gtest/gtest.h>
 
 #include "answeredmodals.h"
+#include "support/screenshot.h"
 
 namespace {
 
@@ -163,7 +164,7 @@ TEST_F(CdmaEditorTest, LinesAreOneLineOfAtMostFortyCharacters)
     EXPECT_EQ(editor->line(1)->y() - editor->line(0)->y(), 20);
 }
 
-// Run by hand under a display: writes /tmp/formcdmatext.png and /tmp/form3color.png.
+// Part of the screenshot run: formcdmatext.png and form3color.png.
 TEST_F(CdmaEditorTest, DISABLED_Screenshots)
 {
     editor->showApplyButton(true);
@@ -179,10 +180,10 @@ TEST_F(CdmaEditorTest, DISABLED_Screenshots)
     editor->NFColorClick();
     type(1, QStringLiteral("50% off"));
     QTest::qWait(200);
-    editor->grab().save(QStringLiteral("/tmp/formcdmatext.png"));
+    editor->grab().save(screenshotFile(QStringLiteral("formcdmatext.png")));
     TForm3Color picker(editor.get());
     picker.SetColor(QColor(0, 255, 0));
     picker.show();
     QTest::qWait(200);
-    picker.grab().save(QStringLiteral("/tmp/form3color.png"));
+    picker.grab().save(screenshotFile(QStringLiteral("form3color.png")));
 }

@@ -16,6 +16,7 @@
 #include <gtest/gtest.h>
 
 #include "answeredmodals.h"
+#include "support/screenshot.h"
 
 namespace {
 
@@ -342,7 +343,7 @@ TEST_F(FrameEditorTest, ImageEditOpensTheSelectedFrameOrABlankBoard)
     EXPECT_EQ(launches.last().arguments, QStringList{one});
 }
 
-// Run by hand under a display: writes /tmp/formframe.png.
+// Part of the screenshot run: formframe.png.
 TEST_F(FrameEditorTest, DISABLED_Screenshot)
 {
     const QString red = image(QStringLiteral("r.bmp"), Qt::red);
@@ -358,5 +359,5 @@ TEST_F(FrameEditorTest, DISABLED_Screenshot)
     editor->sbNewSubFrameClick();
     editor->show();
     QTest::qWait(200);
-    editor->grab().save(QStringLiteral("/tmp/formframe.png"));
+    editor->grab().save(screenshotFile(QStringLiteral("formframe.png")));
 }

@@ -3,6 +3,7 @@
 #include "content/previewloader.h"
 #include "schedule/bitmapfile.h"
 #include "language/flanguage.h"
+#include "support/screenshot.h"
 
 #include <QCoreApplication>
 #include <QDir>
@@ -119,8 +120,9 @@ namespace {
 
 // Shift Left on a 96-pixel board: step 1 at the start, steps 2 to 96 on the
 // beats of the next 665 ms, 7 ms apart (speed 1), then a hold of 10 ms.
-// Steps are painted two at a time, so the timer wakes on every second beat
-// and runs the step of the beat it skipped as well.
+// The timer wakes on the first beat of each 1/60 s (21, 35, 56, 70, 84, ...)
+// and runs the steps of the beats it let go by as well; the last step, which
+// ends the item, runs on its own beat.
 class FormPreviewShiftLeft : public ::testing::Test
 {
 protected:
@@ -143,23 +145,20 @@ protected:
 
 TEST_F(FormPreviewShiftLeft, StepsKeepTheirBeatWhenTheLoopWakesLate)
 {
-    // Every tick comes 2 ms late; the ticks keep the beat: 48 ticks for 95
-    // steps. The last step (beat 95) comes with the tick of beat 96, and the
-    // hold still counts from beat 95.
+    // Every tick comes 2 ms late; the ticks keep the beat: one tick a frame
+    // for 94 steps. The last step (beat 95) comes on its own beat, 2 ms late,
+    // and the hold still counts from beat 95.
     time.timeSource().setLateness(2);
     int ticks = 0;
-    while (time.now() < 94 * 7 + 2) {
+    while (time.now() < 95 * 7 + 2) {
         ASSERT_TRUE(time.fireNext());
         ++ticks;
     }
-    EXPECT_EQ(time.now(), 94 * 7 + 2);
-    EXPECT_EQ(ticks, 47);
-    EXPECT_EQ(form.engine().mainStep(), 96); // the last step is next
-    time.advance(96 * 7 + 1 - time.now());
-    EXPECT_TRUE(form.stepping());
-    time.advance(1);
+    EXPECT_EQ(time.now(), 95 * 7 + 2);
+    EXPECT_EQ(ticks, 40); // 665 ms at 60 a second
     EXPECT_FALSE(form.stepping());
     EXPECT_TRUE(form.holding());
+    EXPECT_EQ(form.engine().mainStep(), 96);
     // The hold's tick comes 2 ms late as well.
     time.advance(95 * 7 + 2 + 10 + 1 - time.now());
     EXPECT_TRUE(host.log.isEmpty());
@@ -169,17 +168,17 @@ TEST_F(FormPreviewShiftLeft, StepsKeepTheirBeatWhenTheLoopWakesLate)
 
 TEST_F(FormPreviewShiftLeft, LateTickRunsTheStepsOfTheBeatsItMissed)
 {
-    // On time but for the 10th tick (due at 140): it comes 30 ms late, after
-    // the beats at 147, 154, 161 and 168, runs their steps too, and the item
-    // ends on time.
+    // On time but for the tick due at 140 (beat 20): it comes 30 ms late,
+    // after the beats at 147, 154, 161 and 168, runs their steps and those of
+    // the beats let go by before it too, and the item ends on time.
     time.advance(19 * 7);
-    EXPECT_EQ(form.engine().mainStep(), 20); // beat 19 waits for the tick of 20
+    EXPECT_EQ(form.engine().mainStep(), 19); // the tick of beat 17 (119 ms) ran last
     time.timeSource().setLateness(30);
     ASSERT_TRUE(time.fireNext());
     time.timeSource().setLateness(0);
     EXPECT_EQ(time.now(), 170);
     EXPECT_EQ(form.engine().mainStep(), 26);
-    time.advance(96 * 7 - 1 - time.now());
+    time.advance(95 * 7 - 1 - time.now());
     EXPECT_TRUE(form.stepping());
     time.advance(1);
     EXPECT_TRUE(form.holding());
@@ -215,10 +214,12 @@ TEST(FormPreview, PaintsWhatTheStepsChangedSomeSixtyTimesASecond)
         QRect last;               // what the last one painted
     };
     const Case cases[] = {
-        // 7 ms apart: the first step at once, then two steps to a paint.
-        {1, {{0, column(95, 1)}, {14, column(93, 2)}, {28, column(91, 2)}}, 49, column(0, 1)},
-        // 15 ms apart: every step is painted.
-        {5, {{0, column(95, 1)}, {15, column(94, 1)}, {30, column(93, 1)}}, 96, column(0, 1)},
+        // 7 ms apart: the first step at once, then the first step of each
+        // later 1/60 s, with the steps before it.
+        {1, {{0, column(95, 1)}, {21, column(92, 3)}, {35, column(90, 2)}}, 41, column(0, 2)},
+        // 15 ms apart: the same; a step in a 1/60 s already painted waits
+        // for the next one.
+        {5, {{0, column(95, 1)}, {30, column(93, 2)}, {45, column(92, 1)}}, 86, column(0, 1)},
     };
     for (const Case &c : cases) {
         FakeHost host;
@@ -253,6 +254,88 @@ TEST(FormPreview, PaintsWhatTheStepsChangedSomeSixtyTimesASecond)
         EXPECT_EQ(log.paints.size(), c.paints) << "speed " << c.speed;
         EXPECT_EQ(log.paints.back().rect, c.last) << "speed " << c.speed;
         EXPECT_EQ(form.grab().toImage().pixel(0, 16), QColor(Qt::red).rgb());
+    }
+}
+
+TEST(FormPreview, WakesAndPaintsAtMostSixtyTimesASecondAtEverySpeed)
+{
+    // Shift Left on a 96-pixel board changes the picture on every step; the
+    // step timer wakes the program, and the window paints, once in each
+    // 1/60 s at most, and the item still ends on its beat.
+    for (int speed : {0, 1, 2, 3, 4, 5}) {
+        FakeHost host;
+        host.picture("red.bmp", Qt::red);
+        VirtualPreviewTime time;
+        TFormPreview form(host, time);
+        form.resize(96, 32);
+        form.show();
+        QCoreApplication::processEvents();
+        int paints = 0;
+        struct PaintCount : QObject {
+            int *count;
+            explicit PaintCount(int *c) : count(c) {}
+            bool eventFilter(QObject *, QEvent *event) override
+            {
+                if (event->type() == QEvent::Paint)
+                    ++*count;
+                return false;
+            }
+        } counter(&paints);
+        form.installEventFilter(&counter);
+        _STSchItem item = imageItem("red.bmp", EffectShift, speed, 0);
+        item.MainDirect = DirLeft;
+        form.SetItem(item);
+        form.StartItem(true, false, 1);
+        const int interval = form.StepInterval();
+        int ticks = 0;
+        while (form.stepping()) {
+            ASSERT_TRUE(time.fireNext());
+            ++ticks;
+        }
+        const qint64 ms = 95 * interval; // step 1 at once, step 96 on beat 95
+        EXPECT_EQ(time.now(), ms) << "speed " << speed;
+        const int frames = int(ms * 60 / 1000) + 1;
+        EXPECT_LE(ticks, frames) << "speed " << speed << ", " << interval << " ms";
+        EXPECT_LE(paints, frames + 1) << "speed " << speed << ", " << interval << " ms";
+        EXPECT_GE(paints, std::min(frames, 96) - 2) << "speed " << speed; // no picture is left out
+    }
+}
+
+TEST(FormPreview, StepTimerSleepsWhileThePictureStaysTheSame)
+{
+    // Scroll shows the picture still for its 96 steps; Blink changes it
+    // every 8 steps. The timer wakes only where the picture changes or the
+    // item ends, and the item ends on its beat.
+    struct Case {
+        int effect;
+        int direct;
+        int ticks;
+        qint64 endMs; // when the item is reported done
+    };
+    const Case cases[] = {
+        {EffectScroll, DirLeft, 1, 95 * 7 + 10},
+        {EffectNone, DirNone, 1, 7 + 10},
+        {EffectBlink, DirNone, 11, 80 * 7 + 10}, // steps 8, 16, ... 80 and the last, 81
+    };
+    for (const Case &c : cases) {
+        FakeHost host;
+        host.picture("red.bmp", Qt::red);
+        VirtualPreviewTime time;
+        TFormPreview form(host, time);
+        _STSchItem item = imageItem("red.bmp", c.effect, 1, 0);
+        item.MainDirect = quint8(c.direct);
+        form.SetItem(item);
+        form.StartItem(true, false, 1);
+        int ticks = 0;
+        while (form.stepping()) {
+            ASSERT_TRUE(time.fireNext());
+            ++ticks;
+        }
+        EXPECT_EQ(ticks, c.ticks) << "effect " << c.effect;
+        time.advance(c.endMs - 1 - time.now());
+        EXPECT_TRUE(host.log.isEmpty()) << "effect " << c.effect;
+        time.advance(1);
+        EXPECT_EQ(host.log, QStringList{"next 0"}) << "effect " << c.effect;
     }
 }
 
@@ -442,5 +525,5 @@ TEST(FormPreview, DISABLED_Screenshot)
     form.StartItem(true, false, 0);
     form.show();
     time.advance(15 * 30);
-    form.grab().save(QStringLiteral("/tmp/formpreview.png"));
+    form.grab().save(screenshotFile(QStringLiteral("formpreview.png")));
 }

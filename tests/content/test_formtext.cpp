@@ -11,6 +11,7 @@
 #include "schedule/rtfreader.h"
 #include "schedule/textimage.h"
 #include "support/testfiles.h"
+#include "support/screenshot.h"
 
 #include <QAction>
 #include <QApplication>
@@ -590,7 +591,7 @@ TEST_F(TextEditorTest, PositionShiftAndTheTwoDialogs)
 // test_content_forms --gtest_also_run_disabled_tests --gtest_filter=*Screenshot*
 TEST_F(TextEditorTest, DISABLED_Screenshots)
 {
-    const QString out = qEnvironmentVariable("LUMOR_SHOTS", QStringLiteral("/tmp"));
+    const QString out = screenshotDir();
     auto e = editor();
     writeTwoParts(*e);
     e->SBPreviewClick();

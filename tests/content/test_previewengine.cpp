@@ -608,6 +608,17 @@ TEST(PreviewEngine, ZoneNarrowerThanAModuleEndsAtOnce)
 
 namespace {
 
+// An engine that has shown the old picture, starting an item of one zone.
+void startOverOldPicture(PreviewEngine &engine, quint8 effect, quint8 direct)
+{
+    engine.setBoardSize(QSize(W, H));
+    engine.setSeed(7);
+    // The old picture arrives as the board shows it: by an item of its own.
+    engine.start(oneZone(EffectNone, 0), pattern(W, H, oldPx), nullptr);
+    runsToFinish(engine);
+    engine.start(oneZone(effect, direct), pattern(W, H, srcPx), nullptr);
+}
+
 // The smallest rectangle holding every pixel in which two boards differ.
 QRect differing(const QImage &a, const QImage &b)
 {
@@ -636,12 +647,7 @@ TEST(PreviewEngine, ReportsExactlyWhatEachStepChanged)
     };
     for (const Row &row : rows) {
         PreviewEngine engine;
-        engine.setBoardSize(QSize(W, H));
-        engine.setSeed(7);
-        // The old picture arrives as the board shows it: by an item of its own.
-        engine.start(oneZone(EffectNone, 0), pattern(W, H, oldPx), nullptr);
-        runsToFinish(engine);
-        engine.start(oneZone(row.effect, row.direct), pattern(W, H, srcPx), nullptr);
+        startOverOldPicture(engine, row.effect, row.direct);
         for (int run = 1; run <= 200; ++run) {
             const QImage before = engine.board().copy();
             const bool finished = engine.step() == PreviewEngine::StepResult::Finished;
@@ -649,6 +655,80 @@ TEST(PreviewEngine, ReportsExactlyWhatEachStepChanged)
                 << int(row.effect) << "/" << int(row.direct) << " run " << run;
             if (finished)
                 break;
+        }
+    }
+}
+
+TEST(PreviewEngine, StepsPaintedTogetherReportWhatTheyChangedTogether)
+{
+    // Read after every third step, the changes are those of the three steps
+    // against the board as it was read last; a pixel that changed and changed
+    // back (Blink) is not among them.
+    struct Row {
+        quint8 effect, direct;
+    };
+    const Row rows[] = {{EffectShift, DirLeft}, {EffectWipe, DirLeft}, {EffectBlink, DirNone},
+                        {EffectCurtain, DirUp}, {EffectEqualizer, 0}};
+    for (const Row &row : rows) {
+        PreviewEngine engine;
+        startOverOldPicture(engine, row.effect, row.direct);
+        (void)engine.changedRect();
+        bool finished = false;
+        for (int read = 1; read <= 70 && !finished; ++read) {
+            const QImage before = engine.board().copy();
+            for (int run = 0; run < 3 && !finished; ++run)
+                finished = engine.step() == PreviewEngine::StepResult::Finished;
+            ASSERT_EQ(engine.changedRect(), differing(before, engine.board()))
+                << int(row.effect) << "/" << int(row.direct) << " read " << read;
+        }
+    }
+}
+
+TEST(PreviewEngine, StepsRunAheadLeaveTheBoardAsSingleStepsDo)
+{
+    // However many steps one run stands for, the board, the counters and the
+    // end are those of as many single steps.
+    struct Row {
+        quint8 effect, direct;
+    };
+    const Row rows[] = {
+        {EffectNone, 0},          {EffectShift, DirLeft},      {EffectShift, DirRight},   {EffectShift, DirUp},
+        {EffectShift, DirDown},   {EffectShift, DirClearLeft}, {EffectShift, DirClearUp}, {EffectWipe, DirLeft},
+        {EffectWipe, DirRight},   {EffectWipe, DirUp},         {EffectWipe, DirClearDown}, {EffectBlind, DirUp},
+        {EffectBlind, DirDown},   {EffectBlind, DirLeft},      {EffectBlind, DirRight},   {EffectCurtain, DirNone},
+        {EffectCurtain, DirUp},   {EffectCurtain, DirDown},    {EffectCurtain, DirRight}, {EffectCurtain, DirUpDown},
+        {EffectCurtain, DirRightLeft}, {EffectCurtain, DirLeftRight}, {EffectBlink, DirNone}, {EffectBlink, DirReverse},
+        {EffectBlink, DirRed},    {EffectEqualizer, 0},        {EffectScroll, 0},         {EffectNine, DirLeft},
+        {EffectNine, DirDown},    {EffectNine, DirRight},      {EffectNine, DirUp},       {EffectZoom, DirIn},
+        {EffectZoom, DirOut},     {42, DirLeft},
+    };
+    for (const Row &row : rows) {
+        for (int ahead : {2, 3, 7, 40}) {
+            PreviewEngine single, batched;
+            for (PreviewEngine *engine : {&single, &batched})
+                startOverOldPicture(*engine, row.effect, row.direct);
+            PreviewEngine::StepResult singleResult = PreviewEngine::StepResult::Running;
+            PreviewEngine::StepResult batchedResult = PreviewEngine::StepResult::Running;
+            int steps = 0;
+            int most = 0;
+            while (batchedResult == PreviewEngine::StepResult::Running && steps < 400) {
+                int ran = 0;
+                batchedResult = batched.stepAhead(ahead, ran);
+                ASSERT_GE(ran, 1);
+                ASSERT_LE(ran, ahead);
+                most = std::max(most, ran);
+                for (int i = 0; i < ran; ++i)
+                    singleResult = single.step();
+                steps += ran;
+                const QString where = QStringLiteral("%1/%2 ahead %3 step %4")
+                                          .arg(row.effect).arg(row.direct).arg(ahead).arg(steps);
+                ASSERT_EQ(batchedResult, singleResult) << where.toStdString();
+                ASSERT_EQ(batched.mainStep(), single.mainStep()) << where.toStdString();
+                ASSERT_TRUE(batched.board() == single.board()) << where.toStdString();
+            }
+            // The Equalizer's columns and a zoom out draw every step; the rest run ahead.
+            const bool everyStep = row.effect == EffectEqualizer || (row.effect == EffectZoom && row.direct == DirOut);
+            EXPECT_EQ(most > 1, !everyStep) << int(row.effect) << "/" << int(row.direct);
         }
     }
 }

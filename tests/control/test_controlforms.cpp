@@ -4,6 +4,7 @@
 #include "control/formonofftime.h"
 #include "control/formplcset.h"
 #include "control/formsignseting.h"
+#include "support/screenshot.h"
 
 #include <QApplication>
 #include <QCheckBox>
@@ -315,7 +316,7 @@ TEST_F(ControlForms, DISABLED_Screenshots)
 {
     h.setup.AutoBright = true;
     h.useSigns({h.tcpSign(QStringLiteral("Hall")), h.tcpSign(QStringLiteral("Yard"))});
-    const QString dir = qEnvironmentVariable("LUMOR_SHOT_DIR", QStringLiteral("/tmp"));
+    const QString dir = screenshotDir();
     TFormControl control(nullptr, context());
     TFormOnOffTime onOff(nullptr, context());
     TFormSignSeting settings(nullptr, context(), {});

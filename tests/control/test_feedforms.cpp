@@ -5,6 +5,7 @@
 #include "control/formmrinput.h"
 #include "control/formweatherset.h"
 #include "control/weatherdata.h"
+#include "support/screenshot.h"
 
 #include <QApplication>
 #include <QComboBox>
@@ -175,7 +176,7 @@ TEST_F(FeedForms, ProductionDialogShowsAndStoresTheFigures)
 
 TEST_F(FeedForms, DISABLED_Screenshots)
 {
-    const QString dir = qEnvironmentVariable("LUMOR_SHOT_DIR", QStringLiteral("/tmp"));
+    const QString dir = screenshotDir();
     WeatherFeed weather(*h.context);
     fillTables(weather);
     h.setup.ServerPass = QStringLiteral("secret");

@@ -6,6 +6,7 @@
 #include "control/formenv.h"
 #include "control/formmessageinfo.h"
 #include "control/infoblock.h"
+#include "support/screenshot.h"
 
 #include <QCheckBox>
 #include <QComboBox>
@@ -132,7 +133,7 @@ TEST_F(MessageForms, DISABLED_Screenshots)
     for (QWidget *w : std::initializer_list<QWidget *>{&ent, &info, &env}) {
         w->show();
         QTest::qWait(50);
-        w->grab().save(QStringLiteral("/tmp/%1.png").arg(w->objectName()));
+        w->grab().save(screenshotFile(w->objectName() + QStringLiteral(".png")));
     }
 }
 

@@ -10,6 +10,7 @@
 #include "schedule/schedulecommands.h"
 #include "schedule/schedulegrideditor.h"
 #include "schedule/scheduletablemodel.h"
+#include "support/screenshot.h"
 
 #include <QApplication>
 #include <QCheckBox>
@@ -138,8 +139,7 @@ TEST_F(ScheduleTimeForm, DISABLED_Screenshot)
     owned->LoadWindow(96, ScheduleTimeWindow::pack(3, 15, 8), ScheduleTimeWindow::pack(12, 31, 23));
     owned->show();
     QApplication::processEvents();
-    const QString dir = QDir::tempPath() + QStringLiteral("/lumor-shots");
-    QDir().mkpath(dir);
+    const QString dir = screenshotDir();
     EXPECT_TRUE(owned->grab().save(dir + QStringLiteral("/FormScheduleTime.png")));
 }
 

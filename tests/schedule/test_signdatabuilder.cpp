@@ -343,7 +343,7 @@ TEST_F(SignDataTest, AllRowsEmpty)
     EXPECT_TRUE(builder.SchData.isEmpty());
     EXPECT_TRUE(builder.SchWindows.isEmpty());
 
-    ASSERT_TRUE(builder.WriteSchedFile(3));
+    ASSERT_TRUE(SignDataBuilder::WriteSchedFile(exeDir + QStringLiteral("SD_Memory"), 3));
     EXPECT_EQ(readFile(QStringLiteral("SD_Memory/SCHED000.LMX")), QByteArray(3 * 16 + 2, '\0'));
 }
 

@@ -330,9 +330,7 @@ TEST_F(TextImageTest, LineAndStackedBitmaps)
     cdma.loadPart(0, lag);
     cdma.loadPart(3, lag);
     cdma.SetStackedLayout(94, 8);
-    const QString bmp = exeDir + QStringLiteral("Sys/cdma.bmp");
-    ASSERT_TRUE(cdma.SaveBlackBitmap(bmp));
-    const QImage stacked(bmp);
+    const QImage stacked = cdma.renderBlackBitmap();
     ASSERT_EQ(stacked.size(), QSize(96, 32));
     EXPECT_TRUE(coloursIn(stacked, QRect(0, 0, 96, 8)).contains(Yellow));
     EXPECT_EQ(coloursIn(stacked, QRect(0, 8, 96, 16)), QSet<QRgb>{Black});

@@ -8,6 +8,7 @@
 #include "schedule/schedule.h"
 #include "schedule/signdatatransfer.h"
 #include "signlink/signprotocol.h"
+#include "support/screenshot.h"
 
 #include <QAccessible>
 #include <QApplication>
@@ -165,8 +166,7 @@ TEST_F(TransferForms, OptionsWriteTheTicksIntoTheRecords)
 
 TEST_F(TransferForms, DISABLED_Screenshots)
 {
-    const QString dir = QDir::tempPath() + QStringLiteral("/lumor-shots");
-    QDir().mkpath(dir);
+    const QString dir = screenshotDir();
     TFormTransfer progress(nullptr, transfer, language);
     transfer.LabelName = QStringLiteral("FrameFile Data");
     transfer.TransferTotalPercent = 50;

@@ -9,6 +9,7 @@
 #include "signlink/formcomport.h"
 #include "signlink/signlinks.h"
 #include "signlink/signprotocol.h"
+#include "support/screenshot.h"
 
 #include <QCheckBox>
 #include <QComboBox>
@@ -361,6 +362,5 @@ TEST_F(ComPortDialog, DISABLED_Screenshot)
     d.showCdmaControls(true);
     d.show();
     d.adjustSize();
-    QDir().mkpath(QStringLiteral("/tmp/shots"));
-    EXPECT_TRUE(d.grab().save(QStringLiteral("/tmp/shots/comport.png")));
+    EXPECT_TRUE(d.grab().save(screenshotFile(QStringLiteral("comport.png"))));
 }

@@ -4,6 +4,7 @@
 #include "signlink/formuserset.h"
 #include "signlink/signlist.h"
 #include "signlink/signlisthost.h"
+#include "support/screenshot.h"
 
 #include <QAccessible>
 #include <QApplication>
@@ -649,9 +650,8 @@ TEST_F(SignInputTest, DISABLED_Screenshot)
     form.PrepareForMenu();
     form.show();
     form.UserGrid->setCurrentCell(1, SignList::ColName);
-    QDir().mkpath(QStringLiteral("/tmp/shots"));
-    form.grab().save(QStringLiteral("/tmp/shots/signlist.png"));
+    form.grab().save(screenshotFile(QStringLiteral("signlist.png")));
     TFormSignInput editor(list, host, &form);
     editor.show();
-    editor.grab().save(QStringLiteral("/tmp/shots/signeditor.png"));
+    editor.grab().save(screenshotFile(QStringLiteral("signeditor.png")));
 }
