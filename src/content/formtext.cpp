@@ -891,7 +891,14 @@ void TFormText::SpeedButtonPathClick()
                                       QStringLiteral("Image File (*.bmp);;All files (*.*) (*.bmp)"), QString());
     if (chosen.isEmpty())
         return;
-    if (PictureFile::read(chosen).isNull()) {
+    // Read as the side part will use it: only the board's part is decoded.
+    const PictureFile::Picture picture = PictureFile::load(
+        chosen, QSize(moduleWidth() * TextLayout::ModulePx, moduleHeight() * TextLayout::ModulePx));
+    if (picture.tooLarge) {
+        errorBox(PictureFile::tooLargeText(chosen, m_context.language.isKorean()));
+        return;
+    }
+    if (picture.image.isNull()) {
         errorBox(chosen + QStringLiteral(": ") + (QFileInfo::exists(chosen) ? QStringLiteral("not a picture")
                                                                              : QStringLiteral("no such file")));
         return;

@@ -7,6 +7,8 @@
 #include "content/formtextposition.h"
 #include "content/textfileset.h"
 #include "language/flanguage.h"
+#include "schedule/jpegwriter.h"
+#include "schedule/picturefile.h"
 #include "schedule/richtexttesthelpers.h"
 #include "schedule/rtfreader.h"
 #include "schedule/textimage.h"
@@ -665,6 +667,26 @@ TEST_F(TextEditorTest, SidePictureIsCutAndPaddedToTheBoard)
     EXPECT_EQ(again->layoutKind(), fkImgText);
     EXPECT_EQ(again->sideSize(), 5);
     EXPECT_EQ(again->part(1)->toPlainText(), QStringLiteral("가"));
+}
+
+// A side picture whose head claims far more than any board is refused for
+// its size, at once, and the editor keeps what it had.
+TEST_F(TextEditorTest, SidePictureTooLargeIsNamedSo)
+{
+    auto e = editor();
+    e->cdFormKindClick(fkImgText);
+    QImage small(16, 16, QImage::Format_RGB32);
+    small.fill(Qt::red);
+    const QString path = folders.path(folders.ImageDir + QStringLiteral("/lying.jpg"));
+    QFile f(path);
+    ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+    f.write(claimJpegSize(encodeJpeg(small, 90, false, true), 16000, 16000));
+    f.close();
+    fileAnswers << path;
+    e->SpeedButtonPathClick();
+    ASSERT_EQ(reporter.boxes.size(), 1);
+    EXPECT_TRUE(reporter.boxes[0].text.contains(PictureFile::tooLargeText(path, language.isKorean()))) << reporter.boxes[0].text.toStdString();
+    EXPECT_TRUE(e->currentRecord().ImageName.isEmpty());
 }
 
 TEST_F(TextEditorTest, AlignmentShowsOnItsButton)
