@@ -62,12 +62,7 @@ void TextEditorModel::setBlackSidePicture(int modules)
 
 _STTextForm TextEditorModel::recordlessLayout() const
 {
-    _STTextForm record;
-    record.FormKind = fkNormal;
-    record.FormCount = 1;
-    record.PartCount = 1;
-    record.SideFormSize = quint8(qBound(1, m_moduleWidth, 255));
-    return record;
+    return _STTextForm::onePageOver(m_moduleWidth);
 }
 
 int TextEditorModel::sideFor(int requested) const

@@ -51,3 +51,13 @@ _STTextForm _STTextForm::parse(QByteArrayView bytes)
     t.ImageName = r.get(L::ImageName);
     return t;
 }
+
+_STTextForm _STTextForm::onePageOver(int moduleWidth)
+{
+    _STTextForm record;
+    record.FormKind = fkNormal;
+    record.FormCount = 1;
+    record.PartCount = 1;
+    record.SideFormSize = quint8(qBound(1, moduleWidth, 255));
+    return record;
+}

@@ -53,4 +53,7 @@ struct _STTextForm {
     QByteArray serialize() const;
     // The first Size bytes; a shorter input reads as zero-filled.
     static _STTextForm parse(QByteArrayView bytes);
+    // What a text without a record is read as: one normal page over a board
+    // of that many modules.
+    static _STTextForm onePageOver(int moduleWidth);
 };

@@ -558,14 +558,8 @@ bool TFormTextImage::prepareText(const QString &textPath, _STTextForm &layout)
 {
     const bool read = readRecord(ProgramFolder::findWithExtension(textPath, QStringLiteral(".rbc")), layout)
                       == RecordState::Read;
-    if (!read) {
-        // No record: one normal page over the whole board.
-        layout = _STTextForm{};
-        layout.FormKind = fkNormal;
-        layout.FormCount = 1;
-        layout.PartCount = 1;
-        layout.SideFormSize = quint8(qBound(1, m_width, 255));
-    }
+    if (!read)
+        layout = _STTextForm::onePageOver(m_width);
     setLayoutRecord(layout);
     const int parts = partCountOf(layout);
     if (layout.FormKind != fkImgText)
