@@ -5,6 +5,7 @@
 #include "content/moviecontent.h"
 #include "content/textpages.h"
 #include "platform/filenames.h"
+#include "platform/filestamp.h"
 #include "platform/programfolder.h"
 #include "schedule/moviefilehead.h"
 #include "schedule/picturefile.h"
@@ -17,7 +18,6 @@
 
 #include <list>
 #include <mutex>
-#include <sys/stat.h>
 
 namespace {
 
@@ -46,26 +46,6 @@ PreviewLoad refusedPicture(const QString &file, const PictureFile::Picture &pict
     return failed(picture.tooLarge ? PreviewLoad::TooLarge : PreviewLoad::Unreadable, file);
 }
 
-// What tells a file's contents apart from what they were: a file written
-// again has another change time or size.
-struct FileStamp {
-    dev_t device = 0;
-    ino_t inode = 0;
-    off_t size = 0;
-    qint64 modified = 0;
-    qint64 changed = 0;
-    bool operator==(const FileStamp &) const = default;
-};
-
-std::optional<FileStamp> stampOf(const QString &path)
-{
-    struct stat st {};
-    if (::stat(QFile::encodeName(path).constData(), &st) != 0)
-        return std::nullopt;
-    return FileStamp{st.st_dev, st.st_ino, st.st_size, qint64(st.st_mtim.tv_sec) * 1000000000 + st.st_mtim.tv_nsec,
-                     qint64(st.st_ctim.tv_sec) * 1000000000 + st.st_ctim.tv_nsec};
-}
-
 // The pictures the preview decoded or refused, the last used first: each
 // item of a running schedule comes round again and again, and its file is
 // decoded only when it changed. Bounded by the pixels it keeps.
@@ -75,7 +55,7 @@ public:
     // The picture, read when it is not kept; firstRead says it was read now.
     PictureFile::Picture get(const QString &path, QSize board, bool *firstRead)
     {
-        const std::optional<FileStamp> stamp = stampOf(path);
+        const std::optional<FileStamp> stamp = fileStampOf(path);
         std::lock_guard lock(m_mutex);
         if (stamp) {
             for (auto it = m_entries.begin(); it != m_entries.end(); ++it) {

@@ -1,4 +1,5 @@
 #include "platform/foldernames.h"
+#include "platform/filestamp.h"
 
 #include <QFile>
 #include <QHash>
@@ -8,7 +9,6 @@
 #include <cstring>
 #include <ctime>
 #include <dirent.h>
-#include <sys/stat.h>
 
 namespace FolderNames {
 
@@ -33,31 +33,16 @@ QStringList entries(const QString &folder, const QByteArray &part)
 namespace {
 
 // What tells that a folder is the one an index was made of and unchanged since.
-struct Stamp {
-    dev_t device = 0;
-    ino_t inode = 0;
-    timespec modified{};
-    timespec changed{};
-
-    bool operator==(const Stamp &o) const
-    {
-        return device == o.device && inode == o.inode && modified.tv_sec == o.modified.tv_sec
-               && modified.tv_nsec == o.modified.tv_nsec && changed.tv_sec == o.changed.tv_sec
-               && changed.tv_nsec == o.changed.tv_nsec;
-    }
-};
-
-bool stampOf(const QString &folder, Stamp *stamp)
+std::optional<FileStamp> folderStampOf(const QString &folder)
 {
-    struct stat st;
-    if (::stat(QFile::encodeName(folder).constData(), &st) != 0 || !S_ISDIR(st.st_mode))
-        return false;
-    *stamp = {st.st_dev, st.st_ino, st.st_mtim, st.st_ctim};
-    return true;
+    std::optional<FileStamp> stamp = fileStampOf(folder);
+    if (stamp && !stamp->folder)
+        stamp.reset();
+    return stamp;
 }
 
 struct Index {
-    Stamp stamp;
+    FileStamp stamp;
     QHash<QString, QString> byFolded; // case-folded name -> the entry
 };
 
@@ -71,14 +56,14 @@ QHash<QString, Index> indexes;
 // seconds): a change in the same step as the reading would not show in the
 // stamp. An index of a folder changed that recently is used once, not kept;
 // any later change of its entries gives it a later time.
-bool settled(const Stamp &stamp)
+bool settled(const FileStamp &stamp)
 {
     timespec now{};
     ::clock_gettime(CLOCK_REALTIME, &now);
-    return now.tv_sec - stamp.modified.tv_sec >= 2;
+    return now.tv_sec - stamp.modifiedNs / 1000000000 >= 2;
 }
 
-Index read(const QString &folder, const Stamp &stamp)
+Index read(const QString &folder, const FileStamp &stamp)
 {
     Index index{stamp, {}};
     const QStringList names = entries(folder);
@@ -97,9 +82,12 @@ Index read(const QString &folder, const Stamp &stamp)
 
 QString find(const QString &folder, const QString &name)
 {
-    Stamp stamp;
-    if (name.isEmpty() || !stampOf(folder, &stamp))
+    if (name.isEmpty())
         return {};
+    const std::optional<FileStamp> current = folderStampOf(folder);
+    if (!current)
+        return {};
+    const FileStamp &stamp = *current;
     const QString folded = name.toCaseFolded();
     QMutexLocker lock(&indexMutex);
     auto it = indexes.find(folder);
