@@ -32,10 +32,9 @@ void PreviewEngine::setBoardSize(QSize size)
     m_board.fill(LedRgb::Black);
     m_source = QImage(m_board.size(), QImage::Format_RGB32);
     m_source.fill(LedRgb::Black);
-    m_before = m_board.copy();
+    // A new board shows nothing of the old one: all of it is new.
     m_changed = m_board.rect();
-    m_touched = QRect();
-    m_changesFound = true;
+    m_changesRead = false;
 }
 
 int PreviewEngine::stepIntervalFor(quint8 kind, int speed, quint8 mainEffect, int effectSpeed)
@@ -174,14 +173,14 @@ PreviewEngine::StepResult PreviewEngine::finish()
 
 PreviewEngine::StepResult PreviewEngine::step()
 {
-    if (m_changesFound) {
+    if (m_changesRead) {
         // Read: the steps from here on count afresh.
         m_changed = QRect();
+        m_changesRead = false;
     }
     if (!m_running)
         return StepResult::Finished;
     drawStep();
-    m_changesFound = false;
     if (!stepMain())
         return finish();
     if (m_item.PartCount >= 2 && !stepLeft())
@@ -385,45 +384,53 @@ bool PreviewEngine::stepRight()
 
 QRect PreviewEngine::changedRect() const
 {
-    if (!m_changesFound) {
-        findChanges();
-        m_changesFound = true;
-    }
+    m_changesRead = true;
     return m_changed;
 }
 
-void PreviewEngine::findChanges() const
+namespace {
+
+// Where two rows of n pixels differ: false when they are the same, else the
+// first and the last pixel that differs. The compare stops at the first
+// difference, so rows that change near both ends cost next to nothing.
+bool differingSpan(const QRgb *now, const QRgb *next, int n, int &first, int &last)
 {
-    // A board put in from outside (tests) may differ anywhere.
-    if (m_before.size() != m_board.size() || m_before.format() != m_board.format()) {
-        m_before = m_board.copy();
-        m_changed = m_board.rect();
-        m_touched = QRect();
-        return;
+    if (n <= 0 || std::memcmp(now, next, std::size_t(n) * sizeof(QRgb)) == 0)
+        return false;
+    first = 0;
+    while (now[first] == next[first])
+        ++first;
+    last = n - 1;
+    while (now[last] == next[last])
+        --last;
+    return true;
+}
+
+} // namespace
+
+void PreviewEngine::noteChanged(int y, int left, int right)
+{
+    m_changed |= QRect(QPoint(left, y), QPoint(right, y));
+}
+
+template <typename RowPixels>
+void PreviewEngine::setPixels(const QRect &rect, RowPixels rowPixels)
+{
+    for (int y = rect.top(); y <= rect.bottom(); ++y) {
+        const auto pixelAt = rowPixels(y);
+        QRgb *line = reinterpret_cast<QRgb *>(m_board.scanLine(y));
+        int first = rect.right() + 1, last = -1;
+        for (int x = rect.left(); x <= rect.right(); ++x) {
+            const QRgb c = pixelAt(x, line[x]);
+            if (c == line[x])
+                continue;
+            line[x] = c;
+            first = std::min(first, x);
+            last = x;
+        }
+        if (last >= 0)
+            noteChanged(y, first, last);
     }
-    const QRect area = m_touched.intersected(m_board.rect());
-    m_touched = QRect();
-    int top = -1, bottom = -1, left = area.right() + 1, right = area.left() - 1;
-    const int bytes = area.width() * 4;
-    for (int y = area.top(); y <= area.bottom(); ++y) {
-        const QRgb *now = reinterpret_cast<const QRgb *>(m_board.constScanLine(y));
-        QRgb *before = reinterpret_cast<QRgb *>(m_before.scanLine(y));
-        if (std::memcmp(now + area.left(), before + area.left(), bytes) == 0)
-            continue;
-        if (top < 0)
-            top = y;
-        bottom = y;
-        int x = area.left();
-        while (now[x] == before[x])
-            ++x;
-        left = std::min(left, x);
-        x = area.right();
-        while (now[x] == before[x])
-            --x;
-        right = std::max(right, x);
-        std::memcpy(before + area.left(), now + area.left(), bytes);
-    }
-    m_changed = top < 0 ? QRect() : QRect(QPoint(left, top), QPoint(right, bottom));
 }
 
 void PreviewEngine::drawStep()
@@ -635,18 +642,16 @@ void PreviewEngine::drawBlink(const Zone &z)
     switch (z.direct) {
     case DirReverse:
         // Red and green change places; yellow stays, anything else goes dark.
-        touch(m_clip);
-        for (int y = m_clip.top(); y <= m_clip.bottom(); ++y) {
+        setPixels(m_clip, [this](int y) {
             const QRgb *src = reinterpret_cast<const QRgb *>(m_source.constScanLine(y));
-            QRgb *dst = reinterpret_cast<QRgb *>(m_board.scanLine(y));
-            for (int x = m_clip.left(); x <= m_clip.right(); ++x) {
-                const QRgb c = x < m_source.width() ? src[x] : LedRgb::Black;
-                dst[x] = c == LedRgb::Red ? LedRgb::Green
-                         : c == LedRgb::Green ? LedRgb::Red
-                         : c == LedRgb::Yellow ? LedRgb::Yellow
-                                               : LedRgb::Black;
-            }
-        }
+            return [src, width = m_source.width()](int x, QRgb) {
+                const QRgb c = x < width ? src[x] : LedRgb::Black;
+                return c == LedRgb::Red     ? LedRgb::Green
+                       : c == LedRgb::Green  ? LedRgb::Red
+                       : c == LedRgb::Yellow ? LedRgb::Yellow
+                                             : LedRgb::Black;
+            };
+        });
         break;
     case DirRed:
         fill(m_clip, LedRgb::Red);
@@ -735,16 +740,11 @@ void PreviewEngine::drawZoom(const Zone &z)
         return;
     // Nearest pixel: the board shows LED colours only, never blends of them.
     const QRect target = QRect(ix, iy, iw, ih).intersected(m_clip);
-    touch(target);
-    for (int y = target.top(); y <= target.bottom(); ++y) {
+    setPixels(target, [&](int y) {
         const int sy = int((qint64(y - iy) * h) / ih);
         const QRgb *src = reinterpret_cast<const QRgb *>(m_source.constScanLine(std::clamp(sy, 0, h - 1)));
-        QRgb *dst = reinterpret_cast<QRgb *>(m_board.scanLine(y));
-        for (int x = target.left(); x <= target.right(); ++x) {
-            const int sx = int((qint64(x - ix) * w) / iw);
-            dst[x] = src[std::clamp(sx, 0, w - 1)];
-        }
-    }
+        return [src, ix, iw, w](int x, QRgb) { return src[std::clamp(int((qint64(x - ix) * w) / iw), 0, w - 1)]; };
+    });
 }
 
 // ---- rectangle operations ----
@@ -758,11 +758,15 @@ void PreviewEngine::copy(int x, int y, int w, int h, int sx, int sy)
     d = d.translated(ox, oy).intersected(m_source.rect()).translated(-ox, -oy);
     if (d.isEmpty())
         return;
-    touch(d);
-    const int bytes = d.width() * 4;
+    // Only what differs is written and counted as changed.
     for (int row = d.top(); row <= d.bottom(); ++row) {
-        const uchar *src = m_source.constScanLine(row + oy) + (d.left() + ox) * 4;
-        std::memcpy(m_board.scanLine(row) + d.left() * 4, src, bytes);
+        const QRgb *src = reinterpret_cast<const QRgb *>(m_source.constScanLine(row + oy)) + d.left() + ox;
+        QRgb *dst = reinterpret_cast<QRgb *>(m_board.scanLine(row)) + d.left();
+        int first, last;
+        if (!differingSpan(dst, src, d.width(), first, last))
+            continue;
+        std::memcpy(dst + first, src + first, std::size_t(last - first + 1) * sizeof(QRgb));
+        noteChanged(row, d.left() + first, d.left() + last);
     }
 }
 
@@ -775,16 +779,21 @@ void PreviewEngine::move(int x, int y, int w, int h, int sx, int sy)
     d = d.translated(ox, oy).intersected(m_board.rect()).translated(-ox, -oy);
     if (d.isEmpty())
         return;
-    touch(d);
     // Source and target may overlap: a move down copies the rows from the
-    // bottom up, and memmove handles an overlap within a row.
-    const int bytes = d.width() * 4;
-    const int first = oy < 0 ? d.bottom() : d.top();
-    const int last = oy < 0 ? d.top() : d.bottom();
+    // bottom up, so every row is compared with and moved from a source row
+    // not yet written; memmove handles an overlap within a row.
+    const int firstRow = oy < 0 ? d.bottom() : d.top();
+    const int lastRow = oy < 0 ? d.top() : d.bottom();
     const int delta = oy < 0 ? -1 : 1;
-    for (int row = first;; row += delta) {
-        std::memmove(m_board.scanLine(row) + d.left() * 4, m_board.constScanLine(row + oy) + (d.left() + ox) * 4, bytes);
-        if (row == last)
+    for (int row = firstRow;; row += delta) {
+        const QRgb *src = reinterpret_cast<const QRgb *>(m_board.constScanLine(row + oy)) + d.left() + ox;
+        QRgb *dst = reinterpret_cast<QRgb *>(m_board.scanLine(row)) + d.left();
+        int first, last;
+        if (differingSpan(dst, src, d.width(), first, last)) {
+            std::memmove(dst + first, src + first, std::size_t(last - first + 1) * sizeof(QRgb));
+            noteChanged(row, d.left() + first, d.left() + last);
+        }
+        if (row == lastRow)
             break;
     }
 }
@@ -792,10 +801,17 @@ void PreviewEngine::move(int x, int y, int w, int h, int sx, int sy)
 void PreviewEngine::fill(const QRect &rect, QRgb colour)
 {
     const QRect r = rect.intersected(m_clip);
-    touch(r);
     for (int y = r.top(); y <= r.bottom(); ++y) {
         QRgb *line = reinterpret_cast<QRgb *>(m_board.scanLine(y));
-        std::fill(line + r.left(), line + r.right() + 1, colour);
+        int first = r.left(), last = r.right();
+        while (first <= last && line[first] == colour)
+            ++first;
+        while (last >= first && line[last] == colour)
+            --last;
+        if (first > last)
+            continue;
+        std::fill(line + first, line + last + 1, colour);
+        noteChanged(y, first, last);
     }
 }
 
@@ -814,12 +830,8 @@ void PreviewEngine::clearZone()
 
 void PreviewEngine::xorZone()
 {
-    const QRect r = m_clip.intersected(m_source.rect());
-    touch(r);
-    for (int y = r.top(); y <= r.bottom(); ++y) {
+    setPixels(m_clip.intersected(m_source.rect()), [this](int y) {
         const QRgb *src = reinterpret_cast<const QRgb *>(m_source.constScanLine(y));
-        QRgb *dst = reinterpret_cast<QRgb *>(m_board.scanLine(y));
-        for (int x = r.left(); x <= r.right(); ++x)
-            dst[x] = ((dst[x] ^ src[x]) & 0x00ffffff) | 0xff000000;
-    }
+        return [src](int x, QRgb now) { return ((now ^ src[x]) & 0x00ffffff) | 0xff000000; };
+    });
 }

@@ -134,10 +134,12 @@ public:
     // ran gets the number of runs.
     StepResult stepAhead(int count, int &ran);
     // The smallest rectangle holding every pixel that the steps since it was
-    // last read (or a new board size) changed: what the last step changed when
-    // it is read after every step; empty when the board looks as before. A
-    // window repaints only this part, and reads it once for the steps it
-    // paints together.
+    // last read (or a new board size) changed. Each drawing operation writes
+    // and counts only the pixels it really changes, so a pixel that one
+    // operation changes and a later one puts back is still counted; otherwise
+    // it is exactly what changed, and empty when nothing did. A window
+    // repaints only this part, and reads it once for the steps it paints
+    // together.
     QRect changedRect() const;
 
     // The steps ahead, from the next one on, that are known to draw the
@@ -203,10 +205,12 @@ private:
     quint8 clearForClearingDirection(quint8 direct);
     void xorZone();
 
-    void touch(const QRect &rect) { m_touched |= rect; }
-    // Finds what the steps changed within what they drew, against the board
-    // as it was when the changes were last read.
-    void findChanges() const;
+    // Counts pixels left..right of row y as changed.
+    void noteChanged(int y, int left, int right);
+    // Sets the pixels of rect to what rowPixels(y)(x, pixel now) gives,
+    // counting those that change.
+    template <typename RowPixels>
+    void setPixels(const QRect &rect, RowPixels rowPixels);
 
     void adopt(const QImage &picture);
     StepResult finish();
@@ -227,10 +231,8 @@ private:
     std::shared_ptr<PreviewContent> m_content;
     PreviewEffectItem m_item;
     QRect m_clip; // the zone being drawn
-    mutable QImage m_before;  // the board as it was when the changes were last read
-    mutable QRect m_touched;  // what the steps drew into since, changed or not
-    mutable QRect m_changed;  // what they changed, once found
-    mutable bool m_changesFound = true;
+    QRect m_changed;                    // what the steps changed since the changes were read
+    mutable bool m_changesRead = false; // the next step counts afresh
 
     int m_effectSpeed = 3;
     quint32 m_seed = 0;

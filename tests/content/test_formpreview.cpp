@@ -11,6 +11,7 @@
 #include <QFileInfo>
 #include <QtEndian>
 #include <QPaintEvent>
+#include <QPainter>
 #include <QPointer>
 #include <QTemporaryDir>
 #include <gtest/gtest.h>
@@ -336,6 +337,65 @@ TEST(FormPreview, StepTimerSleepsWhileThePictureStaysTheSame)
         EXPECT_TRUE(host.log.isEmpty()) << "effect " << c.effect;
         time.advance(1);
         EXPECT_EQ(host.log, QStringList{"next 0"}) << "effect " << c.effect;
+    }
+}
+
+TEST(FormPreview, WindowShowsTheBoardWhenEachItemEnds)
+{
+    // The window repaints only what the steps report changed. Whatever an
+    // effect draws, over whatever picture the item before it left, what the
+    // window has painted by the end of an item is the board.
+    FakeHost host;
+    QImage stripes(96, 32, QImage::Format_RGB32);
+    const QRgb colours[] = {LedRgb::Black, LedRgb::Red, LedRgb::Green, LedRgb::Yellow};
+    for (int y = 0; y < 32; ++y)
+        for (int x = 0; x < 96; ++x)
+            stripes.setPixel(x, y, colours[(x / 5 + y / 3) % 4]);
+    ASSERT_TRUE(stripes.save(QDir(host.dir.path()).filePath(host.folders.imageDir + "/stripes.bmp"), "BMP"));
+    host.picture("green.bmp", Qt::green);
+    VirtualPreviewTime time;
+    TFormPreview form(host, time);
+    form.resize(96, 32);
+    form.show();
+    // What the window shows: each paint copies the board over what it repaints.
+    struct Shown : QObject {
+        TFormPreview *form = nullptr;
+        QImage picture{96, 32, QImage::Format_RGB32};
+        bool eventFilter(QObject *, QEvent *event) override
+        {
+            if (event->type() == QEvent::Paint) {
+                QPainter painter(&picture);
+                for (const QRect &rect : static_cast<QPaintEvent *>(event)->region())
+                    painter.drawImage(rect.topLeft(), form->board(), rect);
+            }
+            return false;
+        }
+    } shown;
+    shown.form = &form;
+    shown.picture.fill(qRgb(1, 2, 3));
+    form.installEventFilter(&shown);
+    struct Row {
+        int effect, direct;
+    };
+    const Row rows[] = {
+        {EffectNone, 0},        {EffectShift, DirLeft},       {EffectShift, DirUp},     {EffectShift, DirClearRight},
+        {EffectWipe, DirRight}, {EffectWipe, DirClearUp},     {EffectBlind, DirDown},   {EffectBlind, DirClearLeft},
+        {EffectCurtain, DirNone}, {EffectCurtain, DirLeftRight}, {EffectBlink, DirNone}, {EffectBlink, DirReverse},
+        {EffectBlink, DirGreen}, {EffectEqualizer, 0},        {EffectScroll, 0},        {EffectNine, DirDown},
+        {EffectZoom, DirIn},    {EffectZoom, DirOut},
+    };
+    int n = 0;
+    for (const Row &row : rows) {
+        for (const char *name : {"stripes.bmp", "green.bmp"}) {
+            _STSchItem item = imageItem(QString::fromLatin1(name), row.effect, 1 + n++ % 5, 0);
+            item.MainDirect = quint8(row.direct);
+            form.SetItem(item);
+            form.StartItem(true, false, 1);
+            while (form.stepping())
+                ASSERT_TRUE(time.fireNext());
+            QCoreApplication::processEvents();
+            ASSERT_EQ(shown.picture, form.board()) << name << " effect " << row.effect << "/" << row.direct;
+        }
     }
 }
 

@@ -632,18 +632,31 @@ QRect differing(const QImage &a, const QImage &b)
 
 } // namespace
 
-TEST(PreviewEngine, ReportsExactlyWhatEachStepChanged)
+// Whether every pixel that differs between two boards lies in rect.
+bool holdsEveryChange(const QRect &rect, const QImage &before, const QImage &after)
 {
+    const QRect changed = differing(before, after);
+    return changed.isEmpty() || rect.contains(changed);
+}
+
+TEST(PreviewEngine, ReportsWhatEachStepChanged)
+{
+    // The window repaints only what a step reports: a pixel left out would
+    // show the old picture. A step that writes each pixel once reports
+    // exactly what changed; one that clears or lays a colour over the zone
+    // first may also report pixels it changed and put back.
     struct Row {
         quint8 effect, direct;
+        bool exact;
     };
     const Row rows[] = {
-        {EffectNone, 0},         {EffectShift, DirLeft},     {EffectShift, DirRight},  {EffectShift, DirUp},
-        {EffectShift, DirDown},  {EffectShift, DirClearLeft}, {EffectWipe, DirLeft},   {EffectWipe, DirClearDown},
-        {EffectBlind, DirUp},    {EffectBlind, DirRight},    {EffectCurtain, DirNone}, {EffectCurtain, DirUp},
-        {EffectCurtain, DirUpDown}, {EffectBlink, DirNone},  {EffectBlink, DirReverse}, {EffectBlink, DirRed},
-        {EffectEqualizer, 0},    {EffectScroll, 0},          {EffectNine, DirLeft},    {EffectZoom, DirIn},
-        {EffectZoom, DirOut},
+        {EffectNone, 0, true},           {EffectShift, DirLeft, true},      {EffectShift, DirRight, true},
+        {EffectShift, DirUp, true},      {EffectShift, DirDown, true},      {EffectShift, DirClearLeft, false},
+        {EffectWipe, DirLeft, true},     {EffectWipe, DirClearDown, false}, {EffectBlind, DirUp, true},
+        {EffectBlind, DirRight, true},   {EffectCurtain, DirNone, false},   {EffectCurtain, DirUp, true},
+        {EffectCurtain, DirUpDown, false}, {EffectBlink, DirNone, true},    {EffectBlink, DirReverse, true},
+        {EffectBlink, DirRed, false},    {EffectEqualizer, 0, false},       {EffectScroll, 0, true},
+        {EffectNine, DirLeft, true},     {EffectZoom, DirIn, true},         {EffectZoom, DirOut, true},
     };
     for (const Row &row : rows) {
         PreviewEngine engine;
@@ -651,8 +664,14 @@ TEST(PreviewEngine, ReportsExactlyWhatEachStepChanged)
         for (int run = 1; run <= 200; ++run) {
             const QImage before = engine.board().copy();
             const bool finished = engine.step() == PreviewEngine::StepResult::Finished;
-            ASSERT_EQ(engine.changedRect(), differing(before, engine.board()))
-                << int(row.effect) << "/" << int(row.direct) << " run " << run;
+            const QRect reported = engine.changedRect();
+            if (row.exact) {
+                ASSERT_EQ(reported, differing(before, engine.board()))
+                    << int(row.effect) << "/" << int(row.direct) << " run " << run;
+            } else {
+                ASSERT_TRUE(holdsEveryChange(reported, before, engine.board()))
+                    << int(row.effect) << "/" << int(row.direct) << " run " << run;
+            }
             if (finished)
                 break;
         }
@@ -662,8 +681,8 @@ TEST(PreviewEngine, ReportsExactlyWhatEachStepChanged)
 TEST(PreviewEngine, StepsPaintedTogetherReportWhatTheyChangedTogether)
 {
     // Read after every third step, the changes are those of the three steps
-    // against the board as it was read last; a pixel that changed and changed
-    // back (Blink) is not among them.
+    // together: all of them, including a pixel that changed and changed back
+    // (Blink), never fewer; nothing at all once a read found them.
     struct Row {
         quint8 effect, direct;
     };
@@ -676,10 +695,19 @@ TEST(PreviewEngine, StepsPaintedTogetherReportWhatTheyChangedTogether)
         bool finished = false;
         for (int read = 1; read <= 70 && !finished; ++read) {
             const QImage before = engine.board().copy();
-            for (int run = 0; run < 3 && !finished; ++run)
+            QRect drawn;
+            for (int run = 0; run < 3 && !finished; ++run) {
+                const QImage runBefore = engine.board().copy();
                 finished = engine.step() == PreviewEngine::StepResult::Finished;
-            ASSERT_EQ(engine.changedRect(), differing(before, engine.board()))
+                drawn |= differing(runBefore, engine.board());
+            }
+            const QRect reported = engine.changedRect();
+            ASSERT_TRUE(holdsEveryChange(reported, before, engine.board()))
                 << int(row.effect) << "/" << int(row.direct) << " read " << read;
+            if (row.effect != EffectEqualizer) { // it clears its columns before drawing them
+                ASSERT_EQ(reported, drawn) << int(row.effect) << "/" << int(row.direct) << " read " << read;
+            }
+            ASSERT_EQ(engine.changedRect(), reported) << "a second read before a step";
         }
     }
 }
