@@ -507,28 +507,6 @@ QImage TFormTextImage::drawBitmap(const _STTextForm *record, bool noShift)
     return bitmap;
 }
 
-QImage TFormTextImage::SaveLineBitmap(const QString &fileName)
-{
-    Part &one = m_parts[0];
-    Image1 = blackImage(one.width - 1, one.height);
-    const QString rbcPath = ProgramFolder::findWithExtension(fileName, QStringLiteral(".rbc"));
-    _STTextForm record;
-    const RecordState state = readRecord(rbcPath, record);
-    if (state == RecordState::Read) {
-        one.background = QColor(ledColour(record.BackColor1.rgb()));
-    } else {
-        status(RbcMissingText);
-        one.background = Qt::black;
-        if (state == RecordState::Missing)
-            writeNewRecord(rbcPath);
-    }
-    if (!Image1.isNull() && one.width > 3) {
-        QPainter painter(&Image1);
-        painter.drawImage(0, -1, renderPart(0), 0, 0, one.width - 3, one.height);
-    }
-    return Image1;
-}
-
 void TFormTextImage::SetStackedLayout(int width, int lineHeight)
 {
     for (int i = 0; i < 4; ++i) {

@@ -84,11 +84,6 @@ public:
     // ColPos/RowPos unless noShift. Also kept in Image1.
     QImage renderBitmap(const _STTextForm &record, bool noShift);
 
-    // The visible part 1 on the background of the record beside fileName, into
-    // Image1 (one pixel narrower than part 1); writes no file but a missing
-    // record.
-    QImage SaveLineBitmap(const QString &fileName);
-
     // The four parts one under another from the top, each width + 2 wide and
     // lineHeight high, on black (the CDMA editor's lines).
     void SetStackedLayout(int width, int lineHeight);

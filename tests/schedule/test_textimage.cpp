@@ -308,23 +308,10 @@ TEST_F(TextImageTest, NothingIsWrittenWithoutALayout)
     EXPECT_FALSE(QFileInfo::exists(text(QStringLiteral("none.rbc"))));
 }
 
-TEST_F(TextImageTest, LineAndStackedBitmaps)
+TEST_F(TextImageTest, StackedBitmap)
 {
     const QString lag = text(QStringLiteral("line.lag"));
     writeFile(lag, richText(QStringLiteral("가나"), 12, QColor(Yellow)));
-    _STTextForm record = layout(fkNormal, 1, 1, 6);
-    record.BackColor1 = QColor(Green);
-    writeFile(text(QStringLiteral("line.rbc")), record.serialize());
-
-    TFormTextImage r(6, 2, exeDir, &reporter);
-    r.setLayoutRecord(record);
-    r.loadPart(0, lag);
-    r.SetTextLayout(96, 32, 1);
-    const QImage line = r.SaveLineBitmap(lag);
-    ASSERT_EQ(line.size(), QSize(95, 32));
-    EXPECT_EQ(coloursIn(line, QRect(0, 0, 93, 31)), (QSet<QRgb>{Green, Yellow}));
-    EXPECT_EQ(coloursIn(line, QRect(93, 0, 2, 32)), QSet<QRgb>{Black});
-    EXPECT_EQ(coloursIn(line, QRect(0, 31, 95, 1)), QSet<QRgb>{Black});
 
     TFormTextImage cdma(6, 2, exeDir, &reporter);
     cdma.loadPart(0, lag);
