@@ -8,6 +8,7 @@
 #include "platform/clock.h"
 #include "platform/programfolder.h"
 #include "platform/trim.h"
+#include "schedule/deletefolder.h"
 #include "schedule/effectcode.h"
 #include "schedule/moviefilehead.h"
 #include "schedule/picturefile.h"
@@ -19,6 +20,7 @@
 #include <QFile>
 #include <QFileInfo>
 #include <QPainter>
+#include <QScopeGuard>
 #include <QTemporaryDir>
 
 #include <algorithm>
@@ -299,6 +301,10 @@ bool SignDataBuilder::BuildSignData(const QString &scheduleFileName)
     QTemporaryDir work(sd + QLatin1String(FolderBuildMarker) + QStringLiteral("XXXXXX"));
     if (!work.isValid())
         return failStatus(FrameFileName, 32);
+    // A build that stops early leaves nothing behind, even a file it could
+    // not write; a finished one has been renamed into place already.
+    work.setAutoRemove(false);
+    const auto removeWork = qScopeGuard([&work] { DeleteFolder(work.path()); });
 
     // The board of the last build, from its parameter block.
     const QString paramPath = ProgramFolder::findCaseInsensitive(sd + QLatin1Char('/') + ParamName);
