@@ -740,10 +740,15 @@ void PreviewEngine::drawZoom(const Zone &z)
         return;
     // Nearest pixel: the board shows LED colours only, never blends of them.
     const QRect target = QRect(ix, iy, iw, ih).intersected(m_clip);
+    // The source column of each target column, worked out once for all rows.
+    std::vector<int> &columns = m_zoomColumns;
+    columns.resize(std::size_t(target.width()));
+    for (int x = target.left(); x <= target.right(); ++x)
+        columns[std::size_t(x - target.left())] = std::clamp(int((qint64(x - ix) * w) / iw), 0, w - 1);
     setPixels(target, [&](int y) {
         const int sy = int((qint64(y - iy) * h) / ih);
         const QRgb *src = reinterpret_cast<const QRgb *>(m_source.constScanLine(std::clamp(sy, 0, h - 1)));
-        return [src, ix, iw, w](int x, QRgb) { return src[std::clamp(int((qint64(x - ix) * w) / iw), 0, w - 1)]; };
+        return [src, from = columns.data() - target.left()](int x, QRgb) { return src[from[x]]; };
     });
 }
 
@@ -801,17 +806,19 @@ void PreviewEngine::move(int x, int y, int w, int h, int sx, int sy)
 void PreviewEngine::fill(const QRect &rect, QRgb colour)
 {
     const QRect r = rect.intersected(m_clip);
+    if (r.isEmpty())
+        return;
+    // A row of the colour to compare with, so that a row already filled costs one compare.
+    std::vector<QRgb> &solid = m_solidRow;
+    if (solid.size() < std::size_t(r.width()) || solid.front() != colour)
+        solid.assign(std::size_t(m_board.width()), colour);
     for (int y = r.top(); y <= r.bottom(); ++y) {
-        QRgb *line = reinterpret_cast<QRgb *>(m_board.scanLine(y));
-        int first = r.left(), last = r.right();
-        while (first <= last && line[first] == colour)
-            ++first;
-        while (last >= first && line[last] == colour)
-            --last;
-        if (first > last)
+        QRgb *line = reinterpret_cast<QRgb *>(m_board.scanLine(y)) + r.left();
+        int first, last;
+        if (!differingSpan(line, solid.data(), r.width(), first, last))
             continue;
         std::fill(line + first, line + last + 1, colour);
-        noteChanged(y, first, last);
+        noteChanged(y, r.left() + first, r.left() + last);
     }
 }
 

@@ -255,6 +255,8 @@ private:
     int m_sideWidth = 0;
     int m_frameCount = 0;
     int m_shiftBy = 1; // how far a Shift step moves the picture: the steps it stands for
+    std::vector<int> m_zoomColumns; // the source column of each target column of a Zoom step
+    std::vector<QRgb> m_solidRow;   // a row of the last fill colour
     std::vector<int> m_eqLevels;
     std::vector<quint8> m_eqFalling;
 };
