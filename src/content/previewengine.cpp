@@ -413,6 +413,17 @@ void PreviewEngine::noteChanged(int y, int left, int right)
     m_changed |= QRect(QPoint(left, y), QPoint(right, y));
 }
 
+void PreviewEngine::setRow(int y, int left, const QRgb *from, int n)
+{
+    QRgb *line = reinterpret_cast<QRgb *>(m_board.scanLine(y)) + left;
+    int first, last;
+    if (!differingSpan(line, from, n, first, last))
+        return;
+    // from may lie in the same row (a move sideways): memmove allows the overlap.
+    std::memmove(line + first, from + first, std::size_t(last - first + 1) * sizeof(QRgb));
+    noteChanged(y, left + first, left + last);
+}
+
 template <typename RowPixels>
 void PreviewEngine::setPixels(const QRect &rect, RowPixels rowPixels)
 {
@@ -764,15 +775,9 @@ void PreviewEngine::copy(int x, int y, int w, int h, int sx, int sy)
     if (d.isEmpty())
         return;
     // Only what differs is written and counted as changed.
-    for (int row = d.top(); row <= d.bottom(); ++row) {
-        const QRgb *src = reinterpret_cast<const QRgb *>(m_source.constScanLine(row + oy)) + d.left() + ox;
-        QRgb *dst = reinterpret_cast<QRgb *>(m_board.scanLine(row)) + d.left();
-        int first, last;
-        if (!differingSpan(dst, src, d.width(), first, last))
-            continue;
-        std::memcpy(dst + first, src + first, std::size_t(last - first + 1) * sizeof(QRgb));
-        noteChanged(row, d.left() + first, d.left() + last);
-    }
+    for (int row = d.top(); row <= d.bottom(); ++row)
+        setRow(row, d.left(), reinterpret_cast<const QRgb *>(m_source.constScanLine(row + oy)) + d.left() + ox,
+               d.width());
 }
 
 void PreviewEngine::move(int x, int y, int w, int h, int sx, int sy)
@@ -791,13 +796,8 @@ void PreviewEngine::move(int x, int y, int w, int h, int sx, int sy)
     const int lastRow = oy < 0 ? d.top() : d.bottom();
     const int delta = oy < 0 ? -1 : 1;
     for (int row = firstRow;; row += delta) {
-        const QRgb *src = reinterpret_cast<const QRgb *>(m_board.constScanLine(row + oy)) + d.left() + ox;
-        QRgb *dst = reinterpret_cast<QRgb *>(m_board.scanLine(row)) + d.left();
-        int first, last;
-        if (differingSpan(dst, src, d.width(), first, last)) {
-            std::memmove(dst + first, src + first, std::size_t(last - first + 1) * sizeof(QRgb));
-            noteChanged(row, d.left() + first, d.left() + last);
-        }
+        setRow(row, d.left(), reinterpret_cast<const QRgb *>(m_board.constScanLine(row + oy)) + d.left() + ox,
+               d.width());
         if (row == lastRow)
             break;
     }
@@ -808,18 +808,12 @@ void PreviewEngine::fill(const QRect &rect, QRgb colour)
     const QRect r = rect.intersected(m_clip);
     if (r.isEmpty())
         return;
-    // A row of the colour to compare with, so that a row already filled costs one compare.
+    // Rows are set from a row of the colour, so that a row already filled costs one compare.
     std::vector<QRgb> &solid = m_solidRow;
     if (solid.size() < std::size_t(r.width()) || solid.front() != colour)
         solid.assign(std::size_t(m_board.width()), colour);
-    for (int y = r.top(); y <= r.bottom(); ++y) {
-        QRgb *line = reinterpret_cast<QRgb *>(m_board.scanLine(y)) + r.left();
-        int first, last;
-        if (!differingSpan(line, solid.data(), r.width(), first, last))
-            continue;
-        std::fill(line + first, line + last + 1, colour);
-        noteChanged(y, r.left() + first, r.left() + last);
-    }
+    for (int y = r.top(); y <= r.bottom(); ++y)
+        setRow(y, r.left(), solid.data(), r.width());
 }
 
 quint8 PreviewEngine::clearForClearingDirection(quint8 direct)

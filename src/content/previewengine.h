@@ -207,6 +207,9 @@ private:
 
     // Counts pixels left..right of row y as changed.
     void noteChanged(int y, int left, int right);
+    // Sets the n pixels of row y from left on to those at from, writing and
+    // counting only the span that differs.
+    void setRow(int y, int left, const QRgb *from, int n);
     // Sets the pixels of rect to what rowPixels(y)(x, pixel now) gives,
     // counting those that change.
     template <typename RowPixels>
