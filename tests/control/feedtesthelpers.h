@@ -8,6 +8,7 @@
 #include "control/weatherfeed.h"
 #include "common/virtualtimesource.h"
 #include "controltesthelpers.h"
+#include "support/feedprobes.h"
 
 #include <QCoreApplication>
 #include <QDeadlineTimer>

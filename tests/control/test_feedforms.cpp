@@ -108,14 +108,14 @@ TEST_F(FeedForms, DataTimeApplyAndFileChoice)
     child<QPushButton>(&form, "BitBtnOk")->click();
     EXPECT_EQ(h.setup.ReceiveGolfTime, 60);
     EXPECT_FALSE(h.setup.ReceiveAuto);
-    EXPECT_FALSE(feed.timerOn());
+    EXPECT_FALSE(DataFileFeedProbe::timerOn(feed));
 
     type(period, QStringLiteral("30"));
     feed.TimerCnt = 12;
     child<QPushButton>(&form, "BitBtnOk")->click();
     EXPECT_EQ(h.setup.ReceiveGolfTime, 30);
     EXPECT_TRUE(h.setup.ReceiveAuto);
-    EXPECT_TRUE(feed.timerOn());
+    EXPECT_TRUE(DataFileFeedProbe::timerOn(feed));
     EXPECT_EQ(feed.TimerCnt, 0);
 
     ModalSeam::FileRequest asked;
