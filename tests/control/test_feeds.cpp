@@ -20,7 +20,9 @@
 #include <random>
 
 #include <fcntl.h>
+#include <sys/resource.h>
 #include <sys/stat.h>
+#include <unistd.h>
 
 namespace {
 
@@ -1146,6 +1148,8 @@ TEST_F(DataServer, LinesReadBeforeOurTimeOutAreStillAnswered)
     h.time.advance(feed->lineTimeoutMs);
     ASSERT_FALSE(DataServerFeedProbe::hasClient(*feed));
     EXPECT_TRUE(h.reporter.logs.last().endsWith(QStringLiteral("line not ended within 10 s: connection closed")));
+    // What the peer sends after that is read away, not answered, and resets nothing.
+    client.send("1#0#0#0#\nlate#2150#0#0#0#\n");
     h.transferRunning = false;
     h.gate->released();
     ASSERT_TRUE(client.waitForReplies(lines.size()));
@@ -1156,6 +1160,50 @@ TEST_F(DataServer, LinesReadBeforeOurTimeOutAreStillAnswered)
     // The slot is free again.
     DataServerClient next;
     ASSERT_TRUE(next.connectTo(QStringLiteral("127.0.0.1"), server.serverPort()));
+    next.send(DataServerClient::record({"x#2150#0#0#0#"}));
+    ASSERT_TRUE(next.waitForReplies(1));
+}
+
+// Out of descriptors: the client already connected is still read and
+// answered; the next one waits in the listening queue and is taken once
+// descriptors are free again.
+TEST_F(DataServer, OutOfDescriptorsKeepsServingTheClientAndTakesTheNextLater)
+{
+    useSerialSign();
+    connectClient();
+    DataServerClient next;
+    rlimit saved{};
+    ASSERT_EQ(::getrlimit(RLIMIT_NOFILE, &saved), 0);
+    // Every descriptor in use but one, which the next client's own socket takes.
+    std::vector<int> filler;
+    rlimit tight = saved;
+    tight.rlim_cur = std::min<rlim_t>(saved.rlim_cur, 4096);
+    ASSERT_EQ(::setrlimit(RLIMIT_NOFILE, &tight), 0);
+    for (int fd; (fd = ::dup(0)) >= 0;)
+        filler.push_back(fd);
+    ASSERT_FALSE(filler.empty());
+    ::close(filler.back());
+    filler.pop_back();
+    const bool nextConnected = next.connectTo(QStringLiteral("127.0.0.1"), server.serverPort());
+    QList<QByteArray> lines;
+    for (int i = 0; i < 3; ++i)
+        lines << "d#" + QByteArray::number(6000 + i) + "#0#0#0#";
+    client.send(DataServerClient::record(lines));
+    const bool answered = client.waitForReplies(lines.size());
+    h.time.advance(1000); // the accept is tried again: still no descriptor
+    const bool stillHeld = DataServerFeedProbe::heldConnections(*feed) == 1;
+    for (const int fd : filler)
+        ::close(fd);
+    ::setrlimit(RLIMIT_NOFILE, &saved);
+    ASSERT_TRUE(nextConnected);
+    EXPECT_TRUE(answered);
+    EXPECT_EQ(client.replies().size(), lines.size());
+    EXPECT_EQ(uFrames().size(), lines.size());
+    EXPECT_TRUE(stillHeld);
+    client.close();
+    ASSERT_TRUE(waitUntil([&] { return DataServerFeedProbe::heldConnections(*feed) == 0; }));
+    h.time.advance(1000);
+    ASSERT_TRUE(waitUntil([&] { return DataServerFeedProbe::hasClient(*feed); }));
     next.send(DataServerClient::record({"x#2150#0#0#0#"}));
     ASSERT_TRUE(next.waitForReplies(1));
 }
