@@ -569,7 +569,8 @@ void DataServerFeed::HandleServerLine(const QByteArray &line)
             }
             const bool answered = protocol.SendDataWait(t.isLan, t.address, weather, int(weather.size()),
                                                         Frames::CMD_INFO_DATA, false);
-            setSlot(answered ? ServerLine::slotGood() : ServerLine::slotBad());
+            // A sign that refused the line did not take it: the reply says so, as the log does.
+            setSlot(answered && !protocol.answerRefused() ? ServerLine::slotGood() : ServerLine::slotBad());
             m_limiter.log(m_linePeer, t.logPrefix,
                           sendOutcomeLine(m_ctx, answered, QStringLiteral("서버 데이터 전송 성공"),
                                           QStringLiteral("서버 데이터 전송 실패")));

@@ -80,12 +80,12 @@ TEST_F(FeedForms, WeatherSettingsListRegionsAndApply)
     EXPECT_EQ(h.setup.ServerPass, QStringLiteral("pw"));
     EXPECT_TRUE(feed.autoFetch());
     EXPECT_TRUE(feed.BootFirst);
-    EXPECT_TRUE(feed.bootTimerOn());
+    EXPECT_TRUE(WeatherFeedProbe::bootTimerOn(feed));
     EXPECT_TRUE(h.setup.ReceiveAuto);
 
     child<QRadioButton>(&form, "rgAutoItem0")->setChecked(true);
     child<QPushButton>(&form, "BSave")->click();
-    EXPECT_FALSE(feed.bootTimerOn());
+    EXPECT_FALSE(WeatherFeedProbe::bootTimerOn(feed));
     EXPECT_TRUE(h.setup.ReceiveAuto);
     EXPECT_FALSE(form.isVisible());
 }

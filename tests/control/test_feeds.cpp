@@ -15,6 +15,7 @@
 #include <QFileInfo>
 #include <QSignalSpy>
 
+#include <algorithm>
 #include <cstdio>
 #include <functional>
 #include <random>
@@ -391,7 +392,7 @@ TEST_F(WeatherFetch, NoServerAndNoSignAreSaidAndTheTablesOnDiskAreUsed)
         for (const QString &line : h.reporter.logs)
             EXPECT_FALSE(line.contains(QStringLiteral("pw@"))) << line.toStdString();
     }
-    EXPECT_EQ(feed->WeatherItems().size(), 8u);
+    EXPECT_EQ(WeatherFeedProbe::WeatherItems(*feed).size(), 8u);
 }
 
 // An empty or garbage table from the server never replaces the one we have.
@@ -432,13 +433,13 @@ TEST_F(WeatherFetch, BootTimerFetchesOnceTheHourMarkHasPassed)
     serve();
     Clock::setOverride([] { return QDateTime(QDate(2026, 5, 1), QTime(10, 5, 0)); });
     feed->setAutoFetch(true);
-    EXPECT_TRUE(feed->bootTimerOn());
+    EXPECT_TRUE(WeatherFeedProbe::bootTimerOn(*feed));
     QSignalSpy done(feed.get(), &WeatherFeed::fetchDone);
     feed->BootTimerTimer(); // BootFirst
-    EXPECT_FALSE(feed->bootTimerOn());
+    EXPECT_FALSE(WeatherFeedProbe::bootTimerOn(*feed));
     EXPECT_EQ(feed->BootTimerCnt, 1981);
     ASSERT_TRUE(done.wait(DataServerClient::WaitMs));
-    EXPECT_TRUE(feed->bootTimerOn());
+    EXPECT_TRUE(WeatherFeedProbe::bootTimerOn(*feed));
     // Minute 16 second 0 is missed; the tick at 10:16:03 still fetches.
     Clock::setOverride([] { return QDateTime(QDate(2026, 5, 1), QTime(10, 15, 59)); });
     feed->BootTimerTimer();
@@ -452,7 +453,7 @@ TEST_F(WeatherFetch, BootTimerFetchesOnceTheHourMarkHasPassed)
     EXPECT_FALSE(feed->fetching());
     // Manual stops the timer.
     feed->setAutoFetch(false);
-    EXPECT_FALSE(feed->bootTimerOn());
+    EXPECT_FALSE(WeatherFeedProbe::bootTimerOn(*feed));
     Clock::reset();
 }
 
@@ -640,6 +641,15 @@ protected:
     {
         ASSERT_TRUE(client.connectTo(QStringLiteral("127.0.0.1"), server.serverPort()));
         ASSERT_TRUE(waitUntil([&] { return DataServerFeedProbe::hasClient(*feed); }));
+    }
+
+    // The port takes a new client and answers it.
+    void expectNextClientServed()
+    {
+        DataServerClient next;
+        ASSERT_TRUE(next.connectTo(QStringLiteral("127.0.0.1"), server.serverPort()));
+        next.send(DataServerClient::record({"x#2150#0#0#0#"}));
+        ASSERT_TRUE(next.waitForReplies(1));
     }
 
     // A port no one listens on now, on any address.
@@ -945,11 +955,7 @@ TEST_F(DataServer, HalfCloseStillGetsEveryAnswer)
     EXPECT_EQ(ended.size(), 1);
     EXPECT_TRUE(h.reporter.logs.contains(
         QStringLiteral("Data server: 127.0.0.1: closed inside a line, its start was dropped")));
-    // The port takes the next client.
-    DataServerClient next;
-    ASSERT_TRUE(next.connectTo(QStringLiteral("127.0.0.1"), server.serverPort()));
-    next.send(DataServerClient::record({"x#2150#0#0#0#"}));
-    ASSERT_TRUE(next.waitForReplies(1));
+    expectNextClientServed();
 }
 
 // A client that closes and connects again at once, before we have seen its
@@ -1157,11 +1163,7 @@ TEST_F(DataServer, LinesReadBeforeOurTimeOutAreStillAnswered)
     EXPECT_EQ(client.replies().size(), lines.size());
     EXPECT_EQ(uFrames().size(), lines.size());
     ASSERT_TRUE(waitUntil([&] { return DataServerFeedProbe::heldConnections(*feed) == 0; }));
-    // The slot is free again.
-    DataServerClient next;
-    ASSERT_TRUE(next.connectTo(QStringLiteral("127.0.0.1"), server.serverPort()));
-    next.send(DataServerClient::record({"x#2150#0#0#0#"}));
-    ASSERT_TRUE(next.waitForReplies(1));
+    expectNextClientServed();
 }
 
 // Out of descriptors: the client already connected is still read and
@@ -1969,6 +1971,12 @@ TEST(FeedsInMultiSignMode, EachSignGetsALineOfItsOutcome)
             ASSERT_TRUE(client.connectTo(QStringLiteral("127.0.0.1"), server.serverPort()));
             client.send(DataServerClient::record({"x#2150#0#0#0#"}));
             ASSERT_TRUE(client.waitForReplies(1));
+            // The reply says the same: only the last sign took the line.
+            const QByteArray good = CodePage::toCp949(ServerLine::slotGood());
+            const QByteArray bad = CodePage::toCp949(ServerLine::slotBad());
+            QByteArray expected = "STX!01" + bad + "02" + bad + "03" + bad + "04" + good + "050607080910\n";
+            expected.append(66 - expected.size(), '\0');
+            EXPECT_EQ(client.replies().first(), expected);
         } else if (feed == QLatin1String("data file")) {
             h.setup.DataFile = h.dir.filePath(QStringLiteral("text.dat"));
             h.setup.ReceiveGolfTime = 1;

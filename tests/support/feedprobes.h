@@ -2,6 +2,7 @@
 
 #include "control/datafilefeed.h"
 #include "control/dataserverfeed.h"
+#include "control/weatherfeed.h"
 
 #include <functional>
 #include <utility>
@@ -23,4 +24,11 @@ public:
     static bool timerOn(const DataFileFeed &feed) { return feed.timerOn(); }
     // Runs between the read of the data file and the look that checks it did not change.
     static void afterRead(DataFileFeed &feed, std::function<void()> seam) { feed.m_afterRead = std::move(seam); }
+};
+
+class WeatherFeedProbe
+{
+public:
+    static const std::vector<_STWeatherItem> &WeatherItems(const WeatherFeed &feed) { return feed.WeatherItems(); }
+    static bool bootTimerOn(const WeatherFeed &feed) { return feed.bootTimerOn(); }
 };
