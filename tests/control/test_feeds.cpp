@@ -2033,6 +2033,33 @@ TEST_F(DataServer, SignOutOfReachAtEveryRecordIsCounted)
     EXPECT_TRUE(h.reporter.logs.contains(line + QStringLiteral(" (2 more in the last minute)")));
 }
 
+// The poll meets a sign out of reach at every changed file: said once, then
+// counted a minute at a time; the sign it reaches gets its line each time.
+TEST_F(DataFilePoll, SignOutOfReachAtEveryPollIsCounted)
+{
+    _STSignBoard dead = h.tcpSign(QStringLiteral("Dead"));
+    {
+        QTcpServer closed;
+        ASSERT_TRUE(closed.listen(QHostAddress::LocalHost, 0));
+        dead.BaudPort = QString::number(closed.serverPort());
+    }
+    h.useSigns({dead, h.tcpSign(QStringLiteral("Hall"))});
+    for (int i = 0; i < 3; ++i) {
+        ASSERT_TRUE(h.writeFile(path, dataFile(20, quint16(45 + i), 12)));
+        h.setup.DataTime = QStringLiteral("20000101000000");
+        pollOnce();
+    }
+    QStringList deadLines;
+    for (const QString &l : h.reporter.logs) {
+        if (l.startsWith(QStringLiteral("Dead : ")))
+            deadLines << l;
+    }
+    ASSERT_EQ(deadLines.size(), 1);
+    EXPECT_EQ(h.reporter.logs.count(QStringLiteral("Hall : Success Transfer Server Data")), 3);
+    h.time.advance(PeerLogLimiter::PeriodMs);
+    EXPECT_TRUE(h.reporter.logs.contains(deadLines.first() + QStringLiteral(" (2 more in the last minute)")));
+}
+
 // ------------------------------------------------------------ data file read whole
 
 // A data file that changes while it is read is not sent: the next poll reads
