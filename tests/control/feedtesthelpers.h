@@ -74,6 +74,27 @@ public:
         return f.write(bytes) == bytes.size();
     }
 
+    // A LAN sign on a port no one listens on.
+    _STSignBoard unreachableTcpSign(const QString &name) const
+    {
+        _STSignBoard b = tcpSign(name);
+        QTcpServer closed;
+        if (closed.listen(QHostAddress::LocalHost, 0))
+            b.BaudPort = QString::number(closed.serverPort());
+        return b;
+    }
+
+    // The log lines under a sign's prefix ("Name : "), without the link's connection notes.
+    QStringList logsOf(const QString &prefix) const
+    {
+        QStringList out;
+        for (const QString &line : reporter.ownLogs()) {
+            if (line.startsWith(prefix))
+                out << line;
+        }
+        return out;
+    }
+
     QString sysDir;
     bool transferRunning = false;
     std::unique_ptr<LinkGate> gate;

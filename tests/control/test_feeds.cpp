@@ -1952,14 +1952,8 @@ TEST(FeedsInMultiSignMode, EachSignGetsALineOfItsOutcome)
         SCOPED_TRACE(c.feed);
         FeedHarness h;
         h.startFeeds(0);
-        _STSignBoard dead = h.tcpSign(QStringLiteral("Dead"));
-        {
-            QTcpServer closed;
-            ASSERT_TRUE(closed.listen(QHostAddress::LocalHost, 0));
-            dead.BaudPort = QString::number(closed.serverPort());
-        }
-        h.useSigns({h.tcpSign(QStringLiteral("Nak")), dead, h.serialSign(QStringLiteral("Odd"), QStringLiteral("SignBoardXY")),
-                    h.tcpSign(QStringLiteral("Hall"))});
+        h.useSigns({h.tcpSign(QStringLiteral("Nak")), h.unreachableTcpSign(QStringLiteral("Dead")),
+                    h.serialSign(QStringLiteral("Odd"), QStringLiteral("SignBoardXY")), h.tcpSign(QStringLiteral("Hall"))});
         h.sign.addFault({SimSign::Fault::ReplyCode, 1, c.command, 0x15, 0, {}});
         const QString feed = QString::fromLatin1(c.feed);
         QTcpServer server;
@@ -1991,12 +1985,8 @@ TEST(FeedsInMultiSignMode, EachSignGetsALineOfItsOutcome)
             ASSERT_EQ(production.SendFormClick(), ProductionData::FileResult::Ok);
         }
         QStringList lines;
-        for (const QString &line : h.reporter.ownLogs()) {
-            for (const char *sign : {"Nak : ", "Dead : ", "Odd : ", "Hall : "}) {
-                if (line.startsWith(QLatin1String(sign)))
-                    lines << line;
-            }
-        }
+        for (const char *sign : {"Nak : ", "Dead : ", "Odd : ", "Hall : "})
+            lines += h.logsOf(QString::fromLatin1(sign));
         ASSERT_EQ(lines.size(), 4) << lines.join(QLatin1Char('\n')).toStdString();
         EXPECT_EQ(lines[0], QStringLiteral("Nak : ") + QString::fromUtf8(c.refused));
         EXPECT_TRUE(lines[1].startsWith(QStringLiteral("Dead : Failed connect Board ("))) << lines[1].toStdString();
@@ -2008,56 +1998,33 @@ TEST(FeedsInMultiSignMode, EachSignGetsALineOfItsOutcome)
 // A sign out of reach at every record is said once, then counted a minute at a time.
 TEST_F(DataServer, SignOutOfReachAtEveryRecordIsCounted)
 {
-    _STSignBoard dead = h.tcpSign(QStringLiteral("Dead"));
-    {
-        QTcpServer closed;
-        ASSERT_TRUE(closed.listen(QHostAddress::LocalHost, 0));
-        dead.BaudPort = QString::number(closed.serverPort());
-    }
-    h.useSigns({dead, h.tcpSign(QStringLiteral("Hall"))});
+    h.useSigns({h.unreachableTcpSign(QStringLiteral("Dead")), h.tcpSign(QStringLiteral("Hall"))});
     connectClient();
     for (int i = 1; i <= 3; ++i) {
         client.send(DataServerClient::record({"x#2150#0#0#0#"}).mid(i == 1 ? 0 : 4));
         ASSERT_TRUE(client.waitForReplies(i));
     }
-    int said = 0;
-    QString line;
-    for (const QString &l : h.reporter.logs) {
-        if (l.startsWith(QStringLiteral("Dead : "))) {
-            ++said;
-            line = l;
-        }
-    }
-    EXPECT_EQ(said, 1);
+    const QStringList dead = h.logsOf(QStringLiteral("Dead : "));
+    ASSERT_EQ(dead.size(), 1);
     h.time.advance(PeerLogLimiter::PeriodMs);
-    EXPECT_TRUE(h.reporter.logs.contains(line + QStringLiteral(" (2 more in the last minute)")));
+    EXPECT_TRUE(h.reporter.logs.contains(dead.first() + QStringLiteral(" (2 more in the last minute)")));
 }
 
 // The poll meets a sign out of reach at every changed file: said once, then
 // counted a minute at a time; the sign it reaches gets its line each time.
 TEST_F(DataFilePoll, SignOutOfReachAtEveryPollIsCounted)
 {
-    _STSignBoard dead = h.tcpSign(QStringLiteral("Dead"));
-    {
-        QTcpServer closed;
-        ASSERT_TRUE(closed.listen(QHostAddress::LocalHost, 0));
-        dead.BaudPort = QString::number(closed.serverPort());
-    }
-    h.useSigns({dead, h.tcpSign(QStringLiteral("Hall"))});
+    h.useSigns({h.unreachableTcpSign(QStringLiteral("Dead")), h.tcpSign(QStringLiteral("Hall"))});
     for (int i = 0; i < 3; ++i) {
         ASSERT_TRUE(h.writeFile(path, dataFile(20, quint16(45 + i), 12)));
         h.setup.DataTime = QStringLiteral("20000101000000");
         pollOnce();
     }
-    QStringList deadLines;
-    for (const QString &l : h.reporter.logs) {
-        if (l.startsWith(QStringLiteral("Dead : ")))
-            deadLines << l;
-    }
-    ASSERT_EQ(deadLines.size(), 1);
+    const QStringList dead = h.logsOf(QStringLiteral("Dead : "));
+    ASSERT_EQ(dead.size(), 1);
     EXPECT_EQ(h.reporter.logs.count(QStringLiteral("Hall : Success Transfer Server Data")), 3);
     h.time.advance(PeerLogLimiter::PeriodMs);
-    EXPECT_TRUE(h.reporter.logs.contains(deadLines.first() + QStringLiteral(" (2 more in the last minute)")));
+    EXPECT_TRUE(h.reporter.logs.contains(dead.first() + QStringLiteral(" (2 more in the last minute)")));
 }
 
 // ------------------------------------------------------------ data file read whole
