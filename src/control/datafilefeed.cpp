@@ -4,7 +4,7 @@
 #include "common/setup.h"
 #include "control/envdisplay.h"
 #include "control/feedfiles.h"
-#include "control/filestamp.h"
+#include "platform/filestamp.h"
 #include "control/linkgate.h"
 #include "control/targetsign.h"
 #include "language/flanguage.h"
@@ -50,7 +50,7 @@ DataFileFeed::LoadResult DataFileFeed::LoadDataFile()
     const QFileInfo info(path);
     const QString state = path + QLatin1Char('\n') + QString::number(info.size()) + QLatin1Char('\n')
                           + QString::number(info.lastModified().toMSecsSinceEpoch());
-    const FileStamp before = FileStamp::of(path);
+    const std::optional<FileStamp> before = fileStampOf(path);
     QByteArray bytes;
     switch (FeedFiles::readFile(path, MaxFileBytes, bytes)) {
     case FeedFiles::Read::Missing:
@@ -73,7 +73,7 @@ DataFileFeed::LoadResult DataFileFeed::LoadDataFile()
     }
     if (m_afterRead)
         m_afterRead();
-    if (!before.valid || FileStamp::of(path) != before) {
+    if (!before || fileStampOf(path) != before) {
         // Written while we read: the bytes may be half old, half new.
         m_ctx.reporter.showStatus(text("Data file changed while it was read; it is read again at the next poll: ",
                                        "데이터 파일이 읽는 동안 바뀌어 다음 확인 때 다시 읽습니다: ")
