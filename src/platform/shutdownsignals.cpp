@@ -1,11 +1,13 @@
 #include "platform/shutdownsignals.h"
+#include "platform/shutdowndeadline.h"
 
-#include <QSocketNotifier>
+#include <QMetaObject>
 #include <QString>
 
 #include <cerrno>
 #include <csignal>
 #include <fcntl.h>
+#include <poll.h>
 #include <unistd.h>
 
 namespace {
@@ -23,21 +25,34 @@ extern "C" void onShutdownSignal(int signalNumber)
     errno = saved;
 }
 
+void closePair(int pair[2])
+{
+    for (int i = 0; i < 2; ++i) {
+        if (pair[i] >= 0)
+            ::close(pair[i]);
+        pair[i] = -1;
+    }
+}
+
 } // namespace
 
-ShutdownSignals::ShutdownSignals(QObject *parent)
+ShutdownSignals::ShutdownSignals(QObject *parent, ShutdownDeadline *deadline, std::chrono::milliseconds grace)
     : QObject(parent)
 {
     if (s_pipe[0] >= 0 || ::pipe2(s_pipe, O_CLOEXEC | O_NONBLOCK) != 0)
         return;
+    if (::pipe2(m_stop, O_CLOEXEC) != 0) {
+        closePair(s_pipe);
+        return;
+    }
+    // The signals go to the handler's pipe only once the thread that reads it runs.
+    m_thread = std::thread([this, deadline, grace] { watch(deadline, grace); });
     struct sigaction action = {};
     action.sa_handler = onShutdownSignal;
     sigemptyset(&action.sa_mask);
     action.sa_flags = SA_RESTART;
     for (int i = 0; i < 3; ++i)
         ::sigaction(kSignals[i], &action, &s_previous[i]);
-    m_notifier = new QSocketNotifier(s_pipe[0], QSocketNotifier::Read, this);
-    connect(m_notifier, &QSocketNotifier::activated, this, &ShutdownSignals::readPipe);
     m_active = true;
 }
 
@@ -47,19 +62,39 @@ ShutdownSignals::~ShutdownSignals()
         return;
     for (int i = 0; i < 3; ++i)
         ::sigaction(kSignals[i], &s_previous[i], nullptr);
-    delete m_notifier;
-    ::close(s_pipe[0]);
-    ::close(s_pipe[1]);
-    s_pipe[0] = s_pipe[1] = -1;
+    const char stop = 0;
+    [[maybe_unused]] const ssize_t written = ::write(m_stop[1], &stop, 1);
+    m_thread.join();
+    closePair(m_stop);
+    closePair(s_pipe);
 }
 
-void ShutdownSignals::readPipe()
+void ShutdownSignals::watch(ShutdownDeadline *deadline, std::chrono::milliseconds grace)
 {
-    unsigned char bytes[16];
-    const ssize_t n = ::read(s_pipe[0], bytes, sizeof bytes);
-    // Several signals in a row ask for one shut-down.
-    if (n > 0)
-        emit received(bytes[0]);
+    pollfd fds[2] = {{s_pipe[0], POLLIN, 0}, {m_stop[0], POLLIN, 0}};
+    bool armed = false;
+    for (;;) {
+        if (::poll(fds, 2, -1) < 0) {
+            if (errno == EINTR)
+                continue;
+            return;
+        }
+        if (fds[1].revents != 0)
+            return;
+        unsigned char bytes[16];
+        const ssize_t n = ::read(s_pipe[0], bytes, sizeof bytes);
+        if (n <= 0)
+            continue;
+        const int number = bytes[0];
+        // The deadline first: from here on the end comes whatever the main thread does.
+        if (deadline && !armed) {
+            armed = true;
+            deadline->arm(grace, name(number));
+        }
+        // Several signals in a row ask for one shut-down each read; the receiver takes the first.
+        QMetaObject::invokeMethod(
+            this, [this, number] { emit received(number); }, Qt::QueuedConnection);
+    }
 }
 
 QString ShutdownSignals::name(int signalNumber)
