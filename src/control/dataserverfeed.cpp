@@ -415,8 +415,32 @@ void DataServerFeed::queueLine(const ConnectionPtr &c, const QByteArray &line)
     });
 }
 
+void DataServerFeed::stopAtShutdown()
+{
+    if (m_stopped)
+        return;
+    m_stopped = true;
+    stopAccepting();
+    for (const auto *list : {&m_connections, &m_finishing}) {
+        for (const ConnectionPtr &c : *list) {
+            c->idle->stop();
+            c->lineTimer->stop();
+            if (c->socket) {
+                QObject::disconnect(c->socket, nullptr, this, nullptr);
+                c->socket->close();
+            }
+        }
+    }
+    if (m_waiting > 0)
+        m_ctx.reporter.addLogLine(QString(), text("Data server: %1 waiting lines dropped at shut-down",
+                                                  "데이터 서버: 종료로 대기 중인 %1줄을 버렸습니다")
+                                                 .arg(m_waiting));
+}
+
 void DataServerFeed::handleQueued(const ConnectionPtr &c, const QByteArray &line)
 {
+    if (m_stopped)
+        return;
     m_linePeer = c->peer;
     HandleServerLine(line);
     m_linePeer.clear();

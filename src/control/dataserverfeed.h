@@ -83,6 +83,11 @@ public:
     // The state of the signs at list positions 0 to 9, as the replies carry it.
     std::array<QString, ServerLine::SlotCount> ServerSignStatus;
 
+    // The program ends: nothing more is accepted, read or handled; the lines
+    // still waiting for the sign are dropped and counted in one log line, so
+    // that the log's exit line can be its last.
+    void stopAtShutdown();
+
     // Handles one line: log, build, send, keep in ServerData.dat.
     void HandleServerLine(const QByteArray &line);
     // Writes ServerData.dat with its backup; on failure the status bar says so.
@@ -155,4 +160,5 @@ private:
     SourceTimer m_acceptRetry;
     int m_waiting = 0;
     bool m_pumping = false;
+    bool m_stopped = false;
 };
