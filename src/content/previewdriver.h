@@ -80,9 +80,6 @@ public:
     void BitBtnPrevClick();
     void BitBtnNextClick();
     void BitBtnLastClick();
-    // Ends board view and preview mode, as the reset command does.
-    void endModes();
-    void endPreview();
 
     // The item record of a grid row; false (reported) when its speed or time
     // is not a whole number.

@@ -302,7 +302,7 @@ TEST_F(PreviewDriverTest, ResetDuringBoardViewsWaitStartsNothingAfterIt)
     late.delayMs = 50;
     sign.addFault(late);
     // The reset command arrives while the driver waits for the answer.
-    waitTime.callAfter(5, nullptr, [&] { driver->endModes(); });
+    waitTime.callAfter(5, nullptr, [&] { driver->endBoardView(); });
     driver->WMPreviewNext(2);
     const QStringList log = take();
     EXPECT_FALSE(log.filter("start").size() > 0) << log.join(" | ").toStdString();
