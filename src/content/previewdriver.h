@@ -85,12 +85,6 @@ public:
     // is not a whole number.
     bool itemFromRow(int row, _STSchItem &item);
 
-    // Toggle states.
-    bool previewDown() const { return m_previewDown; }
-    bool ledScreenDown() const { return m_ledScreenDown; }
-    bool playDown() const { return m_playDown; }
-    bool slideDown() const { return m_slideDown; }
-
     qint32 PreviewIndex = 0;
     qint32 PreviewStartIndex = 0;
     qint32 PreviewRepeatCount = 1; // PreviewRepeat

@@ -331,7 +331,7 @@ TEST_F(PreviewDriverTest, ResetDuringBoardViewsWaitStartsNothingAfterIt)
     const QStringList log = take();
     EXPECT_FALSE(log.filter("start").size() > 0) << log.join(" | ").toStdString();
     EXPECT_TRUE(log.contains("free main"));
-    EXPECT_FALSE(driver->ledScreenDown());
+    EXPECT_FALSE(driver->boardViewDown());
     EXPECT_EQ(panels.toggles[PreviewPanels::LEDScreenButton], false);
     EXPECT_TRUE(panels.enabled[PreviewPanels::PreviewButton]);
 }
