@@ -18,6 +18,11 @@
 //                         items), from each item's start to its end
 //   step_ms, set_ms       the mean step interval on the wall clock and as set
 //   items_played, effects_reached
+// The main window cases run the same schedules as the user does: the program's
+// main window with a saved schedule loaded, its preview button clicked, each
+// item held for its display time (0.5 s), the grid's row following the item,
+// the status bar's clock running; measured the same way against the minimal
+// painter (Shift Left at speed 1 as four rows, and every effect).
 // The idle cases show an empty main window of Qt, the same with a clock in its
 // status bar, and the program's main window with nothing to do, 10 s or more
 // each, and report each one's CPU share and what it costs beyond the empty
@@ -29,6 +34,10 @@
 #include "content/formpreview.h"
 #include "language/flanguage.h"
 #include "platform/clock.h"
+#include "schedule/schedule.h"
+
+#include <QFile>
+#include <QToolButton>
 
 #include <QApplication>
 #include <QDir>
@@ -285,6 +294,58 @@ struct Board {
 };
 constexpr Board Boards[] = {{12, 4}, {40, 8}, {80, 4}};
 
+// Runs the minimal painter for runMs at the rate the preview painted and
+// reports the preview's CPU share against it.
+void reportAgainstPainter(benchmark::State &state, Board board, double cpu, double paintRate, qint64 runMs)
+{
+    double painterCpu = 0;
+    {
+        MinimalPainter painter(QSize(board.wide * 16, board.high * 16), paintRate);
+        painter.show();
+        QCoreApplication::processEvents();
+        painterCpu = runFor(runMs);
+    }
+    state.counters["cpu_percent"] = cpu;
+    state.counters["painter_cpu_percent"] = painterCpu;
+    state.counters["cpu_ratio"] = painterCpu > 0 ? cpu / painterCpu : 0.0;
+    state.counters["paints_per_s"] = paintRate;
+}
+
+// The items of a case: a continuous Shift Left (as four rows, so that the
+// grid's row moves on), or every effect with a direction of each kind it tells
+// apart. holdUnits is the display time of each item.
+std::vector<_STSchItem> scheduleItems(bool everyEffect, int speed, int holdUnits)
+{
+    std::vector<std::pair<int, int>> effects(4, {EffectShift, DirLeft});
+    if (everyEffect)
+        effects = {{EffectNone, DirNone},      {EffectShift, DirLeft},    {EffectShift, DirUp},
+                   {EffectShift, DirClearRight}, {EffectWipe, DirDown},   {EffectWipe, DirClearLeft},
+                   {EffectBlind, DirUp},       {EffectBlind, DirRight},   {EffectCurtain, DirUp},
+                   {EffectCurtain, DirUpDown}, {EffectCurtain, DirNone},  {EffectBlink, DirRed},
+                   {EffectBlink, DirReverse},  {EffectEqualizer, DirNone}, {EffectScroll, DirNone},
+                   {EffectTest, DirNone},      {EffectNine, DirLeft},     {EffectZoom, DirIn},
+                   {EffectZoom, DirOut}};
+    std::vector<_STSchItem> items;
+    for (auto [effect, direct] : effects) {
+        _STSchItem item;
+        item.No = quint8(items.size() + 1);
+        item.Send = 1;
+        item.FileType = ftImage;
+        item.FileName = QStringLiteral("board.bmp");
+        item.PartCount = 1;
+        item.PageCount = 1;
+        item.MainEffect = quint8(effect);
+        item.MainDirect = quint8(direct);
+        item.LeftEffect = item.LeftDirect = item.RightEffect = item.RightDirect = NoZone;
+        item.Speed = speed;
+        // The Equalizer runs ten steps a time unit, so it always gets one.
+        item.Time = effect == EffectEqualizer ? qMax(holdUnits, 1) : holdUnits;
+        item.Extra = 1;
+        items.push_back(item);
+    }
+    return items;
+}
+
 // Args: board (index into Boards), speed, schedule (0 continuous Shift Left, 1 every effect).
 void BM_Preview(benchmark::State &state)
 {
@@ -292,23 +353,8 @@ void BM_Preview(benchmark::State &state)
     const int speed = int(state.range(1));
     const bool everyEffect = state.range(2) != 0;
     LoopHost host(board.wide, board.high);
-    // Every effect with a direction of each kind it tells apart.
-    std::vector<std::pair<int, int>> effects = {{EffectShift, DirLeft}};
-    if (everyEffect)
-        effects = {{0, 0}, {1, 3}, {1, 1}, {1, 8}, {2, 2}, {2, 7}, {3, 1}, {3, 4}, {4, 1}, {4, 10},
-                   {4, 0}, {5, 16}, {5, 15}, {6, 0}, {7, 0}, {8, 0}, {9, 3}, {10, 13}, {10, 14}};
-    for (auto [effect, direct] : effects) {
-        _STSchItem item;
-        item.FileType = ftImage;
-        item.FileName = QStringLiteral("board.bmp");
-        item.MainEffect = quint8(effect);
-        item.MainDirect = quint8(direct);
-        item.Speed = speed;
-        // The shortest hold: the steps are what is measured. The Equalizer
-        // runs ten steps a time unit, so it gets one.
-        item.Time = effect == EffectEqualizer ? 1 : 0;
-        host.items.push_back(item);
-    }
+    // The shortest hold: the steps are what is measured.
+    host.items = scheduleItems(everyEffect, speed, 0);
     const std::vector<ItemTiming> perfect = perfectTimings(host);
     qint64 passMs = 0;
     for (const ItemTiming &t : perfect)
@@ -382,17 +428,7 @@ void BM_Preview(benchmark::State &state)
         const double paintRate = paints.paints / seconds;
         const double wakeRate = double(time.stepTicks) / seconds;
 
-        double painterCpu = 0;
-        {
-            MinimalPainter painter(QSize(board.wide * 16, board.high * 16), paintRate);
-            painter.show();
-            QCoreApplication::processEvents();
-            painterCpu = runFor(runMs);
-        }
-        state.counters["cpu_percent"] = cpu;
-        state.counters["painter_cpu_percent"] = painterCpu;
-        state.counters["cpu_ratio"] = painterCpu > 0 ? cpu / painterCpu : 0.0;
-        state.counters["paints_per_s"] = paintRate;
+        reportAgainstPainter(state, board, cpu, paintRate, runMs);
         state.counters["wakeups_per_s"] = wakeRate;
         state.counters["timing_error_percent"] = perfectMs > 0 ? 100.0 * (wallMs - perfectMs) / perfectMs : 0.0;
         state.counters["step_ms"] = beats ? stepWallMs / double(beats) : 0.0;
@@ -413,6 +449,86 @@ void Cases(benchmark::internal::Benchmark *b)
     }
 }
 BENCHMARK(BM_Preview)->Apply(Cases)->ArgNames({"board", "speed", "every_effect"})->Iterations(1)->UseManualTime()->Unit(benchmark::kSecond);
+
+// Args: board (index into Boards), schedule (0 Shift Left at speed 1, 1 every effect).
+void BM_PreviewInMainWindow(benchmark::State &state)
+{
+    const Board board = Boards[state.range(0)];
+    const bool everyEffect = state.range(1) != 0;
+    const std::vector<_STSchItem> items = scheduleItems(everyEffect, 1, 1);
+
+    // How long one pass takes on a perfect clock: the run plays each item at least once.
+    LoopHost host(board.wide, board.high);
+    host.items = items;
+    qint64 passMs = 0;
+    for (const ItemTiming &t : perfectTimings(host))
+        passMs += t.ms;
+    const qint64 runMs = std::max<qint64>(benchSeconds() * 1000, passMs + 500);
+
+    // A program folder with the picture, the schedule and the board size.
+    QTemporaryDir dir;
+    const QString exeDir = dir.path() + QLatin1Char('/');
+    QDir().mkpath(exeDir + QStringLiteral("Data/Image"));
+    QDir().mkpath(exeDir + QStringLiteral("Data/Sch"));
+    QFile::copy(QDir(host.dir.path()).filePath(host.folders.imageDir + QStringLiteral("/board.bmp")),
+                exeDir + QStringLiteral("Data/Image/board.bmp"));
+    const QString schedulePath = exeDir + QStringLiteral("Data/Sch/Bench.Sch");
+    QByteArray records;
+    for (const _STSchItem &item : items)
+        records += item.serialize();
+    {
+        QFile file(schedulePath);
+        file.open(QIODevice::WriteOnly);
+        file.write(records);
+    }
+    {
+        QFile ini(exeDir + QStringLiteral("lumor.ini"));
+        ini.open(QIODevice::WriteOnly);
+        ini.write("[Main]\r\nFormWidth=1\r\nModuleWidth=" + QByteArray::number(board.wide) + "\r\nModuleHeight="
+                  + QByteArray::number(board.high) + "\r\nLastSchName=" + schedulePath.toUtf8() + "\r\n");
+    }
+
+    ModalSeam::setMessageAnswerer([](const MessageBoxRequest &) { return int(MbFirst); });
+    TFormMain::prepareApplication();
+    TFormMain main(exeDir);
+    main.FormCreate();
+    main.show();
+    runFor(1500);
+    auto *previewButton = main.findChild<QToolButton *>(QStringLiteral("SpeedButtonPreview"));
+
+    for (auto _ : state) {
+        std::set<int> rowsShown;
+        const QMetaObject::Connection rows = QObject::connect(
+            &main.session().schedule().Grid, &ScheduleGrid::currentRowChanged, [&](int row) { rowsShown.insert(row); });
+        main.session().schedule().Grid.setCurrentRow(1);
+        rowsShown.clear();
+        rowsShown.insert(1);
+        QElapsedTimer clock;
+        clock.start();
+        previewButton->click();
+        PaintCount paints;
+        auto *form = main.findChild<TFormPreview *>();
+        if (form)
+            form->installEventFilter(&paints);
+        const double cpu = runFor(runMs);
+        const double seconds = double(clock.nsecsElapsed()) / 1e9;
+        previewButton->click();
+        QObject::disconnect(rows);
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+        state.SetIterationTime(seconds);
+        const double paintRate = paints.paints / seconds;
+
+        reportAgainstPainter(state, board, cpu, paintRate, runMs);
+        state.counters["rows_shown"] = double(rowsShown.size());
+    }
+    ModalSeam::reset();
+}
+BENCHMARK(BM_PreviewInMainWindow)
+    ->ArgsProduct({{0, 1, 2}, {0, 1}})
+    ->ArgNames({"board", "every_effect"})
+    ->Iterations(1)
+    ->UseManualTime()
+    ->Unit(benchmark::kSecond);
 
 double emptyWindowCpu = -1;
 

@@ -28,7 +28,6 @@
 #include "control/transfercommands.h"
 #include "schedule/formtransfer.h"
 #include "schedule/schedulecells.h"
-#include "language/effectnames.h"
 #include "signlink/formcomport.h"
 #include "signlink/formuserset.h"
 #include "signlink/signlistfile.h"

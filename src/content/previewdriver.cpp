@@ -2,6 +2,7 @@
 
 #include "common/reporter.h"
 #include "common/setup.h"
+#include "content/previewloader.h"
 #include "language/flanguage.h"
 #include "platform/filenames.h"
 #include "platform/trim.h"
@@ -64,7 +65,7 @@ bool PreviewDriver::itemFromRow(int row, _STSchItem &item)
     const ScheduleGrid &grid = m_schedule.Grid;
     item = _STSchItem{};
     const QString cell = trimRight(grid.text(1, row));
-    const int k = m_schedule.FindNameIndex(cell, 1);
+    const int k = m_schedule.FindNameIndex(cell, ScheduleNames::KindList);
     QString name = cell;
     if (k != -1)
         name = m_schedule.Names.FileTypeNames.value(k);
@@ -113,17 +114,18 @@ bool PreviewDriver::itemFromRow(int row, _STSchItem &item)
         if (const std::optional<int> number = grid.number(column, row))
             return quint8(*number);
         const int index = m_schedule.FindNameIndex(grid.text(column, row), list);
-        return index < 0 ? quint8(255) : quint8(index);
+        return index < 0 ? NoZone : quint8(index);
     };
-    item.MainEffect = value(ColumnRole::MainEffect, 2);
-    item.MainDirect = value(ColumnRole::MainDirect, 3);
+    constexpr int effects = ScheduleNames::EffectList, directions = ScheduleNames::DirList;
+    item.MainEffect = value(ColumnRole::MainEffect, effects);
+    item.MainDirect = value(ColumnRole::MainDirect, directions);
     if (grid.column(ColumnRole::LeftEffect) >= 0) {
-        item.LeftEffect = value(ColumnRole::LeftEffect, 2);
-        item.LeftDirect = value(ColumnRole::LeftDirect, 3);
+        item.LeftEffect = value(ColumnRole::LeftEffect, effects);
+        item.LeftDirect = value(ColumnRole::LeftDirect, directions);
     }
     if (grid.column(ColumnRole::RightEffect) >= 0) {
-        item.RightEffect = value(ColumnRole::RightEffect, 2);
-        item.RightDirect = value(ColumnRole::RightDirect, 3);
+        item.RightEffect = value(ColumnRole::RightEffect, effects);
+        item.RightDirect = value(ColumnRole::RightDirect, directions);
     }
     const auto whole = [&](ColumnRole role, qint32 &out) {
         const QString text = grid.text(grid.column(role), row).trimmed();
@@ -339,6 +341,8 @@ void PreviewDriver::freeAll()
     m_panels.freePreview(PreviewPanels::MainBoard);
     m_panels.freePreview(PreviewPanels::MidBoard);
     m_panels.freePreview(PreviewPanels::SmallBoard);
+    // The pictures are kept for one run of the preview.
+    PreviewLoader::forgetPictures();
 }
 
 void PreviewDriver::SpeedButtonLEDScreenClick(bool down)
@@ -403,20 +407,6 @@ void PreviewDriver::endBoardView()
         return;
     m_panels.setToggleDown(PreviewPanels::LEDScreenButton, false);
     SpeedButtonLEDScreenClick(false);
-}
-
-void PreviewDriver::endPreview()
-{
-    if (!m_previewDown)
-        return;
-    m_panels.setToggleDown(PreviewPanels::PreviewButton, false);
-    SpeedButtonPreviewClick(false);
-}
-
-void PreviewDriver::endModes()
-{
-    endBoardView();
-    endPreview();
 }
 
 // ---------------------------------------------------------------------------

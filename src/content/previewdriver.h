@@ -80,19 +80,10 @@ public:
     void BitBtnPrevClick();
     void BitBtnNextClick();
     void BitBtnLastClick();
-    // Ends board view and preview mode, as the reset command does.
-    void endModes();
-    void endPreview();
 
     // The item record of a grid row; false (reported) when its speed or time
     // is not a whole number.
     bool itemFromRow(int row, _STSchItem &item);
-
-    // Toggle states.
-    bool previewDown() const { return m_previewDown; }
-    bool ledScreenDown() const { return m_ledScreenDown; }
-    bool playDown() const { return m_playDown; }
-    bool slideDown() const { return m_slideDown; }
 
     qint32 PreviewIndex = 0;
     qint32 PreviewStartIndex = 0;

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "content/previewcontent.h"
+#include "schedule/effects.h"
 
 #include <QImage>
 #include <QRect>
@@ -17,44 +18,6 @@ inline constexpr QRgb Red = 0xffff0000;
 inline constexpr QRgb Green = 0xff00ff00;
 inline constexpr QRgb Yellow = 0xffffff00;
 } // namespace LedRgb
-
-// Effect values of a schedule item (EffectType); 9 and 10 only come from
-// stored files, 255 marks a zone that is not used.
-enum EffectType : quint8 {
-    EffectNone = 0,
-    EffectShift = 1,
-    EffectWipe = 2,
-    EffectBlind = 3,
-    EffectCurtain = 4,
-    EffectBlink = 5,
-    EffectEqualizer = 6,
-    EffectScroll = 7,
-    EffectTest = 8,
-    EffectNine = 9,
-    EffectZoom = 10,
-};
-
-// Direction values (DirType).
-enum DirType : quint8 {
-    DirNone = 0,
-    DirUp = 1,
-    DirDown = 2,
-    DirLeft = 3,
-    DirRight = 4,
-    DirClearUp = 5,
-    DirClearDown = 6,
-    DirClearLeft = 7,
-    DirClearRight = 8,
-    DirDownUp = 9,
-    DirUpDown = 10,
-    DirRightLeft = 11,
-    DirLeftRight = 12,
-    DirIn = 13,
-    DirOut = 14,
-    DirReverse = 15,
-    DirRed = 16,
-    DirGreen = 17,
-};
 
 // Item kinds (FileType) the preview tells apart.
 namespace PreviewKind {

@@ -16,6 +16,7 @@
 #include <QFile>
 #include <QFileInfo>
 
+#include <functional>
 #include <list>
 #include <mutex>
 
@@ -48,12 +49,27 @@ PreviewLoad refusedPicture(const QString &file, const PictureFile::Picture &pict
 
 // The pictures the preview decoded or refused, the last used first: each
 // item of a running schedule comes round again and again, and its file is
-// decoded only when it changed. Bounded by the pixels it keeps.
+// decoded, and turned into LED colours, only when it changed. Bounded by the
+// pixels it keeps.
 class PictureCache
 {
 public:
-    // The picture, read when it is not kept; firstRead says it was read now.
-    PictureFile::Picture get(const QString &path, QSize board, bool *firstRead)
+    // How the picture is shown: the board, the scan order and what else the
+    // shown picture depends on (a text's layout record); convert makes it.
+    struct Shown {
+        QSize board;
+        bool direct = true;
+        QByteArray extra;
+        std::function<QImage(const QImage &)> convert;
+        bool operator==(const Shown &o) const { return board == o.board && direct == o.direct && extra == o.extra; }
+    };
+    struct Result {
+        PictureFile::Picture picture;
+        QImage led;             // the picture as shown; null when it was refused
+        bool firstRead = false; // the file was read now
+    };
+
+    Result get(const QString &path, QSize board, const Shown &shown)
     {
         const std::optional<FileStamp> stamp = fileStampOf(path);
         std::lock_guard lock(m_mutex);
@@ -61,29 +77,38 @@ public:
             for (auto it = m_entries.begin(); it != m_entries.end(); ++it) {
                 if (it->path == path && it->board == board && it->stamp == *stamp) {
                     m_entries.splice(m_entries.begin(), m_entries, it);
-                    *firstRead = false;
-                    return m_entries.front().picture;
+                    Entry &e = m_entries.front();
+                    if (e.picture.ok() && (e.led.isNull() || !(e.shown == keyOf(shown)))) {
+                        e.shown = keyOf(shown);
+                        e.led = shown.convert(e.picture.image);
+                    }
+                    return {e.picture, e.led, false};
                 }
             }
         }
-        *firstRead = true;
-        PictureFile::Picture picture = PictureFile::load(path, board);
+        Result result;
+        result.firstRead = true;
+        result.picture = PictureFile::load(path, board);
+        if (result.picture.ok())
+            result.led = shown.convert(result.picture.image);
         if (!stamp)
-            return picture;
+            return result;
         m_entries.remove_if([&](const Entry &e) { return e.path == path; });
-        m_entries.push_front(Entry{path, board, *stamp, picture});
+        m_entries.push_front(Entry{path, board, *stamp, result.picture, keyOf(shown), result.led});
         qint64 pixels = 0;
         for (auto it = m_entries.begin(); it != m_entries.end();) {
-            pixels += qint64(it->picture.image.width()) * it->picture.image.height();
+            const qint64 kept = qint64(it->picture.image.width()) * it->picture.image.height()
+                                + qint64(it->led.width()) * it->led.height();
+            pixels += kept;
             // The newest one is always kept.
             if (it != m_entries.begin() && (pixels > PictureFile::MaxPixels || m_entries.size() > MaxEntries)) {
-                pixels -= qint64(it->picture.image.width()) * it->picture.image.height();
+                pixels -= kept;
                 it = m_entries.erase(it);
             } else {
                 ++it;
             }
         }
-        return picture;
+        return result;
     }
 
     void clear()
@@ -94,11 +119,16 @@ public:
 
 private:
     static constexpr size_t MaxEntries = 64;
+    // What the shown picture was made for, without the maker (whose captures
+    // live only as long as the call).
+    static Shown keyOf(const Shown &shown) { return {shown.board, shown.direct, shown.extra, {}}; }
     struct Entry {
         QString path;
         QSize board;
         FileStamp stamp;
         PictureFile::Picture picture;
+        Shown shown;
+        QImage led;
     };
     std::mutex m_mutex;
     std::list<Entry> m_entries;
@@ -110,14 +140,26 @@ PictureCache &pictureCache()
     return cache;
 }
 
-// A picture through the cache; a damaged one is marked in the load the first
-// time only, so that the user is told once.
-PictureFile::Picture cachedPicture(const QString &path, QSize board, PreviewLoad &load)
+// A picture through the cache, with its shown form; a damaged one is marked
+// in the load the first time only, so that the user is told once.
+PictureCache::Result cachedPicture(const QString &path, QSize board, const PictureCache::Shown &shown,
+                                   PreviewLoad &load)
 {
-    bool firstRead = false;
-    PictureFile::Picture picture = pictureCache().get(path, board, &firstRead);
-    load.damaged = firstRead && picture.ok() && picture.damaged;
-    return picture;
+    PictureCache::Result result = pictureCache().get(path, board, shown);
+    load.damaged = result.firstRead && result.picture.ok() && result.picture.damaged;
+    return result;
+}
+
+// A picture shown as it is, in LED colours on the board.
+PictureCache::Shown asLedPicture(const PreviewLoadRequest &request)
+{
+    PictureCache::Shown shown;
+    shown.board = request.board;
+    shown.direct = request.direct;
+    shown.convert = [board = request.board, direct = request.direct](const QImage &image) {
+        return ledPicture(image, board, direct);
+    };
+    return shown;
 }
 
 // Initial state of an item of one zone.
@@ -165,16 +207,23 @@ PreviewLoad LoadText(const PreviewLoadRequest &request, const PreviewFolders &fo
     const _STTextForm layout = _STTextForm::parse(record);
 
     PreviewLoad load;
-    const PictureFile::Picture read = cachedPicture(bzp, QSize(), load);
-    if (!read.ok())
-        return refusedPicture(name, read);
-    const QImage &bitmap = read.image;
+    // The first page as shown depends on the layout record as well.
+    PictureCache::Shown shown;
+    shown.board = request.board;
+    shown.direct = request.direct;
+    shown.extra = record;
+    shown.convert = [&](const QImage &bitmap) {
+        return ledPicture(TextPages(bitmap, bzp, layout, request.board, request.direct).pagePicture(0),
+                          request.board, request.direct);
+    };
+    const PictureCache::Result read = cachedPicture(bzp, QSize(), shown, load);
+    if (!read.picture.ok())
+        return refusedPicture(name, read.picture);
     load.item = request.item;
     // A scrolling small-board text is shown as its rendered bitmap.
     load.item.LineCount = 0;
-    auto pages = std::make_shared<TextPages>(bitmap, bzp, layout, request.board, request.direct);
-    load.source = ledPicture(pages->pagePicture(0), request.board, request.direct);
-    load.content = std::move(pages);
+    load.source = read.led;
+    load.content = std::make_shared<TextPages>(read.picture.image, bzp, layout, request.board, request.direct);
     load.holdMs = holdTime(request.item.Kind, request.item.Time);
     return load;
 }
@@ -186,11 +235,11 @@ PreviewLoad LoadImage(const PreviewLoadRequest &request, const PreviewFolders &f
     if (!isBareFileName(name) || !QFileInfo::exists(path))
         return failed(PreviewLoad::Missing, name);
     PreviewLoad load;
-    const PictureFile::Picture picture = cachedPicture(path, request.board, load);
-    if (!picture.ok())
-        return refusedPicture(name, picture);
+    const PictureCache::Result picture = cachedPicture(path, request.board, asLedPicture(request), load);
+    if (!picture.picture.ok())
+        return refusedPicture(name, picture.picture);
     load.item = oneZone(request.item);
-    load.source = ledPicture(picture.image, request.board, request.direct);
+    load.source = picture.led;
     load.holdMs = holdTime(request.item.Kind, request.item.Time);
     return load;
 }
@@ -258,11 +307,11 @@ PreviewLoad LoadInfoPage(const PreviewLoadRequest &request, const PreviewFolders
         return load;
     }
     PreviewLoad load;
-    const PictureFile::Picture picture = cachedPicture(path, request.board, load);
-    if (!picture.ok())
-        return refusedPicture(QFileInfo(path).fileName(), picture);
+    const PictureCache::Result picture = cachedPicture(path, request.board, asLedPicture(request), load);
+    if (!picture.picture.ok())
+        return refusedPicture(QFileInfo(path).fileName(), picture.picture);
     load.item = item;
-    load.source = ledPicture(picture.image, request.board, request.direct);
+    load.source = picture.led;
     load.stepInterval = stepInterval;
     load.holdMs = holdTime(kind, item.Time);
     return load;

@@ -74,8 +74,9 @@ PreviewLoad LoadInfoPage(const PreviewLoadRequest &request, const PreviewFolders
 // no content: the caller starts nothing).
 PreviewLoad load(const PreviewLoadRequest &request, const PreviewFolders &folders);
 
-// Pictures are decoded once: a file that has not changed since (nor the
-// board) is taken from memory, refused or damaged as it was. Empties it.
+// Pictures are decoded and turned into LED colours once: a file that has not
+// changed since (nor the board, nor a text's layout) is taken from memory,
+// refused or damaged as it was. Empties it.
 void forgetPictures();
 
 // Display time of a finished item in milliseconds: time units of 1.5 s for

@@ -1,6 +1,6 @@
 #include "schedule/cellcommit.h"
 
-#include "language/effectnames.h"
+#include "schedule/effects.h"
 #include "schedule/schedulecells.h"
 #include "schedule/schedulenames.h"
 
@@ -31,7 +31,7 @@ Result commitChoice(const ScheduleLayout &layout, const ScheduleGrid::Row &cells
         // The direction goes first and replaces whatever the row had: the
         // effect and its direction always agree after a choice.
         if (d >= 0 && column + 1 < layout.columnCount())
-            result.changes.append({column + 1, row, names.DirNames.value(d), d});
+            result.changes.append({column + 1, row, Effects::dirText(d, names), d});
         result.changes.append({column, row, text, d >= 0 ? std::optional<int>(e) : std::nullopt});
         break;
     }

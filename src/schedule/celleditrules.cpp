@@ -1,8 +1,8 @@
 #include "schedule/celleditrules.h"
 
 #include "common/setup.h"
-#include "language/effectnames.h"
 #include "platform/codepage.h"
+#include "schedule/effects.h"
 #include "schedule/schedulecells.h"
 #include "schedule/schedulenames.h"
 #include "schedule/stschitem.h"
@@ -13,21 +13,19 @@ namespace CellEditRules {
 
 namespace {
 
-constexpr int Scroll = 7;
-
-QList<ListItem> fromNames(const QStringList &names, std::initializer_list<int> indices)
+QList<ListItem> effectItems(const ScheduleNames &names, std::initializer_list<EffectType> effects)
 {
     QList<ListItem> items;
-    for (int i : indices)
-        items.append({names.value(i), i});
+    for (EffectType e : effects)
+        items.append({Effects::effectText(e, names), e});
     return items;
 }
 
-QList<ListItem> fromNames(const QStringList &names, int first, int last)
+QList<ListItem> directionItems(const ScheduleNames &names, const QList<int> &directions)
 {
     QList<ListItem> items;
-    for (int i = first; i <= last; ++i)
-        items.append({names.value(i), i});
+    for (int d : directions)
+        items.append({Effects::dirText(d, names), d});
     return items;
 }
 
@@ -39,8 +37,8 @@ bool isNotUsed(const ScheduleGrid::Cell &cell, const ScheduleNames &names)
 bool isScroll(const ScheduleGrid::Cell &cell, const ScheduleNames &names)
 {
     if (cell.number)
-        return *cell.number == Scroll;
-    return cell.text == names.EffectNames.value(Scroll);
+        return *cell.number == EffectScroll;
+    return cell.text == Effects::effectText(EffectScroll, names);
 }
 
 // The extension as written (with the dot), letter case kept.
@@ -65,7 +63,7 @@ ItemListSettings ItemListSettings::from(const _STSetup &setup)
 QList<ListItem> itemList(const ScheduleNames &names, const ItemListSettings &s)
 {
     QList<ListItem> items;
-    for (int i = 0; i < EffectNaming::FileTypeCount; ++i) {
+    for (int i = 0; i < FileTypeKindCount; ++i) {
         if (i == ftMiddleText || i == ftSmallText || (i == ftFrame && !s.AniFile))
             continue;
         const bool offered = (s.FileTypeCount > 0 && i < s.FileTypeCount)
@@ -80,12 +78,12 @@ QList<ListItem> itemList(const ScheduleNames &names, const ItemListSettings &s)
 QList<ListItem> mainEffectList(const ScheduleNames &names)
 {
     // Equalizer and Scroll are the sign's own; the user cannot pick them.
-    return fromNames(names.EffectNames, {0, 1, 2, 3, 4, 5, 8});
+    return effectItems(names, {EffectNone, EffectShift, EffectWipe, EffectBlind, EffectCurtain, EffectBlink, EffectTest});
 }
 
 QList<ListItem> sideEffectList(const ScheduleNames &names)
 {
-    return fromNames(names.EffectNames, 0, 5);
+    return effectItems(names, {EffectNone, EffectShift, EffectWipe, EffectBlind, EffectCurtain, EffectBlink});
 }
 
 std::optional<int> effectOf(const ScheduleGrid::Cell &cell, const ScheduleNames &names)
@@ -95,24 +93,22 @@ std::optional<int> effectOf(const ScheduleGrid::Cell &cell, const ScheduleNames 
         e = *cell.number;
     else
         e = names.FindNameIndex(cell.text, ScheduleNames::EffectList);
-    if (e < 0 || e >= EffectNaming::EffectCount)
+    if (e < 0 || e >= Effects::EffectCount)
         return std::nullopt;
     return e;
 }
 
 QList<ListItem> directionList(const ScheduleGrid::Cell &effectCell, bool mainZone, const ScheduleNames &names)
 {
-    const QStringList &d = names.DirNames;
     const std::optional<int> e = effectOf(effectCell, names);
-    if (effectCell.text == QLatin1String("Fade") || e == 0 || e == 6)
-        return fromNames(d, {0});
-    if (e == 5)
-        return fromNames(d, {0, 15, 16, 17});
-    if (e == 4)
-        return fromNames(d, 9, 12);
-    if (e == 8 && mainZone)
-        return fromNames(d, 1, 4);
-    return mainZone ? fromNames(d, 1, 8) : fromNames(d, 5, 8);
+    if (effectCell.text == QLatin1String("Fade") || e == EffectNone || e == EffectEqualizer)
+        return directionItems(names, {DirNone});
+    if (e == EffectBlink || e == EffectCurtain || (e == EffectTest && mainZone))
+        return directionItems(names, allowedDirections(*e));
+    // Shift, Wipe, Blind, and what no list knows; a side zone only clears.
+    if (mainZone)
+        return directionItems(names, allowedDirections(EffectShift));
+    return directionItems(names, {DirClearUp, DirClearDown, DirClearLeft, DirClearRight});
 }
 
 QList<ListItem> countList()
@@ -126,22 +122,24 @@ QList<ListItem> countList()
 
 int defaultDirection(int effect)
 {
-    static const int defaults[EffectNaming::EffectCount] = {0, 7, 5, 8, 10, 0, 0, 22, 3};
-    return effect >= 0 && effect < EffectNaming::EffectCount ? defaults[effect] : -1;
+    static const int defaults[Effects::EffectCount] = {DirNone,  DirClearLeft, DirClearUp, DirClearRight, DirUpDown,
+                                                       DirNone,  DirNone,      DirLine5,   DirLeft};
+    return effect >= 0 && effect < Effects::EffectCount ? defaults[effect] : -1;
 }
 
 QList<int> allowedDirections(int effect)
 {
     switch (effect) {
-    case 0: return {0};
-    case 1:
-    case 2:
-    case 3: return {1, 2, 3, 4, 5, 6, 7, 8};
-    case 4: return {9, 10, 11, 12};
-    case 5: return {0, 15, 16, 17};
-    case 6: return {0};
-    case 7: return {18, 19, 20, 21, 22};
-    case 8: return {1, 2, 3, 4};
+    case EffectNone: return {DirNone};
+    case EffectShift:
+    case EffectWipe:
+    case EffectBlind:
+        return {DirUp, DirDown, DirLeft, DirRight, DirClearUp, DirClearDown, DirClearLeft, DirClearRight};
+    case EffectCurtain: return {DirDownUp, DirUpDown, DirRightLeft, DirLeftRight};
+    case EffectBlink: return {DirNone, DirReverse, DirRed, DirGreen};
+    case EffectEqualizer: return {DirNone};
+    case EffectScroll: return {DirLine1, DirLine2, DirLine3, DirLine4, DirLine5};
+    case EffectTest: return {DirUp, DirDown, DirLeft, DirRight};
     default: return {};
     }
 }

@@ -4,6 +4,7 @@
 #include "language/flanguage.h"
 #include "platform/codepage.h"
 #include "platform/programfolder.h"
+#include "schedule/effects.h"
 #include "schedule/rtfreader.h"
 #include "schedule/schedule.h"
 #include "schedule/schedulecells.h"
@@ -84,7 +85,8 @@ ContentChoice::Zone ContentChoice::notUsed() const
 
 ContentChoice::Zone ContentChoice::noEffect() const
 {
-    return {m_schedule.Names.EffectNames.value(0), 0, m_schedule.Names.DirNames.value(0), 0};
+    const ScheduleNames &n = m_schedule.Names;
+    return {Effects::effectText(EffectNone, n), EffectNone, Effects::dirText(DirNone, n), DirNone};
 }
 
 void ContentChoice::writeRow(int row, const QString &item, const Zone &main, const Zone &left, const Zone &right,
@@ -116,7 +118,7 @@ ContentChoice::Outcome ContentChoice::ChooseContentFile(int kind, const QString 
     }
     if (isInfoKind(kind)) {
         // Information pages come in from the left.
-        const Zone shiftLeft{n.EffectNames.value(1), 1, n.DirNames.value(3), 3};
+        const Zone shiftLeft{Effects::effectText(EffectShift, n), EffectShift, Effects::dirText(DirLeft, n), DirLeft};
         writeRow(row, trimRight(kindName), shiftLeft, notUsed(), notUsed(), QStringLiteral("0"));
         return Outcome::Written;
     }

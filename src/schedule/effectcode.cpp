@@ -1,30 +1,8 @@
 #include "schedule/effectcode.h"
 
-namespace {
+#include "schedule/effects.h"
 
-// Direction values of the direction list.
-enum Dir {
-    NoDir = 0,
-    Up = 1,
-    Down = 2,
-    Left = 3,
-    Right = 4,
-    ClearUp = 5,
-    ClearDown = 6,
-    ClearLeft = 7,
-    ClearRight = 8,
-    DownUp = 9,
-    UpDown = 10,
-    RightLeft = 11,
-    LeftRight = 12,
-    Reverse = 15,
-    RedDir = 16,
-    GreenDir = 17,
-    Line1 = 18,
-    Line2 = 19,
-    Line3 = 20,
-    Line4 = 21,
-};
+namespace {
 
 struct DirCode {
     int direction;
@@ -47,52 +25,52 @@ quint8 EffectCode(int effect, int direction, EffectZone zone)
 {
     const bool main = zone == EffectZone::Main;
     switch (effect) {
-    case 0: // NoEffect
+    case EffectNone:
         return main ? 128 : 0;
-    case 1: { // Shift
-        static const DirCode m[] = {{Up, 131}, {Down, 132}, {Left, 129}, {Right, 130},
-                                    {ClearUp, 3}, {ClearDown, 4}, {ClearRight, 2}};
-        static const DirCode l[] = {{ClearUp, 3}, {ClearDown, 4}, {ClearRight, 2}};
+    case EffectShift: {
+        static const DirCode m[] = {{DirUp, 131}, {DirDown, 132}, {DirLeft, 129}, {DirRight, 130},
+                                    {DirClearUp, 3}, {DirClearDown, 4}, {DirClearRight, 2}};
+        static const DirCode l[] = {{DirClearUp, 3}, {DirClearDown, 4}, {DirClearRight, 2}};
         return main ? pick(direction, m, 1) : pick(direction, l, 1);
     }
-    case 2: { // Wipe
-        static const DirCode m[] = {{Up, 135}, {Down, 136}, {Left, 133}, {Right, 134},
-                                    {ClearDown, 8}, {ClearLeft, 5}, {ClearRight, 6}};
-        static const DirCode l[] = {{ClearDown, 8}, {ClearLeft, 5}, {ClearRight, 6}};
+    case EffectWipe: {
+        static const DirCode m[] = {{DirUp, 135}, {DirDown, 136}, {DirLeft, 133}, {DirRight, 134},
+                                    {DirClearDown, 8}, {DirClearLeft, 5}, {DirClearRight, 6}};
+        static const DirCode l[] = {{DirClearDown, 8}, {DirClearLeft, 5}, {DirClearRight, 6}};
         return main ? pick(direction, m, 7) : pick(direction, l, 7);
     }
-    case 3: { // Blind
-        static const DirCode m[] = {{Up, 143}, {Down, 144}, {Left, 141}, {Right, 142},
-                                    {ClearDown, 16}, {ClearLeft, 13}, {ClearRight, 14}};
-        static const DirCode l[] = {{ClearDown, 16}, {ClearLeft, 13}, {ClearRight, 14}};
+    case EffectBlind: {
+        static const DirCode m[] = {{DirUp, 143}, {DirDown, 144}, {DirLeft, 141}, {DirRight, 142},
+                                    {DirClearDown, 16}, {DirClearLeft, 13}, {DirClearRight, 14}};
+        static const DirCode l[] = {{DirClearDown, 16}, {DirClearLeft, 13}, {DirClearRight, 14}};
         return main ? pick(direction, m, 15) : pick(direction, l, 15);
     }
-    case 4: { // Curtain
-        static const DirCode t[] = {{DownUp, 18}, {UpDown, 17}, {RightLeft, 20}};
+    case EffectCurtain: {
+        static const DirCode t[] = {{DirDownUp, 18}, {DirUpDown, 17}, {DirRightLeft, 20}};
         return pick(direction, t, 19);
     }
-    case 5: { // Blink
-        static const DirCode t[] = {{Reverse, 24}, {RedDir, 21}, {GreenDir, 22}};
+    case EffectBlink: {
+        static const DirCode t[] = {{DirReverse, 24}, {DirRed, 21}, {DirGreen, 22}};
         return pick(direction, t, 23);
     }
-    case 6: // Equalizer
+    case EffectEqualizer:
         return 30;
-    case 7: { // Scroll
-        static const DirCode t[] = {{Line1, 31}, {Line2, 32}, {Line3, 33}, {Line4, 34}};
+    case EffectScroll: {
+        static const DirCode t[] = {{DirLine1, 31}, {DirLine2, 32}, {DirLine3, 33}, {DirLine4, 34}};
         return pick(direction, t, 35);
     }
-    case 8: { // Test
-        static const DirCode m[] = {{Up, 53}, {Down, 54}, {Right, 52}};
-        static const DirCode l[] = {{Up, 53}, {Down, 54}, {Left, 51}, {Right, 52}};
+    case EffectTest: {
+        static const DirCode m[] = {{DirUp, 53}, {DirDown, 54}, {DirRight, 52}};
+        static const DirCode l[] = {{DirUp, 53}, {DirDown, 54}, {DirLeft, 51}, {DirRight, 52}};
         return main ? pick(direction, m, 51) : pick(direction, l, 53);
     }
-    case 9: { // no name: only stored schedule files carry it
-        static const DirCode m[] = {{Up, 139}, {Down, 140}, {Left, 137}, {Right, 138},
-                                    {ClearDown, 12}, {ClearLeft, 9}, {ClearRight, 10}};
-        static const DirCode l[] = {{ClearDown, 12}, {ClearLeft, 9}, {ClearRight, 10}};
+    case EffectNine: { // no name: only stored schedule files carry it
+        static const DirCode m[] = {{DirUp, 139}, {DirDown, 140}, {DirLeft, 137}, {DirRight, 138},
+                                    {DirClearDown, 12}, {DirClearLeft, 9}, {DirClearRight, 10}};
+        static const DirCode l[] = {{DirClearDown, 12}, {DirClearLeft, 9}, {DirClearRight, 10}};
         return main ? pick(direction, m, 11) : pick(direction, l, 11);
     }
-    case 10:
+    case EffectZoom:
         return 25;
     default:
         return 240;

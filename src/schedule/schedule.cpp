@@ -6,6 +6,7 @@
 #include "language/flanguage.h"
 #include "platform/codepage.h"
 #include "platform/programfolder.h"
+#include "schedule/effects.h"
 #include "schedule/schedulecells.h"
 #include "schedule/scheduletimewindow.h"
 #include "schedule/textimage.h"
@@ -126,22 +127,22 @@ void Schedule::showRecord(int row, const _STSchItem &item)
         case ColumnRole::Number: Grid.setCell(c, row, QString::number(item.No), item.No); break;
         case ColumnRole::Item: break;
         case ColumnRole::MainEffect:
-            Grid.setCell(c, row, effectText(item.MainEffect, Names), effectNumber(item.MainEffect));
+            Grid.setCell(c, row, Effects::effectText(item.MainEffect, Names), Effects::effectNumber(item.MainEffect));
             break;
         case ColumnRole::MainDirect:
-            Grid.setCell(c, row, dirText(item.MainDirect, Names), dirNumber(item.MainDirect));
+            Grid.setCell(c, row, Effects::dirText(item.MainDirect, Names), Effects::dirNumber(item.MainDirect));
             break;
         case ColumnRole::LeftEffect:
-            Grid.setCell(c, row, effectText(item.LeftEffect, Names), effectNumber(item.LeftEffect));
+            Grid.setCell(c, row, Effects::effectText(item.LeftEffect, Names), Effects::effectNumber(item.LeftEffect));
             break;
         case ColumnRole::LeftDirect:
-            Grid.setCell(c, row, dirText(item.LeftDirect, Names), dirNumber(item.LeftDirect));
+            Grid.setCell(c, row, Effects::dirText(item.LeftDirect, Names), Effects::dirNumber(item.LeftDirect));
             break;
         case ColumnRole::RightEffect:
-            Grid.setCell(c, row, effectText(item.RightEffect, Names), effectNumber(item.RightEffect));
+            Grid.setCell(c, row, Effects::effectText(item.RightEffect, Names), Effects::effectNumber(item.RightEffect));
             break;
         case ColumnRole::RightDirect:
-            Grid.setCell(c, row, dirText(item.RightDirect, Names), dirNumber(item.RightDirect));
+            Grid.setCell(c, row, Effects::dirText(item.RightDirect, Names), Effects::dirNumber(item.RightDirect));
             break;
         case ColumnRole::Speed: Grid.setCell(c, row, countText(item.Speed), countNumber(item.Speed)); break;
         case ColumnRole::Time: Grid.setCell(c, row, countText(item.Time), countNumber(item.Time)); break;

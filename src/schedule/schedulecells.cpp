@@ -1,8 +1,5 @@
 #include "schedule/schedulecells.h"
 
-#include "language/effectnames.h"
-#include "schedule/schedulenames.h"
-
 #include <limits>
 
 namespace ScheduleCells {
@@ -10,48 +7,6 @@ namespace ScheduleCells {
 bool isEmptyCell(const QString &text)
 {
     return text.isEmpty() || text == QLatin1String(" ");
-}
-
-namespace {
-
-QString zoneText(int value, const QStringList &names, int count, const QString &noEffect)
-{
-    if (value >= 0 && value < count && value < names.size())
-        return names.at(value);
-    if (value >= 128 && value <= 255)
-        return noEffect;
-    return UnknownText;
-}
-
-std::optional<int> zoneNumber(int value, int count)
-{
-    if (value >= 0 && value < count)
-        return value;
-    if (value >= 128 && value <= 255)
-        return int(NoZone);
-    return std::nullopt;
-}
-
-} // namespace
-
-QString effectText(int value, const ScheduleNames &names)
-{
-    return zoneText(value, names.EffectNames, EffectNaming::EffectCount, names.NoEffect);
-}
-
-QString dirText(int value, const ScheduleNames &names)
-{
-    return zoneText(value, names.DirNames, EffectNaming::DirectionCount, names.NoEffect);
-}
-
-std::optional<int> effectNumber(int value)
-{
-    return zoneNumber(value, EffectNaming::EffectCount);
-}
-
-std::optional<int> dirNumber(int value)
-{
-    return zoneNumber(value, EffectNaming::DirectionCount);
 }
 
 QString countText(qint32 value)

@@ -7,8 +7,6 @@
 #include <QString>
 #include <optional>
 
-struct ScheduleNames;
-
 // How the fields of a schedule record are shown in the grid's cells, and how
 // a cell is read back. Pure functions; the grid model and the files use them.
 namespace ScheduleCells {
@@ -23,13 +21,7 @@ bool isEmptyCell(const QString &text);
 // Trailing blanks removed, leading ones kept.
 using ::trimRight;
 
-// Effect and direction cells: the name for a known value, the no-effect text
-// for 128..255 (255: zone not used), "XXXX" otherwise. The stored number is
-// the value, 255 for the no-effect text, none for "XXXX".
-QString effectText(int value, const ScheduleNames &names);
-QString dirText(int value, const ScheduleNames &names);
-std::optional<int> effectNumber(int value);
-std::optional<int> dirNumber(int value);
+// Effect and direction cells: see schedule/effects.h.
 
 // Speed and time cells: 0..255 in decimal (what the editor offers), else "XXXX".
 QString countText(qint32 value);

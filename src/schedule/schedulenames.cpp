@@ -1,16 +1,17 @@
 #include "schedule/schedulenames.h"
 
-#include "language/effectnames.h"
 #include "language/flanguage.h"
+#include "schedule/effects.h"
+#include "schedule/stschitem.h"
 
 int ScheduleNames::FindNameIndex(const QString &name, int list) const
 {
     const QStringList *names = nullptr;
     int count = 0;
     switch (list) {
-    case KindList: names = &FileTypeNames; count = EffectNaming::FileTypeCount; break;
-    case EffectList: names = &EffectNames; count = EffectNaming::EffectCount; break;
-    case DirList: names = &DirNames; count = EffectNaming::DirectionCount; break;
+    case KindList: names = &FileTypeNames; count = FileTypeKindCount; break;
+    case EffectList: names = &EffectNames; count = Effects::EffectCount; break;
+    case DirList: names = &DirNames; count = Effects::DirectionCount; break;
     default: return -1;
     }
     const int n = qMin(count, int(names->size()));
@@ -23,7 +24,10 @@ int ScheduleNames::FindNameIndex(const QString &name, int list) const
 ScheduleNames ScheduleNames::from(const QStringList &fileTypeSettings, const FLanguage &language)
 {
     ScheduleNames names;
-    names.FileTypeNames = EffectNaming::fileTypeNames(fileTypeSettings);
+    // Exactly one name a kind: a missing setting gives an empty name, extra ones are ignored.
+    names.FileTypeNames = fileTypeSettings.mid(0, FileTypeKindCount);
+    while (names.FileTypeNames.size() < FileTypeKindCount)
+        names.FileTypeNames.append(QString());
     names.EffectNames = language.effectNames();
     names.DirNames = language.dirNames();
     names.NoEffect = language.text(Caption::NoEffect);

@@ -20,6 +20,8 @@ enum FileType : quint8 {
     ftInfoEnd = 24,
     ftNone = 255,      // empty row or a file of no known kind
 };
+// Kinds 0..24 have names (settings FileType1..FileType25).
+inline constexpr int FileTypeKindCount = ftInfoEnd + 1;
 
 inline bool isMessageKind(int kind) { return kind >= ftMessage1 && kind <= ftMessageEnd; }
 inline bool isInfoKind(int kind) { return kind >= ftInfo1 && kind <= ftInfoEnd; }

@@ -1,8 +1,8 @@
 #include "app/formmain.h"
 #include "common/modalseam.h"
-#include "language/effectnames.h"
 #include "signlink/formcomport.h"
 #include "platform/clock.h"
+#include "schedule/schedulelayout.h"
 
 #include <QAction>
 #include <QComboBox>
@@ -331,7 +331,7 @@ TEST_F(MainWindowTest, LanguageSwitchLeavesNoMixedLanguageWindow)
         {ctl<QPushButton>(m, "BDupe")->text(), Caption::BtnDupe},            {ctl<QPushButton>(m, "BitBtnPClose")->text(), Caption::BtnPClose},
         {ctl<QLabel>(m, "PanelSchName")->text().mid(1, ctl<QLabel>(m, "PanelSchName")->text().indexOf(QLatin1String(" - ")) - 1), Caption::PanelName6},
         {ctl<QLabel>(m, "Panel16")->text(), Caption::PanelName7},       {m.statusText(2), Caption::StateBarLabel2},
-        {m.gridCell(1, 0), EffectNaming::gridHeaderCaptions(m.session().setup().FormWidth, m.session().setup().ScheduleTime).at(1)},
+        {m.gridCell(1, 0), ScheduleLayout::caption(ColumnRole::Item)},
     };
     for (const auto &[text, caption] : shown)
         EXPECT_EQ(text, englishOf(caption)) << CaptionRows[int(caption)].key;

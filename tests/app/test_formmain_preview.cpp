@@ -180,7 +180,7 @@ TEST_F(MainWindowPreviewTest, BoardViewFollowsTheSimulatedSignsItem)
                          + "\r\nBoardView=1\r\n");
     QToolButton *view = ctl<QToolButton>(m, "SpeedButtonLEDScreen");
     view->click();
-    ASSERT_TRUE(m.preview().ledScreenDown());
+    ASSERT_TRUE(m.preview().boardViewDown());
     TFormPreview *form = board();
     ASSERT_NE(form, nullptr);
     EXPECT_EQ(form->Item().FileName, "clip.lmx");

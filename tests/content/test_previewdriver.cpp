@@ -1,5 +1,6 @@
 #include "common/virtualtimesource.h"
 #include "content/previewdriver.h"
+#include "content/previewloader.h"
 #include "schedule/scheduletesthelpers.h"
 #include "peers/simsign.h"
 #include "signlink/signlinks.h"
@@ -134,6 +135,29 @@ TEST_F(PreviewDriverTest, PreviewPlaysTheRowsAndWrapsRoundToRowOne)
     driver->SpeedButtonPreviewClick(false);
     EXPECT_EQ(take().last(), "free main");
     EXPECT_TRUE(panels.enabled[PreviewPanels::Grid]);
+}
+
+// An item's picture is converted once for a run of the preview; the run's
+// end lets go of it.
+TEST_F(PreviewDriverTest, PicturesAreKeptForOneRunOfThePreview)
+{
+    PreviewLoader::forgetPictures();
+    QImage red(32, 16, QImage::Format_RGB32);
+    red.fill(Qt::red);
+    ASSERT_TRUE(red.save(path(QStringLiteral("Data/Image/a.bmp")), "BMP"));
+    PreviewLoadRequest request;
+    request.item.Kind = PreviewKind::Image;
+    request.fileName = QStringLiteral("a.bmp");
+    request.board = QSize(32, 16);
+    const auto shown = [&] { return PreviewLoader::load(request, driver->previewFolders()).source.cacheKey(); };
+
+    setItems({QStringLiteral("a.bmp")});
+    driver->SpeedButtonPreviewClick(true);
+    const qint64 first = shown();
+    EXPECT_EQ(shown(), first);
+    driver->SpeedButtonPreviewClick(false);
+    EXPECT_NE(shown(), first);
+    PreviewLoader::forgetPictures();
 }
 
 TEST_F(PreviewDriverTest, PlayStopsAfterOneItemButASingleRowRepeats)
@@ -302,12 +326,12 @@ TEST_F(PreviewDriverTest, ResetDuringBoardViewsWaitStartsNothingAfterIt)
     late.delayMs = 50;
     sign.addFault(late);
     // The reset command arrives while the driver waits for the answer.
-    waitTime.callAfter(5, nullptr, [&] { driver->endModes(); });
+    waitTime.callAfter(5, nullptr, [&] { driver->endBoardView(); });
     driver->WMPreviewNext(2);
     const QStringList log = take();
     EXPECT_FALSE(log.filter("start").size() > 0) << log.join(" | ").toStdString();
     EXPECT_TRUE(log.contains("free main"));
-    EXPECT_FALSE(driver->ledScreenDown());
+    EXPECT_FALSE(driver->boardViewDown());
     EXPECT_EQ(panels.toggles[PreviewPanels::LEDScreenButton], false);
     EXPECT_TRUE(panels.enabled[PreviewPanels::PreviewButton]);
 }

@@ -10,6 +10,7 @@
 #include <QTemporaryDir>
 #include <gtest/gtest.h>
 
+#include <functional>
 #include <random>
 
 namespace {
@@ -367,6 +368,60 @@ void writeLayout(const Program &program, const QString &name, int formKind, int 
 }
 
 } // namespace
+
+// Each item of a running preview comes round again and again: its picture is
+// turned into LED colours once, and again only when what it is shown from
+// changes (the file, the board, the scan order, a text's layout).
+TEST(PreviewLoader, EachPictureIsShownInLedColoursOnce)
+{
+    PreviewLoader::forgetPictures();
+    Program program;
+    QImage red(64, 16, QImage::Format_RGB32);
+    red.fill(Qt::red);
+    program.writeBmp("Data/Image", "pic.bmp", red);
+    program.writeBmp("Sys", "Message1.bmp", red);
+    program.writeBmp("Data/Text", "t.bzp", red);
+    writeLayout(program, "t.rbc", 0, 0, 2);
+
+    struct Row {
+        const char *what;
+        std::function<PreviewLoad(const PreviewLoadRequest &)> load;
+        PreviewLoadRequest request;
+        std::function<void()> change; // changes what the picture is shown from
+    };
+    const Row rows[] = {
+        {"picture", [&](const PreviewLoadRequest &r) { return PreviewLoader::LoadImage(r, program.folders); },
+         request(PreviewKind::Image, "pic.bmp"), [&] { program.writeBmp("Data/Image", "pic.bmp", red.copy(0, 0, 32, 16)); }},
+        {"message page", [&](const PreviewLoadRequest &r) { return PreviewLoader::LoadInfoPage(r, program.folders); },
+         request(5, "Message 1"), [&] { program.writeBmp("Sys", "Message1.bmp", red.copy(0, 0, 32, 16)); }},
+        {"text", [&](const PreviewLoadRequest &r) { return PreviewLoader::LoadText(r, program.folders); },
+         request(PreviewKind::Text, "t.lag"), [&] { writeLayout(program, "t.rbc", 1, 1, 2); }},
+    };
+    for (const Row &row : rows) {
+        const PreviewLoad first = row.load(row.request);
+        ASSERT_TRUE(first.ok()) << row.what;
+        EXPECT_EQ(first.source.pixel(0, 0), LedRgb::Red) << row.what;
+        const PreviewLoad again = row.load(row.request);
+        EXPECT_EQ(again.source.cacheKey(), first.source.cacheKey()) << row.what << ": converted again";
+
+        PreviewLoadRequest wider = row.request;
+        wider.board = QSize(64, 16);
+        const PreviewLoad onWider = row.load(wider);
+        EXPECT_EQ(onWider.source.size(), QSize(64, 16)) << row.what;
+        PreviewLoadRequest columns = row.request;
+        columns.direct = !columns.direct;
+        EXPECT_NE(row.load(columns).source.cacheKey(), onWider.source.cacheKey()) << row.what;
+
+        row.change();
+        const PreviewLoad changed = row.load(row.request);
+        ASSERT_TRUE(changed.ok()) << row.what;
+        EXPECT_NE(changed.source.cacheKey(), first.source.cacheKey()) << row.what << ": a change unseen";
+        EXPECT_EQ(row.load(row.request).source.cacheKey(), changed.source.cacheKey()) << row.what;
+        PreviewLoader::forgetPictures();
+        EXPECT_NE(row.load(row.request).source.cacheKey(), changed.source.cacheKey()) << row.what;
+    }
+    PreviewLoader::forgetPictures();
+}
 
 TEST(PreviewLoader, TextPagesKeepTheFixedPartAndMoveThePages)
 {

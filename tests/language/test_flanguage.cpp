@@ -237,3 +237,16 @@ TEST_F(LanguageFileTest, WindowTitleCarriesTheShortVersion)
     language.load(m_exeDir, QStringLiteral("eng"), Version);
     EXPECT_EQ(language.windowTitle(Version), QStringLiteral(" - [Ver 1.23]"));
 }
+
+TEST_F(LanguageFileTest, EffectAndDirectionListsStopAtTheLastNamedValue)
+{
+    writeFile(QStringLiteral("eng"), "[Effect]\r\nEffectType10=Extra\r\nDirType24=Extra\r\nEffectType2=Slide\r\n");
+    const FLanguage language = load(QStringLiteral("eng"));
+    const QStringList effects = language.effectNames();
+    EXPECT_EQ(effects.size(), 9);
+    EXPECT_EQ(effects.at(1), QStringLiteral("Slide"));
+    EXPECT_EQ(effects.last(), QStringLiteral("Test"));
+    EXPECT_EQ(language.dirNames().size(), 23);
+    EXPECT_EQ(language.dirNames().last(), QStringLiteral("5Line"));
+    EXPECT_EQ(language.effectType(10), QStringLiteral("Extra"));
+}

@@ -52,6 +52,39 @@ _STSchItem recordAt(const QByteArray &file, int index)
 } // namespace
 
 // ---------------------------------------------------------------------------
+// Grid headings
+
+// What the table view shows over the grid, for every zone count and the date
+// switch, in both languages.
+TEST_F(ScheduleTest, GridHeadingsAsTheTableViewShowsThem)
+{
+    const QStringList one{"No.", "FileType", "MainEffect", "Direct", "Speed", "Time"};
+    const QStringList two{"No.", "FileType", "MainEffect", "Direct", "LeftEffect", "Direct", "Speed", "Time"};
+    const QStringList three{"No.",    "FileType",    "MainEffect", "Direct", "LeftEffect",
+                            "Direct", "RightEffect", "Direct",     "Speed",  "Time"};
+    const QStringList expected[] = {one, one, one, two, three, three, three}; // FormWidth -1 to 5
+    auto headings = [this](int formWidth, bool scheduleTime) {
+        setup.FormWidth = formWidth;
+        setup.ScheduleTime = scheduleTime;
+        schedule.setUpGrid();
+        const ScheduleTableModel model(schedule.Grid);
+        QStringList shown;
+        for (int c = 0; c < model.columnCount(); ++c)
+            shown << model.headerData(c, Qt::Horizontal).toString();
+        return shown;
+    };
+    for (int formWidth = -1; formWidth <= 5; ++formWidth) {
+        EXPECT_EQ(headings(formWidth, false), expected[formWidth + 1]) << formWidth;
+        EXPECT_EQ(headings(formWidth, true), expected[formWidth + 1] + QStringList{"Date"}) << formWidth;
+    }
+    language.loadBuiltIn(true, QStringLiteral("1.0.0.1"));
+    EXPECT_EQ(headings(2, false),
+              (QStringList{QStringLiteral("번호"), QStringLiteral("파일종류"), QStringLiteral("메인폼효과"),
+                           QStringLiteral("효과방향"), QStringLiteral("좌측폼효과"), QStringLiteral("효과방향"),
+                           QStringLiteral("효과속도"), QStringLiteral("표출시간")}));
+}
+
+// ---------------------------------------------------------------------------
 // Writer
 
 TEST_F(ScheduleTest, PageAndSeriesNumbersOverTheRows)

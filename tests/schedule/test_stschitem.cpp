@@ -1,3 +1,4 @@
+#include "schedule/effects.h"
 #include "schedule/schedulecells.h"
 #include "schedule/schedulelayout.h"
 #include "schedule/schedulenames.h"
@@ -171,6 +172,55 @@ TEST_F(ScheduleNamesTest, FindNameIndexLooksOnlyInTheNamedList)
     EXPECT_EQ(names.FindNameIndex(names.DirNames.at(22), ScheduleNames::DirList), 22);
     EXPECT_EQ(names.FindNameIndex(shift, 0), -1);
     EXPECT_EQ(names.FindNameIndex(shift, 4), -1);
+
+    // Korean names match only as written, blanks included.
+    FLanguage korean;
+    korean.loadBuiltIn(true, QStringLiteral("1.0.0.1"));
+    const ScheduleNames k = ScheduleNames::from({}, korean);
+    EXPECT_EQ(k.FindNameIndex(QStringLiteral("이동 하기"), ScheduleNames::EffectList), EffectShift);
+    EXPECT_EQ(k.FindNameIndex(QStringLiteral("아 래 로"), ScheduleNames::DirList), DirDown);
+    EXPECT_EQ(k.FindNameIndex(QStringLiteral("아래로"), ScheduleNames::DirList), -1);
+    EXPECT_EQ(names.FindNameIndex(QStringLiteral("shift"), ScheduleNames::EffectList), -1);
+    EXPECT_EQ(names.FindNameIndex(names.NoEffect, ScheduleNames::EffectList), -1);
+    EXPECT_EQ(names.FindNameIndex(ScheduleCells::UnknownText, ScheduleNames::EffectList), -1);
+    EXPECT_EQ(names.FindNameIndex(QString(), ScheduleNames::EffectList), -1);
+}
+
+TEST_F(ScheduleNamesTest, ExactlyTwentyFiveKindNamesInOrder)
+{
+    const ScheduleNames few = ScheduleNames::from({"Text", "Image", "Animation"}, language);
+    ASSERT_EQ(few.FileTypeNames.size(), 25);
+    EXPECT_EQ(few.FileTypeNames.mid(0, 3), (QStringList{"Text", "Image", "Animation"}));
+    EXPECT_EQ(few.FileTypeNames.at(24), QString());
+    QStringList many;
+    for (int i = 1; i <= 30; ++i)
+        many << QString::number(i);
+    EXPECT_EQ(ScheduleNames::from(many, language).FileTypeNames.last(), QStringLiteral("25"));
+}
+
+// The names the grid shows, as a user reads them.
+TEST_F(ScheduleNamesTest, GridNamesOfEffectsAndDirections)
+{
+    const struct {
+        int value;
+        const char *effect;
+        const char *direction;
+    } rows[] = {
+        {EffectNone, "NoEffect", "NoDir"}, {EffectShift, "Shift", "Up"}, {EffectScroll, "Scroll", "ClearLeft"},
+        {EffectTest, "Test", "ClearRight"}, {EffectNine, "XXXX", "Down&Up"}, {DirLine5, "XXXX", "5Line"},
+        {23, "XXXX", "XXXX"}, {127, "XXXX", "XXXX"}, {128, "None", "None"}, {200, "None", "None"},
+        {NoZone, "None", "None"}, {-1, "XXXX", "XXXX"}, {256, "XXXX", "XXXX"},
+    };
+    for (const auto &row : rows) {
+        EXPECT_EQ(Effects::effectText(row.value, names), QString::fromLatin1(row.effect)) << row.value;
+        EXPECT_EQ(Effects::dirText(row.value, names), QString::fromLatin1(row.direction)) << row.value;
+    }
+    FLanguage korean;
+    korean.loadBuiltIn(true, QStringLiteral("1.0.0.1"));
+    const ScheduleNames k = ScheduleNames::from({}, korean);
+    EXPECT_EQ(Effects::effectText(EffectShift, k), QStringLiteral("이동 하기"));
+    EXPECT_EQ(Effects::dirText(DirDown, k), QStringLiteral("아 래 로"));
+    EXPECT_EQ(Effects::effectText(200, k), QStringLiteral("사용안함"));
 }
 
 TEST_F(ScheduleNamesTest, CellTextsOfStoredValues)
@@ -198,9 +248,9 @@ TEST_F(ScheduleNamesTest, CellTextsOfStoredValues)
         {255, none, 255, none, QStringLiteral("255")},
     };
     for (const Case &c : cases) {
-        EXPECT_EQ(effectText(c.value, names), c.effect) << c.value;
-        EXPECT_EQ(effectNumber(c.value), c.effectNumber) << c.value;
-        EXPECT_EQ(dirText(c.value, names), c.direction) << c.value;
+        EXPECT_EQ(Effects::effectText(c.value, names), c.effect) << c.value;
+        EXPECT_EQ(Effects::effectNumber(c.value), c.effectNumber) << c.value;
+        EXPECT_EQ(Effects::dirText(c.value, names), c.direction) << c.value;
         EXPECT_EQ(countText(c.value), c.count) << c.value;
     }
     EXPECT_NE(none, names.EffectNames[0]);
