@@ -133,7 +133,9 @@ QString ReadableFile::message(bool korean) const
 
 QString ReadableFile::reasonSuffix(bool korean) const
 {
-    return failed() ? QStringLiteral(" (") + reason(korean) + QLatin1Char(')') : QString();
+    if (!failed() || m_refusal == Refusal::Missing)
+        return {};
+    return QStringLiteral(" (") + reason(korean) + QLatin1Char(')');
 }
 
 QByteArray ReadableFile::read(qint64 n)

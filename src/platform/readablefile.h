@@ -54,7 +54,8 @@ public:
     QString reason(bool korean = false) const;
     // The file's name and the reason: "Lumor.Ssf is not a regular file (a FIFO)".
     QString message(bool korean = false) const;
-    // " (reason)" to add to a caller's own words; empty when nothing was refused.
+    // " (reason)" to add to a caller's own words; empty when nothing was
+    // refused, or the file is missing (callers say that in their own words).
     QString reasonSuffix(bool korean = false) const;
 
     // The rest of the file from where the last read ended; empty and failed()
