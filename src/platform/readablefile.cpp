@@ -76,9 +76,9 @@ ReadableFile::ReadableFile(const QString &path, Kind kind) : m_path(path), m_kin
         refuse(Refusal::TooLarge);
         return;
     }
-    // A regular file never blocks; the flag only mattered for the open.
-    const int flags = ::fcntl(m_fd, F_GETFL);
-    if (flags < 0 || ::fcntl(m_fd, F_SETFL, flags & ~O_NONBLOCK) != 0)
+    // A regular file never blocks; the flag only mattered for the open. Of
+    // the flags it was opened with, only O_NONBLOCK is one F_SETFL changes.
+    if (::fcntl(m_fd, F_SETFL, 0) != 0)
         refuse(Refusal::Unreadable, errno);
 }
 

@@ -102,16 +102,23 @@ std::optional<Picture> readBmpPart(ReadableFile &file, QSize board)
     const qint64 rowsInFile = qMax<qint64>(0, (file.size() - qint64(h->offset)) / h->rowBytes - first);
     const int wanted = int(qBound<qint64>(0, rowsInFile, qint64(height)));
     const int rowsPerChunk = int(qBound<qint64>(1, RowChunkBytes / h->rowBytes, qint64(qMax(wanted, 1))));
+    // Rows as wide as the part's go straight into it; wider ones through a
+    // piece of the file, of which each row's first bytes are kept.
+    const bool narrow = partRowBytes == h->rowBytes;
     QByteArray chunk;
     int firstMissing = wanted;
     for (int j = 0; j < wanted; j += rowsPerChunk) {
         const int rows = qMin(rowsPerChunk, wanted - j);
-        // The last row of a chunk is read only as far as the part's columns.
+        // The last row of a piece is read only as far as the part's columns.
         const qint64 bytes = qint64(rows - 1) * h->rowBytes + partRowBytes;
-        chunk.resize(qsizetype(bytes));
-        const qint64 got = file.readAt(qint64(h->offset) + (first + j) * h->rowBytes, chunk.data(), bytes);
+        char *to = part.data() + h->offset + qint64(j) * partRowBytes;
+        if (!narrow) {
+            chunk.resize(qsizetype(bytes));
+            to = chunk.data();
+        }
+        const qint64 got = file.readAt(qint64(h->offset) + (first + j) * h->rowBytes, to, bytes);
         const int whole = got < 0 ? 0 : got == bytes ? rows : int(got / h->rowBytes);
-        for (int k = 0; k < whole; ++k)
+        for (int k = 0; k < whole && !narrow; ++k)
             memcpy(part.data() + h->offset + qint64(j + k) * partRowBytes, chunk.constData() + k * h->rowBytes,
                    size_t(partRowBytes));
         if (whole < rows) {
