@@ -5,6 +5,7 @@
 #include "common/virtualtimesource.h"
 #include "peers/dataserverclient.h"
 #include "peers/simsign.h"
+#include "support/feedprobes.h"
 
 #include <QAction>
 #include <QApplication>
@@ -105,7 +106,7 @@ TEST_F(MainWindowFeeds, DataFileTimerFollowsReceiveAutoAndTheDialog)
     TFormMain m(exeDir);
     m.session().protocol().setTimeSource(&time);
     m.FormCreate();
-    EXPECT_TRUE(m.session().dataFileFeed().timerOn());
+    EXPECT_TRUE(DataFileFeedProbe::timerOn(m.session().dataFileFeed()));
     whileModal([&] { ctl<QAction>(m, "NReceiveTime")->trigger(); },
                [](QDialog &d) {
                    EXPECT_EQ(d.objectName(), QStringLiteral("FormGolfDataTime"));
@@ -113,7 +114,7 @@ TEST_F(MainWindowFeeds, DataFileTimerFollowsReceiveAutoAndTheDialog)
                    ctl<QPushButton>(d, "BitBtnOk")->click();
                    d.reject();
                });
-    EXPECT_FALSE(m.session().dataFileFeed().timerOn());
+    EXPECT_FALSE(DataFileFeedProbe::timerOn(m.session().dataFileFeed()));
     EXPECT_FALSE(m.session().setup().ReceiveAuto);
 }
 
