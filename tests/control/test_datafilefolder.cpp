@@ -1,6 +1,7 @@
 // The polled data file's name taken by a folder: each poll skips it, and the
 // log says so once, in words that name a folder, not at every poll.
 #include "feedtesthelpers.h"
+#include "support/feedprobes.h"
 
 #include <QSignalSpy>
 #include <gtest/gtest.h>
@@ -24,7 +25,7 @@ TEST(DataFileAsAFolder, IsLoggedOnceAsAFolderAndPollingGoesOn)
         ASSERT_EQ(polled.size(), 1);
     }
     EXPECT_EQ(h.reporter.logs, QStringList{QStringLiteral("Data file is a folder, not read: ") + path});
-    EXPECT_TRUE(feed.timerOn());
+    EXPECT_TRUE(DataFileFeedProbe::timerOn(feed));
     EXPECT_EQ(feed.LoadDataFile(), DataFileFeed::LoadResult::NotRegular);
     EXPECT_EQ(h.reporter.logs.size(), 1);
 }
