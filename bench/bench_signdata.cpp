@@ -1,8 +1,10 @@
 // Building the sign data after a save: the largest schedule the page limit
-// allows (60 text pages) on a 12 x 4 board, from rendered text bitmaps.
+// allows (60 text pages) on a 12 x 4 board, from rendered text bitmaps; and
+// the reading of those bitmaps alone (bitmapsOnly:1).
 #include "common/reporter.h"
 #include "common/setup.h"
 #include "language/flanguage.h"
+#include "schedule/picturefile.h"
 #include "schedule/schedule.h"
 #include "schedule/signdatabuilder.h"
 #include "schedule/sttextform.h"
@@ -93,13 +95,23 @@ void BM_BuildSignData(benchmark::State &state)
     sch.close();
 
     SignDataBuilder builder(schedule);
-    for (auto _ : state) {
-        if (!builder.BuildSignData(schPath))
-            state.SkipWithError("build failed");
+    if (state.range(0) == 0) {
+        for (auto _ : state) {
+            if (!builder.BuildSignData(schPath))
+                state.SkipWithError("build failed");
+        }
+    } else {
+        // Only what the build reads of the rendered bitmaps, as it reads them.
+        for (auto _ : state) {
+            for (int t = 0; t < Texts; ++t) {
+                if (!PictureFile::load(exeDir + QStringLiteral("Data/Text/text%1.bzp").arg(t)).ok())
+                    state.SkipWithError("bitmap not read");
+            }
+        }
     }
     state.counters["pages"] = Texts * PagesPerText;
 }
-BENCHMARK(BM_BuildSignData)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_BuildSignData)->ArgName("bitmapsOnly")->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond);
 
 } // namespace
 

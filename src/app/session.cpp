@@ -54,8 +54,9 @@ QString Session::settingsPath() const
 void Session::LoadSetup()
 {
     bool upToDate = false;
-    if (!::LoadSetup(m_setup, settingsPath(), m_folders.ExeDir, QLocale::system(), &upToDate))
-        AddLogLine(QString(), QStringLiteral("Unable to read %1").arg(settingsPath()));
+    QString problem;
+    if (!::LoadSetup(m_setup, settingsPath(), m_folders.ExeDir, QLocale::system(), &upToDate, &problem))
+        AddLogLine(QString(), QStringLiteral("Unable to read %1: %2").arg(settingsPath(), problem));
     for (const QString &problem : std::as_const(m_unrepaired))
         AddLogLine(QString(), problem);
     m_unrepaired.clear();
@@ -107,6 +108,8 @@ void Session::LoadLanguage(const QString &langCode)
 {
     m_language.load(m_folders.ExeDir, langCode, m_fileVersion.join(QLatin1Char('.')));
     m_log.setExitLine(m_language.text(Caption::LogMessage01));
+    if (!m_language.loadProblem().isEmpty())
+        AddLogLine(QString(), m_language.loadProblem());
     m_schedule.Names = ScheduleNames::from(QStringList(std::begin(m_setup.FileType), std::end(m_setup.FileType)),
                                            m_language);
 }

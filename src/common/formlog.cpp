@@ -9,6 +9,7 @@
 #include "platform/atomicfile.h"
 #include "platform/clock.h"
 #include "platform/codepage.h"
+#include "platform/readablefile.h"
 
 #include <QCheckBox>
 #include <QFile>
@@ -101,12 +102,16 @@ void TFormLog::FormCreate()
     loadFile(dayFile);
 }
 
-bool TFormLog::loadFile(const QString &path)
+bool TFormLog::loadFile(const QString &path, QString *error)
 {
-    QFile file(path);
-    if (!file.open(QIODevice::ReadOnly))
+    ReadableFile file(path, ReadableFile::Kind::Log);
+    const QByteArray bytes = file.readAll();
+    if (file.failed()) {
+        if (error)
+            *error = file.reason(m_language.isKorean());
         return false;
-    QString text = CodePage::decodeText(file.readAll());
+    }
+    QString text = CodePage::decodeText(bytes);
     text.replace(QLatin1String("\r\n"), QLatin1String("\n"));
     RichEditLog->setPlainText(text);
     return true;
@@ -172,13 +177,9 @@ void TFormLog::btnLogOpenClick()
     const QString chosen = ChooseFileName(this, request, QStringLiteral("log"));
     if (chosen.isEmpty())
         return;
-    QFile probe(chosen);
-    if (!probe.open(QIODevice::ReadOnly)) {
-        reportFileError(chosen, probe.errorString());
-        return;
-    }
-    probe.close();
-    loadFile(chosen);
+    QString error;
+    if (!loadFile(chosen, &error))
+        reportFileError(chosen, error);
 }
 
 void TFormLog::reportFileError(const QString &path, const QString &error)

@@ -35,7 +35,7 @@ private:
     void btnLogSaveClick();
     void btnLogOpenClick();
 
-    bool loadFile(const QString &path);
+    bool loadFile(const QString &path, QString *error = nullptr);
     void reportFileError(const QString &path, const QString &error);
     int editedLogLife() const;
 

@@ -380,7 +380,8 @@ void BoundBoardSize(_STSetup &s)
     s.ModuleHeight = qBound(1, s.ModuleHeight, kMaxBoardModules / s.ModuleWidth);
 }
 
-bool LoadSetup(_STSetup &s, const QString &iniPath, const QString &exeDir, const QLocale &locale, bool *upToDate)
+bool LoadSetup(_STSetup &s, const QString &iniPath, const QString &exeDir, const QLocale &locale, bool *upToDate,
+               QString *problem)
 {
     if (!QFile::exists(iniPath)) {
         QFile create(iniPath);
@@ -390,8 +391,11 @@ bool LoadSetup(_STSetup &s, const QString &iniPath, const QString &exeDir, const
 
     IniFile ini(iniPath);
     const bool readable = ini.load("CP949");
-    if (!readable)
+    if (!readable) {
         ini.setText(QString()); // every key takes its default
+        if (problem)
+            *problem = ini.loadError();
+    }
 
     const QList<Field> fields = settingsFields(s, exeDir);
     // Up to date: every written key is there with the text a save would write.
@@ -417,7 +421,7 @@ bool SaveSetup(const _STSetup &s, const QString &iniPath, QString *error)
     IniFile ini(iniPath);
     if (!ini.load("CP949")) {
         if (error)
-            *error = QStringLiteral("Unable to read ") + iniPath;
+            *error = QStringLiteral("Unable to read ") + iniPath + QStringLiteral(": ") + ini.loadError();
         return false;
     }
 

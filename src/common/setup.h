@@ -219,12 +219,13 @@ void BoundBoardSize(_STSetup &s);
 // default for a missing or unreadable value, then bounds the board size and
 // sets LangCode from the locale. A missing file is created empty. exeDir is the
 // program folder with a trailing '/'. Returns false when the file exists but
-// cannot be read; every member then holds its default. *upToDate (when given)
+// cannot be read; every member then holds its default, and *problem (when
+// given) names the file and says why. *upToDate (when given)
 // tells whether the file already holds every written key with the value
 // SaveSetup would write for what was read, so that saving it back would
 // change nothing.
 bool LoadSetup(_STSetup &s, const QString &iniPath, const QString &exeDir,
-               const QLocale &locale = QLocale::system(), bool *upToDate = nullptr);
+               const QLocale &locale = QLocale::system(), bool *upToDate = nullptr, QString *problem = nullptr);
 
 // Writes the written keys (all but the read-only ones) into the settings file,
 // keeping every other line. All or nothing: on failure the old file is left as

@@ -2,6 +2,7 @@
 
 #include "common/setup.h"
 #include "platform/atomicfile.h"
+#include "platform/readablefile.h"
 #include "platform/hextext.h"
 #include "platform/recordreader.h"
 #include "platform/recordwriter.h"
@@ -124,13 +125,11 @@ _STParam defaultParam(const _STSetup &s, const QDate &today)
 bool RefreshParamFile(const QString &path, const _STSetup &setup, const QDate &today, _STParam *param)
 {
     _STParam block;
-    if (QFileInfo::exists(path)) {
+    ReadableFile in(path, ReadableFile::Kind::Record);
+    if (in.refusal() != ReadableFile::Refusal::Missing) {
         // A file we cannot read is left as it is rather than replaced by zeros.
-        QFile in(path);
-        if (!in.open(QIODevice::ReadOnly))
-            return false;
         const QByteArray head = in.read(_STParam::Size);
-        if (in.error() != QFileDevice::NoError)
+        if (in.failed())
             return false;
         block = _STParam::parse(head);
     } else {

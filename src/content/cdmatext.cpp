@@ -4,6 +4,7 @@
 #include "platform/filenames.h"
 #include "platform/codepage.h"
 #include "platform/programfolder.h"
+#include "platform/readablefile.h"
 #include "schedule/bitmapfile.h"
 #include "schedule/rtfreader.h"
 #include "schedule/rtfwriter.h"
@@ -106,13 +107,14 @@ bool readLine(const QByteArray &bytes, QTextDocument *line, QString *error)
 
 bool loadLine(const QString &path, QTextDocument *line, QString *error)
 {
-    QFile file(ProgramFolder::findCaseInsensitive(path));
-    if (!file.open(QIODevice::ReadOnly)) {
+    ReadableFile file(ProgramFolder::findCaseInsensitive(path), ReadableFile::Kind::RichText);
+    const QByteArray bytes = file.readAll();
+    if (file.failed()) {
         if (error)
-            *error = file.errorString();
+            *error = file.message();
         return false;
     }
-    return readLine(file.readAll(), line, error);
+    return readLine(bytes, line, error);
 }
 
 QImage renderBoard(const Lines &lines, int moduleWidth, int moduleHeight, const QString &exeDir)

@@ -8,6 +8,7 @@
 #include "platform/programfolder.h"
 #include "platform/launcher.h"
 #include "schedule/bitmapfile.h"
+#include "schedule/picturefile.h"
 
 #include <QDir>
 #include <QFileInfo>
@@ -26,7 +27,7 @@ QByteArray blackBoard(int width, int height)
 
 bool isBlankPicture(const QString &path)
 {
-    QImage image(path);
+    QImage image = PictureFile::read(path);
     if (image.isNull())
         return false;
     image = image.convertToFormat(QImage::Format_RGB32);

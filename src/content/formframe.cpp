@@ -9,6 +9,8 @@
 #include "content/externaltools.h"
 #include "platform/atomicfile.h"
 #include "platform/programfolder.h"
+#include "platform/readablefile.h"
+#include "schedule/picturefile.h"
 
 #include <QComboBox>
 #include <QDir>
@@ -245,7 +247,7 @@ void TFormFrame::clearPreview()
 
 bool TFormFrame::showInPreview(const QString &path)
 {
-    const QImage frame(path);
+    const QImage frame = PictureFile::read(path, QSize(PreviewWidth, PreviewHeight));
     if (frame.isNull())
         return false;
     // One pixel per LED; a larger bitmap is cut at the right and bottom.
@@ -280,13 +282,16 @@ bool TFormFrame::checkFramesExist()
 
 bool TFormFrame::LoadFrameFile(const QString &path)
 {
-    QFile file(path);
-    if (!file.open(QIODevice::ReadOnly)) {
-        EditorDialogs::inform(this, boxedText(QFileInfo(path).fileName() + QStringLiteral(" 파일을 읽을 수 없습니다.")),
+    ReadableFile file(path, ReadableFile::Kind::FrameList);
+    const QByteArray bytes = file.readAll();
+    if (file.failed()) {
+        EditorDialogs::inform(this,
+                              boxedText(QFileInfo(path).fileName() + QStringLiteral(" 파일을 읽을 수 없습니다.")
+                                        + file.reasonSuffix(true)),
                               windowTitle());
         return false;
     }
-    const std::optional<QStringList> read = FrameListFile::parse(file.readAll());
+    const std::optional<QStringList> read = FrameListFile::parse(bytes);
     if (!read) {
         EditorDialogs::inform(this, boxedText(QFileInfo(path).fileName() + QStringLiteral(" 파일은 프레임 파일이 아닙니다.")),
                               windowTitle());
@@ -429,17 +434,22 @@ bool TFormFrame::LoadFrameImages()
     if (chosen.isEmpty() || m_list.selected < 0 || m_list.selected >= m_list.count())
         return false;
     const QSize board(PreviewWidth, PreviewHeight);
-    auto wrongSize = [&](const QImage &image) {
-        if (image.isNull() || image.size() == board)
+    // Only the size is needed here: the picture's part the board shows is read.
+    auto wrongSize = [&](const PictureFile::Picture &picture) {
+        if (picture.refusal != ReadableFile::Refusal::None) {
+            EditorDialogs::inform(this, boxedText(picture.errorText(true)), windowTitle());
+            return true;
+        }
+        if (!picture.ok() || picture.size == board)
             return false;
         EditorDialogs::inform(this, boxedText(QStringLiteral("이미지 사이즈가 다릅니다.")), windowTitle());
         return true;
     };
     if (chosen.size() == 1) {
-        const QImage image(chosen.constFirst());
+        const PictureFile::Picture image = PictureFile::load(chosen.constFirst(), board);
         if (wrongSize(image))
             return false;
-        if (!image.isNull())
+        if (image.ok())
             showInPreview(chosen.constFirst());
         m_list.lines[m_list.selected] = chosen.constFirst();
         refreshTree();
@@ -447,7 +457,7 @@ bool TFormFrame::LoadFrameImages()
     }
     for (qsizetype i = 0; i < chosen.size(); ++i) {
         m_list.lines[m_list.selected] = chosen[i];
-        if (wrongSize(QImage(chosen[i]))) {
+        if (wrongSize(PictureFile::load(chosen[i], board))) {
             refreshTree();
             return false;
         }

@@ -125,7 +125,8 @@ void TFormPreview::StartItem(bool start, bool smallBoard, int mode)
         m_host.previewStatus(load.file + QLatin1Char(' ') + language.text(Caption::Message06));
         return;
     case PreviewLoad::Unreadable:
-        m_host.previewStatus(load.file + QLatin1Char(' ') + language.text(Caption::Message31));
+        m_host.previewStatus(load.reason.isEmpty() ? load.file + QLatin1Char(' ') + language.text(Caption::Message31)
+                                                   : load.reason);
         return;
     case PreviewLoad::TooLarge:
         m_host.previewStatus(PictureFile::tooLargeText(load.file, language.isKorean()));

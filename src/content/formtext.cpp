@@ -9,6 +9,7 @@
 #include "language/flanguage.h"
 #include "platform/atomicfile.h"
 #include "platform/programfolder.h"
+#include "platform/readablefile.h"
 #include "schedule/stschitem.h"
 #include "schedule/bitmapfile.h"
 #include "schedule/picturefile.h"
@@ -870,8 +871,12 @@ void TFormText::NOpenClick()
 void TFormText::loadSidePicture(const QString &path, bool cut)
 {
     const int heightPx = moduleHeight() * TextLayout::ModulePx;
-    const QImage pic = PictureFile::read(path, QSize(moduleWidth() * TextLayout::ModulePx, heightPx));
+    const PictureFile::Picture read = PictureFile::load(path, QSize(moduleWidth() * TextLayout::ModulePx, heightPx));
+    const QImage &pic = read.image;
     if (pic.isNull()) {
+        // No picture shows black; one that is there but no regular file is told.
+        if (read.refusal != ReadableFile::Refusal::None && read.refusal != ReadableFile::Refusal::Missing)
+            m_context.reporter.showStatus(read.errorText(m_context.language.isKorean()), 1);
         m_model.setSidePicture(QImage());
         return;
     }
@@ -899,8 +904,10 @@ void TFormText::SpeedButtonPathClick()
         return;
     }
     if (picture.image.isNull()) {
-        errorBox(chosen + QStringLiteral(": ") + (QFileInfo::exists(chosen) ? QStringLiteral("not a picture")
-                                                                             : QStringLiteral("no such file")));
+        errorBox(picture.refusal != ReadableFile::Refusal::None
+                     ? picture.errorText(m_context.language.isKorean())
+                     : chosen + QStringLiteral(": ") + (QFileInfo::exists(chosen) ? QStringLiteral("not a picture")
+                                                                                   : QStringLiteral("no such file")));
         return;
     }
     Edit5->setText(QFileInfo(chosen).fileName());
@@ -937,13 +944,18 @@ bool TFormText::LoadTextFile(const QString &fileName, bool dDay)
     if (!rbcFound)
         return false;
     const QString rbcPath = *rbcFound;
+    // A record that is there but no regular file (or too large) is not
+    // replaced: the text is not opened, and the user is told why.
+    ReadableFile::Refusal recordRefusal = ReadableFile::Refusal::None;
     auto readRecord = [&](_STTextForm &out) {
-        QFile file(rbcPath);
-        if (!file.open(QIODevice::ReadOnly))
-            return false;
+        ReadableFile file(rbcPath, ReadableFile::Kind::Record);
         const QByteArray bytes = file.read(_STTextForm::Size);
-        if (file.error() != QFileDevice::NoError)
+        if (file.failed()) {
+            recordRefusal = file.refusal();
+            if (recordRefusal != ReadableFile::Refusal::Missing && recordRefusal != ReadableFile::Refusal::Unreadable)
+                m_lastError = file.message(m_context.language.isKorean());
             return false;
+        }
         out = _STTextForm::parse(bytes);
         return true;
     };
@@ -986,6 +998,8 @@ bool TFormText::LoadTextFile(const QString &fileName, bool dDay)
 
     _STTextForm record;
     const bool recordRead = readRecord(record);
+    if (!m_lastError.isEmpty())
+        return false;
     if (dDay) {
         if (!readParts({1}))
             return false;

@@ -5,6 +5,7 @@
 #include "content/previewloader.h"
 #include "language/flanguage.h"
 #include "platform/filenames.h"
+#include "platform/readablefile.h"
 #include "platform/trim.h"
 #include "schedule/schedule.h"
 #include "schedule/sttextform.h"
@@ -94,10 +95,11 @@ bool PreviewDriver::itemFromRow(int row, _STSchItem &item)
     if (item.FileType == ftText && isBareFileName(name)) {
         const int dot = name.lastIndexOf(QLatin1Char('.'));
         const QString rbc = (dot > 0 ? name.left(dot) : name) + QStringLiteral(".rbc");
-        QFile file(m_schedule.Folders.path(m_schedule.Folders.TextDir, rbc));
-        if (file.open(QIODevice::ReadOnly)) {
+        // A record that cannot be read leaves the counts; the text's own load then says why.
+        ReadableFile file(m_schedule.Folders.path(m_schedule.Folders.TextDir, rbc), ReadableFile::Kind::Record);
+        {
             const QByteArray bytes = file.read(_STTextForm::Size);
-            if (bytes.size() == _STTextForm::Size) {
+            if (!file.failed() && bytes.size() == _STTextForm::Size) {
                 const _STTextForm layout = _STTextForm::parse(bytes);
                 item.PageCount = layout.FormCount;
                 item.PartCount = layout.PartCount;

@@ -7,6 +7,7 @@
 #include "platform/filenames.h"
 #include "platform/filestamp.h"
 #include "platform/programfolder.h"
+#include "platform/readablefile.h"
 #include "schedule/moviefilehead.h"
 #include "schedule/picturefile.h"
 #include "schedule/stschitem.h"
@@ -42,8 +43,25 @@ PreviewLoad failed(PreviewLoad::Problem problem, const QString &file)
     return load;
 }
 
-PreviewLoad refusedPicture(const QString &file, const PictureFile::Picture &picture)
+// A file not read at all: missing, or no regular file or too large (reason says which).
+PreviewLoad refusedFile(ReadableFile::Refusal refusal, const QString &file, const QString &reason)
 {
+    PreviewLoad load = failed(refusal == ReadableFile::Refusal::Missing ? PreviewLoad::Missing : PreviewLoad::Unreadable,
+                              file);
+    if (refusal != ReadableFile::Refusal::Missing)
+        load.reason = reason;
+    return load;
+}
+
+PreviewLoad refusedFile(const ReadableFile &opened, const QString &file, bool korean)
+{
+    return refusedFile(opened.refusal(), file, opened.message(korean));
+}
+
+PreviewLoad refusedPicture(const QString &file, const PictureFile::Picture &picture, bool korean)
+{
+    if (picture.refusal != ReadableFile::Refusal::None)
+        return refusedFile(picture.refusal, file, picture.errorText(korean));
     return failed(picture.tooLarge ? PreviewLoad::TooLarge : PreviewLoad::Unreadable, file);
 }
 
@@ -196,12 +214,10 @@ PreviewLoad LoadText(const PreviewLoadRequest &request, const PreviewFolders &fo
         return failed(PreviewLoad::Missing, name);
 
     const QString rbcName = withExtension(name, QStringLiteral(".rbc"));
-    QFile rbc(join(textFolder, rbcName));
-    if (!rbc.exists())
-        return failed(PreviewLoad::Missing, rbcName);
-    if (!rbc.open(QIODevice::ReadOnly))
-        return failed(PreviewLoad::Unreadable, rbcName);
+    ReadableFile rbc(join(textFolder, rbcName), ReadableFile::Kind::Record);
     const QByteArray record = rbc.read(_STTextForm::Size);
+    if (rbc.failed())
+        return refusedFile(rbc, rbcName, request.korean);
     if (record.size() < _STTextForm::Size)
         return failed(PreviewLoad::Unreadable, rbcName);
     const _STTextForm layout = _STTextForm::parse(record);
@@ -218,7 +234,7 @@ PreviewLoad LoadText(const PreviewLoadRequest &request, const PreviewFolders &fo
     };
     const PictureCache::Result read = cachedPicture(bzp, QSize(), shown, load);
     if (!read.picture.ok())
-        return refusedPicture(name, read.picture);
+        return refusedPicture(name, read.picture, request.korean);
     load.item = request.item;
     // A scrolling small-board text is shown as its rendered bitmap.
     load.item.LineCount = 0;
@@ -237,7 +253,7 @@ PreviewLoad LoadImage(const PreviewLoadRequest &request, const PreviewFolders &f
     PreviewLoad load;
     const PictureCache::Result picture = cachedPicture(path, request.board, asLedPicture(request), load);
     if (!picture.picture.ok())
-        return refusedPicture(name, picture.picture);
+        return refusedPicture(name, picture.picture, request.korean);
     load.item = oneZone(request.item);
     load.source = picture.led;
     load.holdMs = holdTime(request.item.Kind, request.item.Time);
@@ -247,15 +263,13 @@ PreviewLoad LoadImage(const PreviewLoadRequest &request, const PreviewFolders &f
 PreviewLoad LoadMovie(const PreviewLoadRequest &request, const PreviewFolders &folders)
 {
     const QString &name = request.fileName;
-    QFile file(join(folderPath(folders, folders.movieDir), name));
-    if (!isBareFileName(name) || !file.exists())
+    if (!isBareFileName(name))
         return failed(PreviewLoad::Missing, name);
     // Read only: the preview never changes an animation file.
-    if (!file.open(QIODevice::ReadOnly))
-        return failed(PreviewLoad::Missing, name);
+    ReadableFile file(join(folderPath(folders, folders.movieDir), name), ReadableFile::Kind::Animation);
     const QByteArray bytes = file.readAll();
-    if (file.error() != QFileDevice::NoError)
-        return failed(PreviewLoad::Unreadable, name);
+    if (file.failed())
+        return refusedFile(file, name, request.korean);
     // A damaged file is told as the transfer tells it.
     const QString bad = MovieFileHead::problem(name, bytes, bytes.size(), request.korean);
     if (!bad.isEmpty()) {
@@ -301,7 +315,7 @@ PreviewLoad LoadInfoPage(const PreviewLoadRequest &request, const PreviewFolders
     QString path = FindFirstFileByPrefix(sys, prefix);
     if (path.isEmpty() || path == QLatin1String("-1"))
         path = join(sys, kind < 15 ? QStringLiteral("Message1.bmp") : QStringLiteral("InfoFile1.bmp"));
-    if (!QFileInfo(path).isFile()) {
+    if (!QFileInfo::exists(path)) {
         PreviewLoad load = failed(PreviewLoad::Missing, request.fileName);
         load.endBoardView = request.boardView;
         return load;
@@ -309,7 +323,7 @@ PreviewLoad LoadInfoPage(const PreviewLoadRequest &request, const PreviewFolders
     PreviewLoad load;
     const PictureCache::Result picture = cachedPicture(path, request.board, asLedPicture(request), load);
     if (!picture.picture.ok())
-        return refusedPicture(QFileInfo(path).fileName(), picture.picture);
+        return refusedPicture(QFileInfo(path).fileName(), picture.picture, request.korean);
     load.item = item;
     load.source = picture.led;
     load.stepInterval = stepInterval;

@@ -45,7 +45,8 @@ struct PreviewLoad {
     Problem problem = None;
     QString file;              // the file named in the status message
     bool endBoardView = false; // an information page is missing while board view is on
-    QString reason;            // BadMovie: what is wrong, in the language asked for
+    QString reason;            // BadMovie: what is wrong, in the language asked for; Unreadable:
+                               // the file and why it was not read (a FIFO, a folder, ...), when known
     // The picture shown is damaged (its missing rows are black); set the first
     // time the file is read, so that the user is told once.
     bool damaged = false;

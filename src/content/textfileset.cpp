@@ -1,6 +1,7 @@
 #include "content/textfileset.h"
 
 #include "platform/atomicfile.h"
+#include "platform/readablefile.h"
 #include "schedule/colourplanes.h"
 #include "schedule/rtfcharset.h"
 #include "schedule/rtfreader.h"
@@ -180,13 +181,13 @@ bool loadPart(const QString &path, QTextDocument *document, QString *error)
 
 bool readPart(const QString &path, QByteArray *bytes, QString *error)
 {
-    QFile file(path);
-    if (!file.open(QIODevice::ReadOnly)) {
+    ReadableFile file(path, ReadableFile::Kind::RichText);
+    *bytes = file.readAll();
+    if (file.failed()) {
         if (error)
-            *error = path + QStringLiteral(": ") + file.errorString();
+            *error = path + QLatin1Char(' ') + file.reason();
         return false;
     }
-    *bytes = file.readAll();
     QTextDocument check;
     QString why;
     if (!readRichText(*bytes, &check, &why)) {

@@ -8,6 +8,7 @@
 #include "control/linkgate.h"
 #include "control/targetsign.h"
 #include "language/flanguage.h"
+#include "platform/readablefile.h"
 #include "platform/trim.h"
 #include "signlink/signlist.h"
 #include "signlink/signprotocol.h"
@@ -101,9 +102,12 @@ void DataFileFeed::refuseNotRegular(const QString &path)
 {
     m_ctx.reporter.showStatus(path + m_ctx.language.message(31));
     // A FIFO's times change as it is written to: the path alone is its state.
+    // The opener tells a folder from a FIFO, device or socket, without blocking.
+    const bool folder = ReadableFile(path, ReadableFile::Kind::DataFile).refusal() == ReadableFile::Refusal::Folder;
     logRefusal(QStringLiteral("special\n") + path,
-               text("Data file is not a regular file (a FIFO, device or socket), not read: ",
-                    "데이터 파일이 일반 파일이 아니라서 읽지 않았습니다: ")
+               (folder ? text("Data file is a folder, not read: ", "데이터 파일이 폴더라서 읽지 않았습니다: ")
+                       : text("Data file is not a regular file (a FIFO, device or socket), not read: ",
+                              "데이터 파일이 일반 파일이 아니라서 읽지 않았습니다: "))
                    + path);
 }
 

@@ -6,6 +6,7 @@
 #include "control/signcontrol.h"
 #include "language/flanguage.h"
 #include "platform/codepage.h"
+#include "platform/readablefile.h"
 #include "signlink/frames.h"
 #include "signlink/stsignboard.h"
 #include "signlink/signprotocol.h"
@@ -116,12 +117,12 @@ bool userFontGlyphs(const QString &sysFolder, QByteArray &glyphs, QString *reaso
     const QStringList names = dir.entryList({QStringLiteral("UserFont*")}, QDir::Files, QDir::Name | QDir::IgnoreCase);
     glyphs = QByteArray(int(names.size()) * 32, '\0');
     for (int k = 0; k < names.size(); ++k) {
-        QFile f(dir.filePath(names.at(k)));
-        if (!f.open(QIODevice::ReadOnly)) {
-            *reason = f.fileName();
+        ReadableFile f(dir.filePath(names.at(k)), ReadableFile::Kind::Record);
+        const QByteArray glyph = f.read(32);
+        if (f.failed()) {
+            *reason = f.path() + f.reasonSuffix();
             return false;
         }
-        const QByteArray glyph = f.read(32);
         std::copy(glyph.begin(), glyph.end(), glyphs.begin() + 32 * k);
     }
     return true;

@@ -4,13 +4,7 @@
 #include "common/reporter.h"
 #include "control/feedcontext.h"
 #include "language/flanguage.h"
-
-#include <QFile>
-
-#include <cerrno>
-#include <fcntl.h>
-#include <sys/stat.h>
-#include <unistd.h>
+#include "platform/readablefile.h"
 
 namespace FeedFiles {
 
@@ -27,34 +21,26 @@ bool saveServerData(const FeedContext &context, const QByteArray &bytes)
 
 Read readFile(const QString &path, qint64 maxBytes, QByteArray &bytes)
 {
-    // O_NONBLOCK: opening a FIFO with no writer, or a device, must not hang
-    // the window; what was opened is then looked at before a byte is read.
-    const QByteArray name = QFile::encodeName(path);
-    const int fd = ::open(name.constData(), O_RDONLY | O_NONBLOCK | O_NOCTTY | O_CLOEXEC);
-    if (fd < 0)
-        return errno == ENOENT || errno == ENOTDIR ? Read::Missing : Read::Unreadable;
-    struct stat st {};
-    if (::fstat(fd, &st) != 0) {
-        ::close(fd);
-        return Read::Unreadable;
-    }
-    if (!S_ISREG(st.st_mode)) {
-        ::close(fd);
+    ReadableFile file(path, ReadableFile::Kind::DataFile);
+    if (file.isOpen() && file.size() > maxBytes)
+        return Read::TooLarge;
+    bytes = file.read(maxBytes + 1);
+    switch (file.refusal()) {
+    case ReadableFile::Refusal::None:
+        break;
+    case ReadableFile::Refusal::Missing:
+        return Read::Missing;
+    case ReadableFile::Refusal::Folder:
+    case ReadableFile::Refusal::Fifo:
+    case ReadableFile::Refusal::Socket:
+    case ReadableFile::Refusal::Device:
         return Read::NotRegular;
-    }
-    if (st.st_size > maxBytes) {
-        ::close(fd);
+    case ReadableFile::Refusal::TooLarge:
         return Read::TooLarge;
-    }
-    QFile f;
-    if (!f.open(fd, QIODevice::ReadOnly, QFileDevice::AutoCloseHandle)) {
-        ::close(fd);
+    case ReadableFile::Refusal::Unreadable:
         return Read::Unreadable;
     }
-    bytes = f.read(maxBytes + 1);
-    if (bytes.size() > maxBytes)
-        return Read::TooLarge;
-    return f.error() == QFileDevice::NoError ? Read::Ok : Read::Unreadable;
+    return bytes.size() > maxBytes ? Read::TooLarge : Read::Ok;
 }
 
 } // namespace FeedFiles

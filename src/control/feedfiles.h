@@ -14,8 +14,8 @@ namespace FeedFiles {
 bool saveServerData(const FeedContext &context, const QByteArray &bytes);
 
 // The whole file when it is a regular file that can be read and is at most
-// maxBytes long. It is opened so that nothing can block: a FIFO, a device or a
-// socket under that name is refused (NotRegular), never read.
+// maxBytes long. It is opened so that nothing can block: a FIFO, a device, a
+// socket or a folder under that name is refused (NotRegular), never read.
 enum class Read { Ok, Missing, Unreadable, TooLarge, NotRegular };
 Read readFile(const QString &path, qint64 maxBytes, QByteArray &bytes);
 

@@ -3,6 +3,7 @@
 #include "common/setup.h"
 #include "control/controlpayloads.h"
 #include "platform/atomicfile.h"
+#include "platform/readablefile.h"
 
 #include <QFile>
 #include <QFileInfo>
@@ -10,17 +11,15 @@
 bool PatchParamFile(const QString &path, const _STSetup &setup, const QDate &today, _STParam &param,
                     const std::function<void(_STParam &)> &patch, QString *error)
 {
-    if (QFileInfo::exists(path)) {
+    ReadableFile in(path, ReadableFile::Kind::Record);
+    if (in.refusal() != ReadableFile::Refusal::Missing) {
         // A short file changes only the bytes it has; one we cannot read leaves
         // the block in memory as it is.
-        QFile in(path);
-        if (in.open(QIODevice::ReadOnly)) {
-            const QByteArray head = in.read(_STParam::Size);
-            if (in.error() == QFileDevice::NoError && !head.isEmpty()) {
-                QByteArray block = param.serialize();
-                block.replace(0, head.size(), head);
-                param = _STParam::parse(block);
-            }
+        const QByteArray head = in.read(_STParam::Size);
+        if (!in.failed() && !head.isEmpty()) {
+            QByteArray block = param.serialize();
+            block.replace(0, head.size(), head);
+            param = _STParam::parse(block);
         }
     } else {
         param = defaultParam(setup, today);

@@ -8,6 +8,7 @@
 #include "control/targetsign.h"
 #include "language/flanguage.h"
 #include "platform/codepage.h"
+#include "platform/readablefile.h"
 #include "signlink/signlist.h"
 #include "signlink/signprotocol.h"
 
@@ -105,14 +106,10 @@ void ProductionData::fillColorFrame(const QByteArray &table)
 
 bool ProductionData::readHead(const QString &path, int size, QByteArray &bytes)
 {
-    QFile file(path);
-    if (!file.open(QIODevice::ReadOnly)) {
-        lastError = file.errorString();
-        return false;
-    }
+    ReadableFile file(path, ReadableFile::Kind::Record);
     bytes = file.read(size);
-    if (file.error() != QFileDevice::NoError) {
-        lastError = file.errorString();
+    if (file.failed()) {
+        lastError = file.message();
         return false;
     }
     return true;

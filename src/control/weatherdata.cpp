@@ -1,6 +1,7 @@
 #include "control/weatherdata.h"
 
 #include "platform/codepage.h"
+#include "platform/readablefile.h"
 #include "platform/trim.h"
 #include "signlink/frames.h"
 
@@ -16,10 +17,8 @@ QString field(const char *bytes, int offset, int width)
 
 QByteArray readUpTo(const QString &path, int size, bool *exists)
 {
-    QFile f(path);
-    *exists = f.exists();
-    if (!*exists || !f.open(QIODevice::ReadOnly))
-        return QByteArray();
+    ReadableFile f(path, ReadableFile::Kind::Record);
+    *exists = f.refusal() != ReadableFile::Refusal::Missing;
     return f.read(size);
 }
 

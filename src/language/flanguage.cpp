@@ -124,7 +124,8 @@ void FLanguage::load(const QString &exeDir, const QString &langCode, const QStri
             file.close();
     }
     const char *codePage = legacyCodePage(langCode);
-    IniFile ini(path);
-    const bool readable = QFileInfo(path).isFile() && ini.load(codePage);
+    IniFile ini(path, ReadableFile::Kind::Language);
+    const bool readable = ini.load(codePage);
+    m_loadProblem = readable ? QString() : ini.loadError();
     fill(readable ? &ini : nullptr, usesKoreanTable(langCode), fileVersion, codePage);
 }

@@ -57,9 +57,11 @@ public:
 
     // Fills every text from <exeDir>Sys/lang/lang<code>.ini, with the built-in
     // table of the code for keys the file lacks. A missing file is created empty
-    // when its folder exists; no failure is reported, the built-in texts stand in.
+    // when its folder exists; the built-in texts stand in for a file that cannot
+    // be read, and loadProblem() then names it and says why (empty otherwise).
     // fileVersion is the program's four-part version ("1.2.3.4").
     void load(const QString &exeDir, const QString &langCode, const QString &fileVersion);
+    QString loadProblem() const { return m_loadProblem; }
 
     // "<exeDir>Sys/lang/lang<code>.ini"; the code keeps its letter case.
     static QString languageFilePath(const QString &exeDir, const QString &langCode);
@@ -79,4 +81,5 @@ private:
 
     std::array<QString, CaptionCount> m_texts;
     bool m_korean = false;
+    QString m_loadProblem;
 };

@@ -3,6 +3,7 @@
 #include "platform/atomicfile.h"
 #include "platform/filestamp.h"
 #include "platform/foldernames.h"
+#include "platform/readablefile.h"
 #include "platform/programfolder.h"
 #include "platform/systemerror.h"
 
@@ -31,8 +32,6 @@ struct Journal {
     }
     void remove(const QString &file) { text += "X\t" + QFileInfo(file).fileName().toUtf8() + '\n'; }
 };
-
-constexpr qint64 MostJournalBytes = 64 * 1024;
 
 bool isPlainName(const QString &name)
 {
@@ -302,13 +301,17 @@ int completeInterruptedCommits(const QString &folder, QStringList *problems)
         if (!name.endsWith(marker))
             continue;
         const QString path = dir.filePath(name);
-        QFile in(path);
-        if (!QFileInfo(path).isFile() || !in.open(QIODevice::ReadOnly))
-            continue;
         // A journal lists a few files; one far longer is none of ours.
-        const std::optional<QList<CommitStep>> steps =
-            in.size() <= MostJournalBytes ? readCommitJournal(in.readAll()) : std::nullopt;
-        in.close();
+        ReadableFile in(path, ReadableFile::Kind::Journal);
+        const QByteArray journal = in.readAll();
+        if (in.refusal() == ReadableFile::Refusal::Missing)
+            continue;
+        if (in.failed() && in.refusal() != ReadableFile::Refusal::TooLarge) {
+            if (problems)
+                *problems << in.message() + QStringLiteral(": not obeyed; it and the files beside it are left as they are");
+            continue;
+        }
+        const std::optional<QList<CommitStep>> steps = in.failed() ? std::nullopt : readCommitJournal(journal);
         if (!steps) {
             if (problems)
                 *problems << path + QStringLiteral(": not obeyed, it names files outside its folder or is damaged;"

@@ -2,6 +2,7 @@
 
 #include "platform/atomicfile.h"
 #include "platform/codepage.h"
+#include "platform/readablefile.h"
 
 #include <QFile>
 #include <QStringDecoder>
@@ -34,12 +35,16 @@ bool IniFile::load(const char *legacyCodePage)
 {
     m_lines.clear();
     m_index.valid = false;
-    QFile file(m_path);
-    if (!file.exists())
+    m_loadError.clear();
+    ReadableFile file(m_path, m_kind);
+    if (file.refusal() == ReadableFile::Refusal::Missing)
         return true;
-    if (!file.open(QIODevice::ReadOnly))
+    const QByteArray bytes = file.readAll();
+    if (file.failed()) {
+        m_loadError = file.message();
         return false;
-    setBytes(file.readAll(), legacyCodePage);
+    }
+    setBytes(bytes, legacyCodePage);
     return true;
 }
 

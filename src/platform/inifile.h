@@ -1,5 +1,7 @@
 #pragma once
 
+#include "platform/readablefile.h"
+
 #include <QHash>
 #include <QString>
 #include <QStringList>
@@ -15,13 +17,18 @@ class IniFile
 {
 public:
     IniFile() = default;
-    explicit IniFile(const QString &path) : m_path(path) {}
+    explicit IniFile(const QString &path, ReadableFile::Kind kind = ReadableFile::Kind::Settings)
+        : m_path(path), m_kind(kind)
+    {
+    }
 
     // Reads the file; a missing file gives an empty profile. A UTF-16 BOM
     // decides for the whole file; otherwise each line is UTF-8 when valid, else
     // the legacy code page. Takes time in proportion to the file's size.
-    // Returns false only when the file exists but cannot be read.
+    // Returns false only when the file exists but cannot be read (loadError
+    // then names it and says why: a FIFO, a folder, too large, ...).
     bool load(const char *legacyCodePage = "CP949");
+    QString loadError() const { return m_loadError; }
     // The same from a file's bytes.
     void setBytes(QByteArray bytes, const char *legacyCodePage = "CP949");
     void setText(const QString &text);
@@ -61,6 +68,8 @@ private:
     void buildIndex() const;
 
     QString m_path;
+    ReadableFile::Kind m_kind = ReadableFile::Kind::Settings;
+    QString m_loadError;
     QStringList m_lines;
 
     // Look-up index over m_lines (lower-case names), rebuilt after lines move.

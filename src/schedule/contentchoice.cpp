@@ -4,6 +4,7 @@
 #include "language/flanguage.h"
 #include "platform/codepage.h"
 #include "platform/programfolder.h"
+#include "platform/readablefile.h"
 #include "schedule/effects.h"
 #include "schedule/rtfreader.h"
 #include "schedule/schedule.h"
@@ -177,10 +178,12 @@ ContentChoice::Outcome ContentChoice::chooseText(const QString &path, int row)
     Schedule &s = m_schedule;
     const QString name = trimRight(QFileInfo(path).fileName());
 
-    QByteArray rbc;
-    QFile layoutFile(ProgramFolder::findWithExtension(path, QStringLiteral(".rbc")));
-    if (layoutFile.open(QIODevice::ReadOnly))
-        rbc = layoutFile.read(_STTextForm::Size);
+    ReadableFile layoutFile(ProgramFolder::findWithExtension(path, QStringLiteral(".rbc")), ReadableFile::Kind::Record);
+    const QByteArray rbc = layoutFile.read(_STTextForm::Size);
+    if (layoutFile.failed() && layoutFile.refusal() != ReadableFile::Refusal::Missing) {
+        s.showBox(layoutFile.message(s.language().isKorean()), true);
+        return Outcome::Unreadable;
+    }
     const _STTextForm layout = _STTextForm::parse(rbc);
 
     // The row counts with what it held before; the new text's own pages are
@@ -203,10 +206,11 @@ ContentChoice::Outcome ContentChoice::chooseText(const QString &path, int row)
     if (layout.PartCount >= 3)
         parts << ProgramFolder::findWithExtension(path, QStringLiteral(".lag3"));
     for (const QString &part : parts) {
-        QFile file(part);
+        ReadableFile file(part, ReadableFile::Kind::RichText);
         QTextDocument document;
-        if (!file.open(QIODevice::ReadOnly) || !readRichText(file.readAll(), &document)) {
-            s.showBox(name + QLatin1Char(' ') + s.caption(31), true);
+        const QByteArray bytes = file.readAll();
+        if (file.failed() || !readRichText(bytes, &document)) {
+            s.showBox(name + QLatin1Char(' ') + s.caption(31) + file.reasonSuffix(s.language().isKorean()), true);
             return Outcome::Unreadable;
         }
     }

@@ -1,5 +1,7 @@
 #include "schedule/jpegimage.h"
 
+#include "platform/readablefile.h"
+
 #include <QFile>
 
 #include <algorithm>
@@ -229,13 +231,14 @@ QImage decode(const QByteArray &data, QString *error, QSize board)
 
 QImage load(const QString &path, QString *error, QSize board)
 {
-    QFile file(path);
-    if (!file.open(QIODevice::ReadOnly)) {
+    ReadableFile file(path, ReadableFile::Kind::Jpeg);
+    const QByteArray bytes = file.readAll();
+    if (file.failed()) {
         if (error)
-            *error = file.errorString();
+            *error = file.message();
         return {};
     }
-    return decode(file.readAll(), error, board);
+    return decode(bytes, error, board);
 }
 
 } // namespace JpegImage

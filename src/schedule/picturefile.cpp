@@ -3,10 +3,11 @@
 #include "schedule/jpegimage.h"
 
 #include <QBuffer>
-#include <QFile>
 #include <QImageReader>
 #include <QPainter>
 #include <QtEndian>
+
+#include <cstring>
 
 namespace PictureFile {
 
@@ -54,13 +55,19 @@ Picture refused(QSize size)
 // Headers and colour tables longer than this are no BMP the program reads.
 constexpr quint32 MaxBmpHead = 64 * 1024;
 
+// Rows of the part read together in one piece of at most this many bytes
+// (a picture much wider than the board is read in several).
+constexpr qint64 RowChunkBytes = qint64(4) << 20;
+
 // An uncompressed BMP: only the rows and columns of the part shown are read
 // from the file, into a BMP of that part, which the image reader decodes
-// whatever its colour depth and table.
-std::optional<Picture> readBmpPart(QFile &file, QSize board)
+// whatever its colour depth and table. The rows are read together, with one
+// read for the whole part when it is not much wider than the board.
+std::optional<Picture> readBmpPart(ReadableFile &file, QSize board)
 {
-    const QByteArray peek = file.peek(64);
-    const std::optional<BmpHead> h = bmpHead(peek);
+    char peek[64];
+    const qint64 peeked = file.readAt(0, peek, sizeof peek);
+    const std::optional<BmpHead> h = bmpHead(QByteArray::fromRawData(peek, int(qMax<qint64>(peeked, 0))));
     if (!h || h->offset < 54 || h->offset > MaxBmpHead || (h->bits != 1 && h->bits != 4 && h->bits != 8
                                                            && h->bits != 16 && h->bits != 24 && h->bits != 32))
         return std::nullopt;
@@ -76,26 +83,46 @@ std::optional<Picture> readBmpPart(QFile &file, QSize board)
 
     const bool bottomUp = h->height > 0;
     const qint64 partRowBytes = (qint64(width) * h->bits + 31) / 32 * 4;
-    QByteArray part = file.read(h->offset);
-    if (part.size() != qsizetype(h->offset))
-        return std::nullopt;
     const qint64 partSize = qint64(h->offset) + partRowBytes * height;
+    QByteArray part(qsizetype(partSize), '\0');
+    if (h->offset <= quint32(peeked))
+        memcpy(part.data(), peek, h->offset);
+    else if (file.readAt(0, part.data(), h->offset) != qint64(h->offset))
+        return std::nullopt;
     auto *b = reinterpret_cast<uchar *>(part.data());
     qToLittleEndian<quint32>(quint32(partSize), b + 2);
     qToLittleEndian<qint32>(width, b + 18);
     qToLittleEndian<qint32>(bottomUp ? height : -height, b + 22);
     qToLittleEndian<quint32>(quint32(partRowBytes * height), b + 34);
-    part.resize(qsizetype(partSize), '\0');
 
-    // Row j of the part's file is row `first + j` of the picture's file.
+    // Row j of the part's file is row `first + j` of the picture's file. Only
+    // whole rows count: a row the file ends in is missing, and so is every
+    // row after it.
     const qint64 first = bottomUp ? fullHeight - height : 0;
-    int firstMissing = height; // in rows of the part's file
-    for (int j = 0; j < height; ++j) {
-        const qint64 at = qint64(h->offset) + (first + j) * h->rowBytes;
+    const qint64 rowsInFile = qMax<qint64>(0, (file.size() - qint64(h->offset)) / h->rowBytes - first);
+    const int wanted = int(qBound<qint64>(0, rowsInFile, qint64(height)));
+    const int rowsPerChunk = int(qBound<qint64>(1, RowChunkBytes / h->rowBytes, qint64(qMax(wanted, 1))));
+    // Rows as wide as the part's go straight into it; wider ones through a
+    // piece of the file, of which each row's first bytes are kept.
+    const bool narrow = partRowBytes == h->rowBytes;
+    QByteArray chunk;
+    int firstMissing = wanted;
+    for (int j = 0; j < wanted; j += rowsPerChunk) {
+        const int rows = qMin(rowsPerChunk, wanted - j);
+        // The last row of a piece is read only as far as the part's columns.
+        const qint64 bytes = qint64(rows - 1) * h->rowBytes + partRowBytes;
         char *to = part.data() + h->offset + qint64(j) * partRowBytes;
-        // Only whole rows count: a row the file ends in is missing.
-        if (at + h->rowBytes > file.size() || !file.seek(at) || file.read(to, partRowBytes) != partRowBytes) {
-            firstMissing = j;
+        if (!narrow) {
+            chunk.resize(qsizetype(bytes));
+            to = chunk.data();
+        }
+        const qint64 got = file.readAt(qint64(h->offset) + (first + j) * h->rowBytes, to, bytes);
+        const int whole = got < 0 ? 0 : got == bytes ? rows : int(got / h->rowBytes);
+        for (int k = 0; k < whole && !narrow; ++k)
+            memcpy(part.data() + h->offset + qint64(j + k) * partRowBytes, chunk.constData() + k * h->rowBytes,
+                   size_t(partRowBytes));
+        if (whole < rows) {
+            firstMissing = j + whole;
             break;
         }
     }
@@ -125,7 +152,7 @@ std::optional<Picture> readBmpPart(QFile &file, QSize board)
 
 // Any other picture (a compressed BMP, another format under a picture's name)
 // is read whole when it is small enough, then cut to the part shown.
-Picture readWhole(QFile &file, QSize board)
+Picture readWhole(QIODevice &file, QSize board)
 {
     Picture picture;
     const QByteArray head = file.peek(26);
@@ -140,8 +167,12 @@ Picture readWhole(QFile &file, QSize board)
         if (qint64(picture.size.width()) * picture.size.height() <= MaxWholePixels)
             picture.size = QSize();
     }
-    if (!picture.size.isValid() || qint64(picture.size.width()) * picture.size.height() > MaxWholePixels)
-        return picture.size.isValid() ? refused(picture.size) : Picture{{}, {}, false, false, reader.errorString()};
+    if (!picture.size.isValid() || qint64(picture.size.width()) * picture.size.height() > MaxWholePixels) {
+        if (picture.size.isValid())
+            return refused(picture.size);
+        picture.error = reader.errorString();
+        return picture;
+    }
     picture.image = reader.read();
     if (picture.image.isNull()) {
         picture.error = reader.errorString();
@@ -172,18 +203,28 @@ Picture load(const QString &path, QSize board)
 {
     if (!board.isValid() || board.isEmpty())
         board = QSize(JpegImage::MaxSide, JpegImage::MaxSide);
-    QFile file(path);
-    if (!file.open(QIODevice::ReadOnly)) {
+    const bool jpeg = path.endsWith(QLatin1String(".jpg"), Qt::CaseInsensitive)
+                      || path.endsWith(QLatin1String(".jpeg"), Qt::CaseInsensitive);
+    ReadableFile file(path, jpeg ? ReadableFile::Kind::Jpeg : ReadableFile::Kind::Bitmap);
+    if (file.refusal() == ReadableFile::Refusal::TooLarge)
+        return refused(QSize());
+    if (!file.isOpen()) {
         Picture p;
-        p.error = file.errorString();
+        p.refusal = file.refusal();
+        p.error = file.message(false);
+        p.errorKorean = file.message(true);
         return p;
     }
-    if (path.endsWith(QLatin1String(".jpg"), Qt::CaseInsensitive)
-        || path.endsWith(QLatin1String(".jpeg"), Qt::CaseInsensitive)) {
-        if (file.size() > MaxJpegFileBytes)
-            return refused(QSize());
-        JpegImage::Decoded d = JpegImage::decodePart(file.readAll(), board);
+    if (jpeg) {
+        const QByteArray bytes = file.readAll();
         Picture p;
+        if (file.failed()) {
+            p.refusal = file.refusal();
+            p.error = file.message(false);
+            p.errorKorean = file.message(true);
+            return p;
+        }
+        JpegImage::Decoded d = JpegImage::decodePart(bytes, board);
         p.image = std::move(d.image);
         p.size = d.size;
         p.tooLarge = d.tooLarge;
@@ -193,8 +234,13 @@ Picture load(const QString &path, QSize board)
     }
     if (std::optional<Picture> part = readBmpPart(file, board))
         return *part;
-    file.seek(0);
-    return readWhole(file, board);
+    QIODevice *device = file.device();
+    if (!device) {
+        Picture p;
+        p.error = file.message(false);
+        return p;
+    }
+    return readWhole(*device, board);
 }
 
 QString tooLargeText(const QString &name, bool korean)

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "platform/readablefile.h"
+
 #include <QByteArray>
 #include <QImage>
 #include <QSize>
@@ -18,9 +20,6 @@ inline constexpr qint64 MaxPixels = qint64(32) << 20;
 // another format under a picture's name) before the part shown is cut out.
 inline constexpr qint64 MaxWholePixels = qint64(16) << 20;
 
-// Largest JPEG file read (its bytes are decoded from memory).
-inline constexpr qint64 MaxJpegFileBytes = qint64(64) << 20;
-
 // A picture as read for a board: its top-left board-sized part.
 struct Picture {
     QImage image;          // null when the file could not be read; error says why
@@ -28,7 +27,12 @@ struct Picture {
     bool tooLarge = false; // refused for its size or the work it would take
     bool damaged = false;  // cut or damaged inside the part read: its missing rows are black
     QString error;
+    // Set when the file was not read at all (missing, a FIFO, a folder, a
+    // device, too large for its kind); error then names it and says why.
+    ReadableFile::Refusal refusal = ReadableFile::Refusal::None;
+    QString errorKorean;
     bool ok() const { return !image.isNull(); }
+    QString errorText(bool korean) const { return korean && !errorKorean.isEmpty() ? errorKorean : error; }
 };
 
 // Reads the top-left part of a picture that a board of that size in pixels

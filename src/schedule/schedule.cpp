@@ -6,6 +6,7 @@
 #include "language/flanguage.h"
 #include "platform/codepage.h"
 #include "platform/programfolder.h"
+#include "platform/readablefile.h"
 #include "schedule/effects.h"
 #include "schedule/schedulecells.h"
 #include "schedule/scheduletimewindow.h"
@@ -176,10 +177,11 @@ std::optional<Schedule::Layout> Schedule::textLayout(const QString &itemText) co
     // Only a bare name is looked up: the name is joined to the text folder.
     if (!isBareFileName(itemText))
         return std::nullopt;
-    QFile file(Folders.path(Folders.TextDir, withExtension(itemText, QStringLiteral(".rbc"))));
-    if (!file.open(QIODevice::ReadOnly))
-        return std::nullopt;
+    ReadableFile file(Folders.path(Folders.TextDir, withExtension(itemText, QStringLiteral(".rbc"))),
+                      ReadableFile::Kind::Record);
     QByteArray bytes = file.read(124);
+    if (file.failed())
+        return std::nullopt;
     bytes.resize(124, '\0');
     Layout l;
     l.formCount = quint8(bytes[10]);
@@ -493,11 +495,13 @@ bool Schedule::fillItemCell(int row, const _STSchItem &item)
 
 bool Schedule::ReadScheduleFile(const QString &fileName)
 {
-    QFile file(fileName);
-    if (!file.open(QIODevice::ReadOnly))
-        return false;
+    ReadableFile file(fileName, ReadableFile::Kind::Schedule);
     const QByteArray bytes = file.readAll();
-    file.close();
+    if (file.failed()) {
+        showStatus(QFileInfo(fileName).fileName() + QLatin1Char(' ') + caption(31)
+                   + file.reasonSuffix(m_language.isKorean()));
+        return false;
+    }
     qsizetype n = bytes.size() / _STSchItem::Size;
     const qsizetype total = n;
     DroppedRecords = 0;
@@ -558,9 +562,9 @@ void Schedule::LoadScheduleRecords(const QString &fileName)
         showStatus(name + QLatin1Char(' ') + caption(6));
         return;
     }
-    QFile file(fileName);
-    if (!file.open(QIODevice::ReadOnly)) {
-        showStatus(name + QLatin1Char(' ') + caption(31));
+    ReadableFile file(fileName, ReadableFile::Kind::Schedule);
+    if (!file.isOpen()) {
+        showStatus(name + QLatin1Char(' ') + caption(31) + file.reasonSuffix(m_language.isKorean()));
         return;
     }
     qsizetype n = file.size() / _STSchItem::Size;
@@ -572,7 +576,7 @@ void Schedule::LoadScheduleRecords(const QString &fileName)
     SchItems.fill(_STSchItem());
     const QByteArray bytes = file.read(n * _STSchItem::Size);
     if (bytes.size() < n * _STSchItem::Size)
-        showStatus(name + QLatin1Char(' ') + caption(31));
+        showStatus(name + QLatin1Char(' ') + caption(31) + file.reasonSuffix(m_language.isKorean()));
     const qsizetype whole = bytes.size() / _STSchItem::Size;
     for (qsizetype i = 0; i < whole; ++i) {
         _STSchItem &item = SchItems[size_t(i)];

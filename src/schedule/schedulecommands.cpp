@@ -4,6 +4,7 @@
 #include "common/setup.h"
 #include "language/flanguage.h"
 #include "platform/programfolder.h"
+#include "platform/readablefile.h"
 #include "schedule/schedule.h"
 #include "schedule/schedulecells.h"
 
@@ -150,12 +151,14 @@ void ScheduleCommands::BCloseClick()
 bool ScheduleCommands::openScheduleFile(const QString &path)
 {
     Schedule &s = m_schedule;
-    QFile file(path);
-    if (!file.open(QIODevice::ReadOnly) || file.size() == 0) {
-        s.showStatus(QFileInfo(path).fileName() + QLatin1Char(' ') + s.caption(31));
-        return false;
+    {
+        const ReadableFile file(path, ReadableFile::Kind::Schedule);
+        if (!file.isOpen() || file.size() == 0) {
+            s.showStatus(QFileInfo(path).fileName() + QLatin1Char(' ') + s.caption(31)
+                         + file.reasonSuffix(s.language().isKorean()));
+            return false;
+        }
     }
-    file.close();
     s.NoSavePrompt = true;
     BNewClick();
     s.CurSchName = path;
@@ -395,10 +398,11 @@ void ScheduleCommands::modifyText(const QString &name)
         return;
 
     // The text's layout record says how many parts (zones) it fills.
-    QByteArray rbc;
-    QFile layout(ProgramFolder::findWithExtension(result.path, QStringLiteral(".rbc")));
-    if (layout.open(QIODevice::ReadOnly))
-        rbc = layout.read(124);
+    ReadableFile layout(ProgramFolder::findWithExtension(result.path, QStringLiteral(".rbc")),
+                        ReadableFile::Kind::Record);
+    QByteArray rbc = layout.read(124);
+    if (layout.failed() && layout.refusal() != ReadableFile::Refusal::Missing)
+        s.showStatus(layout.message(s.language().isKorean()));
     rbc.resize(124, '\0');
     const int partCount = quint8(rbc[11]);
     if (!QFileInfo::exists(ProgramFolder::findWithExtension(result.path, QStringLiteral(".bzp"))) && s.renderTextBitmap)

@@ -7,6 +7,7 @@
 #include "platform/folderswap.h"
 #include "platform/clock.h"
 #include "platform/programfolder.h"
+#include "platform/readablefile.h"
 #include "platform/trim.h"
 #include "schedule/deletefolder.h"
 #include "schedule/effectcode.h"
@@ -56,9 +57,25 @@ bool SignDataBuilder::fail(const QString &missingName)
     return false;
 }
 
-bool SignDataBuilder::failStatus(const QString &name, int message)
+bool SignDataBuilder::failStatus(const QString &name, int message, const QString &why)
 {
-    m_schedule.showStatus(name + QLatin1Char(' ') + m_schedule.caption(message));
+    m_schedule.showStatus(name + QLatin1Char(' ') + m_schedule.caption(message) + why);
+    return false;
+}
+
+bool SignDataBuilder::failPicture(const PictureFile::Picture &picture, const QString &name)
+{
+    if (picture.refusal == ReadableFile::Refusal::None || picture.refusal == ReadableFile::Refusal::Missing)
+        return fail(name);
+    m_schedule.showBox(picture.errorText(m_schedule.language().isKorean()), true);
+    return false;
+}
+
+bool SignDataBuilder::failRefused(const ReadableFile &file)
+{
+    if (file.refusal() == ReadableFile::Refusal::Missing)
+        return fail(QFileInfo(file.path()).fileName());
+    m_schedule.showBox(file.message(m_schedule.language().isKorean()), true);
     return false;
 }
 
@@ -115,15 +132,16 @@ bool SignDataBuilder::buildText(const _STSchItem &item, QByteArray &frames, bool
         return fail(name);
     const QString textPath = m_schedule.Folders.path(m_schedule.Folders.TextDir, name);
     const QString bzpPath = ProgramFolder::findCaseInsensitive(withExtension(textPath, QStringLiteral(".bzp")));
-    if (!QFileInfo(bzpPath).isFile())
+    if (!QFileInfo::exists(bzpPath))
         return fail(name);
 
     auto readLayout = [&](_STTextForm &layout) {
         const QString rbcPath = ProgramFolder::findCaseInsensitive(withExtension(bzpPath, QStringLiteral(".rbc")));
-        QFile rbc(rbcPath);
-        if (!rbc.open(QIODevice::ReadOnly))
-            return fail(QFileInfo(rbcPath).fileName());
-        layout = _STTextForm::parse(rbc.read(_STTextForm::Size));
+        ReadableFile rbc(rbcPath, ReadableFile::Kind::Record);
+        const QByteArray record = rbc.read(_STTextForm::Size);
+        if (rbc.failed())
+            return failRefused(rbc);
+        layout = _STTextForm::parse(record);
         return true;
     };
     _STTextForm layout;
@@ -161,7 +179,7 @@ bool SignDataBuilder::buildText(const _STSchItem &item, QByteArray &frames, bool
         return false;
     }
     if (!read.ok())
-        return fail(QFileInfo(bzpPath).fileName());
+        return failPicture(read, QFileInfo(bzpPath).fileName());
     const QImage &bitmap = read.image;
 
     const int pages = qBound(1, int(item.PageCount), MaxTextPages);
@@ -179,7 +197,7 @@ bool SignDataBuilder::buildImage(const _STSchItem &item, QByteArray &frames)
     if (!isBareFileName(name))
         return fail(name);
     const QString path = m_schedule.Folders.path(m_schedule.Folders.ImageDir, name);
-    if (!QFileInfo(path).isFile())
+    if (!QFileInfo::exists(path))
         return fail(name);
     const PictureFile::Picture picture =
         PictureFile::load(path, QSize(16 * setup.ModuleWidth, 16 * setup.ModuleHeight));
@@ -188,7 +206,7 @@ bool SignDataBuilder::buildImage(const _STSchItem &item, QByteArray &frames)
         return false;
     }
     if (!picture.ok())
-        return fail(path);
+        return failPicture(picture, path);
     if (picture.damaged && !m_damaged.contains(name))
         m_damaged << name;
     ImageToBitPlanes(picture.image, setup.ModuleWidth, setup.ModuleHeight, setup.Reverse, setup.Direct, Planes);
@@ -311,12 +329,10 @@ bool SignDataBuilder::BuildSignData(const QString &scheduleFileName)
     _STParam existing;
     bool boardChanged = false;
     if (QFileInfo::exists(paramPath)) {
-        QFile in(paramPath);
-        if (!in.open(QIODevice::ReadOnly))
-            return failStatus(ParamName, 31);
+        ReadableFile in(paramPath, ReadableFile::Kind::Record);
         existing = _STParam::parse(in.read(_STParam::Size));
-        if (in.error() != QFileDevice::NoError)
-            return failStatus(ParamName, 31);
+        if (in.failed())
+            return failStatus(ParamName, 31, in.reasonSuffix(m_schedule.language().isKorean()));
         boardChanged = existing.ModuleWidth != 0 && existing.ModuleHeight != 0
                        && (existing.ModuleWidth != w || existing.ModuleHeight != h);
     }
@@ -343,19 +359,17 @@ bool SignDataBuilder::BuildSignData(const QString &scheduleFileName)
             if (!isBareFileName(name))
                 return fail(name);
             const QString path = m_schedule.Folders.path(m_schedule.Folders.MovieDir, name);
-            if (!QFileInfo(path).isFile())
+            if (!QFileInfo::exists(path))
                 return fail(name);
             // The entry carries movie numbers 0..15 only.
             if (movies >= MaxMovies || item.StartPage < 0 || item.StartPage >= MaxMovies) {
                 m_schedule.showBox(name + QLatin1Char(' ') + m_schedule.caption(34), true);
                 return false;
             }
-            QFile source(path);
-            if (!source.open(QIODevice::ReadOnly))
-                return failStatus(name, 31);
+            ReadableFile source(path, ReadableFile::Kind::Animation);
             const QByteArray bytes = source.readAll();
-            if (source.error() != QFileDevice::NoError)
-                return failStatus(name, 31);
+            if (source.failed())
+                return failStatus(name, 31, source.reasonSuffix(m_schedule.language().isKorean()));
             // A sound animation with frames larger than the board (made for
             // another board) is not for this sign; the transfer tells of a
             // damaged one.

@@ -11,6 +11,11 @@
 #include <QStringList>
 #include <QVector>
 
+class ReadableFile;
+namespace PictureFile {
+struct Picture;
+}
+
 class Schedule;
 struct _STSchItem;
 
@@ -84,7 +89,10 @@ public:
 
 private:
     bool fail(const QString &missingName);
-    bool failStatus(const QString &name, int message);
+    bool failStatus(const QString &name, int message, const QString &why = QString());
+    // A file that was there but not read (a FIFO, a folder, too large, ...): a box naming it and why.
+    bool failRefused(const ReadableFile &file);
+    bool failPicture(const PictureFile::Picture &picture, const QString &name);
     bool buildText(const _STSchItem &item, QByteArray &frames, bool boardChanged);
     bool buildImage(const _STSchItem &item, QByteArray &frames);
     QString text(const char *english, const char *korean) const;

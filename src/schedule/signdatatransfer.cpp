@@ -3,6 +3,7 @@
 #include "common/reporter.h"
 #include "common/setup.h"
 #include "language/flanguage.h"
+#include "platform/readablefile.h"
 #include "platform/trim.h"
 #include "schedule/moviefilehead.h"
 #include "schedule/schedule.h"
@@ -318,12 +319,12 @@ std::optional<SignDataTransfer::Result> SignDataTransfer::check(Plan &plan)
         m.record = r;
         m.name = trimRight(record(r).FileName);
         m.path = isBareFileName(m.name) ? m_schedule.Folders.path(m_schedule.Folders.MovieDir, m.name) : QString();
-        if (m.path.isEmpty() || !QFileInfo(m.path).isFile())
-            return missing(m.name, Stage::Start);
-        QFile file(m.path);
-        if (!file.open(QIODevice::ReadOnly))
-            return unreadable(m.name, file.errorString(), Stage::Start);
+        ReadableFile file(m.path, ReadableFile::Kind::Animation);
         const QByteArray headBytes = file.read(MovieFileHead::Size);
+        if (file.refusal() == ReadableFile::Refusal::Missing)
+            return missing(m.name, Stage::Start);
+        if (file.failed())
+            return unreadable(m.name, file.reason(korean()), Stage::Start);
         const qint64 size = file.size();
         const std::optional<MovieFileHead> head = MovieFileHead::parse(headBytes);
         const QString bad = MovieFileHead::problem(m.name, headBytes, size, korean());
@@ -407,15 +408,15 @@ SignDataTransfer::Result SignDataTransfer::TransferSignData(bool isLan, quint8 a
         LabelName = stageName(Stage::Animation, k);
         TransferFilePercent = 0;
         showProgress(true);
-        if (!QFileInfo(movie.path).isFile())
-            return missing(movie.name, Stage::Animation);
-        QFile file(movie.path);
-        if (!file.open(QIODevice::ReadOnly))
-            return unreadable(movie.name, file.errorString(), Stage::Animation);
-        QByteArray bytes = file.readAll();
-        if (file.error() != QFileDevice::NoError)
-            return unreadable(movie.name, file.errorString(), Stage::Animation);
-        file.close();
+        QByteArray bytes;
+        {
+            ReadableFile file(movie.path, ReadableFile::Kind::Animation);
+            bytes = file.readAll();
+            if (file.refusal() == ReadableFile::Refusal::Missing)
+                return missing(movie.name, Stage::Animation);
+            if (file.failed())
+                return unreadable(movie.name, file.reason(korean()), Stage::Animation);
+        }
         // The file changed since it was checked: what goes out must be what the head says.
         const QString bad = MovieFileHead::problem(movie.name, bytes, bytes.size(), korean(), boardModules());
         if (!bad.isEmpty())
@@ -446,13 +447,13 @@ SignDataTransfer::Result SignDataTransfer::TransferSignData(bool isLan, quint8 a
     // Frame stage.
     {
         m_fileNumber = k;
-        QFile file(framePath);
-        if (!file.open(QIODevice::ReadOnly))
-            return unreadable(SignDataBuilder::FrameFileName, file.errorString(), Stage::Frame);
-        const QByteArray content = file.readAll();
-        if (file.error() != QFileDevice::NoError)
-            return unreadable(SignDataBuilder::FrameFileName, file.errorString(), Stage::Frame);
-        file.close();
+        QByteArray content;
+        {
+            ReadableFile file(framePath, ReadableFile::Kind::Animation);
+            content = file.readAll();
+            if (file.failed())
+                return unreadable(SignDataBuilder::FrameFileName, file.reason(korean()), Stage::Frame);
+        }
         const int c = blockCount(content.size() + 7, q);
         QByteArray bytes = frameHeader(c) + content;
         bytes.append(qsizetype(c) * q - bytes.size(), '\0');

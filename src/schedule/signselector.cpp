@@ -1,7 +1,9 @@
 #include "schedule/signselector.h"
 
 #include "common/setup.h"
+#include "language/flanguage.h"
 #include "platform/programfolder.h"
+#include "platform/readablefile.h"
 #include "schedule/schedule.h"
 #include "schedule/schedulecommands.h"
 #include "signlink/signlist.h"
@@ -80,9 +82,9 @@ SignSelector::Pick SignSelector::cbSignClick(int index, const QString &shownText
         return done(Pick::NoSchedule);
     }
     {
-        QFile file(path);
-        if (!file.open(QIODevice::ReadOnly) || file.size() == 0) {
-            s.showStatus(name + QLatin1Char(' ') + s.caption(31));
+        const ReadableFile file(path, ReadableFile::Kind::Schedule);
+        if (!file.isOpen() || file.size() == 0) {
+            s.showStatus(name + QLatin1Char(' ') + s.caption(31) + file.reasonSuffix(s.language().isKorean()));
             return done(Pick::Unreadable);
         }
     }

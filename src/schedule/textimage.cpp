@@ -4,6 +4,7 @@
 #include "platform/atomicfile.h"
 #include "platform/filenames.h"
 #include "platform/programfolder.h"
+#include "platform/readablefile.h"
 #include "schedule/bitmapfile.h"
 #include "schedule/colourplanes.h"
 #include "schedule/jpegimage.h"
@@ -29,16 +30,17 @@ const QString RbcMissingText = QStringLiteral("RBC 파일 검색 실패 - RTF �
 
 enum class RecordState { Read, Missing, Unreadable };
 
-RecordState readRecord(const QString &path, _STTextForm &out)
+RecordState readRecord(const QString &path, _STTextForm &out, QString *why = nullptr)
 {
-    if (!QFileInfo::exists(path))
+    ReadableFile file(path, ReadableFile::Kind::Record);
+    if (file.refusal() == ReadableFile::Refusal::Missing)
         return RecordState::Missing;
-    QFile file(path);
-    if (!file.open(QIODevice::ReadOnly))
-        return RecordState::Unreadable;
     const QByteArray bytes = file.read(_STTextForm::Size);
-    if (file.error() != QFileDevice::NoError)
+    if (file.failed()) {
+        if (why)
+            *why = file.message(true);
         return RecordState::Unreadable;
+    }
     out = _STTextForm::parse(bytes);
     return RecordState::Read;
 }
@@ -113,12 +115,13 @@ bool TFormTextImage::loadPart(int index, const QString &path)
     QTextDocument *doc = part(index);
     if (!doc)
         return false;
-    QFile file(path);
-    if (!file.open(QIODevice::ReadOnly)) {
+    ReadableFile file(path, ReadableFile::Kind::RichText);
+    const QByteArray bytes = file.readAll();
+    if (file.failed()) {
         doc->clear();
         return false;
     }
-    return readRichText(file.readAll(), doc);
+    return readRichText(bytes, doc);
 }
 
 void TFormTextImage::setLayoutRecord(const _STTextForm &layout, bool dday)
@@ -198,12 +201,16 @@ void TFormTextImage::loadSidePicture(const QString &path, const QString &shownNa
     const int heightPx = 16 * m_height;
     const int defaultWidth = 16 * (m_width / partCountOf(m_layout));
     QImage pic;
-    if (path.isEmpty() || !QFileInfo(path).isFile()) {
+    const PictureFile::Picture read =
+        path.isEmpty() ? PictureFile::Picture() : PictureFile::load(path, QSize(boardPx, heightPx));
+    if (path.isEmpty() || read.refusal == ReadableFile::Refusal::Missing) {
         // A missing picture leaves a black side part of its usual width.
         status(shownName + QStringLiteral(" 파일이 없습니다."));
         pic = blackImage(defaultWidth, heightPx);
+    } else if (read.refusal != ReadableFile::Refusal::None) {
+        status(read.errorText(true));
+        pic = blackImage(defaultWidth, heightPx);
     } else {
-        const PictureFile::Picture read = PictureFile::load(path, QSize(boardPx, heightPx));
         pic = read.image;
         if (read.tooLarge) {
             status(PictureFile::tooLargeText(shownName, true));
@@ -419,7 +426,8 @@ bool TFormTextImage::SaveTextBitmap(const QString &fileName, bool noShift)
     }
     const QString rbcPath = *rbcFound;
     _STTextForm record;
-    const RecordState state = readRecord(rbcPath, record);
+    QString why;
+    const RecordState state = readRecord(rbcPath, record, &why);
     if (state == RecordState::Read) {
         // The record beside the bitmap is the layout the text was saved with.
         setLayoutRecord(record, m_dday);
@@ -427,7 +435,7 @@ bool TFormTextImage::SaveTextBitmap(const QString &fileName, bool noShift)
     } else if (!m_hasLayout) {
         return false;
     } else {
-        status(RbcMissingText);
+        status(why.isEmpty() ? RbcMissingText : RbcMissingText + QStringLiteral(" (") + why + QLatin1Char(')'));
         // Only a missing record is replaced; one we cannot read may be fine later.
         if (state == RecordState::Missing)
             writeNewRecord(rbcPath);

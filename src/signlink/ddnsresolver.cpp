@@ -1,8 +1,10 @@
 #include "signlink/ddnsresolver.h"
 
+#include "platform/readablefile.h"
+
 #include <QDnsLookup>
 #include <QEventLoop>
-#include <QFile>
+#include <QIODevice>
 #include <QHostAddress>
 #include <QRegularExpression>
 #include <QTimer>
@@ -34,9 +36,11 @@ QString DdnsResolver::GetDnsServer() const
 
 QString DdnsResolver::GetDnsServer(const QString &resolvConfPath)
 {
-    QFile file(resolvConfPath);
-    if (!file.open(QIODevice::ReadOnly | QIODevice::Text))
+    ReadableFile opened(resolvConfPath, ReadableFile::Kind::Settings);
+    QIODevice *device = opened.device();
+    if (!device)
         return {};
+    QIODevice &file = *device;
     static const QRegularExpression Blanks(QStringLiteral("[ \\t]+"));
     // a sane configuration is a few hundred bytes; never read an endless file
     int lines = 0;

@@ -1,6 +1,7 @@
 #include "signlink/signlist.h"
 
 #include "platform/atomicfile.h"
+#include "platform/readablefile.h"
 #include "platform/trim.h"
 #include "signlink/signlisthost.h"
 
@@ -89,15 +90,18 @@ QVector<_STSignBoard> SignList::parseFile(const QByteArray &bytes)
     return records;
 }
 
-SignList::LoadResult SignList::load(const QString &fileName)
+SignList::LoadResult SignList::load(const QString &fileName, QString *reason, bool korean)
 {
-    if (!QFileInfo::exists(fileName))
+    ReadableFile file(fileName, ReadableFile::Kind::SignList);
+    if (file.refusal() == ReadableFile::Refusal::Missing)
         return LoadResult::Missing;
-    QFile file(fileName);
-    if (!file.open(QIODevice::ReadOnly))
-        return LoadResult::Unreadable;
     // More than 100 records are never read; the rest of the file is ignored.
     const QByteArray bytes = file.read(qint64(MaxSigns) * _STSignBoard::Size);
+    if (file.failed()) {
+        if (reason)
+            *reason = file.reason(korean);
+        return LoadResult::Unreadable;
+    }
     const QVector<_STSignBoard> records = parseFile(bytes);
     // An empty file, or one too short for a single record, holds no list.
     if (records.isEmpty())

@@ -68,8 +68,10 @@ public:
 
     // ---- files ----
     enum class LoadResult { Ok, Missing, Unreadable };
-    // Replaces committed list and rows by the file's records.
-    LoadResult load(const QString &fileName);
+    // Replaces committed list and rows by the file's records. When the file
+    // is no regular file or too large, *reason (when given) says so, in Korean
+    // when asked.
+    LoadResult load(const QString &fileName, QString *reason = nullptr, bool korean = false);
     // Records of a sign-list file: size / 168 rounded down, at most 100.
     static QVector<_STSignBoard> parseFile(const QByteArray &bytes);
 

@@ -30,12 +30,14 @@ void SignListFile::fillSelector(const QString &preferredName)
 bool SignListFile::loadList(const QString &fileName)
 {
     const QString shortName = QFileInfo(fileName).fileName();
-    switch (m_list.load(fileName)) {
+    QString reason;
+    switch (m_list.load(fileName, &reason, m_host.language().isKorean())) {
     case SignList::LoadResult::Missing:
         m_host.showStatus(shortName + QLatin1Char(' ') + m_host.language().text(Caption::Message06), 1);
         return false;
     case SignList::LoadResult::Unreadable:
-        m_host.showStatus(shortName + QLatin1Char(' ') + m_host.language().text(Caption::Message31), 1);
+        m_lastReason = reason.isEmpty() ? QString() : QStringLiteral(" (") + reason + QLatin1Char(')');
+        m_host.showStatus(shortName + QLatin1Char(' ') + m_host.language().text(Caption::Message31) + m_lastReason, 1);
         return false;
     case SignList::LoadResult::Ok:
         break;
@@ -89,6 +91,7 @@ bool SignListFile::loadLastOrDefault()
     const SignListSettings settings = m_host.signListSettings();
     const QString file = ProgramFolder::findCaseInsensitive(ProgramFolder::fromStoredPath(settings.LastMultiFile));
     m_loadProblem.clear();
+    m_lastReason.clear();
     if (!file.isEmpty() && QFileInfo::exists(file) && loadList(file)) {
         m_standIn = false;
         return true;
@@ -99,7 +102,7 @@ bool SignListFile::loadLastOrDefault()
     const bool missing = file.isEmpty() || !QFileInfo::exists(file);
     if (!file.isEmpty() && !(missing && QFileInfo(file).absoluteFilePath() == QFileInfo(usual).absoluteFilePath()))
         m_loadProblem = file + QLatin1Char(' ')
-                        + m_host.language().text(missing ? Caption::Message06 : Caption::Message31);
+                        + m_host.language().text(missing ? Caption::Message06 : Caption::Message31) + m_lastReason;
     makeDefaultTable();
     m_standIn = true;
     return false;

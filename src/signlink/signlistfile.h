@@ -60,4 +60,5 @@ private:
     SignListHost &m_host;
     bool m_standIn = false;
     QString m_loadProblem;
+    QString m_lastReason; // why the last list could not be read, for the messages
 };

@@ -24,6 +24,7 @@
 #include "childcontrol.h"
 #include "whilemodal.h"
 #include "support/scratchfolder.h"
+#include "support/notafile.h"
 #include "support/testfiles.h"
 
 namespace {
@@ -392,4 +393,31 @@ TEST_F(MainWindowFaults, SignListThatDidNotLoadIsReportedAndNotOverwritten)
         EXPECT_TRUE(readAll(exeDir + QStringLiteral("lumor.ini")).contains(("LastMultiFile=" + named).toUtf8()));
         main.reset();
     }
+}
+
+// A FIFO under the sign list's name does not stop the start before any
+// window shows: the start goes on with the default table and says why, as
+// for a list that cannot be read, and the FIFO is left as it is at exit.
+TEST_F(MainWindowFaults, SignListThatIsAFifoDoesNotStopTheStart)
+{
+    const QString fifo = exeDir + QStringLiteral("Sys/Lumor.Ssf");
+    ASSERT_TRUE(makeNotAFile(NotAFile::Fifo, fifo, 0));
+    settings(("[Main]\r\nMulti=1\r\nLastMultiFile=" + fifo + "\r\n").toUtf8());
+    TFormMain *m = nullptr;
+    {
+        const HangWatchdog watchdog("the start with a FIFO as the sign list");
+        m = &start();
+        m->loadSignList();
+        show();
+    }
+    ASSERT_EQ(asked.size(), 1);
+    EXPECT_TRUE(asked[0].text.contains(fifo + QStringLiteral(" Can't read file. (is not a regular file (a FIFO))")))
+        << asked[0].text.toStdString();
+    EXPECT_TRUE(readAll(logFile()).contains("Lumor.Ssf Can't read file. (is not a regular file (a FIFO))"));
+    answers = {MbFirst};
+    {
+        const HangWatchdog watchdog("the exit with a FIFO as the sign list");
+        EXPECT_TRUE(m->FormCloseQuery());
+    }
+    EXPECT_TRUE(QFileInfo(fifo).isFile() == false && QFileInfo::exists(fifo));
 }

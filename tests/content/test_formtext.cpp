@@ -14,6 +14,8 @@
 #include "schedule/richtexttesthelpers.h"
 #include "schedule/rtfreader.h"
 #include "schedule/textimage.h"
+#include "platform/readablefile.h"
+#include "support/notafile.h"
 #include "support/testfiles.h"
 #include "support/screenshot.h"
 
@@ -1114,4 +1116,69 @@ TEST_F(TextEditorTest, BackgroundsAreShownAsTheSignLightsThem)
     ASSERT_TRUE(plain->LoadTextFile(lag, false));
     EXPECT_TRUE(reporter.boxes.isEmpty());
     EXPECT_EQ(plain->partBackground(0), QColor(0, 255, 0));
+}
+
+// Modify: a side picture, Sys/DDay.bmp or a layout record that is no file to
+// read (a FIFO nobody writes to, a folder, a device, a link to /dev/zero, far
+// too large) never blocks the editor; it says which file and why, and a
+// record that is there is never written over.
+TEST_F(TextEditorTest, WhatIsNoFileUnderATextsNamesIsRefusedAtOnce)
+{
+    auto first = editor();
+    pickSidePicture(*first, QSize(32, 32), QColor(0xFF, 0, 0), QStringLiteral("side.bmp"));
+    type(first->part(1), QStringLiteral("가"), Qt::yellow, 12);
+    fileAnswers << text(QStringLiteral("pic.lag"));
+    ASSERT_TRUE(first->NSaveClick());
+    first.reset();
+    const QString side = folders.path(folders.ImageDir + QStringLiteral("/side.bmp"));
+    const QString dday = folders.path(folders.SysDir + QStringLiteral("/DDay.bmp"));
+    const QString rbc = text(QStringLiteral("pic.rbc"));
+    const QByteArray record = readAll(rbc);
+    for (NotAFile bad : EveryNotAFile) {
+        SCOPED_TRACE(notAFileName(bad));
+        const QString korean = bad == NotAFile::OverSize ? QStringLiteral("너무 큽니다") : refusalWords(bad, true);
+
+        ASSERT_TRUE(makeNotAFile(bad, side, ReadableFile::maxBytes(ReadableFile::Kind::Bitmap) + 1));
+        reporter.statuses.clear();
+        auto e = editor();
+        {
+            const HangWatchdog watchdog("opening a text whose side picture is no file");
+            ASSERT_TRUE(e->LoadTextFile(text(QStringLiteral("pic.lag")), false));
+        }
+        EXPECT_EQ(e->layoutKind(), fkImgText);
+        EXPECT_TRUE(reporter.statuses.join(u'\n').contains(QStringLiteral("side.bmp")));
+        if (bad != NotAFile::OverSize) {
+            EXPECT_TRUE(reporter.statuses.join(u'\n').contains(korean)) << reporter.statuses.join(u'\n').toStdString();
+        }
+
+        ASSERT_TRUE(makeNotAFile(bad, dday, ReadableFile::maxBytes(ReadableFile::Kind::Bitmap) + 1));
+        reporter.statuses.clear();
+        auto d = editor();
+        {
+            const HangWatchdog watchdog("the D-Day form with DDay.bmp no file");
+            d->NDDayClick();
+        }
+        EXPECT_TRUE(d->ddayOn());
+        if (bad != NotAFile::OverSize) {
+            const QString said = reporter.statuses.join(u'\n');
+            EXPECT_TRUE(said.contains(QStringLiteral("DDay.bmp")) && said.contains(korean))
+                << reporter.statuses.join(u'\n').toStdString();
+        }
+
+        ASSERT_TRUE(makeNotAFile(bad, rbc, ReadableFile::maxBytes(ReadableFile::Kind::Record) + 1));
+        auto r = editor();
+        {
+            const HangWatchdog watchdog("opening a text whose layout record is no file");
+            EXPECT_FALSE(r->LoadTextFile(text(QStringLiteral("pic.lag")), false));
+        }
+        // The record that is there is not written over.
+        if (bad == NotAFile::OverSize) {
+            EXPECT_EQ(QFileInfo(rbc).size(), ReadableFile::maxBytes(ReadableFile::Kind::Record) + 1);
+        } else {
+            EXPECT_FALSE(QFileInfo(rbc).isFile());
+        }
+        QFile::remove(rbc);
+        QDir(rbc).removeRecursively();
+        ASSERT_TRUE(writeAll(rbc, record));
+    }
 }

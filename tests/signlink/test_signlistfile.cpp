@@ -4,8 +4,11 @@
 #include "support/testfiles.h"
 
 #include <QDir>
+#include <QFile>
 #include <QTemporaryDir>
 #include <gtest/gtest.h>
+
+#include <sys/stat.h>
 
 namespace {
 
@@ -91,6 +94,8 @@ TEST_F(SignListFileTest, StartUpLoadsTheLastListOrSaysWhyNot)
 {
     ASSERT_TRUE(writeAll(path("Sys/Site.Ssf"), signs({QStringLiteral("Gate"), QStringLiteral("Hall")})));
     QDir().mkpath(path("Sys/Folder.Ssf"));
+    // A FIFO with no writer would block the start before any window shows.
+    ASSERT_EQ(::mkfifo(QFile::encodeName(path("Sys/Fifo.Ssf")).constData(), 0600), 0);
     const struct {
         const char *lastFile;
         const char *problem; // text after the path; null: no problem
@@ -100,7 +105,8 @@ TEST_F(SignListFileTest, StartUpLoadsTheLastListOrSaysWhyNot)
         {"Sys/Site.Ssf", nullptr, {QStringLiteral("Gate"), QStringLiteral("Hall")}, 1},
         {"Sys/Lumor.Ssf", nullptr, {}, -1},
         {"Sys/Gone.Ssf", " No file found.", {}, -1},
-        {"Sys/Folder.Ssf", " Can't read file.", {}, -1},
+        {"Sys/Folder.Ssf", " Can't read file. (is a folder)", {}, -1},
+        {"Sys/Fifo.Ssf", " Can't read file. (is not a regular file (a FIFO))", {}, -1},
     };
     for (const auto &row : rows) {
         SCOPED_TRACE(row.lastFile);
