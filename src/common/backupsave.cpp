@@ -14,14 +14,13 @@ QString backupFileName(const QString &path)
     return path + QStringLiteral(".~");
 }
 
-bool replaceWithBackup(const QString &path, const QByteArray &bytes, QString *error, Durability durability,
-                       Links links)
+bool replaceWithBackup(const QString &path, const QByteArray &bytes, QString *error, Durability durability)
 {
     // The backup is a second name for the current file, made before anything
     // changes and moved over the older backup in one step; the current file
     // itself is never moved away, so at every instant it is the old or the new one.
     const QFileInfo info(path);
-    if (info.isFile() && !(links == Links::Replace && info.isSymLink())) {
+    if (info.isFile() && !info.isSymLink()) {
         const QString backup = backupFileName(info.absoluteFilePath());
         const QString link = backup + QLatin1String(SaveFileMarker) + QStringLiteral("backup");
         QFile::remove(link);
@@ -30,5 +29,5 @@ bool replaceWithBackup(const QString &path, const QByteArray &bytes, QString *er
         if (!made || !renameIntoPlace(link, backup, nullptr, durability))
             QFile::remove(link);
     }
-    return writeFileAtomically(path, bytes, error, durability, links);
+    return writeFileAtomically(path, bytes, error, durability);
 }

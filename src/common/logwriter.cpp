@@ -6,6 +6,10 @@
 #include <QFile>
 #include <QFileInfo>
 
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
 namespace {
 
 // The separator that follows the first field of a locale's format: the first
@@ -119,10 +123,21 @@ void LogWriter::addLogLine(const QString &prefix, const QString &text, const QCo
 
     if (!logAutoSave() || m_folder.isEmpty())
         return;
-    // A line that cannot be written stays in the list only.
-    QFile file(dayFilePath(entry.time.date()));
-    if (file.open(QIODevice::WriteOnly | QIODevice::Append))
-        file.write(entry.fileLine().toUtf8());
+    // A line that cannot be written stays in the list only. The day's file is
+    // ours: a link or anything but a plain file under its name is not written
+    // through (a FIFO without a reader fails at once rather than block).
+    const int fd = ::open(QFile::encodeName(dayFilePath(entry.time.date())).constData(),
+                          O_WRONLY | O_APPEND | O_CREAT | O_NOFOLLOW | O_NONBLOCK | O_NOCTTY | O_CLOEXEC, 0666);
+    if (fd < 0)
+        return;
+    struct stat st;
+    QFile file;
+    if (::fstat(fd, &st) != 0 || !S_ISREG(st.st_mode) || !file.open(fd, QIODevice::WriteOnly | QIODevice::Append,
+                                                                        QFileDevice::AutoCloseHandle)) {
+        ::close(fd);
+        return;
+    }
+    file.write(entry.fileLine().toUtf8());
 }
 
 bool LogWriter::createDayFileFromList(const QDate &date) const
