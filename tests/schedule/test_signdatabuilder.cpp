@@ -150,6 +150,17 @@ protected:
         return {picture, message, text, anim, empty};
     }
 
+    // Save of a schedule of the golden picture and animation, as the Save button does it.
+    void saveAPictureAndAnAnimation()
+    {
+        goldenContent();
+        ScheduleCommands commands(schedule);
+        setItems({QStringLiteral("pic.bmp"), QStringLiteral("anim.lmx")});
+        setup.LastSchName = path(QStringLiteral("Data/Sch/saved.Sch"));
+        schedule.CurSchName = setup.LastSchName;
+        commands.BSaveClick();
+    }
+
     QStringList sdFiles() const { return QDir(path(QStringLiteral("SD_Memory"))).entryList(QDir::Files, QDir::Name); }
 
     SignDataBuilder builder{schedule};
@@ -366,12 +377,7 @@ protected:
 
 TEST_P(SignDataOnTheCard, SaveWritesIntoItAndKeepsTheRest)
 {
-    goldenContent();
-    ScheduleCommands commands(schedule);
-    setItems({QStringLiteral("pic.bmp"), QStringLiteral("anim.lmx")});
-    setup.LastSchName = path(QStringLiteral("Data/Sch/saved.Sch"));
-    schedule.CurSchName = setup.LastSchName;
-    commands.BSaveClick();
+    saveAPictureAndAnAnimation();
     EXPECT_EQ(readAll(card.root + "/FRAME000.LMX"), frame({{0, 0x01}, {63, 0x80}}, {{1, 0x02}, {63, 0x80}}));
     EXPECT_EQ(readAll(card.root + "/MOVIE000.lmx"), QByteArray("animation\0\x01\x02", 12));
     EXPECT_EQ(readAll(card.root + "/SCHED000.LMX").size(), 2 * 16 + 2);
@@ -694,12 +700,7 @@ TEST(DeleteFolder, LeavesACardMountedInside)
 
 TEST_F(SignDataTest, SavingTheScheduleBuildsTheSignData)
 {
-    goldenContent();
-    ScheduleCommands commands(schedule);
-    setItems({QStringLiteral("pic.bmp"), QStringLiteral("anim.lmx")});
-    setup.LastSchName = path(QStringLiteral("Data/Sch/saved.Sch"));
-    schedule.CurSchName = setup.LastSchName;
-    commands.BSaveClick();
+    saveAPictureAndAnAnimation();
 
     EXPECT_EQ(readFile(QStringLiteral("SD_Memory/FRAME000.LMX")),
               frame({{0, 0x01}, {63, 0x80}}, {{1, 0x02}, {63, 0x80}}));
