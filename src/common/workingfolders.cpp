@@ -23,7 +23,7 @@ bool entryAt(const QString &path, struct stat *st)
 }
 
 // Earlier versions built the sign data in a folder beside SD_Memory, named
-// after it with "-build-" and six letters (a temporary folder's name), and
+// after it with "-build-" and six letters (what a temporary folder gets), and
 // swapped it in; a kill could leave one behind, or leave SD_Memory under the
 // name "-build-aside" between two renames. Those, and only those, are dealt
 // with: a folder of ours is removed without following a link in it, the one
@@ -54,7 +54,9 @@ void repairEarlierBuildFolders(const QString &sd, QStringList &problems, QString
                                                " left as it is");
         }
     }
-    const QRegularExpression made(QStringLiteral("^%1-build-[A-Za-z]{6}$").arg(QRegularExpression::escape(name)));
+    // The first of them spelt SD_Memory so whatever the folder's own spelling.
+    const QRegularExpression made(
+        QStringLiteral("^(SD_Memory|%1)-build-[A-Za-z]{6}$").arg(QRegularExpression::escape(name)));
     const QStringList names = parent.entryList(QDir::AllEntries | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot);
     for (const QString &entry : names) {
         if (!made.match(entry).hasMatch())

@@ -142,13 +142,14 @@ bool writeTemporaryBeside(const QString &path, const QByteArray &bytes, QString 
         return fail(systemError());
     // A short write (disk full, size limit) must not go in place as a cut file.
     QString why;
-    if (!writeAllTo(fd, bytes.constData(), bytes.size()))
+    if (!writeAllTo(fd, bytes.constData(), bytes.size())) {
         why = systemError();
-    else if (durability == Durability::PowerLoss)
-        syncHandle(fd, temp, &why);
-    // A file system without modes (a FAT card) keeps its own.
-    if (why.isEmpty())
+    } else {
+        // A file system without modes (a FAT card) keeps its own.
         static_cast<void>(::fchmod(fd, mode));
+        if (durability == Durability::PowerLoss)
+            syncHandle(fd, temp, &why);
+    }
     const bool ok = why.isEmpty();
     if (!closeWritten(fd) && ok)
         why = systemError();

@@ -213,3 +213,21 @@ TEST(WorkingFolders, StartUpRemovesAnEarlierVersionsBuildFolderOnly)
     EXPECT_EQ(readAll(exe + "SD_Memory/FRAME000.LMX"), "the sign data set aside");
     EXPECT_EQ(QDir(exe).entryList({"SD_Memory*"}, QDir::AllEntries), QStringList{"SD_Memory"});
 }
+
+// With SD_Memory spelt in other letters, the build folders of either spelling
+// an earlier version used go, and a third spelling is none of them.
+TEST(WorkingFolders, EarlierBuildFoldersOfAFolderSpeltInOtherLetters)
+{
+    QTemporaryDir dir;
+    const QString exe = dir.path() + QLatin1Char('/');
+    QDir().mkpath(exe + "sd_memory");
+    for (const char *name : {"SD_Memory-build-AbCdEf", "sd_memory-build-XyZabc", "Sd_Memory-build-AbCdEf"})
+        writeAll(exe + name + "/FRAME000.LMX", "x");
+    QStringList removed;
+    const QStringList problems = WorkingFolders(exe).completeInterruptedSaves(&removed);
+    EXPECT_EQ(problems, QStringList());
+    EXPECT_EQ(removed.size(), 2) << removed.join(u'\n').toStdString();
+    QStringList left = QDir(exe).entryList({"*_Memory*"}, QDir::AllEntries);
+    left.sort();
+    EXPECT_EQ(left, (QStringList{"Sd_Memory-build-AbCdEf", "sd_memory"}));
+}

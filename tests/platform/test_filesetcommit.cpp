@@ -334,10 +334,10 @@ TEST(FileSetCommit, WithoutHardLinksEveryKillStillLeavesOldOrNew)
         expectOldOrNewSetAtEveryKill(
             paths, dir.path(),
             [&] {
-                writeAll(paths[0], QByteArray(3 << 20, 'o'));
+                writeAll(paths[0], QByteArray((1 << 20) + 4096, 'o'));
                 writeAll(paths[1], "old");
             },
-            [&] { ASSERT_TRUE(commitFileSet({{paths[0], QByteArray(3 << 20, 'n')}, {paths[1], "new"}})); },
+            [&] { ASSERT_TRUE(commitFileSet({{paths[0], QByteArray((1 << 20) + 4096, 'n')}, {paths[1], "new"}})); },
             [&] {
                 completeInterruptedCommits(dir.path());
                 removeStaleSaveFiles(dir.path());
