@@ -46,7 +46,7 @@ InstanceLock::Result InstanceLock::tryLock()
         m_error = QStringLiteral("cannot create the folder %1").arg(folder);
         return Result::Failed;
     }
-    const int fd = ::open(QFile::encodeName(m_path).constData(), O_RDWR | O_CREAT | O_NOFOLLOW | O_CLOEXEC, 0600);
+    const int fd = ::open(QFile::encodeName(m_path).constData(), O_RDWR | O_CREAT | O_CLOEXEC, 0600);
     if (fd < 0) {
         m_error = QStringLiteral("cannot open %1: %2").arg(m_path, systemError(errno));
         return Result::Failed;
