@@ -38,7 +38,9 @@ Session::Session(const QString &exeDir, Reporter &reporter)
     // Saves a kill cut short are completed or rolled back before anything is
     // read; the program holds its instance lock, so no save runs now. What
     // could not be done is logged once the settings say how.
-    m_unrepaired = m_folders.completeInterruptedSaves();
+    QStringList repaired;
+    m_unrepaired = m_folders.completeInterruptedSaves(&repaired);
+    m_unrepaired << repaired;
     m_protocol.ComCloseCnt = 0;
     m_protocol.setReporter(&reporter);
     m_protocol.setLanguage(&m_language);

@@ -15,8 +15,7 @@ QString backupFileName(const QString &path)
     return path + QStringLiteral(".~");
 }
 
-bool replaceWithBackup(const QString &given, const QByteArray &bytes, QString *error, Durability durability,
-                       Links links)
+bool replaceWithBackup(const QString &given, const QByteArray &bytes, QString *error, Durability durability)
 {
     // The file and its backup are written over in whatever case the folder
     // spells them (SHOW.SCH beside show.~sch); a folder that cannot be read
@@ -33,7 +32,7 @@ bool replaceWithBackup(const QString &given, const QByteArray &bytes, QString *e
     // changes and moved over the older backup in one step; the current file
     // itself is never moved away, so at every instant it is the old or the new one.
     const QFileInfo info(path);
-    if (info.isFile() && !(links == Links::Replace && info.isSymLink())) {
+    if (info.isFile() && !info.isSymLink()) {
         const QString usual = backupFileName(info.absoluteFilePath());
         const QString backup = ProgramFolder::lookUp(usual).value_or(usual);
         const QString link = usual + QLatin1String(SaveFileMarker) + QStringLiteral("backup");
@@ -43,5 +42,5 @@ bool replaceWithBackup(const QString &given, const QByteArray &bytes, QString *e
         if (!made || !renameIntoPlace(link, backup, nullptr, durability))
             QFile::remove(link);
     }
-    return writeFileAtomically(path, bytes, error, durability, links);
+    return writeFileAtomically(path, bytes, error, durability);
 }

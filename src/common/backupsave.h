@@ -15,9 +15,9 @@ QString backupFileName(const QString &path);
 // instant the file is the old or the new one, never missing. The backup is a
 // courtesy: when it cannot be made the new file still goes in. False, with
 // *error (when given), when the new file could not be written; the old one
-// then stays as it was. With Links::Replace a link under the name is replaced
-// and no backup is made of it (a backup name that is a link is replaced too).
+// then stays as it was. A link under the name is replaced, not followed, and
+// no backup is made of it (a backup name that is a link is replaced too).
 // The file and its backup keep the letter case the folder has them in; a
 // folder that cannot be read fails the save, the old file kept.
 bool replaceWithBackup(const QString &path, const QByteArray &bytes, QString *error = nullptr,
-                       Durability durability = Durability::PowerLoss, Links links = Links::Follow);
+                       Durability durability = Durability::PowerLoss);

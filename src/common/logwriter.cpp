@@ -7,6 +7,7 @@
 #include <QFileInfo>
 
 #include <fcntl.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 namespace {
@@ -147,10 +148,21 @@ void LogWriter::addLogLine(const QString &prefix, const QString &text, const QCo
     m_fileOn = logAutoSave() && !m_folder.isEmpty();
     if (!m_fileOn)
         return;
-    // A line that cannot be written stays in the list only.
-    QFile file(dayFilePath(entry.time.date()));
-    if (file.open(QIODevice::WriteOnly | QIODevice::Append))
-        file.write(entry.fileLine().toUtf8());
+    // A line that cannot be written stays in the list only. The day's file is
+    // ours: a link or anything but a plain file under its name is not written
+    // through (a FIFO without a reader fails at once rather than block).
+    const int fd = ::open(QFile::encodeName(dayFilePath(entry.time.date())).constData(),
+                          O_WRONLY | O_APPEND | O_CREAT | O_NOFOLLOW | O_NONBLOCK | O_NOCTTY | O_CLOEXEC, 0666);
+    if (fd < 0)
+        return;
+    struct stat st;
+    QFile file;
+    if (::fstat(fd, &st) != 0 || !S_ISREG(st.st_mode) || !file.open(fd, QIODevice::WriteOnly | QIODevice::Append,
+                                                                        QFileDevice::AutoCloseHandle)) {
+        ::close(fd);
+        return;
+    }
+    file.write(entry.fileLine().toUtf8());
 }
 
 void LogWriter::closeLog(const QString &exitLine)
@@ -189,7 +201,7 @@ bool LogWriter::closeFromAnyThread(const QString &why)
     }
     // One append, straight to the file: no Qt object that the main thread uses.
     const QByteArray path = QFile::encodeName(dayFilePath(now.date()));
-    const int fd = ::open(path.constData(), O_WRONLY | O_APPEND | O_CREAT | O_CLOEXEC | O_NOFOLLOW, 0666);
+    const int fd = ::open(path.constData(), O_WRONLY | O_APPEND | O_CREAT | O_CLOEXEC | O_NOFOLLOW | O_NONBLOCK | O_NOCTTY, 0666);
     if (fd < 0)
         return false;
     const bool written = ::write(fd, bytes.constData(), size_t(bytes.size())) == bytes.size();

@@ -385,7 +385,8 @@ bool LoadSetup(_STSetup &s, const QString &iniPath, const QString &exeDir, const
 {
     if (!QFile::exists(iniPath)) {
         QFile create(iniPath);
-        if (create.open(QIODevice::WriteOnly))
+        // Made afresh: a link under the name (to nothing) is not followed.
+        if (create.open(QIODevice::WriteOnly | QIODevice::NewOnly))
             create.close();
     }
 

@@ -28,8 +28,9 @@ struct WorkingFolders {
     // Makes the folders that are missing; a failure shows later, where the folder is used.
     void make() const;
     // Completes or rolls back the saves a kill interrupted (sets of files, the
-    // sign data folder) and removes what they left behind. Only while no save
-    // can be running (the program holds its instance lock). Returns what could
-    // not be done, one line each, for the log.
-    QStringList completeInterruptedSaves() const;
+    // sign data among them) and removes what they left behind: only names the
+    // program makes, a link as a link. Only while no save can be running (the
+    // program holds its instance lock). Returns what could not be done, one
+    // line each, for the log; *removed gets what was removed or put back.
+    QStringList completeInterruptedSaves(QStringList *removed = nullptr) const;
 };

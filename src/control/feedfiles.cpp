@@ -12,8 +12,7 @@ bool saveServerData(const FeedContext &context, const QByteArray &bytes)
 {
     // Rewritten for every record a peer sends: a kill cannot tear it, and a
     // flush each time would let the peer set the pace of the disk.
-    if (replaceWithBackup(context.sysDir + QStringLiteral("/ServerData.dat"), bytes, nullptr, Durability::Kill,
-                          Links::Replace))
+    if (replaceWithBackup(context.sysDir + QStringLiteral("/ServerData.dat"), bytes, nullptr, Durability::Kill))
         return true;
     context.reporter.showStatus(QStringLiteral("ServerData.dat ") + context.language.message(32));
     return false;

@@ -138,7 +138,7 @@ FtpFetcher::Result download(const FtpFetcher::Request &req, std::atomic_bool *ab
             }
             // What a server sent lands under our name: a link planted there is replaced, not followed.
             QString why;
-            if (writeFileAtomically(file.localPath, sink.bytes, &why, Durability::PowerLoss, Links::Replace))
+            if (writeFileAtomically(file.localPath, sink.bytes, &why))
                 result.done << file.remoteName;
             else
                 result.failed << file.remoteName + QStringLiteral(": ") + why;

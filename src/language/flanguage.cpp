@@ -120,7 +120,8 @@ void FLanguage::load(const QString &exeDir, const QString &langCode, const QStri
         // Created empty so the user sees where texts can go; the folder itself
         // is never created, and a failure here is of no consequence.
         QFile file(exactPath);
-        if (file.open(QIODevice::WriteOnly))
+        // Made afresh: a link under the name (to nothing) is not followed.
+        if (file.open(QIODevice::WriteOnly | QIODevice::NewOnly))
             file.close();
     }
     const char *codePage = legacyCodePage(langCode);

@@ -7,7 +7,7 @@
 #include <QFile>
 #include <QFileInfo>
 #include <QRegularExpression>
-#include <QTemporaryFile>
+#include <QRandomGenerator>
 
 #include <cerrno>
 #include <cstdio>
@@ -15,12 +15,17 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
-QFile::Permissions newFilePermissions()
+mode_t newFileMode()
 {
     // What a plain create would give: 0666 less the umask.
     const mode_t mask = ::umask(0);
     ::umask(mask);
-    const mode_t mode = 0666 & ~mask;
+    return 0666 & ~mask;
+}
+
+QFile::Permissions newFilePermissions()
+{
+    const mode_t mode = newFileMode();
     QFile::Permissions p;
     if (mode & S_IRUSR) p |= QFile::ReadOwner | QFile::ReadUser;
     if (mode & S_IWUSR) p |= QFile::WriteOwner | QFile::WriteUser;
@@ -31,24 +36,63 @@ QFile::Permissions newFilePermissions()
     return p;
 }
 
-bool writeFileAtomically(const QString &path, const QByteArray &bytes, QString *error, Durability durability,
-                         Links links)
+int createNewFile(const QString &path, mode_t mode)
+{
+    // O_EXCL with O_CREAT never follows a link under the name; O_NOFOLLOW says so twice.
+    return ::open(QFile::encodeName(path).constData(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, mode);
+}
+
+namespace {
+
+bool writeAllTo(int fd, const char *data, qint64 size)
+{
+    while (size > 0) {
+        const ssize_t n = ::write(fd, data, size_t(qMin<qint64>(size, 1 << 30)));
+        if (n < 0 && errno == EINTR)
+            continue;
+        if (n <= 0) {
+            if (n == 0)
+                errno = EIO;
+            return false;
+        }
+        data += n;
+        size -= n;
+    }
+    return true;
+}
+
+// Closes a file we wrote; a late write error (a full disk on a network file
+// system) shows only here.
+bool closeWritten(int fd)
+{
+    return ::close(fd) == 0 || errno == EINTR;
+}
+
+// Removes a file of ours that did not work out, keeping errno for the message.
+void dropFile(const QString &path)
+{
+    const int saved = errno;
+    ::unlink(QFile::encodeName(path).constData());
+    errno = saved;
+}
+
+} // namespace
+
+bool writeFileAtomically(const QString &path, const QByteArray &bytes, QString *error, Durability durability)
 {
     auto fail = [&](const QString &why) {
         if (error)
             *error = why;
         return false;
     };
-    // A link is followed, so the file it points to is replaced, not the link
-    // (unless the link is to be replaced: the rename then puts the file in its place).
-    QFileInfo target(path);
-    if (target.isSymLink() && target.exists() && links == Links::Follow)
-        target = QFileInfo(target.canonicalFilePath());
-    const QString finalPath = target.absoluteFilePath();
+    const QString finalPath = QFileInfo(path).absoluteFilePath();
 
     // The same bytes again (the settings written back at every start, an
     // unchanged parameter block): nothing to replace, and no wait for the disk.
-    if (!target.isSymLink() && target.isFile() && target.size() == bytes.size()) {
+    // Only a plain file counts: a link under the name is replaced, never read through.
+    struct stat st;
+    if (::lstat(QFile::encodeName(finalPath).constData(), &st) == 0 && S_ISREG(st.st_mode)
+        && st.st_size == bytes.size()) {
         QFile current(finalPath);
         if (current.open(QIODevice::ReadOnly) && current.readAll() == bytes)
             return true;
@@ -73,22 +117,47 @@ bool writeTemporaryBeside(const QString &path, const QByteArray &bytes, QString 
             *error = why;
         return false;
     };
-    // A named temporary file with a marker of our own, so that one left behind
-    // by a killed save is recognised and removed at the next start.
-    QTemporaryFile temp(path + QLatin1String(SaveFileMarker) + QStringLiteral("XXXXXX"));
-    if (!temp.open())
-        return fail(temp.errorString());
-    // A short write (disk full, size limit) must not go in place as a cut
-    // file, so the flush and the size are checked.
-    if (temp.write(bytes) != bytes.size() || !temp.flush() || temp.size() != bytes.size())
-        return fail(temp.errorString());
+    // The file gets what a plain file under the name has, or what a plain create would give.
+    struct stat st;
+    const bool plain = ::lstat(QFile::encodeName(path).constData(), &st) == 0 && S_ISREG(st.st_mode);
+    const mode_t mode = plain ? (st.st_mode & 0777) : newFileMode();
+
+    // A name of our own shape (NAME.lumor-save-XXXXXX, six letters or
+    // digits), so that one left behind by a killed save is recognised and
+    // removed at the next start; made afresh, never opened where it stands.
+    static const char letters[] = "ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789";
+    QString temp;
+    int fd = -1;
+    for (int attempt = 0; attempt < 100 && fd < 0; ++attempt) {
+        QString suffix;
+        for (int i = 0; i < 6; ++i)
+            suffix += QLatin1Char(letters[QRandomGenerator::global()->bounded(int(sizeof letters) - 1)]);
+        temp = path + QLatin1String(SaveFileMarker) + suffix;
+        // Private while it is written.
+        fd = createNewFile(temp, 0600);
+        if (fd < 0 && errno != EEXIST)
+            return fail(systemError());
+    }
+    if (fd < 0)
+        return fail(systemError());
+    // A short write (disk full, size limit) must not go in place as a cut file.
     QString why;
-    if (durability == Durability::PowerLoss && !syncHandle(temp.handle(), temp.fileName(), &why))
+    if (!writeAllTo(fd, bytes.constData(), bytes.size())) {
+        why = systemError();
+    } else {
+        // A file system without modes (a FAT card) keeps its own.
+        static_cast<void>(::fchmod(fd, mode));
+        if (durability == Durability::PowerLoss)
+            syncHandle(fd, temp, &why);
+    }
+    const bool ok = why.isEmpty();
+    if (!closeWritten(fd) && ok)
+        why = systemError();
+    if (!why.isEmpty()) {
+        dropFile(temp);
         return fail(why);
-    // A temporary file is private; the file gets what it had, or what a plain create would give.
-    temp.setPermissions(QFileInfo::exists(path) ? QFile::permissions(path) : newFilePermissions());
-    temp.setAutoRemove(false);
-    *tempPath = temp.fileName();
+    }
+    *tempPath = temp;
     return true;
 }
 
@@ -98,6 +167,12 @@ RenameObserver &renameObserver()
 {
     static RenameObserver observer;
     return observer;
+}
+
+bool &hardLinksAllowed()
+{
+    static bool allowed = true;
+    return allowed;
 }
 
 FlushObserver &flushObserver()
@@ -120,6 +195,11 @@ bool syncPath(const QString &path, int flags, QString *error)
 }
 
 } // namespace
+
+void setHardLinksAllowed(bool allowed)
+{
+    hardLinksAllowed() = allowed;
+}
 
 void setFlushObserver(FlushObserver observer)
 {
@@ -182,11 +262,71 @@ bool renameIntoPlace(const QString &from, const QString &to, QString *error, Dur
 
 bool linkOrCopy(const QString &from, const QString &to)
 {
-    return ::link(QFile::encodeName(from).constData(), QFile::encodeName(to).constData()) == 0
-           || (QFile::copy(from, to) && syncFile(to));
+    const QByteArray source = QFile::encodeName(from);
+    const QByteArray target = QFile::encodeName(to);
+    if (!hardLinksAllowed())
+        errno = EPERM;
+    else if (::link(source.constData(), target.constData()) == 0)
+        return true;
+    // Something under the name already: never replaced or followed.
+    if (errno == EEXIST || errno == ENOENT)
+        return false;
+    // No hard links here (a FAT card, another file system): a copy.
+    struct stat st;
+    if (::lstat(source.constData(), &st) != 0)
+        return false;
+    if (S_ISLNK(st.st_mode)) {
+        QByteArray linkTarget(st.st_size > 0 ? qsizetype(st.st_size) + 1 : 4096, '\0');
+        const ssize_t n = ::readlink(source.constData(), linkTarget.data(), size_t(linkTarget.size()));
+        if (n < 0 || n >= linkTarget.size()) {
+            errno = n < 0 ? errno : ENAMETOOLONG;
+            return false;
+        }
+        linkTarget.truncate(n);
+        return ::symlink(linkTarget.constData(), target.constData()) == 0;
+    }
+    if (!S_ISREG(st.st_mode)) {
+        errno = EINVAL;
+        return false;
+    }
+    const int in = ::open(source.constData(), O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC);
+    if (in < 0)
+        return false;
+    const int out = createNewFile(to, st.st_mode & 0777);
+    if (out < 0) {
+        const int saved = errno;
+        ::close(in);
+        errno = saved;
+        return false;
+    }
+    // In pieces: the sign data's frame file may be large.
+    QByteArray buffer(1 << 20, Qt::Uninitialized);
+    bool ok = true;
+    for (;;) {
+        const ssize_t n = ::read(in, buffer.data(), size_t(buffer.size()));
+        if (n < 0 && errno == EINTR)
+            continue;
+        if (n <= 0) {
+            ok = n == 0;
+            break;
+        }
+        if (!writeAllTo(out, buffer.constData(), n)) {
+            ok = false;
+            break;
+        }
+    }
+    ok = ok && syncHandle(out, to);
+    const int saved = errno;
+    ::close(in);
+    ok = closeWritten(out) && ok;
+    if (!ok) {
+        errno = saved;
+        dropFile(to);
+    }
+    return ok;
 }
 
-int removeStaleSaveFiles(const QString &folder)
+int removeStaleSaveFiles(const QString &folder, QStringList *removed)
 {
     const QDir dir(folder);
     const QString marker = QLatin1String(SaveFileMarker);
@@ -195,14 +335,23 @@ int removeStaleSaveFiles(const QString &folder)
     for (const QString &name : names)
         if (name.endsWith(QLatin1String(CommitJournalMarker)))
             return 0;
-    // What QTemporaryFile puts for the XXXXXX: six letters or digits.
+    // What the temporary names carry after the marker: six letters or digits.
     static const QRegularExpression made(QStringLiteral("^.+%1([A-Za-z0-9]{6}|backup)$")
                                              .arg(QRegularExpression::escape(marker)));
-    int removed = 0;
+    int count = 0;
     for (const QString &name : names) {
-        if (made.match(name).hasMatch() && QFileInfo(dir.filePath(name)).isFile()
-            && QFile::remove(dir.filePath(name)))
-            ++removed;
+        if (!made.match(name).hasMatch())
+            continue;
+        const QByteArray path = QFile::encodeName(dir.filePath(name));
+        struct stat st;
+        // A file or a link (a backup of a link is one), never what a link points to.
+        if (::lstat(path.constData(), &st) != 0 || !(S_ISREG(st.st_mode) || S_ISLNK(st.st_mode)))
+            continue;
+        if (::unlink(path.constData()) == 0) {
+            ++count;
+            if (removed)
+                *removed << dir.filePath(name);
+        }
     }
-    return removed;
+    return count;
 }

@@ -3,8 +3,11 @@
 #include <QByteArray>
 #include <QFile>
 #include <QString>
+#include <QStringList>
 
 #include <functional>
+
+#include <sys/types.h>
 
 // How far a replaced file must survive. PowerLoss flushes the new file and
 // its folder around the rename; Kill only renames, which a kill of the process
@@ -13,33 +16,31 @@
 // of the disk.
 enum class Durability { PowerLoss, Kill };
 
-// A symbolic link under the file's name: Follow replaces the file it points
-// to; Replace puts the new file in the link's place. Replace is for files
-// whose contents come from a peer, which must land where the program keeps
-// them and nowhere else.
-enum class Links { Follow, Replace };
-
 // Replaces a file's contents in one step: written to a temporary file beside it
 // and renamed into place only when every byte reached the disk. On failure the
 // old file is left exactly as it was and *error (when given) says why. A file
-// that already holds exactly these bytes is left alone.
+// that already holds exactly these bytes is left alone. A symbolic link under
+// the name is never written through: the new file takes the link's place, so
+// that nothing outside the folder changes.
 bool writeFileAtomically(const QString &path, const QByteArray &bytes, QString *error = nullptr,
-                         Durability durability = Durability::PowerLoss, Links links = Links::Follow);
+                         Durability durability = Durability::PowerLoss);
 
 // Writes bytes to a new temporary file beside path (its name in *tempPath),
-// with the permissions path has or a new file would get, flushed to the disk
-// unless durability is Kill: the first half of a replacement. On failure
-// nothing is left and *error says why.
+// with the permissions path has (a plain file there) or a new file would get,
+// flushed to the disk unless durability is Kill: the first half of a
+// replacement. The temporary file is created afresh: nothing under its name
+// is opened or followed. On failure nothing is left and *error says why.
 bool writeTemporaryBeside(const QString &path, const QByteArray &bytes, QString *tempPath, QString *error = nullptr,
                           Durability durability = Durability::PowerLoss);
 
 // Removes the temporary files and backups that saves left in a folder when
 // the process was killed in the middle of one: only names the program makes
-// (NAME.lumor-save-XXXXXX, NAME.lumor-save-backup). A folder that still holds
-// a commit journal keeps them all, as the journal may need them. Only call it
-// while no save can be running (the program holds its instance lock).
-// Returns how many went.
-int removeStaleSaveFiles(const QString &folder);
+// (NAME.lumor-save-XXXXXX, NAME.lumor-save-backup), and only files or links
+// (a link as a link); a folder of such a name is none of ours. A folder that
+// still holds a commit journal keeps them all, as the journal may need them.
+// Only call it while no save can be running (the program holds its instance
+// lock). Returns how many went; *removed gets their paths.
+int removeStaleSaveFiles(const QString &folder, QStringList *removed = nullptr);
 
 // Makes a folder's entries (files created, renamed or removed in it) survive a
 // power loss; false, with *error, when they may not have.
@@ -55,8 +56,15 @@ bool renameIntoPlace(const QString &from, const QString &to, QString *error = nu
                      Durability durability = Durability::PowerLoss);
 
 // Gives a file a second name: a hard link, or where the file system has no
-// links a copy, flushed to the disk. False when neither could be made.
+// links (a FAT card) a copy, flushed to the disk. to must not exist; nothing
+// under its name is followed. A link at from is given a second name as a link.
+// False, with errno set, when neither could be made; nothing is then left at to.
 bool linkOrCopy(const QString &from, const QString &to);
+
+// Creates a new file for writing with the given mode (umask aside), failing
+// when anything is already under the name, a link included. The open handle,
+// or -1 with errno set.
+int createNewFile(const QString &path, mode_t mode);
 
 // Tests stop or end the process right before a rename that makes a file
 // current, as a kill at that instant would; an empty function removes it.
@@ -64,12 +72,16 @@ using RenameObserver = std::function<void(const QString &from, const QString &to
 void setRenameObserver(RenameObserver observer);
 // For a step other than renameIntoPlace that makes files current.
 void notifyRenameObserver(const QString &from, const QString &to);
+// Tests stand in for a file system without hard links (a FAT card): off,
+// linkOrCopy always copies.
+void setHardLinksAllowed(bool allowed);
 // Tests see each file or folder that reached the disk.
 using FlushObserver = std::function<void(const QString &path)>;
 void setFlushObserver(FlushObserver observer);
 
 // What a plain create gives a new file: read and write for everyone, less the umask.
 QFile::Permissions newFilePermissions();
+mode_t newFileMode();
 
 // What a temporary file's name carries after the target's name.
 inline constexpr const char *SaveFileMarker = ".lumor-save-";

@@ -12,6 +12,7 @@
 #include <QFileInfo>
 
 #include <cerrno>
+#include <sys/stat.h>
 #include <unistd.h>
 
 namespace {
@@ -32,6 +33,13 @@ struct Journal {
     }
     void remove(const QString &file) { text += "X\t" + QFileInfo(file).fileName().toUtf8() + '\n'; }
 };
+
+// Anything under the name, a link to nothing included.
+bool entryExists(const QString &path)
+{
+    struct stat st;
+    return ::lstat(QFile::encodeName(path).constData(), &st) == 0;
+}
 
 bool isPlainName(const QString &name)
 {
@@ -199,6 +207,14 @@ bool commitFileSet(const QList<FileContent> &given, QString *error, const QStrin
             return fail(path, QStringLiteral("a name with a tab or a line break cannot be saved"));
     }
 
+    // A journal under the set's name is one an earlier start left for a look
+    // (or could not complete): it is never replaced or removed by a save.
+    const QString journalPath = files.first().path + QLatin1String(CommitJournalMarker);
+    if (entryExists(journalPath))
+        return fail(files.first().path, QStringLiteral("an interrupted save's journal is still there (") + journalPath
+                                            + QStringLiteral("); it is left as it is, and this file cannot be saved"
+                                                             " until it is completed or taken away"));
+
     const QString marker = QLatin1String(SaveFileMarker);
     QStringList temps;
     QStringList backups; // empty where the target did not exist
@@ -224,9 +240,17 @@ bool commitFileSet(const QList<FileContent> &given, QString *error, const QStrin
     // The current files keep a second name, so that a failed rename can put them back.
     for (const FileContent &f : std::as_const(files)) {
         QString backup;
-        if (QFileInfo::exists(f.path)) {
+        if (entryExists(f.path)) {
             backup = f.path + marker + QStringLiteral("backup");
-            QFile::remove(backup);
+            // The start-up removed every backup no journal needs: one here now
+            // is none this run made, and is neither replaced nor followed.
+            if (entryExists(backup)) {
+                const QString why = QStringLiteral("something is already under the backup's name (") + backup
+                                    + QStringLiteral("); it is left as it is, and this file cannot be saved"
+                                                     " until it is taken away");
+                dropAll();
+                return fail(f.path, why);
+            }
             if (!linkOrCopy(f.path, backup)) {
                 const QString why = systemError();
                 dropAll();
@@ -238,7 +262,7 @@ bool commitFileSet(const QList<FileContent> &given, QString *error, const QStrin
     syncFolder(folder);
 
     // The decision: from here on the new set goes in, now or at the next start.
-    Journal forward{files.first().path + QLatin1String(CommitJournalMarker), {}};
+    Journal forward{journalPath, {}};
     for (int i = 0; i < files.size(); ++i)
         forward.rename(temps[i], files[i].path);
     for (const QString &g : std::as_const(going))

@@ -28,7 +28,11 @@ struct FileContent {
 // The files of a set share one folder. A file there whose name differs only in
 // letter case (TXT.RBC for txt.rbc) is the set's file: it is written over under
 // its own name. The files named in leaving (that exist, in any letter case)
-// leave the set with it: they go when the new files are in place.
+// leave the set with it: they go when the new files are in place. Every file
+// the save makes is created afresh, so a link under a target's name is
+// replaced, never written through; a journal or backup already under the
+// set's names (one a start-up left for a look) stops the save, said in
+// *error, and stays as it is.
 bool commitFileSet(const QList<FileContent> &files, QString *error = nullptr, const QStringList &leaving = {});
 
 // Completes the commits a kill interrupted in a folder (journals found there),

@@ -5,6 +5,7 @@
 #include "platform/readablefile.h"
 
 #include <QFile>
+#include <QFileInfo>
 #include <QStringDecoder>
 
 namespace {
@@ -37,8 +38,15 @@ bool IniFile::load(const char *legacyCodePage)
     m_index.valid = false;
     m_loadError.clear();
     ReadableFile file(m_path, m_kind);
-    if (file.refusal() == ReadableFile::Refusal::Missing)
+    if (file.refusal() == ReadableFile::Refusal::Missing) {
+        // A link to nothing (a share not mounted) is the user's: a profile
+        // written now would take its place, so it is not read as empty.
+        if (QFileInfo(m_path).isSymLink()) {
+            m_loadError = m_path + QStringLiteral(" is a link to nothing");
+            return false;
+        }
         return true;
+    }
     const QByteArray bytes = file.readAll();
     if (file.failed()) {
         m_loadError = file.message();

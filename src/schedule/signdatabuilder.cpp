@@ -1,15 +1,15 @@
 #include "schedule/signdatabuilder.h"
 
+#include "common/reporter.h"
 #include "common/setup.h"
 #include "language/flanguage.h"
 #include "platform/atomicfile.h"
 #include "platform/filenames.h"
-#include "platform/folderswap.h"
+#include "platform/filesetcommit.h"
 #include "platform/clock.h"
 #include "platform/programfolder.h"
 #include "platform/readablefile.h"
 #include "platform/trim.h"
-#include "schedule/deletefolder.h"
 #include "schedule/effectcode.h"
 #include "schedule/moviefilehead.h"
 #include "schedule/picturefile.h"
@@ -21,8 +21,6 @@
 #include <QFile>
 #include <QFileInfo>
 #include <QPainter>
-#include <QScopeGuard>
-#include <QTemporaryDir>
 
 #include <algorithm>
 
@@ -36,10 +34,9 @@ QString movieName(int number)
     return QStringLiteral("MOVIE%1.lmx").arg(number, 3, 10, QLatin1Char('0'));
 }
 
-bool writeWhole(const QString &path, const QByteArray &bytes)
+QByteArray schedFile(int count)
 {
-    QFile f(path);
-    return f.open(QIODevice::WriteOnly | QIODevice::Truncate) && f.write(bytes) == bytes.size() && f.flush();
+    return QByteArray(qMax(0, count) * 16 + 2, '\0');
 }
 
 } // namespace
@@ -296,7 +293,7 @@ void SignDataBuilder::BuildSchData()
 
 bool SignDataBuilder::WriteSchedFile(const QString &folder, int count)
 {
-    return writeWhole(QDir(folder).filePath(SchedName), QByteArray(qMax(0, count) * 16 + 2, '\0'));
+    return writeFileAtomically(ProgramFolder::findCaseInsensitive(QDir(folder).filePath(SchedName)), schedFile(count));
 }
 
 bool SignDataBuilder::BuildSignData(const QString &scheduleFileName)
@@ -313,16 +310,13 @@ bool SignDataBuilder::BuildSignData(const QString &scheduleFileName)
     if (!fitsPlanes(w, h))
         return failStatus(FrameFileName, 32);
 
+    // SD_Memory is the image of the sign's card and may be the card itself (a
+    // link to it, or mounted there): the build's files are written into it as
+    // one set, and whatever else it holds stays as it is.
     const QString sd = sdMemoryDir();
     QDir().mkpath(sd);
-    // Beside SD_Memory, so that the finished folder takes its place in one step.
-    QTemporaryDir work(sd + QLatin1String(FolderBuildMarker) + QStringLiteral("XXXXXX"));
-    if (!work.isValid())
-        return failStatus(FrameFileName, 32);
-    // A build that stops early leaves nothing behind, even a file it could
-    // not write; a finished one has been renamed into place already.
-    work.setAutoRemove(false);
-    const auto removeWork = qScopeGuard([&work] { DeleteFolder(work.path()); });
+    auto inSd = [&sd](const QString &name) { return sd + QLatin1Char('/') + name; };
+    QList<FileContent> built;
 
     // The board of the last build, from its parameter block.
     const QString paramPath = ProgramFolder::findCaseInsensitive(sd + QLatin1Char('/') + ParamName);
@@ -380,8 +374,7 @@ bool SignDataBuilder::BuildSignData(const QString &scheduleFileName)
                 m_unfit << QStringLiteral("%1 (%2 x %3)").arg(name).arg(head->width).arg(head->height);
                 continue;
             }
-            if (!writeWhole(work.filePath(movieName(movies)), bytes))
-                return failStatus(movieName(movies), 32);
+            built << FileContent{inSd(movieName(movies)), bytes};
             ++movies;
         }
         // Middle-board texts and information pages add no frames: the page
@@ -391,50 +384,27 @@ bool SignDataBuilder::BuildSignData(const QString &scheduleFileName)
         m_schedule.showBox(notices(), true);
         return false;
     }
-    if (!writeWhole(work.filePath(FrameFileName), frames))
-        return failStatus(FrameFileName, 32);
+    // The frame file first: the set's journal is named after it.
+    built.prepend(FileContent{inSd(FrameFileName), frames});
 
     const QVector<_STSchData> oldData = SchData;
     const QVector<_STSchWindow> oldWindows = SchWindows;
     const int oldCount = SchDataCount;
-    auto restore = [&] {
+    BuildSchData();
+    built.insert(1, FileContent{inSd(SchedName), schedFile(SchDataCount)});
+    // The block keeps its unnamed byte 1 as the file there has it.
+    const _STParam param = paramBlock(existing);
+    built.insert(2, FileContent{inSd(ParamName), param.serialize()});
+
+    // Old or new as a set, after a kill too: movies of an earlier build
+    // beyond this build's count, the information blocks and the user's own
+    // files and folders are not part of it and stay.
+    QString why;
+    if (!commitFileSet(built, &why)) {
         SchData = oldData;
         SchWindows = oldWindows;
         SchDataCount = oldCount;
-    };
-    BuildSchData();
-    if (!WriteSchedFile(work.path(), SchDataCount)) {
-        restore();
-        return failStatus(SchedName, 32);
-    }
-
-    // The block keeps its unnamed byte 1 as the file there has it.
-    const _STParam param = paramBlock(existing);
-    if (!writeWhole(work.filePath(ParamName), param.serialize())) {
-        restore();
-        return failStatus(ParamName, 32);
-    }
-
-    // Everything is built. The files of SD_Memory this build does not make (the
-    // information blocks) come along; movies of an earlier build do not. Then
-    // the new folder takes the old one's place in one step, so the sign data
-    // are never of two builds.
-    const QDir current(sd);
-    for (const QString &n : current.entryList(QDir::Files | QDir::Hidden | QDir::System)) {
-        const bool built = n.compare(FrameFileName, Qt::CaseInsensitive) == 0
-                           || n.compare(SchedName, Qt::CaseInsensitive) == 0
-                           || n.compare(ParamName, Qt::CaseInsensitive) == 0;
-        const bool oldMovie = n.startsWith(QStringLiteral("MOVIE"), Qt::CaseInsensitive)
-                              && n.endsWith(QStringLiteral(".LMX"), Qt::CaseInsensitive);
-        if (built || oldMovie || QFileInfo::exists(ProgramFolder::findCaseInsensitive(work.filePath(n))))
-            continue;
-        if (!linkOrCopy(current.filePath(n), work.filePath(n))) {
-            restore();
-            return failStatus(n, 32);
-        }
-    }
-    if (!swapFolderIntoPlace(work.path(), sd)) {
-        restore();
+        m_schedule.reporter().addLogLine(QString(), QStringLiteral("Sign data not saved: ") + why);
         return failStatus(FrameFileName, 32);
     }
     Param = param;

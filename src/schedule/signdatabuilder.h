@@ -25,9 +25,10 @@ struct _STSchItem;
 // animation, SCHED000.LMX and PARAM000.LMX; and, in memory, the schedule
 // entries and date windows the transfer sends.
 //
-// Everything is built in a temporary folder first; SD_Memory's files are
-// replaced only when the whole build worked, so a failed build leaves the
-// previous one complete.
+// Everything is built in memory first; SD_Memory's files are then replaced as
+// one set (old or new, after a kill too), so a failed build leaves the
+// previous one complete. SD_Memory may be the sign's card itself: nothing
+// else in it is touched.
 class SignDataBuilder
 {
 public:

@@ -8,7 +8,10 @@
 #include <QComboBox>
 #include <QDir>
 #include <QFile>
+#include <QFileInfo>
 #include <QHeaderView>
+#include <QImage>
+#include <QTemporaryDir>
 #include <QLabel>
 #include <QPushButton>
 #include <QTableView>
@@ -262,4 +265,37 @@ TEST_F(MainWindowScheduleTest, DateAndFileKindAreNotClipped)
         }
         main.reset();
     }
+}
+
+// A site keeps the sign's card at SD_Memory, as a link to the card's folder:
+// Save puts the sign data on the card, the card keeps its own file and
+// folder, and a restart keeps all of it.
+TEST_F(MainWindowScheduleTest, SaveWritesOntoACardLinkedAsSdMemoryAndARestartKeepsIt)
+{
+    QImage picture(32, 16, QImage::Format_RGB32);
+    picture.fill(Qt::red);
+    ASSERT_TRUE(picture.save(exeDir + QStringLiteral("Data/Image/pic.bmp"), "BMP"));
+    QTemporaryDir elsewhere;
+    const QString card = elsewhere.filePath(QStringLiteral("card"));
+    writeAll(card + QStringLiteral("/notes.txt"), "the card's own file");
+    writeAll(card + QStringLiteral("/DCIM/photo.jpg"), "a folder of the card");
+    ASSERT_TRUE(QFile::link(card, exeDir + QStringLiteral("SD_Memory")));
+    auto cardKept = [&] {
+        EXPECT_TRUE(QFileInfo(exeDir + QStringLiteral("SD_Memory")).isSymLink());
+        EXPECT_EQ(readAll(card + QStringLiteral("/notes.txt")), "the card's own file");
+        EXPECT_EQ(readAll(card + QStringLiteral("/DCIM/photo.jpg")), "a folder of the card");
+        EXPECT_FALSE(readAll(card + QStringLiteral("/FRAME000.LMX")).isEmpty());
+        EXPECT_EQ(readAll(card + QStringLiteral("/PARAM000.LMX")).size(), 31);
+        EXPECT_EQ(QDir(exeDir).entryList({QStringLiteral("SD_Memory*")}, QDir::AllEntries),
+                  QStringList{"SD_Memory"});
+    };
+
+    TFormMain &m = start();
+    m.show();
+    QTest::mouseClick(ctl<QPushButton>(m, "BSave"), Qt::LeftButton);
+    EXPECT_EQ(m.statusText(1).toStdString(), "Week.Sch saved.");
+    cardKept();
+    main.reset();
+    start();
+    cardKept();
 }

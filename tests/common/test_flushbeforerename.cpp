@@ -4,7 +4,6 @@
 #include "common/backupsave.h"
 #include "platform/atomicfile.h"
 #include "platform/filesetcommit.h"
-#include "platform/folderswap.h"
 #include "support/testfiles.h"
 
 #include <QDir>
@@ -70,8 +69,6 @@ TEST(FlushBeforeRename, EveryKindOfSave)
     const QString sch = dir.filePath(QStringLiteral("Week.Sch"));
     writeAll(ini, "old");
     writeAll(sch, "old");
-    writeAll(dir.filePath(QStringLiteral("SD_Memory/FRAME000.LMX")), "old");
-    writeAll(dir.filePath(QStringLiteral("SD_Memory-build-Ab12Cd/FRAME000.LMX")), "new");
 
     const struct {
         const char *name;
@@ -138,14 +135,4 @@ TEST(FlushBeforeRename, EveryKindOfSave)
         EXPECT_EQ(readAll(feed), "new");
         EXPECT_EQ(readAll(dir.filePath(QStringLiteral("ServerData.~dat"))), "old");
     }
-
-    // The sign data folder: every file in it before the swap, the parent after.
-    StepLog log;
-    const QString built = dir.filePath(QStringLiteral("SD_Memory-build-Ab12Cd"));
-    ASSERT_TRUE(swapFolderIntoPlace(built, dir.filePath(QStringLiteral("SD_Memory"))));
-    const qsizetype swap = log.steps.indexOf(QStringLiteral("rename ") + StepLog::clean(built) + QLatin1Char(' ')
-                                             + StepLog::clean(dir.filePath(QStringLiteral("SD_Memory"))));
-    ASSERT_GE(swap, 0) << log.steps.join(u'\n').toStdString();
-    EXPECT_TRUE(log.steps.mid(0, swap).contains(QStringLiteral("flush ") + StepLog::clean(built + "/FRAME000.LMX")));
-    EXPECT_EQ(log.steps.value(swap + 1), QStringLiteral("flush ") + StepLog::clean(dir.path()));
 }

@@ -8,12 +8,15 @@
 #include <QCheckBox>
 #include <QDir>
 #include <QFile>
+#include <QFileInfo>
 #include <QLineEdit>
 #include <QPushButton>
 #include <QTemporaryDir>
 #include <QTest>
 #include <QTextEdit>
 #include <gtest/gtest.h>
+
+#include <sys/stat.h>
 
 namespace {
 
@@ -311,3 +314,30 @@ TEST_F(FormLogTest, OpenLoadsTheChosenFileAndStaysOpen)
 }
 
 } // namespace
+
+// The day's file is the program's: a link planted under its name (to a file
+// of the user's, or to nothing) or a FIFO is never written through, and a
+// FIFO without a reader does not stop the program. The line stays in the list.
+TEST_F(LogTest, NothingButAPlainDayFileIsWritten)
+{
+    writer.setLogAutoSave(true);
+    const QString day = folder + QStringLiteral("20240131.log");
+    const QString victim = tmp.path() + QStringLiteral("/victim.txt");
+    for (const char *planted : {"link to a file", "link to nothing", "fifo"}) {
+        SCOPED_TRACE(planted);
+        QFile::remove(day);
+        QFile::remove(victim);
+        if (QByteArray(planted) == "fifo") {
+            ASSERT_EQ(::mkfifo(QFile::encodeName(day).constData(), 0600), 0);
+        } else {
+            if (QByteArray(planted) == "link to a file")
+                writeAll(victim, "the user's");
+            ASSERT_TRUE(QFile::link(victim, day));
+        }
+        writer.addLogLine(QString(), QStringLiteral("a line"));
+        EXPECT_EQ(writer.entries().back().text, QStringLiteral("a line"));
+        EXPECT_EQ(readAll(victim), QByteArray(planted) == "link to a file" ? "the user's" : "");
+        EXPECT_EQ(QFileInfo::exists(victim), QByteArray(planted) == "link to a file");
+    }
+    QFile::remove(day);
+}

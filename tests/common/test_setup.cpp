@@ -7,6 +7,7 @@
 
 #include <QDir>
 #include <QFile>
+#include <QFileInfo>
 #include <QTemporaryDir>
 #include <gtest/gtest.h>
 
@@ -510,5 +511,32 @@ TEST_F(SetupFile, MutatedFilesAreStableAcrossLoadSaveLoad)
         ASSERT_TRUE(upToDate) << "round " << round << ": " << bytes.toHex().constData();
         ASSERT_TRUE(SaveSetup(second, ini));
         ASSERT_EQ(readAll(ini), saved) << "round " << round << ": " << bytes.toHex().constData();
+    }
+}
+
+// A link under the settings file's name (to a file elsewhere, or to nothing)
+// is never written through: the settings the program writes take the link's
+// place, and the file it pointed to stays as it was, or is never made.
+TEST_F(SetupFile, ALinkUnderTheSettingsNameIsReplacedNotWrittenThrough)
+{
+    QTemporaryDir elsewhere;
+    const QString victim = elsewhere.filePath(QStringLiteral("shared.ini"));
+    for (const bool dangling : {false, true}) {
+        SCOPED_TRACE(dangling ? "link to nothing" : "link to a file");
+        QFile::remove(ini);
+        QFile::remove(victim);
+        if (!dangling)
+            writeAll(victim, "[Main]\r\nModuleWidth=9\r\n");
+        ASSERT_TRUE(QFile::link(victim, ini));
+        _STSetup s;
+        LoadSetup(s, ini, exeDir, english);
+        EXPECT_EQ(QFileInfo::exists(victim), !dangling) << "the empty file is made afresh or not at all";
+        EXPECT_EQ(SaveSetup(s, ini), !dangling) << "a link to nothing holds no settings to keep";
+        EXPECT_EQ(QFileInfo::exists(victim), !dangling);
+        if (!dangling) {
+            EXPECT_EQ(readAll(victim), "[Main]\r\nModuleWidth=9\r\n");
+            EXPECT_FALSE(QFileInfo(ini).isSymLink());
+            EXPECT_TRUE(readAll(ini).contains("ModuleWidth=9")) << "the settings read are kept, in the program folder";
+        }
     }
 }

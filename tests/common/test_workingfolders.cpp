@@ -89,3 +89,145 @@ TEST(WorkingFolders, StartUpReportsWhatItLeavesAlone)
     EXPECT_TRUE(problems.first().startsWith(exe + "Data/Text/a.lag" + CommitJournalMarker));
     EXPECT_TRUE(QFileInfo::exists(exe + "Data/Text/a.lag.lumor-save-Ab12Cd"));
 }
+
+namespace {
+
+// What a user or another program can leave under a name like one the program
+// removes: a link to a folder or to a file of theirs, the name in other
+// letter case, a folder of theirs with a similar name.
+enum class Planted { LinkToFolder, LinkToFile, OtherCase, UsersFolder };
+
+struct Remover {
+    const char *name;
+    QString ours;                                          // the exact name it removes, relative to the program folder
+    QString otherCase;                                     // that name in other letters
+    QString similar;                                       // a user's folder of a similar name
+    std::function<QString(const QString &exe)> run;        // runs it; what it said, one line
+    bool linkGoes; // a link under its name is removed (as a link); else left, and said
+};
+
+QString startUp(const QString &exe)
+{
+    QStringList removed;
+    const QStringList problems = WorkingFolders(exe).completeInterruptedSaves(&removed);
+    return (removed + problems).join(u'\n');
+}
+
+} // namespace
+
+// Every remover of the start-up and of a save, against each thing a user may
+// have under a name like its own: what it points to is never touched, nothing
+// but the exact name goes, and nothing goes or stays unsaid.
+TEST(WorkingFolders, RemoversTakeOnlyTheirOwnNamesAndNeverFollowALink)
+{
+    const Remover removers[] = {
+        {"an earlier version's build folder", "SD_Memory-build-AbCdEf", "sd_memory-build-abcdef",
+         "SD_Memory-build-2024-01-05", startUp, false},
+        {"a killed save's temporary file", "Data/Text/a.lag.lumor-save-AbCdEf", "Data/Text/a.lag.LUMOR-SAVE-ABCDEF",
+         "Data/Text/a.lag.lumor-save-2024-01", startUp, true},
+        {"a killed save's backup, before a new save", "Data/Text/a.lag.lumor-save-backup",
+         "Data/Text/a.lag.Lumor-Save-Backup", "Data/Text/a.lag.lumor-save-backup2",
+         [](const QString &exe) {
+             QString error;
+             commitFileSet({{exe + "Data/Text/a.lag", "new"}}, &error);
+             return error;
+         },
+         false},
+    };
+    for (const Remover &remover : removers) {
+        for (const Planted planted : {Planted::LinkToFolder, Planted::LinkToFile, Planted::OtherCase,
+                                      Planted::UsersFolder}) {
+            SCOPED_TRACE(std::string(remover.name) + " / " + std::to_string(int(planted)));
+            QTemporaryDir dir;
+            QTemporaryDir outside;
+            const QString exe = dir.path() + QLatin1Char('/');
+            WorkingFolders(exe).make();
+            writeAll(exe + "Data/Text/a.lag", "old");
+            const QString victimFolder = outside.filePath("card");
+            const QString victimFile = outside.filePath("notes.txt");
+            writeAll(victimFolder + "/file", "the card's");
+            writeAll(victimFile, "the user's");
+            QString name = exe + remover.ours;
+            switch (planted) {
+            case Planted::LinkToFolder:
+                ASSERT_TRUE(QFile::link(victimFolder, name));
+                break;
+            case Planted::LinkToFile:
+                ASSERT_TRUE(QFile::link(victimFile, name));
+                break;
+            case Planted::OtherCase:
+                name = exe + remover.otherCase;
+                writeAll(name + (remover.ours.contains("build") ? "/file" : ""), "the user's");
+                break;
+            case Planted::UsersFolder:
+                name = exe + remover.similar;
+                writeAll(name + "/file", "the user's");
+                break;
+            }
+            const QString said = remover.run(exe);
+            EXPECT_EQ(readAll(victimFolder + "/file"), "the card's");
+            EXPECT_EQ(readAll(victimFile), "the user's");
+            const bool isLink = planted == Planted::LinkToFolder || planted == Planted::LinkToFile;
+            const bool gone = !QFileInfo(name).exists() && !QFileInfo(name).isSymLink();
+            EXPECT_EQ(gone, isLink && remover.linkGoes) << said.toStdString();
+            if (gone || (isLink && !remover.linkGoes)) {
+                EXPECT_TRUE(said.contains(name)) << "not said: " << said.toStdString();
+            }
+            if (!gone && !isLink) {
+                EXPECT_EQ(readAll(name + (QFileInfo(name).isDir() ? "/file" : "")), "the user's");
+            }
+        }
+    }
+}
+
+// A build folder an earlier version left (its exact name: the folder's name,
+// "-build-" and what a temporary folder gets for six X) goes at the next
+// start, said in the log; a link inside it is removed, not followed. One that
+// an interrupted swap set aside, with SD_Memory missing, is put back.
+TEST(WorkingFolders, StartUpRemovesAnEarlierVersionsBuildFolderOnly)
+{
+    QTemporaryDir dir;
+    QTemporaryDir outside;
+    const QString exe = dir.path() + QLatin1Char('/');
+    QDir().mkpath(exe + "SD_Memory");
+    // The names an earlier version made, exactly as it made them.
+    QStringList made;
+    for (int i = 0; i < 20; ++i) {
+        QTemporaryDir old(exe + "SD_Memory-build-XXXXXX");
+        old.setAutoRemove(false);
+        made << QFileInfo(old.path()).fileName();
+        writeAll(old.path() + "/FRAME000.LMX", "an old build");
+    }
+    writeAll(outside.filePath("card/file"), "the card's");
+    ASSERT_TRUE(QFile::link(outside.filePath("card"), exe + made.first() + "/link"));
+    writeAll(exe + "SD_Memory-build-aside/FRAME000.LMX", "the sign data set aside");
+    QDir(exe + "SD_Memory").removeRecursively();
+    WorkingFolders(exe).make(); // as a start does first
+
+    QStringList removed;
+    EXPECT_EQ(WorkingFolders(exe).completeInterruptedSaves(&removed), QStringList());
+    EXPECT_EQ(removed.size(), made.size() + 1) << removed.join(u'\n').toStdString();
+    for (const QString &m : made)
+        EXPECT_TRUE(removed.join(u'\n').contains(exe + m)) << m.toStdString();
+    EXPECT_EQ(readAll(outside.filePath("card/file")), "the card's");
+    EXPECT_EQ(readAll(exe + "SD_Memory/FRAME000.LMX"), "the sign data set aside");
+    EXPECT_EQ(QDir(exe).entryList({"SD_Memory*"}, QDir::AllEntries), QStringList{"SD_Memory"});
+}
+
+// With SD_Memory spelt in other letters, the build folders of either spelling
+// an earlier version used go, and a third spelling is none of them.
+TEST(WorkingFolders, EarlierBuildFoldersOfAFolderSpeltInOtherLetters)
+{
+    QTemporaryDir dir;
+    const QString exe = dir.path() + QLatin1Char('/');
+    QDir().mkpath(exe + "sd_memory");
+    for (const char *name : {"SD_Memory-build-AbCdEf", "sd_memory-build-XyZabc", "Sd_Memory-build-AbCdEf"})
+        writeAll(exe + name + "/FRAME000.LMX", "x");
+    QStringList removed;
+    const QStringList problems = WorkingFolders(exe).completeInterruptedSaves(&removed);
+    EXPECT_EQ(problems, QStringList());
+    EXPECT_EQ(removed.size(), 2) << removed.join(u'\n').toStdString();
+    QStringList left = QDir(exe).entryList({"*_Memory*"}, QDir::AllEntries);
+    left.sort();
+    EXPECT_EQ(left, (QStringList{"Sd_Memory-build-AbCdEf", "sd_memory"}));
+}

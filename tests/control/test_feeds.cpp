@@ -13,6 +13,7 @@
 #include "platform/codepage.h"
 
 #include <QFileInfo>
+#include <QTemporaryDir>
 #include <QSignalSpy>
 
 #include <algorithm>
@@ -2104,3 +2105,36 @@ TEST_F(DataFilePoll, FileChangedWhileReadIsReadAgainAtTheNextPoll)
 }
 
 } // namespace
+
+// The production figures' block and the colour table: a link planted under
+// their names (to a file elsewhere, or to nothing) is replaced by the file the
+// program writes, never written through.
+TEST_F(Production, LinksUnderTheFigureAndColourFilesAreReplacedNotWrittenThrough)
+{
+    QTemporaryDir elsewhere;
+    const QString victim = elsewhere.filePath(QStringLiteral("victim"));
+    const struct {
+        const char *file;
+        std::function<ProductionData::FileResult()> save;
+    } files[] = {
+        {"text.dat",
+         [&] { return data->sendFigures(QStringLiteral("1500"), QStringLiteral("62.5"), QStringLiteral("98")); }},
+        {"TextColor.dat", [&] { return data->sendColorTable(); }},
+    };
+    for (const auto &f : files) {
+        for (const bool dangling : {false, true}) {
+            SCOPED_TRACE(std::string(f.file) + (dangling ? " (link to nothing)" : ""));
+            const QString path = h.sysDir + QLatin1Char('/') + QLatin1String(f.file);
+            QFile::remove(path);
+            QFile::remove(victim);
+            if (!dangling) {
+                ASSERT_TRUE(h.writeFile(victim, QByteArray(600, 'v')));
+            }
+            ASSERT_TRUE(QFile::link(victim, path));
+            EXPECT_EQ(f.save(), ProductionData::FileResult::Ok);
+            EXPECT_FALSE(QFileInfo(path).isSymLink());
+            EXPECT_EQ(QFileInfo::exists(victim), !dangling);
+            EXPECT_EQ(h.fileBytes(victim), dangling ? QByteArray() : QByteArray(600, 'v'));
+        }
+    }
+}

@@ -1,5 +1,4 @@
 #include "platform/atomicfile.h"
-#include "platform/folderswap.h"
 #include "platform/programfolder.h"
 #include "support/testfiles.h"
 
@@ -24,12 +23,6 @@ TEST(AtomicFile, ReplacesContentsKeepsPermissionsAndLeavesNothingBeside)
     EXPECT_FALSE(QFile::permissions(path) & others);
     EXPECT_EQ(QDir(dir.path()).entryList(QDir::Files | QDir::Hidden), QStringList{"lumor.ini"});
 
-    // A link is followed: the file it points to changes, the link stays.
-    const QString link = dir.filePath("link.ini");
-    ASSERT_TRUE(QFile::link(path, link));
-    ASSERT_TRUE(writeFileAtomically(link, "through the link"));
-    EXPECT_TRUE(QFileInfo(link).isSymLink());
-    EXPECT_EQ(readAll(path), QByteArray("through the link"));
 }
 
 // Start-up writes the settings back every time: unchanged bytes cost no write
@@ -91,28 +84,6 @@ TEST(AtomicFile, StaleSaveFilesAreRemovedAndNothingElse)
     EXPECT_EQ(left(), expected);
 }
 
-// A sign data folder swap that a kill cut between its two renames (on a file
-// system that cannot swap two names in one step) gets its old folder back at
-// the next start; build folders of killed builds go.
-TEST(FolderSwap, StartUpPutsBackAFolderLeftAsideAndRemovesBuildFolders)
-{
-    QTemporaryDir dir;
-    const QString target = dir.filePath(QStringLiteral("SD_Memory"));
-    writeAll(target + QStringLiteral("-build-aside/FRAME000.LMX"), "old");
-    writeAll(target + QStringLiteral("-build-Ab12Cd/FRAME000.LMX"), "half built");
-    writeAll(dir.filePath(QStringLiteral("SD_Memory.keep/x")), "not ours");
-    removeFolderSwapLeftovers(target);
-    EXPECT_EQ(readAll(target + QStringLiteral("/FRAME000.LMX")), "old");
-    EXPECT_EQ(QDir(dir.path()).entryList(QDir::Dirs | QDir::NoDotAndDotDot),
-              (QStringList{"SD_Memory", "SD_Memory.keep"}));
-
-    // A finished swap: the new folder in place, the old one where the new was.
-    writeAll(dir.filePath(QStringLiteral("SD_Memory-build-Zz99Zz/FRAME000.LMX")), "new");
-    ASSERT_TRUE(swapFolderIntoPlace(dir.filePath(QStringLiteral("SD_Memory-build-Zz99Zz")), target));
-    EXPECT_EQ(readAll(target + QStringLiteral("/FRAME000.LMX")), "new");
-    EXPECT_EQ(readAll(dir.filePath(QStringLiteral("SD_Memory-build-Zz99Zz/FRAME000.LMX"))), "old");
-}
-
 // A folder where no file can be made is told apart from one that takes files.
 TEST(ProgramFolderWrite, AFolderThatTakesNoFileIsNoticed)
 {
@@ -125,8 +96,8 @@ TEST(ProgramFolderWrite, AFolderThatTakesNoFileIsNoticed)
     EXPECT_EQ(QDir(dir.path()).entryList(QDir::Files | QDir::Hidden), QStringList{"Log"}) << "no probe left";
 }
 
-// A file whose contents come from a peer: a link under its name is replaced,
-// whether it points to a file, to nothing or to a file with the same bytes.
+// A link under a file's name is replaced, never written through, whether it
+// points to a file, to nothing or to a file with the same bytes.
 TEST(AtomicFile, ReplacedLinkIsNotFollowed)
 {
     QTemporaryDir dir;
@@ -136,7 +107,7 @@ TEST(AtomicFile, ReplacedLinkIsNotFollowed)
         const QString link = dir.filePath("feed.dat");
         QFile::remove(link);
         ASSERT_TRUE(QFile::link(to, link));
-        ASSERT_TRUE(writeFileAtomically(link, "same", nullptr, Durability::Kill, Links::Replace));
+        ASSERT_TRUE(writeFileAtomically(link, "same", nullptr, Durability::Kill));
         EXPECT_FALSE(QFileInfo(link).isSymLink());
         EXPECT_EQ(readAll(link), QByteArray("same"));
         EXPECT_EQ(readAll(victim), QByteArray("same"));

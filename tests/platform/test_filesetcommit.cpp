@@ -369,3 +369,114 @@ TEST(FileSetCommit, AJournalWithALostFileIsKeptAndTold)
         EXPECT_EQ(readAll(dir.filePath("a.rbc")), "old rbc");
     }
 }
+
+// Links planted under the names a save writes (the target, the journal, the
+// backup, a temporary file) are never written through: what they point to
+// stays as it was. A link at the target is replaced by the new file; one at
+// the journal's or the backup's name stops the save, said, and stays.
+TEST(FileSetCommit, PlantedLinksAreNeverWrittenThrough)
+{
+    const struct {
+        const char *name;
+        QString planted; // the name the link is planted under
+        bool saved;
+    } cases[] = {
+        {"target", "a.lag", true},
+        {"second target", "a.rbc", true},
+        {"journal", QStringLiteral("a.lag") + CommitJournalMarker, false},
+        {"backup", QStringLiteral("a.rbc") + SaveFileMarker + "backup", false},
+    };
+    for (const auto &c : cases) {
+        for (const bool dangling : {false, true}) {
+            SCOPED_TRACE(std::string(c.name) + (dangling ? " (dangling)" : ""));
+            QTemporaryDir dir;
+            QTemporaryDir outside;
+            writeAll(dir.filePath("a.lag"), "old lag");
+            writeAll(dir.filePath("a.rbc"), "old rbc");
+            const QString victim = outside.filePath("victim");
+            if (!dangling)
+                writeAll(victim, "the user's");
+            const QString link = dir.filePath(c.planted);
+            QFile::remove(link);
+            ASSERT_TRUE(QFile::link(victim, link));
+            QString error;
+            EXPECT_EQ(commitFileSet({{dir.filePath("a.lag"), "new lag"}, {dir.filePath("a.rbc"), "new rbc"}}, &error),
+                      c.saved)
+                << error.toStdString();
+            EXPECT_EQ(QFileInfo::exists(victim), !dangling);
+            if (!dangling) {
+                EXPECT_EQ(readAll(victim), "the user's");
+            }
+            if (c.saved) {
+                EXPECT_FALSE(QFileInfo(link).isSymLink());
+                EXPECT_EQ(readAll(dir.filePath("a.rbc")), "new rbc");
+            } else {
+                EXPECT_TRUE(QFileInfo(link).isSymLink());
+                EXPECT_TRUE(error.contains(link)) << error.toStdString();
+                EXPECT_EQ(readAll(dir.filePath("a.lag")), "old lag");
+                EXPECT_EQ(readAll(dir.filePath("a.rbc")), "old rbc");
+                QStringList left = QDir(dir.path()).entryList(QDir::AllEntries | QDir::Hidden | QDir::NoDotAndDotDot);
+                left.removeAll(c.planted);
+                EXPECT_EQ(left, (QStringList{"a.lag", "a.rbc"}));
+            }
+        }
+    }
+
+    // A temporary file is made afresh: a link under a name it might take is never opened.
+    QTemporaryDir dir;
+    const QString victim = dir.filePath("victim");
+    writeAll(victim, "the user's");
+    const QString temp = dir.filePath(QStringLiteral("a.lag") + SaveFileMarker + "Ab12Cd");
+    ASSERT_TRUE(QFile::link(victim, temp));
+    EXPECT_LT(createNewFile(temp, 0644), 0);
+    EXPECT_EQ(errno, EEXIST);
+    EXPECT_FALSE(linkOrCopy(dir.filePath("victim"), temp));
+    setHardLinksAllowed(false);
+    EXPECT_FALSE(linkOrCopy(dir.filePath("victim"), temp));
+    setHardLinksAllowed(true);
+    EXPECT_EQ(readAll(victim), "the user's");
+}
+
+// A journal the start-up refused and said it left stays through later saves
+// of its set: the save fails and says why, and the journal is as it was.
+TEST(FileSetCommit, ASaveNeverTakesAwayAJournalTheStartUpLeft)
+{
+    QTemporaryDir dir;
+    writeAll(dir.filePath("a.lag"), "old");
+    const QString journal = dir.filePath(QStringLiteral("a.lag") + CommitJournalMarker);
+    writeAll(journal, "R\t../outside\ta.lag\n");
+    QStringList problems;
+    EXPECT_EQ(completeInterruptedCommits(dir.path(), &problems), 0);
+    ASSERT_EQ(problems.size(), 1);
+    QString error;
+    EXPECT_FALSE(commitFileSet({{dir.filePath("a.lag"), "new"}, {dir.filePath("a.rbc"), "new"}}, &error));
+    EXPECT_TRUE(error.contains(journal)) << error.toStdString();
+    EXPECT_EQ(readAll(journal), "R\t../outside\ta.lag\n");
+    EXPECT_EQ(readAll(dir.filePath("a.lag")), "old");
+    EXPECT_EQ(QDir(dir.path()).entryList(QDir::AllEntries | QDir::Hidden | QDir::NoDotAndDotDot),
+              (QStringList{"a.lag", QStringLiteral("a.lag") + CommitJournalMarker}));
+}
+
+// Without hard links (a FAT card) the backups are copies, and a set still goes
+// in old or new at every kill; a copy a kill cut short is removed at the next start.
+TEST(FileSetCommit, WithoutHardLinksEveryKillStillLeavesOldOrNew)
+{
+    QTemporaryDir dir;
+    const QStringList paths = {dir.filePath("FRAME000.LMX"), dir.filePath("SCHED000.LMX")};
+    setHardLinksAllowed(false);
+    for (const KillStep step : {KillStep::Rename, KillStep::Flush}) {
+        expectOldOrNewSetAtEveryKill(
+            paths, dir.path(),
+            [&] {
+                writeAll(paths[0], QByteArray((1 << 20) + 4096, 'o'));
+                writeAll(paths[1], "old");
+            },
+            [&] { ASSERT_TRUE(commitFileSet({{paths[0], QByteArray((1 << 20) + 4096, 'n')}, {paths[1], "new"}})); },
+            [&] {
+                completeInterruptedCommits(dir.path());
+                removeStaleSaveFiles(dir.path());
+            },
+            step);
+    }
+    setHardLinksAllowed(true);
+}

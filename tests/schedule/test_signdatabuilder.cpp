@@ -14,6 +14,13 @@
 
 #include <QImage>
 
+#include <cerrno>
+#include <cstring>
+#include <sched.h>
+#include <sys/mount.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
 namespace {
 
 QByteArray hex(const char *text)
@@ -141,6 +148,17 @@ protected:
         _STSchItem anim = item(ftFrame, QStringLiteral("anim.lmx"), 0, 1);
         _STSchItem empty = item(ftNone, QString(), 0, 0);
         return {picture, message, text, anim, empty};
+    }
+
+    // Save of a schedule of the golden picture and animation, as the Save button does it.
+    void saveAPictureAndAnAnimation()
+    {
+        goldenContent();
+        ScheduleCommands commands(schedule);
+        setItems({QStringLiteral("pic.bmp"), QStringLiteral("anim.lmx")});
+        setup.LastSchName = path(QStringLiteral("Data/Sch/saved.Sch"));
+        schedule.CurSchName = setup.LastSchName;
+        commands.BSaveClick();
     }
 
     QStringList sdFiles() const { return QDir(path(QStringLiteral("SD_Memory"))).entryList(QDir::Files, QDir::Name); }
@@ -290,46 +308,201 @@ TEST_F(SignDataTest, FailuresReportTheFileAndLeaveTheLastBuildAsItWas)
             EXPECT_EQ(readFile(QStringLiteral("SD_Memory/") + n), before[n]) << n.toStdString();
         EXPECT_EQ(builder.SchData, entries);
     }
-    EXPECT_EQ(QDir(exeDir).entryList(QStringList{"SD_Memory-build-*"}, QDir::Dirs), QStringList());
+    EXPECT_EQ(QDir(exeDir).entryList(QStringList{"SD_Memory*"}, QDir::AllEntries), QStringList{"SD_Memory"});
+    EXPECT_EQ(QDir(path("SD_Memory")).entryList({QStringLiteral("*lumor*")}, QDir::AllEntries | QDir::Hidden),
+              QStringList());
 }
 
-// kill -9 while a build swaps SD_Memory: the next start finds the files of
-// one build, old or new, never both, and no build folder is left. A finished
-// build keeps the information blocks and drops an earlier build's movies.
-TEST_F(SignDataTest, BuildKilledAtTheSwapLeavesOneBuild)
+// What a site keeps in SD_Memory beside the sign data: its own file, a
+// sub-folder, the information blocks and an earlier build's animation copy.
+struct CardContents {
+    QString root;
+    void write() const
+    {
+        writeAll(root + "/notes.txt", "the card's own file");
+        writeAll(root + "/DCIM/photo.jpg", "a sub-folder of the card");
+        writeAll(root + "/INFOR000.LMX", "information blocks");
+        writeAll(root + "/MOVIE007.lmx", "an earlier build's movie");
+    }
+    void expectKept() const
+    {
+        EXPECT_EQ(readAll(root + "/notes.txt"), "the card's own file");
+        EXPECT_EQ(readAll(root + "/DCIM/photo.jpg"), "a sub-folder of the card");
+        EXPECT_EQ(readAll(root + "/INFOR000.LMX"), "information blocks");
+        EXPECT_EQ(readAll(root + "/MOVIE007.lmx"), "an earlier build's movie");
+    }
+};
+
+// SD_Memory as a plain folder, as a link to the card's folder, and on a file
+// system without hard links (a FAT card): the build writes its files into it,
+// and the card keeps everything else, after a restart too.
+enum class SdKind { Plain, LinkToCard, NoHardLinks };
+
+class SignDataOnTheCard : public SignDataTest, public ::testing::WithParamInterface<SdKind>
 {
-    const QString sd = path(QStringLiteral("SD_Memory/"));
-    const QStringList files = {sd + "FRAME000.LMX", sd + "SCHED000.LMX", sd + "PARAM000.LMX", sd + "MOVIE000.LMX",
-                               sd + "INFOR000.LMX"};
-    QVector<_STSchItem> without = goldenContent();
-    without.remove(3); // the animation
-    without[0].FileName = QStringLiteral("pic2.bmp");
+protected:
+    void SetUp() override
+    {
+        SignDataTest::SetUp();
+        ASSERT_TRUE(cardHome.isValid());
+        sd = path(QStringLiteral("SD_Memory"));
+        card.root = sd;
+        if (GetParam() == SdKind::LinkToCard) {
+            card.root = cardHome.filePath(QStringLiteral("card"));
+            ASSERT_TRUE(QDir().mkpath(card.root));
+            ASSERT_TRUE(QDir(sd).removeRecursively());
+            ASSERT_TRUE(QFile::link(card.root, sd));
+        }
+        setHardLinksAllowed(GetParam() != SdKind::NoHardLinks);
+        card.write();
+    }
+    void TearDown() override
+    {
+        setHardLinksAllowed(true);
+        SignDataTest::TearDown();
+    }
+    // What a restart does before anything else.
+    void restart() const
+    {
+        QStringList removed;
+        EXPECT_EQ(WorkingFolders(exeDir).completeInterruptedSaves(&removed), QStringList());
+        EXPECT_EQ(removed, QStringList());
+        EXPECT_EQ(QFileInfo(sd).isSymLink(), GetParam() == SdKind::LinkToCard);
+    }
+
+    QTemporaryDir cardHome;
+    QString sd;
+    CardContents card;
+};
+
+TEST_P(SignDataOnTheCard, SaveWritesIntoItAndKeepsTheRest)
+{
+    saveAPictureAndAnAnimation();
+    EXPECT_EQ(readAll(card.root + "/FRAME000.LMX"), frame({{0, 0x01}, {63, 0x80}}, {{1, 0x02}, {63, 0x80}}));
+    EXPECT_EQ(readAll(card.root + "/MOVIE000.lmx"), QByteArray("animation\0\x01\x02", 12));
+    EXPECT_EQ(readAll(card.root + "/SCHED000.LMX").size(), 2 * 16 + 2);
+    EXPECT_EQ(readAll(card.root + "/PARAM000.LMX").size(), 31);
+    card.expectKept();
+    restart();
+    restart();
+    card.expectKept();
+    EXPECT_EQ(readAll(card.root + "/MOVIE000.lmx"), QByteArray("animation\0\x01\x02", 12));
+    EXPECT_EQ(QDir(card.root).entryList({QStringLiteral("*lumor*")}, QDir::AllEntries | QDir::Hidden), QStringList());
+    EXPECT_EQ(QDir(exeDir).entryList({QStringLiteral("SD_Memory*")}, QDir::AllEntries), QStringList{"SD_Memory"});
+}
+
+// kill -9 at every rename and every flush of a build, then a start: the sign
+// data are those of one build, old or new, nothing of the save is left, and
+// the card's other contents are untouched.
+TEST_P(SignDataOnTheCard, BuildKilledAtAnyStepLeavesOneBuildAndTheRest)
+{
+    const QString sdFile = card.root + QLatin1Char('/');
+    const QStringList files = {sdFile + "FRAME000.LMX", sdFile + "SCHED000.LMX", sdFile + "PARAM000.LMX",
+                               sdFile + "MOVIE000.lmx"};
+    QVector<_STSchItem> next = goldenContent();
+    next[0].FileName = QStringLiteral("pic2.bmp");
+    next[3].FileName = QStringLiteral("anim2.lmx");
     QImage pic(32, 16, QImage::Format_RGB32);
     pic.fill(Qt::red);
     writeImage(QStringLiteral("Data/Image/pic2.bmp"), pic);
-    const QString next = path(QStringLiteral("Data/Sch/next.Sch"));
+    writeFile(QStringLiteral("Data/Movie/anim2.lmx"), "the next animation");
+    const QString nextSchedule = path(QStringLiteral("Data/Sch/next.Sch"));
     {
         QByteArray bytes;
-        for (const _STSchItem &it : without)
+        for (const _STSchItem &it : next)
             bytes += it.serialize();
-        writeAll(next, bytes);
+        writeAll(nextSchedule, bytes);
     }
-    const int renames = expectOldOrNewSetAtEveryKill(
-        files, exeDir,
-        [&] {
-            ASSERT_TRUE(builder.BuildSignData(writeSchedule(goldenContent())));
-            writeAll(sd + "INFOR000.LMX", "information blocks");
-            writeAll(sd + "MOVIE007.LMX", "an earlier build's movie");
-        },
-        [&] { ASSERT_TRUE(builder.BuildSignData(next)); },
-        [&] {
-            WorkingFolders(exeDir).completeInterruptedSaves();
-            EXPECT_EQ(QDir(exeDir).entryList(QStringList{"SD_Memory*"}, QDir::Dirs), QStringList{"SD_Memory"});
-        });
-    EXPECT_EQ(renames, 1) << "the swap";
-    EXPECT_EQ(readAll(sd + "INFOR000.LMX"), "information blocks");
-    EXPECT_FALSE(QFileInfo::exists(sd + "MOVIE007.LMX"));
-    EXPECT_FALSE(QFileInfo::exists(sd + "MOVIE000.LMX"));
+    for (const KillStep step : {KillStep::Rename, KillStep::Flush}) {
+        SCOPED_TRACE(step == KillStep::Rename ? "renames" : "flushes");
+        const int steps = expectOldOrNewSetAtEveryKill(
+            files, card.root,
+            [&] {
+                ASSERT_TRUE(builder.BuildSignData(writeSchedule(goldenContent())));
+                card.write();
+            },
+            [&] { ASSERT_TRUE(builder.BuildSignData(nextSchedule)); },
+            [&] {
+                WorkingFolders(exeDir).completeInterruptedSaves();
+                card.expectKept();
+                EXPECT_EQ(QDir(exeDir).entryList({QStringLiteral("SD_Memory*")}, QDir::AllEntries),
+                          QStringList{"SD_Memory"});
+                EXPECT_EQ(QFileInfo(sd).isSymLink(), GetParam() == SdKind::LinkToCard);
+            },
+            step);
+        EXPECT_GE(steps, step == KillStep::Rename ? 5 : 8) << "the journal and the four files";
+    }
+    EXPECT_EQ(readAll(sdFile + "MOVIE000.lmx"), "the next animation");
+}
+
+INSTANTIATE_TEST_SUITE_P(Kinds, SignDataOnTheCard,
+                         ::testing::Values(SdKind::Plain, SdKind::LinkToCard, SdKind::NoHardLinks),
+                         [](const ::testing::TestParamInfo<SdKind> &info) {
+                             switch (info.param) {
+                             case SdKind::Plain:
+                                 return std::string("Plain");
+                             case SdKind::LinkToCard:
+                                 return std::string("LinkToCard");
+                             case SdKind::NoHardLinks:
+                                 return std::string("NoHardLinks");
+                             }
+                             return std::string();
+                         });
+
+// A card mounted at SD_Memory (a mount point cannot be renamed or swapped):
+// the build writes into it and the card keeps its own files, after a restart
+// too. Mounting needs root in a private mount namespace, so it runs in a child
+// process that reports what it found.
+TEST_F(SignDataTest, ACardMountedAtSdMemoryGetsTheSignDataAndKeepsItsFiles)
+{
+    if (::geteuid() != 0)
+        GTEST_SKIP() << "mounting a card at SD_Memory needs root";
+    const QString sd = path(QStringLiteral("SD_Memory"));
+    const CardContents card{sd};
+    const QString schedule = writeSchedule(goldenContent());
+    int report[2];
+    ASSERT_EQ(::pipe(report), 0);
+    const pid_t child = ::fork();
+    ASSERT_GE(child, 0);
+    if (child == 0) {
+        ::close(report[0]);
+        auto tell = [&](const QByteArray &what) {
+            [[maybe_unused]] const ssize_t n = ::write(report[1], what.constData(), size_t(what.size()));
+            ::_exit(0);
+        };
+        if (::unshare(CLONE_NEWNS) != 0 || ::mount(nullptr, "/", nullptr, MS_REC | MS_PRIVATE, nullptr) != 0
+            || ::mount("card", QFile::encodeName(sd).constData(), "tmpfs", 0, "size=8m") != 0)
+            tell("skip: " + QByteArray(::strerror(errno)));
+        card.write();
+        QByteArray problems;
+        if (!builder.BuildSignData(schedule))
+            problems += "the build failed; ";
+        for (int round = 0; round < 2; ++round) {
+            if (readAll(sd + "/FRAME000.LMX").isEmpty() || readAll(sd + "/MOVIE000.lmx").isEmpty())
+                problems += "no sign data on the card; ";
+            if (readAll(sd + "/notes.txt") != "the card's own file"
+                || readAll(sd + "/DCIM/photo.jpg") != "a sub-folder of the card"
+                || readAll(sd + "/MOVIE007.lmx") != "an earlier build's movie")
+                problems += "the card lost its own files; ";
+            if (!WorkingFolders(exeDir).completeInterruptedSaves().isEmpty())
+                problems += "the start-up found problems; ";
+        }
+        tell(problems);
+    }
+    ::close(report[1]);
+    QByteArray told;
+    char buffer[512];
+    ssize_t n;
+    while ((n = ::read(report[0], buffer, sizeof buffer)) > 0 || (n < 0 && errno == EINTR))
+        if (n > 0)
+            told.append(buffer, n);
+    ::close(report[0]);
+    int status = 0;
+    ::waitpid(child, &status, 0);
+    ASSERT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0);
+    if (told.startsWith("skip: "))
+        GTEST_SKIP() << "no private mount namespace here (" << told.mid(6).toStdString() << ")";
+    EXPECT_EQ(told, QByteArray());
 }
 
 TEST_F(SignDataTest, AllRowsEmpty)
@@ -431,27 +604,103 @@ TEST(DeleteFolder, RemovesProtectedFilesAndSubFoldersButNotLinkTargets)
     QFile::setPermissions(f.fileName(), QFile::ReadOwner);
     QFile::setPermissions(dir + QStringLiteral("/sub"), QFile::ReadOwner | QFile::ExeOwner);
     const QString kept = root.filePath(QStringLiteral("kept"));
-    QDir().mkpath(kept);
-    QFile(kept + QStringLiteral("/file")).open(QIODevice::WriteOnly);
+    writeAll(kept + QStringLiteral("/file"), "the user's");
+    writeAll(root.filePath(QStringLiteral("kept.txt")), "the user's");
     QFile::link(kept, dir + QStringLiteral("/link"));
+    QFile::link(root.filePath(QStringLiteral("kept.txt")), dir + QStringLiteral("/sub/link.txt"));
 
-    DeleteFolder(dir);
+    QStringList report;
+    DeleteFolder(dir, &report);
     EXPECT_FALSE(QFileInfo::exists(dir));
-    EXPECT_TRUE(QFileInfo::exists(kept + QStringLiteral("/file")));
+    EXPECT_EQ(report, QStringList{QStringLiteral("removed %1 (3 files or links, 3 folders)").arg(dir)});
+    EXPECT_EQ(readAll(kept + QStringLiteral("/file")), "the user's");
+    EXPECT_EQ(readAll(root.filePath(QStringLiteral("kept.txt"))), "the user's");
 
     DeleteFolder(QString());
     DeleteFolder(QStringLiteral(" "));
     EXPECT_TRUE(QFileInfo::exists(kept));
 }
 
+// DeleteFolder on each thing a user may have under or beside the name: a link
+// (to a folder, to a file) goes as a link, what it points to stays; a folder
+// in other letters or of a similar name is not the one named and stays.
+TEST(DeleteFolder, TakesALinkAsALinkAndNothingButTheNameGiven)
+{
+    enum Planted { LinkToFolder, LinkToFile, OtherCase, UsersFolder };
+    for (const Planted planted : {LinkToFolder, LinkToFile, OtherCase, UsersFolder}) {
+        SCOPED_TRACE(int(planted));
+        QTemporaryDir root;
+        const QString temp = root.filePath(QStringLiteral("Data/Image/Temp"));
+        writeAll(root.filePath(QStringLiteral("card/file")), "the card's");
+        writeAll(root.filePath(QStringLiteral("notes.txt")), "the user's");
+        QDir().mkpath(root.filePath(QStringLiteral("Data/Image")));
+        QString plantedAt = temp;
+        switch (planted) {
+        case LinkToFolder:
+            ASSERT_TRUE(QFile::link(root.filePath(QStringLiteral("card")), temp));
+            break;
+        case LinkToFile:
+            ASSERT_TRUE(QFile::link(root.filePath(QStringLiteral("notes.txt")), temp));
+            break;
+        case OtherCase:
+            plantedAt = root.filePath(QStringLiteral("Data/Image/TEMP"));
+            writeAll(plantedAt + QStringLiteral("/file"), "the user's");
+            break;
+        case UsersFolder:
+            plantedAt = root.filePath(QStringLiteral("Data/Image/Temp2"));
+            writeAll(plantedAt + QStringLiteral("/file"), "the user's");
+            break;
+        }
+        QStringList report;
+        DeleteFolder(temp, &report);
+        EXPECT_EQ(readAll(root.filePath(QStringLiteral("card/file"))), "the card's");
+        EXPECT_EQ(readAll(root.filePath(QStringLiteral("notes.txt"))), "the user's");
+        if (planted == LinkToFolder || planted == LinkToFile) {
+            EXPECT_FALSE(QFileInfo(temp).isSymLink());
+            EXPECT_EQ(report, QStringList{QStringLiteral("removed %1 (1 files or links, 0 folders)").arg(temp)});
+        } else {
+            EXPECT_EQ(readAll(plantedAt + QStringLiteral("/file")), "the user's");
+            EXPECT_EQ(report, QStringList());
+        }
+    }
+}
+
+// A card mounted inside a folder being removed is left with all it holds, and
+// said; so is the folder around it. Mounting needs root in a private mount
+// namespace, so it runs in a child process.
+TEST(DeleteFolder, LeavesACardMountedInside)
+{
+    if (::geteuid() != 0)
+        GTEST_SKIP() << "mounting needs root";
+    QTemporaryDir root;
+    const QString temp = root.filePath(QStringLiteral("Temp"));
+    QDir().mkpath(temp + QStringLiteral("/card"));
+    writeAll(temp + QStringLiteral("/ours.bmp"), "ours");
+    const pid_t child = ::fork();
+    ASSERT_GE(child, 0);
+    if (child == 0) {
+        if (::unshare(CLONE_NEWNS) != 0 || ::mount(nullptr, "/", nullptr, MS_REC | MS_PRIVATE, nullptr) != 0
+            || ::mount("card", QFile::encodeName(temp + "/card").constData(), "tmpfs", 0, "size=1m") != 0)
+            ::_exit(77);
+        writeAll(temp + QStringLiteral("/card/photo.jpg"), "the card's");
+        QStringList report;
+        DeleteFolder(temp, &report);
+        const bool ok = readAll(temp + QStringLiteral("/card/photo.jpg")) == "the card's"
+                        && !QFileInfo::exists(temp + QStringLiteral("/ours.bmp")) && report.size() == 2
+                        && report.last().startsWith(temp + QStringLiteral("/card: another file system"));
+        ::_exit(ok ? 0 : 1);
+    }
+    int status = 0;
+    ::waitpid(child, &status, 0);
+    ASSERT_TRUE(WIFEXITED(status));
+    if (WEXITSTATUS(status) == 77)
+        GTEST_SKIP() << "no private mount namespace here";
+    EXPECT_EQ(WEXITSTATUS(status), 0);
+}
+
 TEST_F(SignDataTest, SavingTheScheduleBuildsTheSignData)
 {
-    goldenContent();
-    ScheduleCommands commands(schedule);
-    setItems({QStringLiteral("pic.bmp"), QStringLiteral("anim.lmx")});
-    setup.LastSchName = path(QStringLiteral("Data/Sch/saved.Sch"));
-    schedule.CurSchName = setup.LastSchName;
-    commands.BSaveClick();
+    saveAPictureAndAnAnimation();
 
     EXPECT_EQ(readFile(QStringLiteral("SD_Memory/FRAME000.LMX")),
               frame({{0, 0x01}, {63, 0x80}}, {{1, 0x02}, {63, 0x80}}));

@@ -18,11 +18,15 @@ enum class KillOutcome {
     Failed,   // it ended otherwise
 };
 
-// Runs save in a child process that stops right before its n-th rename that
-// makes a file current (counting from 1) and is killed there with SIGKILL by
-// this process, as a power cut or kill -9 would. What the child left on the
-// disk is what the next start finds.
-inline KillOutcome saveKilledAtRename(int n, const std::function<void()> &save)
+// The steps a save can be killed at: right before a rename that makes a file
+// current, or right after a file or folder reached the disk.
+enum class KillStep { Rename, Flush };
+
+// Runs save in a child process that stops at its n-th step of the kind
+// (counting from 1) and is killed there with SIGKILL by this process, as a
+// power cut or kill -9 would. What the child left on the disk is what the
+// next start finds.
+inline KillOutcome saveKilledAt(KillStep step, int n, const std::function<void()> &save)
 {
     int ready[2];
     if (::pipe(ready) != 0)
@@ -32,15 +36,19 @@ inline KillOutcome saveKilledAtRename(int n, const std::function<void()> &save)
         return KillOutcome::Failed;
     if (child == 0) {
         ::close(ready[0]);
-        int renames = 0;
-        setRenameObserver([&](const QString &, const QString &) {
-            if (++renames != n)
+        int steps = 0;
+        auto stop = [&] {
+            if (++steps != n)
                 return;
             const char stopped = 'k';
             [[maybe_unused]] const ssize_t written = ::write(ready[1], &stopped, 1);
             for (;;)
                 ::pause();
-        });
+        };
+        if (step == KillStep::Rename)
+            setRenameObserver([&](const QString &, const QString &) { stop(); });
+        else
+            setFlushObserver([&](const QString &) { stop(); });
         save();
         ::_exit(0);
     }
@@ -61,6 +69,11 @@ inline KillOutcome saveKilledAtRename(int n, const std::function<void()> &save)
     return WIFEXITED(status) && WEXITSTATUS(status) == 0 ? KillOutcome::Finished : KillOutcome::Failed;
 }
 
+inline KillOutcome saveKilledAtRename(int n, const std::function<void()> &save)
+{
+    return saveKilledAt(KillStep::Rename, n, save);
+}
+
 #include "support/testfiles.h"
 
 #include <QDir>
@@ -68,13 +81,13 @@ inline KillOutcome saveKilledAtRename(int n, const std::function<void()> &save)
 #include <QStringList>
 #include <gtest/gtest.h>
 
-// Kills save at each of its renames in turn, each time starting from the old
-// files (writeOld), and runs what the next start runs (startUp). The files
-// must then be all old or all new, and nothing of the save may be left in
-// folder. Returns how many renames the save made.
+// Kills save at each of its renames (or flushes) in turn, each time starting
+// from the old files (writeOld), and runs what the next start runs (startUp).
+// The files must then be all old or all new, and nothing of the save may be
+// left in folder. Returns how many such steps the save made.
 inline int expectOldOrNewSetAtEveryKill(const QStringList &paths, const QString &folder,
                                         const std::function<void()> &writeOld, const std::function<void()> &save,
-                                        const std::function<void()> &startUp)
+                                        const std::function<void()> &startUp, KillStep step = KillStep::Rename)
 {
     auto contents = [&] {
         QList<QByteArray> all;
@@ -89,10 +102,10 @@ inline int expectOldOrNewSetAtEveryKill(const QStringList &paths, const QString 
     EXPECT_NE(oldSet, newSet);
     bool sawOld = false;
     bool sawNew = false;
-    for (int n = 1; n < 100; ++n) {
+    for (int n = 1; n < 200; ++n) {
         writeOld();
-        const KillOutcome outcome = saveKilledAtRename(n, save);
-        EXPECT_NE(outcome, KillOutcome::Failed) << "rename " << n;
+        const KillOutcome outcome = saveKilledAt(step, n, save);
+        EXPECT_NE(outcome, KillOutcome::Failed) << "step " << n;
         startUp();
         const QList<QByteArray> now = contents();
         EXPECT_TRUE(now == oldSet || now == newSet) << "killed at rename " << n << ": a mixed set";
