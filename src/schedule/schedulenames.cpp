@@ -2,6 +2,7 @@
 
 #include "language/effectnames.h"
 #include "language/flanguage.h"
+#include "language/othernames.h"
 
 int ScheduleNames::FindNameIndex(const QString &name, int list) const
 {
@@ -24,6 +25,8 @@ ScheduleNames ScheduleNames::from(const QStringList &fileTypeSettings, const FLa
 {
     ScheduleNames names;
     names.FileTypeNames = EffectNaming::fileTypeNames(fileTypeSettings);
+    for (const QString &name : std::as_const(names.FileTypeNames))
+        names.FileTypeHints << OtherNames::nameFor(name, language.isKorean());
     names.EffectNames = language.effectNames();
     names.DirNames = language.dirNames();
     names.NoEffect = language.text(Caption::NoEffect);
