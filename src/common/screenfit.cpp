@@ -7,12 +7,15 @@
 #include <QScreen>
 #include <QScrollArea>
 #include <QStyle>
+#include <QTimer>
+#include <QVBoxLayout>
 #include <QWidget>
 #include <QWindow>
 
 namespace {
 
 constexpr char kFitted[] = "lumorWindowFitted";
+constexpr char kScrollName[] = "WindowScroll";
 
 bool isPlacedWindow(const QWidget *w)
 {
@@ -44,7 +47,7 @@ QSize leastSize(const QWidget *window)
 QScrollArea *newScrollArea(QWidget *parent)
 {
     auto *scroll = new QScrollArea(parent);
-    scroll->setObjectName(QStringLiteral("WindowScroll"));
+    scroll->setObjectName(QLatin1String(kScrollName));
     scroll->setFrameShape(QFrame::NoFrame);
     scroll->setWidgetResizable(true);
     // Tab goes to the controls inside, and the area follows the one that has the focus.
@@ -52,34 +55,57 @@ QScrollArea *newScrollArea(QWidget *parent)
     return scroll;
 }
 
-// Puts the window's content into a scroll area the window can shrink around.
-// The content keeps the least size the window had, so nothing in it is
-// squeezed: it scrolls instead.
+// What a scrolling window shows: never smaller than the least size the window
+// had, nor than what its controls ask now (a column that grows later is not
+// cut off).
+class ScrolledContent : public QWidget
+{
+public:
+    explicit ScrolledContent(QSize floor) : m_floor(floor) { setObjectName(QStringLiteral("WindowContent")); }
+    QSize minimumSizeHint() const override { return QWidget::minimumSizeHint().expandedTo(m_floor); }
+
+private:
+    QSize m_floor;
+};
+
+// Puts the window's content into a scroll area the window can shrink around:
+// nothing in it is squeezed, it scrolls instead.
+// A widget moved to another parent shows only later, from the event loop:
+// the window is about to show now, with the focus on one of them.
+void showAsBefore(QWidget *w)
+{
+    if (!(w->isHidden() && w->testAttribute(Qt::WA_WState_ExplicitShowHide)))
+        w->setVisible(true);
+}
+
 QScrollArea *scrollContent(QWidget *window)
 {
-    const QSize least = leastSize(window);
     if (auto *main = qobject_cast<QMainWindow *>(window)) {
-        QWidget *central = main->centralWidget();
-        if (!central)
+        if (!main->centralWidget())
             return nullptr;
-        // The menu and status bars keep their places; only the central part scrolls.
-        central->setMinimumWidth(qMax(central->minimumSizeHint().width(), main->minimumWidth()));
-        main->takeCentralWidget();
+        // The menu and status bars keep their places; only the central part
+        // scrolls, no narrower than the window may be.
+        auto *content = new ScrolledContent(QSize(main->minimumWidth(), 0));
+        auto *holder = new QVBoxLayout(content);
+        holder->setContentsMargins(0, 0, 0, 0);
+        QWidget *central = main->takeCentralWidget();
+        holder->addWidget(central);
         QScrollArea *scroll = newScrollArea(main);
-        scroll->setWidget(central);
+        scroll->setWidget(content);
         main->setCentralWidget(scroll);
+        for (QWidget *w : std::initializer_list<QWidget *>{scroll, content, central})
+            showAsBefore(w);
         main->setMinimumSize(0, 0);
         main->setMaximumSize(QWIDGETSIZE_MAX, QWIDGETSIZE_MAX);
         return scroll;
     }
-    auto *content = new QWidget;
-    content->setObjectName(QStringLiteral("WindowContent"));
-    if (QLayout *layout = window->layout()) {
-        // Taking the layout over moves its controls along with it.
+    QLayout *layout = window->layout();
+    // Placed by coordinates, the content keeps the window's designed size.
+    auto *content = new ScrolledContent(layout ? leastSize(window) : window->size().expandedTo(leastSize(window)));
+    if (layout) { // taking the layout over moves its controls along with it
         content->setLayout(layout);
-    } else {
-        // Placed by coordinates: the content keeps the window's designed size.
-        content->setMinimumSize(window->size().expandedTo(least));
+        for (QWidget *w : content->findChildren<QWidget *>(Qt::FindDirectChildrenOnly))
+            showAsBefore(w);
     }
     const QList<QWidget *> children = window->findChildren<QWidget *>(Qt::FindDirectChildrenOnly);
     for (QWidget *child : children) {
@@ -98,6 +124,8 @@ QScrollArea *scrollContent(QWidget *window)
     QScrollArea *scroll = newScrollArea(window);
     scroll->setWidget(content);
     outer->addWidget(scroll);
+    showAsBefore(scroll);
+    showAsBefore(content);
     return scroll;
 }
 
@@ -129,6 +157,21 @@ void installWindowFit()
         return;
     installed = new WindowFit(qApp);
     qApp->installEventFilter(installed);
+    // A window that scrolls keeps the control with the focus in view, however
+    // the focus got there (a window opening, a shortcut, a click), not only by Tab.
+    QObject::connect(qApp, &QApplication::focusChanged, installed, [](QWidget *, QWidget *now) {
+        for (QWidget *w = now ? now->parentWidget() : nullptr; w; w = w->parentWidget()) {
+            auto *scroll = qobject_cast<QScrollArea *>(w);
+            if (scroll && scroll->objectName() == QLatin1String(kScrollName)) {
+                // Once laid out: a window that just opened has not placed its controls yet.
+                QTimer::singleShot(0, scroll, [scroll, focus = QPointer<QWidget>(now)] {
+                    if (focus && focus->hasFocus())
+                        scroll->ensureWidgetVisible(focus);
+                });
+                return;
+            }
+        }
+    });
 }
 
 void fitWindowToScreen(QWidget *window)
@@ -146,7 +189,12 @@ void fitWindowToScreen(QWidget *window)
     const QSize least = leastSize(window);
     QSize wanted = designed;
     if (least.width() > inside.width() || least.height() > inside.height()) {
-        if (QScrollArea *scroll = scrollContent(window)) {
+        // Moving the controls takes the focus from the one that has it: it stays there.
+        const QPointer<QWidget> focus = window->focusWidget();
+        QScrollArea *scroll = scrollContent(window);
+        if (focus && !window->focusWidget() && window->isAncestorOf(focus))
+            focus->setFocus(Qt::OtherFocusReason);
+        if (scroll) {
             // A scroll bar takes its room beside the content, not out of it.
             const int bar = scroll->style()->pixelMetric(QStyle::PM_ScrollBarExtent, nullptr, scroll);
             if (qMax(designed.height(), least.height()) > inside.height())

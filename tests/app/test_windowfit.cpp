@@ -197,6 +197,13 @@ void expectWithinScreen(QWidget &window, const char *name)
     // What lies beyond the window's edge is reached by scrolling, never cut off.
     if (window.minimumSizeHint().width() > window.width() || window.minimumSizeHint().height() > window.height())
         ADD_FAILURE() << name << " is smaller than it can be";
+    // The window opens showing the control the keyboard is on.
+    QWidget *focus = QApplication::focusWidget();
+    auto *scroll = window.findChild<QScrollArea *>(QStringLiteral("WindowScroll"));
+    if (focus && scroll && scroll->isAncestorOf(focus)) {
+        const QRect shown(focus->mapTo(scroll->viewport(), QPoint()), focus->size());
+        EXPECT_TRUE(scroll->viewport()->rect().contains(shown)) << name << ": " << focus->objectName().toStdString();
+    }
     if (qEnvironmentVariableIsSet("LUMOR_SHOT_DIR")) {
         const QString scale = QString::number(screen->devicePixelRatio());
         const QString shot = QStringLiteral("fit-%1x%2-%3x-%4.png")
