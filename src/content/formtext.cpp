@@ -213,14 +213,10 @@ bool TFormText::confirmEmptyingForNewForm()
     const QString question = changed ? lang.message(1)
                                      : (lang.isKorean() ? QStringLiteral("저장된 파일은 그대로 있습니다. 폼을 바꾸시겠습니까?")
                                                         : QStringLiteral("The saved file stays as it is. Change the form?"));
-    MessageBoxRequest r;
-    r.text = QStringLiteral("\r\n") + what + QStringLiteral("\r\n") + question + QStringLiteral("\r\n");
-    r.button1 = lang.messageButton(1);
-    r.button2 = lang.messageButton(2);
-    r.button3 = changed ? lang.messageButton(3) : QString();
+    MessageBoxRequest r = questionBox(what + QStringLiteral("\r\n") + question, lang.messageButton(1),
+                                      lang.messageButton(2), changed ? lang.messageButton(3) : QString());
     r.chars = int(qMax(what.size(), question.size())) + 4;
     r.lines = 4;
-    r.buttons = changed ? 3 : 2;
     const int answer = m_context.reporter.showMessageBox(r);
     return changed ? goOnAfterSaveAnswer(answer) : answer == MbFirst;
 }

@@ -312,15 +312,8 @@ bool TFormSignInput::leaveShownRow()
     const QString question = language().either(
         "The changes to this sign are not applied yet. Apply them before moving on?",
         "이 전광판에서 바꾼 내용이 아직 적용되지 않았습니다. 옮기기 전에 적용하시겠습니까?");
-    MessageBoxRequest r;
-    r.text = QStringLiteral("\r\n") + question + QStringLiteral("\r\n");
-    r.button1 = language().messageButton(1);
-    r.button2 = language().messageButton(2);
-    r.button3 = language().messageButton(3);
-    r.chars = int(question.size()) + 4;
-    r.lines = 3;
-    r.buttons = 3;
-    const int answer = m_host.showMessageBox(r);
+    const int answer = m_host.showMessageBox(
+        questionBox(question, language().messageButton(1), language().messageButton(2), language().messageButton(3)));
     if (answer == MbFirst)
         BApplyClick();
     return answer == MbFirst || answer == MbSecond;

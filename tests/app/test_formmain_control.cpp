@@ -50,6 +50,14 @@ protected:
         ini.write("[Main]\r\nComKind=1\r\nIPAddress=127.0.0.1\r\nControler1=5\r\nIPPort=" +
                   QByteArray::number(port) + "\r\n" + extra);
     }
+    // The sign takes every frame and never answers.
+    void silenceSign()
+    {
+        SimSign::Fault silent;
+        silent.kind = SimSign::Fault::NoReply;
+        silent.times = -1;
+        sign.addFault(silent);
+    }
     QByteArray commands() const
     {
         QByteArray out;
@@ -196,10 +204,7 @@ TEST_F(MainWindowControl, SignPanelWaitsWhileACommandWaitsForItsSign)
     m.session().protocol().setTimeSource(&time);
     m.FormCreate();
     sign.clearLog();
-    SimSign::Fault silent;
-    silent.kind = SimSign::Fault::NoReply;
-    silent.times = -1;
-    sign.addFault(silent);
+    silenceSign();
     answer = MbFirst;
 
     QStringList disabledDuring;
@@ -246,10 +251,7 @@ TEST_F(MainWindowControl, FocusStaysWhereTheUserPutsItWhileACommandWaits)
     m.session().protocol().setTimeSource(&time);
     m.FormCreate();
     sign.clearLog();
-    SimSign::Fault silent;
-    silent.kind = SimSign::Fault::NoReply;
-    silent.times = -1;
-    sign.addFault(silent);
+    silenceSign();
     m.show();
     QApplication::setActiveWindow(&m);
     auto *powerOn = ctl<QPushButton>(m, "BitBtnPowerLEDOn");
