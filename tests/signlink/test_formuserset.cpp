@@ -361,6 +361,21 @@ TEST_F(FormUserSetTest, WindowFitsTheScreen)
     EXPECT_TRUE(room.contains(QRect(form.btnCancel->mapToGlobal(QPoint()), form.btnCancel->size())));
 }
 
+// The list is disabled while its signs are tried: the keyboard's place is
+// kept, not moved to the first control when the window comes back.
+TEST_F(FormUserSetTest, ConnectionTestKeepsTheFocusOnItsButton)
+{
+    installFixture(host.settings.LastMultiFile);
+    TFormUserSet form(list, host);
+    form.show();
+    QApplication::setActiveWindow(&form);
+    form.btnConnect->setFocus(Qt::TabFocusReason);
+    QTest::keyClick(form.btnConnect, Qt::Key_Space);
+    EXPECT_EQ(host.connects.size(), 3);
+    EXPECT_TRUE(form.isEnabled());
+    EXPECT_EQ(QApplication::focusWidget(), form.btnConnect);
+}
+
 TEST_F(FormUserSetTest, ConnectionTestMarksAnsweringAndSilentSigns)
 {
     installFixture(host.settings.LastMultiFile);
