@@ -5,6 +5,8 @@
 // (they must never need a window), form tests on a QApplication, and model
 // tests that draw text on a QGuiApplication (fonts need one, windows do not).
 #ifdef LUMOR_TEST_WIDGETS
+#include "common/screenfit.h"
+
 #include <QApplication>
 using TestApplication = QApplication;
 #elif defined(LUMOR_TEST_GUI)
@@ -20,6 +22,10 @@ int main(int argc, char **argv)
     if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
         qputenv("QT_QPA_PLATFORM", "offscreen");
     TestApplication app(argc, argv);
+#ifdef LUMOR_TEST_WIDGETS
+    // Windows open as the program opens them: fitted to the screen.
+    installWindowFit();
+#endif
     ::testing::InitGoogleTest(&argc, argv);
     return RUN_ALL_TESTS();
 }

@@ -877,15 +877,13 @@ void TFormMain::holdCommandControls(bool held, bool quiet)
     // buttons, board view) keeps its own state.
     const std::initializer_list<QWidget *> heldControls = {menuBar(), cbSign, BitBtnSyncLED, BitBtnPowerLEDOn,
                                                     BitBtnPowerLEDOff, BReset, BitBtnSound};
-    if (held) {
-        // The keyboard's place comes back when the command ends.
-        QWidget *focus = QApplication::focusWidget();
-        m_focusBeforeHold = std::find(heldControls.begin(), heldControls.end(), focus) != heldControls.end() ? focus : nullptr;
-    }
+    // The button the keyboard is on keeps the focus: disabled, it would pass
+    // the focus on (a screen reader announces the next control), and nothing
+    // may take it back when the command ends, the user may have moved on. A
+    // press on it meanwhile is refused like any command started while busy.
+    QWidget *focus = QApplication::focusWidget();
     for (QWidget *w : heldControls)
-        w->setEnabled(!held);
-    if (!held && m_focusBeforeHold)
-        m_focusBeforeHold->setFocus();
+        w->setEnabled(!held || (w == focus && qobject_cast<QAbstractButton *>(w)));
 }
 
 void TFormMain::BitBtnPowerLEDOnClick()

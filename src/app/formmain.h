@@ -3,6 +3,7 @@
 #include "app/menucommands.h"
 #include "app/qttranslations.h"
 #include "app/session.h"
+#include "common/keptfocus.h"
 #include "common/modalseam.h"
 #include "common/reporter.h"
 
@@ -346,7 +347,7 @@ private:
     void connectSchedule();
     // The grid's keys, in-cell lists and date window dialog.
     ScheduleGridEditor *m_gridEditor = nullptr;
-    QPointer<QWidget> m_focusBeforeDisable; // where the focus goes back after Save
+    KeptFocus m_focusWhileDisabled; // the keyboard's place while a save disables the window
     void applyScheduleControls();
     void syncGridCurrentRow(int row);
     QString chooseScheduleFile(const ModalSeam::FileRequest &request);
@@ -359,7 +360,6 @@ private:
     void connectControlButtons();
     // A command holds the sign link (true) or has given it back.
     void holdCommandControls(bool held, bool quiet);
-    QPointer<QWidget> m_focusBeforeHold;
     void connectContentEditors();
     // The save question before the captions are loaded again; false on Cancel
     // or when the save failed.
@@ -399,8 +399,6 @@ private:
 
     // Qt's own texts in the language in use.
     QtTranslations m_qtTranslations;
-    // The first placement keeps the window on the screen it opens on.
-    void fitToScreen();
 
     bool m_shutDownDone = false; // the shut-down steps ran: the window closes without asking
     ShutdownDeadline *m_shutdownDeadline = nullptr;

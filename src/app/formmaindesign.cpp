@@ -111,6 +111,9 @@ void TFormMain::prepareApplication()
         QFont::insertSubstitution(QString::fromUtf8(designed), QStringLiteral("NanumGothic"));
     FontCoverage::declareEnglish({QStringLiteral("NanumGothic")});
     QApplication::setStyle(new DeferredIconStyle);
+    // Designed for a screen of 1024 x 768 at one pixel per point: on a smaller
+    // or scaled screen every window starts no larger than the room there is.
+    installWindowFit();
 }
 
 void TFormMain::buildDesign()
@@ -476,16 +479,11 @@ void TFormMain::setVisible(bool visible)
 {
     if (visible)
         applyDesignedSplit();
-    if (visible && !m_shownOnce)
-        fitToScreen();
+    // The day starts with a text to write, whether or not a schedule is ready
+    // to transfer (an enabled Transfer would come first in the tab order).
+    if (visible && !m_shownOnce && !focusWidget() && BitBtnText->isEnabled())
+        BitBtnText->setFocus(Qt::OtherFocusReason);
     QMainWindow::setVisible(visible);
-}
-
-void TFormMain::fitToScreen()
-{
-    // Designed for a screen of 1024 x 768 at one pixel per point: on a smaller
-    // or scaled screen the window starts no larger than the room there is.
-    fitWindowToScreen(this);
 }
 
 void TFormMain::setPanelHeight(QWidget *panel, int designed)

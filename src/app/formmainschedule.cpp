@@ -65,15 +65,9 @@ void TFormMain::connectSchedule()
             [this](bool down) { m_session->schedule().Controls.PlayDown = down; });
 
     commands.seams.chooseFile = [this](const ModalSeam::FileRequest &r) { return chooseScheduleFile(r); };
-    commands.seams.setWindowEnabled = [this](bool enabled) {
-        // Disabling the window takes the focus away: a save started from the
-        // grid's keys hands it back to the grid.
-        if (!enabled)
-            m_focusBeforeDisable = QApplication::focusWidget();
-        setEnabled(enabled);
-        if (enabled && m_focusBeforeDisable)
-            m_focusBeforeDisable->setFocus();
-    };
+    // Disabling the window takes the focus away: a save started from the
+    // grid's keys leaves it on the grid.
+    commands.seams.setWindowEnabled = [this](bool enabled) { m_focusWhileDisabled.setWindowEnabled(this, enabled); };
     commands.seams.layoutChanged = [this] { FormResize(); };
     commands.seams.resetPreviewStart = [this] {
         if (m_preview)

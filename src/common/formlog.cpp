@@ -13,11 +13,13 @@
 
 #include <QCheckBox>
 #include <QFile>
+#include <QHBoxLayout>
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
 #include <QStyle>
 #include <QTextEdit>
+#include <QVBoxLayout>
 
 namespace {
 
@@ -38,7 +40,8 @@ TFormLog::TFormLog(LogWriter &writer, bool &logAutoSave, int &logLife, const FLa
     setFont(designFont());
     setWindowTitle(language.text(Caption::FormLogCaption));
     // The designed window is 474 x 451 with its frame; this is its client area.
-    setFixedSize(466, 424);
+    // The log area gives way on a smaller screen, so the controls below it stay in view.
+    resize(466, 424);
 
     RichEditLog = new QTextEdit(this);
     RichEditLog->setObjectName(QStringLiteral("RichEditLog"));
@@ -47,37 +50,53 @@ TFormLog::TFormLog(LogWriter &writer, bool &logAutoSave, int &logLife, const FLa
     RichEditLog->setLineWrapMode(QTextEdit::NoWrap);
     RichEditLog->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOn);
     RichEditLog->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOn);
-    RichEditLog->setGeometry(0, 0, 465, 361);
+    RichEditLog->setMinimumSize(120, 60);
 
     CheckBoxAutoSave = new QCheckBox(language.text(Caption::FormLogcbAutoSave), this);
-    CheckBoxAutoSave->setGeometry(8, 370, 145, 17);
     CheckBoxAutoSave->setChecked(true);
 
     Label1 = new QLabel(language.text(Caption::FormLogLabel1), this);
     Label1->setTextFormat(Qt::PlainText);
-    Label1->adjustSize();
-    Label1->move(16, 394);
 
     EditLogLife = new QLineEdit(QStringLiteral("7"), this);
     EditLogLife->setMaxLength(3);
-    EditLogLife->setGeometry(79, 390, 31, 21);
+    EditLogLife->setFixedSize(31, 21);
 
     Label2 = new QLabel(language.text(Caption::FormLogLabel2), this);
     Label2->setTextFormat(Qt::PlainText);
-    Label2->adjustSize();
-    Label2->move(112, 394);
     EditLogLife->setAccessibleName(Label1->text() + QLatin1Char(' ') + Label2->text());
 
-    auto makeButton = [this](const QString &text, int left, QStyle::StandardPixmap icon) {
+    auto makeButton = [this](const QString &text, QStyle::StandardPixmap icon) {
         auto *b = new QPushButton(text, this);
-        b->setGeometry(left, 377, 90, 26);
+        b->setMinimumSize(90, 26);
         b->setIcon(style()->standardIcon(icon));
         b->setAutoDefault(false);
         return b;
     };
-    btnLogSave = makeButton(language.text(Caption::FormLogBtnLogSave), 165, QStyle::SP_DialogSaveButton);
-    btnLogOpen = makeButton(language.text(Caption::FormLogBtnLogOpen), 261, QStyle::SP_DialogOpenButton);
-    BitBtnOk = makeButton(language.text(Caption::BtnCon), 357, QStyle::SP_DialogOkButton);
+    btnLogSave = makeButton(language.text(Caption::FormLogBtnLogSave), QStyle::SP_DialogSaveButton);
+    btnLogOpen = makeButton(language.text(Caption::FormLogBtnLogOpen), QStyle::SP_DialogOpenButton);
+    BitBtnOk = makeButton(language.text(Caption::BtnCon), QStyle::SP_DialogOkButton);
+
+    auto *life = new QHBoxLayout;
+    life->setContentsMargins(8, 0, 0, 0);
+    life->addWidget(Label1);
+    life->addWidget(EditLogLife);
+    life->addWidget(Label2);
+    life->addStretch();
+    auto *keeping = new QVBoxLayout;
+    keeping->addWidget(CheckBoxAutoSave);
+    keeping->addLayout(life);
+    auto *below = new QHBoxLayout;
+    below->setContentsMargins(8, 4, 8, 8);
+    below->addLayout(keeping);
+    below->addStretch();
+    for (QPushButton *b : {btnLogSave, btnLogOpen, BitBtnOk})
+        below->addWidget(b, 0, Qt::AlignTop);
+    auto *layout = new QVBoxLayout(this);
+    layout->setContentsMargins(0, 0, 0, 0);
+    layout->setSpacing(0);
+    layout->addWidget(RichEditLog, 1);
+    layout->addLayout(below);
 
     connect(CheckBoxAutoSave, &QCheckBox::clicked, this, &TFormLog::CheckBoxAutoSaveClick);
     connect(BitBtnOk, &QPushButton::clicked, this, &TFormLog::BitBtnOkClick);

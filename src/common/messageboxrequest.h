@@ -45,6 +45,18 @@ inline MessageBoxRequest oneButtonBox(const QString &message, const QString &but
     return oneButtonBox(boxedText(message), button, int(message.size()) - 2, 3);
 }
 
+// A question with two or three answers (the captions of the buttons), the text
+// between CR LF pairs, sized for its length and four characters more on three lines.
+inline MessageBoxRequest questionBox(const QString &question, const QString &button1, const QString &button2,
+                                     const QString &button3 = QString())
+{
+    MessageBoxRequest r = oneButtonBox(boxedText(question), button1, int(question.size()) + 4, 3);
+    r.button2 = button2;
+    r.button3 = button3;
+    r.buttons = button3.isEmpty() ? 2 : 3;
+    return r;
+}
+
 // Results of the message box: the first, second and third button, or 0 when
 // the box was closed by its title bar.
 enum MessageBoxResult : int {

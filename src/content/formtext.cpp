@@ -198,9 +198,33 @@ void TFormText::applyKindControls()
     ToolBar3->setVisible(!m_model.dday());
 }
 
+bool TFormText::confirmEmptyingForNewForm()
+{
+    // A form of another kind starts with empty parts: the user is told so
+    // before, not after, and a changed text can still be saved first.
+    bool anyText = false;
+    for (int i : partsInUse())
+        anyText = anyText || !m_parts[size_t(i)]->document()->isEmpty();
+    const bool changed = anyPartChanged();
+    if (!anyText && !changed)
+        return true;
+    const FLanguage &lang = m_context.language;
+    const QString what = lang.isKorean() ? QStringLiteral("폼을 바꾸면 지금 문안이 지워집니다.")
+                                         : QStringLiteral("Changing the form empties the text.");
+    const QString question = changed ? lang.message(1)
+                                     : (lang.isKorean() ? QStringLiteral("저장된 파일은 그대로 있습니다. 폼을 바꾸시겠습니까?")
+                                                        : QStringLiteral("The saved file stays as it is. Change the form?"));
+    MessageBoxRequest r = questionBox(what + QStringLiteral("\r\n") + question, lang.messageButton(1),
+                                      lang.messageButton(2), changed ? lang.messageButton(3) : QString());
+    r.chars = int(qMax(what.size(), question.size())) + 4;
+    r.lines = 4;
+    const int answer = m_context.reporter.showMessageBox(r);
+    return changed ? goOnAfterSaveAnswer(answer) : answer == MbFirst;
+}
+
 void TFormText::cdFormKindClick(int kind)
 {
-    if (!QuerySave()) {
+    if (!confirmEmptyingForNewForm()) {
         // The list keeps showing the kind the text has.
         const QSignalBlocker quiet(cdFormKind);
         cdFormKind->setCurrentIndex(qMax(0, cdFormKind->findData(m_model.kind())));
@@ -631,7 +655,11 @@ bool TFormText::QuerySave()
     r.chars = int(lang.message(1).size()) + 4;
     r.lines = 3;
     r.buttons = 3;
-    const int answer = m_context.reporter.showMessageBox(r);
+    return goOnAfterSaveAnswer(m_context.reporter.showMessageBox(r));
+}
+
+bool TFormText::goOnAfterSaveAnswer(int answer)
+{
     if (answer == MbFirst) {
         // Only a save that worked lets the text go.
         if (NSaveClick())

@@ -147,6 +147,9 @@ private:
     void setCharFormat(const std::function<void(QTextCharFormat &)> &change);
     QList<int> partsInUse() const;
     bool anyPartChanged() const;
+    bool confirmEmptyingForNewForm();
+    // Yes saves (going on only when the save worked), No goes on, anything else stays.
+    bool goOnAfterSaveAnswer(int answer);
     void clearModified();
     // The pages, side size, shift and image name the controls hold.
     TextEditorModel::Values values() const;

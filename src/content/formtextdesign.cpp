@@ -67,7 +67,7 @@ void TFormText::buildDesign()
     NCopy->setShortcut(QKeySequence(QStringLiteral("Ctrl+C")));
     NPaste = action(lang.text(Caption::FormTextMenuPaste), "NPaste", this);
     NPaste->setShortcut(QKeySequence(QStringLiteral("Ctrl+V")));
-    NFind = action(QStringLiteral("찾기"), "NFind", this);
+    NFind = action(lang.either("Find", "찾기"), "NFind", this);
     NFind->setShortcut(QKeySequence(QStringLiteral("Ctrl+F")));
     pmEdit->addActions({NUndo, NCut, NCopy, NPaste});
     // Find has no menu entry, only its shortcut: an action hidden in a menu
@@ -120,12 +120,13 @@ void TFormText::buildDesign()
         a->setToolTip(hint);
         return a;
     };
-    tool(ToolBar, QStringLiteral("열기"), QStringLiteral("문안 열기"), "ToolButtonOpen");
-    tool(ToolBar, QStringLiteral("저장"), QStringLiteral("문안 저장"), "ToolButtonSave");
-    tool(ToolBar, QStringLiteral("취소"), QStringLiteral("되돌리기"), "ToolButtonUndo");
-    tool(ToolBar, QStringLiteral("잘라"), QStringLiteral("잘라내기"), "ToolButtonCut");
-    tool(ToolBar, QStringLiteral("복사"), QStringLiteral("복사"), "ToolButtonCopy");
-    tool(ToolBar, QStringLiteral("붙여"), QStringLiteral("붙여넣기"), "ToolButtonPaste");
+    // Captions of the program's own, in the language in use.
+    tool(ToolBar, lang.either("Open", "열기"), lang.either("Open a text", "문안 열기"), "ToolButtonOpen");
+    tool(ToolBar, lang.either("Save", "저장"), lang.either("Save the text", "문안 저장"), "ToolButtonSave");
+    tool(ToolBar, lang.either("Undo", "취소"), lang.either("Undo", "되돌리기"), "ToolButtonUndo");
+    tool(ToolBar, lang.either("Cut", "잘라"), lang.either("Cut", "잘라내기"), "ToolButtonCut");
+    tool(ToolBar, lang.either("Copy", "복사"), lang.either("Copy", "복사"), "ToolButtonCopy");
+    tool(ToolBar, lang.either("Paste", "붙여"), lang.either("Paste", "붙여넣기"), "ToolButtonPaste");
     ToolBar->addSeparator();
     ToolButtonBold = tool(ToolBar, QStringLiteral("B"), lang.either("Bold", "굵게"), "ToolButtonBold");
     ToolButtonItalic = tool(ToolBar, QStringLiteral("I"), lang.either("Italic", "기울임"), "ToolButtonItalic");
@@ -144,9 +145,9 @@ void TFormText::buildDesign()
         ToolButtonUnderline->setFont(f);
     }
     ToolBar->addSeparator();
-    AlignLeft = tool(ToolBar, QStringLiteral("왼쪽"), QStringLiteral("왼쪽 맞춤"), "AlignLeft");
-    AlignCenter = tool(ToolBar, QStringLiteral("가운데"), QStringLiteral("가운데 맞춤"), "AlignCenter");
-    AlignRight = tool(ToolBar, QStringLiteral("오른쪽"), QStringLiteral("오른쪽 맞춤"), "AlignRight");
+    AlignLeft = tool(ToolBar, lang.either("Left", "왼쪽"), lang.either("Align left", "왼쪽 맞춤"), "AlignLeft");
+    AlignCenter = tool(ToolBar, lang.either("Centre", "가운데"), lang.either("Align centre", "가운데 맞춤"), "AlignCenter");
+    AlignRight = tool(ToolBar, lang.either("Right", "오른쪽"), lang.either("Align right", "오른쪽 맞춤"), "AlignRight");
     auto *alignGroup = new QActionGroup(this);
     for (QAction *a : {AlignLeft, AlignCenter, AlignRight}) {
         a->setCheckable(true);
@@ -321,25 +322,25 @@ void TFormText::buildDesign()
     ImagePreview->setAlignment(Qt::AlignLeft | Qt::AlignTop);
 
     // Context menu of the parts.
-    auto *pEdit = PopupMenu->addMenu(QStringLiteral("편집"));
+    auto *pEdit = PopupMenu->addMenu(lang.either("Edit", "편집"));
     QAction *PCut = pEdit->addAction(lang.text(Caption::FormTextMenuCut));
     PCut->setObjectName(QStringLiteral("PCut"));
     QAction *PCopy = pEdit->addAction(lang.text(Caption::FormTextMenuCopy));
     PCopy->setObjectName(QStringLiteral("PCopy"));
     QAction *PPaste = pEdit->addAction(lang.text(Caption::FormTextMenuPaste));
     PPaste->setObjectName(QStringLiteral("PPaste"));
-    auto *pParagraph = PopupMenu->addMenu(QStringLiteral("문단"));
-    QMenu *PFColor = pParagraph->addMenu(QStringLiteral("글자색"));
+    auto *pParagraph = PopupMenu->addMenu(lang.either("Paragraph", "문단"));
+    QMenu *PFColor = pParagraph->addMenu(lang.either("Font colour", "글자색"));
     PFColor->setObjectName(QStringLiteral("PFColor"));
-    QMenu *PBColor = pParagraph->addMenu(QStringLiteral("배경색"));
+    QMenu *PBColor = pParagraph->addMenu(lang.either("Background colour", "배경색"));
     PBColor->setObjectName(QStringLiteral("PBColor"));
-    static const QString colourNames[4] = {QStringLiteral("빨강"), QStringLiteral("초록"), QStringLiteral("노랑"),
-                                           QStringLiteral("검정")};
+    const QString colourNames[4] = {lang.either("Red", "빨강"), lang.either("Green", "초록"),
+                                    lang.either("Yellow", "노랑"), lang.either("Black", "검정")};
     for (int i = 0; i < 4; ++i) {
         connect(PFColor->addAction(colourNames[i]), &QAction::triggered, this, [this, i] { laFontClick(ButtonColours[i]); });
         connect(PBColor->addAction(colourNames[i]), &QAction::triggered, this, [this, i] { laBackClick(ButtonColours[i]); });
     }
-    QAction *PFont = pParagraph->addAction(QStringLiteral("글꼴..."));
+    QAction *PFont = pParagraph->addAction(lang.either("Font...", "글꼴..."));
     PFont->setObjectName(QStringLiteral("PFont"));
 
     // Wiring.

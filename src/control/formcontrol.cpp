@@ -1,5 +1,6 @@
 #include "control/formcontrol.h"
 
+#include "common/keptfocus.h"
 #include "common/objectname.h"
 #include "common/setup.h"
 #include "common/sliderscale.h"
@@ -298,11 +299,16 @@ void TFormControl::cbTimeClick(int band)
 
 void TFormControl::setBusy(bool busy)
 {
+    // The whole dialog waits; the keyboard's place is kept for the user (taken
+    // before a button is disabled, given back once the buttons are enabled).
+    if (busy)
+        m_keptFocus.setWindowEnabled(this, false);
     // The buttons too, so a second operation cannot start while one waits.
     BBrghjtCon->setEnabled(!busy);
     BClearCon->setEnabled(!busy);
     btnCDSRead->setEnabled(!busy);
-    setEnabled(!busy);
+    if (!busy)
+        m_keptFocus.setWindowEnabled(this, true);
 }
 
 void TFormControl::showSensorValues(int cdsRead, int cds2Read)

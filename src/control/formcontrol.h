@@ -1,5 +1,6 @@
 #pragma once
 
+#include "common/keptfocus.h"
 #include "control/signcontrol.h"
 
 #include <QDialog>
@@ -87,4 +88,5 @@ private:
     QPushButton *btnChangeAddress = nullptr;
     QPushButton *BSave = nullptr;
     bool m_confirmed = false;
+    KeptFocus m_keptFocus;
 };

@@ -1,5 +1,6 @@
 #include "control/formentset.h"
 
+#include "common/othernamehints.h"
 #include "common/setup.h"
 #include "control/emergencytext.h"
 #include "control/signcontrol.h"
@@ -84,6 +85,8 @@ void TFormEntSet::buildDesign()
     cbRImageData = combo(this, "cbRImageData", numbers(0, 15), false);
     cbLREffect = combo(this, "cbLREffect", effectItems(), false);
     cbMainEffect = combo(this, "cbMainEffect", effectItems(), false);
+    for (QComboBox *box : {cbLREffect, cbMainEffect})
+        nameItemsInLanguage(box, m_context.language.isKorean());
     cbSpeed = combo(this, "cbSpeed",
                     {QStringLiteral("0"), QStringLiteral("5"), QStringLiteral("10"), QStringLiteral("15"),
                      QStringLiteral("20"), QStringLiteral("30"), QStringLiteral("50"), QStringLiteral("75"),

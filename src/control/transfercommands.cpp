@@ -58,16 +58,8 @@ bool TransferCommands::chooseFile(Kind kind, QString &file)
         file = m_setup.LastSchName;
         return true;
     }
-    const QString question = s.caption(1);
-    MessageBoxRequest r;
-    r.text = QStringLiteral("\r\n") + question + QStringLiteral("\r\n");
-    r.button1 = language().messageButton(1);
-    r.button2 = language().messageButton(2);
-    r.button3 = language().messageButton(3);
-    r.chars = int(question.size()) + 4;
-    r.lines = 3;
-    r.buttons = 3;
-    const int answer = reporter().showMessageBox(r);
+    const int answer = reporter().showMessageBox(
+        questionBox(s.caption(1), language().messageButton(1), language().messageButton(2), language().messageButton(3)));
     if (answer == MbFirst) {
         m_commands.BSaveClick();
         // A save that did not happen leaves nothing current to send.

@@ -70,7 +70,7 @@ QList<ListItem> itemList(const ScheduleNames &names, const ItemListSettings &s)
                              || (s.MessageCount > 0 && i >= ftMessage1 && i < s.MessageCount + ftMessage1)
                              || (s.InfoFileCount > 0 && i >= ftInfo1 && i < s.InfoFileCount + ftInfo1);
         if (offered)
-            items.append({names.FileTypeNames.value(i), i});
+            items.append({names.FileTypeNames.value(i), i, names.FileTypeHints.value(i)});
     }
     return items;
 }

@@ -21,6 +21,7 @@ namespace CellEditRules {
 struct ListItem {
     QString text;
     int value = 0;
+    QString hint{}; // the name in the language in use, where the text is in the other one
     bool operator==(const ListItem &other) const = default;
 };
 

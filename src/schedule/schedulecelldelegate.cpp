@@ -49,8 +49,13 @@ QWidget *ScheduleCellDelegate::createEditor(QWidget *parent, const QStyleOptionV
     p.setColor(QPalette::Base, p.color(QPalette::ToolTipBase));
     p.setColor(QPalette::Button, p.color(QPalette::ToolTipBase));
     combo->setPalette(p);
-    for (const CellEditRules::ListItem &item : m_list.items)
+    for (const CellEditRules::ListItem &item : m_list.items) {
         combo->addItem(item.text, item.value);
+        if (!item.hint.isEmpty()) {
+            combo->setItemData(combo->count() - 1, item.hint, Qt::ToolTipRole);
+            combo->setItemData(combo->count() - 1, item.hint, Qt::AccessibleTextRole);
+        }
+    }
     combo->setMaxVisibleItems(qMax(1, int(m_list.items.size())));
     combo->view()->installEventFilter(const_cast<ScheduleCellDelegate *>(this));
     auto *self = const_cast<ScheduleCellDelegate *>(this);

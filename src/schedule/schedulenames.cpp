@@ -1,6 +1,7 @@
 #include "schedule/schedulenames.h"
 
 #include "language/flanguage.h"
+#include "language/othernames.h"
 #include "schedule/effects.h"
 #include "schedule/stschitem.h"
 
@@ -28,6 +29,8 @@ ScheduleNames ScheduleNames::from(const QStringList &fileTypeSettings, const FLa
     names.FileTypeNames = fileTypeSettings.mid(0, FileTypeKindCount);
     while (names.FileTypeNames.size() < FileTypeKindCount)
         names.FileTypeNames.append(QString());
+    for (const QString &name : std::as_const(names.FileTypeNames))
+        names.FileTypeHints << OtherNames::nameFor(name, language.isKorean());
     names.EffectNames = language.effectNames();
     names.DirNames = language.dirNames();
     names.NoEffect = language.text(Caption::NoEffect);

@@ -10,6 +10,7 @@ class FLanguage;
 // value. A name's index is its FileType, EffectType or DirType value.
 struct ScheduleNames {
     QStringList FileTypeNames; // 25: settings FileType1..FileType25
+    QStringList FileTypeHints; // each kind name in the language in use, where the settings hold it in the other
     QStringList EffectNames;   // 9: EffectType1..EffectType9
     QStringList DirNames;      // 23: DirType1..DirType23
     QString NoEffect;          // text of a zone a row does not use

@@ -292,6 +292,31 @@ void TFormSignInput::ShowRow(int row)
         Edit5->setValue(number(size.right(2)).value_or(1));
     }
     Edit6->setText(cell(SignList::ColNotice));
+    m_shownState = fieldsState();
+}
+
+QString TFormSignInput::fieldsState() const
+{
+    QStringList state{QString::number(m_kinds->checkedId()), QString::number(UpDownSignNo->value()),
+                      ComBox1->currentText(), BaudBox1->currentText(), QString::number(cbDDNS->isChecked()),
+                      QString::number(Edit4->value()), QString::number(Edit5->value())};
+    for (const QLineEdit *e : {Edit1, Edit2, Edit3, Edit6, Edit8, Edit9, Edit10})
+        state << e->text();
+    return state.join(QChar(0));
+}
+
+bool TFormSignInput::leaveShownRow()
+{
+    if (fieldsState() == m_shownState)
+        return true;
+    const QString question = language().either(
+        "The changes to this sign are not applied yet. Apply them before moving on?",
+        "이 전광판에서 바꾼 내용이 아직 적용되지 않았습니다. 옮기기 전에 적용하시겠습니까?");
+    const int answer = m_host.showMessageBox(
+        questionBox(question, language().messageButton(1), language().messageButton(2), language().messageButton(3)));
+    if (answer == MbFirst)
+        BApplyClick();
+    return answer == MbFirst || answer == MbSecond;
 }
 
 void TFormSignInput::rbSerialClick()
@@ -340,6 +365,7 @@ void TFormSignInput::BApplyClick()
     e.sizeCell = twoDigits(Edit4->value()) + QStringLiteral(" X ") + twoDigits(Edit5->value());
     e.notice = Edit6->text();
     m_list.applyEdit(row, e);
+    m_shownState = fieldsState();
     emit rowsChanged();
 }
 
@@ -348,16 +374,20 @@ void TFormSignInput::BCancelClick()
     reject();
 }
 
-void TFormSignInput::moveTo(int row)
+bool TFormSignInput::moveTo(int row)
 {
+    if (!leaveShownRow())
+        return false;
     m_list.setCurrent(row);
     ShowRow(m_list.current());
     emit rowsChanged();
+    return true;
 }
 
 void TFormSignInput::BFirstClick()
 {
-    moveTo(0);
+    if (!moveTo(0))
+        return;
     BNext->setEnabled(true);
     BLast->setEnabled(true);
     BFirst->setEnabled(false);
@@ -366,8 +396,8 @@ void TFormSignInput::BFirstClick()
 
 void TFormSignInput::BRevClick()
 {
-    if (m_list.current() > 0)
-        moveTo(m_list.current() - 1);
+    if (m_list.current() > 0 && !moveTo(m_list.current() - 1))
+        return;
     const bool above = m_list.current() > 0;
     BFirst->setEnabled(above);
     BRev->setEnabled(above);
@@ -377,8 +407,8 @@ void TFormSignInput::BRevClick()
 
 void TFormSignInput::BNextClick()
 {
-    if (m_list.current() < m_list.rowCount() - 1)
-        moveTo(m_list.current() + 1);
+    if (m_list.current() < m_list.rowCount() - 1 && !moveTo(m_list.current() + 1))
+        return;
     const bool below = m_list.current() < m_list.rowCount() - 1;
     BNext->setEnabled(below);
     BLast->setEnabled(below);
@@ -388,7 +418,8 @@ void TFormSignInput::BNextClick()
 
 void TFormSignInput::BLastClick()
 {
-    moveTo(m_list.rowCount() - 1);
+    if (!moveTo(m_list.rowCount() - 1))
+        return;
     BFirst->setEnabled(true);
     BRev->setEnabled(true);
     BNext->setEnabled(false);

@@ -87,8 +87,14 @@ public slots:
 
 private:
     void FormCreate();
-    void moveTo(int row);
+    // False when the user chose to stay on the row shown.
+    bool moveTo(int row);
+    // Every field as shown, to tell whether the user changed the row.
+    QString fieldsState() const;
+    // Asks before edits that were not applied are left behind: true to go on.
+    bool leaveShownRow();
     const FLanguage &language() const;
+    QString m_shownState;
 
     SignList &m_list;
     SignListHost &m_host;

@@ -3,15 +3,17 @@
 
 #include "common/checklistaccessible.h"
 #include "common/formfilechooser.h"
-#include "common/screenfit.h"
 
 #include "common/formmessage.h"
+#include "common/keptfocus.h"
 #include "common/modalseam.h"
+#include "platform/programfolder.h"
 #include "signlink/formsigninput.h"
 #include "signlink/signlist.h"
 #include "signlink/signlistfile.h"
 #include "signlink/signlisthost.h"
 
+#include <QApplication>
 #include <QDir>
 #include <QFileInfo>
 #include <QHBoxLayout>
@@ -95,16 +97,20 @@ public:
         : m_window(window), m_notice(notice)
     {
         m_notice = newNotice;
+        // The notice only tells; the window stays the active one.
+        newNotice->setAttribute(Qt::WA_ShowWithoutActivating);
         newNotice->show();
-        m_window->setEnabled(false);
+        m_focus.setWindowEnabled(m_window, false);
     }
     ~ConnectionTestGuard()
     {
         delete m_notice.data();
         m_notice = nullptr;
-        m_window->setEnabled(true);
-        m_window->raise();
-        m_window->activateWindow();
+        m_focus.setWindowEnabled(m_window, true);
+        // Where the window system gave the notice the activation anyway, it
+        // comes back to this window, unless the user has gone elsewhere.
+        if (!QApplication::activeWindow())
+            m_window->activateWindow();
     }
     ConnectionTestGuard(const ConnectionTestGuard &) = delete;
     ConnectionTestGuard &operator=(const ConnectionTestGuard &) = delete;
@@ -112,6 +118,7 @@ public:
 private:
     QWidget *m_window;
     QPointer<QWidget> &m_notice;
+    KeptFocus m_focus;
 };
 
 } // namespace
@@ -234,8 +241,6 @@ void TFormUserSet::setVisible(bool visible)
     // shows, before it is laid out.
     if (visible && !m_picturesSet) {
         m_picturesSet = true;
-        // Its grid is wider than a small or scaled screen: it scrolls there.
-        fitWindowToScreen(this);
         // These five take their captions from the language file, whose built-in
         // texts leave them empty; a picture says what each does.
         const std::pair<QPushButton *, QStyle::StandardPixmap> pictures[] = {
@@ -279,11 +284,12 @@ void TFormUserSet::SetGridHeader()
 {
     const int points = UserGrid->font().pointSize() > 0 ? UserGrid->font().pointSize() : GridFontPoints;
     QStringList captions;
-    for (int c = 0; c < SignList::ColumnCount; ++c) {
-        UserGrid->setColumnWidth(c, points * WidthFactors[c] - 12);
+    for (int c = 0; c < SignList::ColumnCount; ++c)
         captions << language().numbered(CaptionFamily::FormUserSetGrid, c + 1);
-    }
     UserGrid->setHorizontalHeaderLabels(captions);
+    // A column is never narrower than its heading, whatever the font and language.
+    for (int c = 0; c < SignList::ColumnCount; ++c)
+        UserGrid->setColumnWidth(c, qMax(points * WidthFactors[c] - 12, UserGrid->horizontalHeader()->sectionSizeHint(c)));
 }
 
 void TFormUserSet::RefreshGrid()
@@ -413,6 +419,14 @@ QString TFormUserSet::chooseSignFile(bool save)
     request.title = save ? QStringLiteral("Save SignBoard Setup File") : QStringLiteral("Open SignBoard Setup File");
     request.folder = folder;
     request.filter = SignFileFilter;
+    // Saving starts at the list in use, as a plain "save" would write it.
+    const QString inUse = ProgramFolder::fromStoredPath(host().signListSettings().LastMultiFile);
+    if (save && !inUse.isEmpty()) {
+        const QFileInfo info(QDir(host().signListSettings().programFolder).filePath(inUse));
+        if (info.dir().exists())
+            request.folder = info.absolutePath();
+        request.suggestedName = info.fileName();
+    }
     return ChooseFileName(this, request, QStringLiteral("Ssf"));
 }
 

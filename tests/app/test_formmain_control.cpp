@@ -15,6 +15,7 @@
 #include <QMenuBar>
 #include <QPushButton>
 #include <QTableView>
+#include <QTest>
 #include <QTimer>
 #include <QToolButton>
 #include <gtest/gtest.h>
@@ -48,6 +49,14 @@ protected:
         ASSERT_TRUE(ini.open(QIODevice::WriteOnly));
         ini.write("[Main]\r\nComKind=1\r\nIPAddress=127.0.0.1\r\nControler1=5\r\nIPPort=" +
                   QByteArray::number(port) + "\r\n" + extra);
+    }
+    // The sign takes every frame and never answers.
+    void silenceSign()
+    {
+        SimSign::Fault silent;
+        silent.kind = SimSign::Fault::NoReply;
+        silent.times = -1;
+        sign.addFault(silent);
     }
     QByteArray commands() const
     {
@@ -195,10 +204,7 @@ TEST_F(MainWindowControl, SignPanelWaitsWhileACommandWaitsForItsSign)
     m.session().protocol().setTimeSource(&time);
     m.FormCreate();
     sign.clearLog();
-    SimSign::Fault silent;
-    silent.kind = SimSign::Fault::NoReply;
-    silent.times = -1;
-    sign.addFault(silent);
+    silenceSign();
     answer = MbFirst;
 
     QStringList disabledDuring;
@@ -232,6 +238,44 @@ TEST_F(MainWindowControl, SignPanelWaitsWhileACommandWaitsForItsSign)
     for (const char *name : {"BitBtnPowerLEDOn", "BitBtnPowerLEDOff", "BitBtnSyncLED", "BReset", "BitBtnSound", "cbSign"})
         EXPECT_TRUE(ctl<QWidget>(m, name)->isEnabled()) << name;
     EXPECT_TRUE(m.menuBar()->isEnabled());
+}
+
+// The keyboard's place is the user's: a command neither moves the focus while
+// it waits nor puts it back when it ends, so a Space meant for the control the
+// user went to meanwhile acts there and sends no second command.
+TEST_F(MainWindowControl, FocusStaysWhereTheUserPutsItWhileACommandWaits)
+{
+    writeIni({});
+    VirtualTimeSource time;
+    TFormMain m(exeDir);
+    m.session().protocol().setTimeSource(&time);
+    m.FormCreate();
+    sign.clearLog();
+    silenceSign();
+    m.show();
+    QApplication::setActiveWindow(&m);
+    auto *powerOn = ctl<QPushButton>(m, "BitBtnPowerLEDOn");
+    auto *preview = ctl<QToolButton>(m, "SpeedButtonPreview");
+    ASSERT_TRUE(powerOn && preview);
+    const bool previewAtStart = preview->isChecked();
+
+    QWidget *focusWhileWaiting = nullptr;
+    bool previewActedWhileWaiting = false;
+    time.callAfter(1500, nullptr, [&] {
+        focusWhileWaiting = QApplication::focusWidget();
+        preview->setFocus(Qt::TabFocusReason); // the user moves on
+        QTest::keyClick(QApplication::focusWidget(), Qt::Key_Space);
+        previewActedWhileWaiting = preview->isChecked() != previewAtStart;
+    });
+    powerOn->setFocus(Qt::TabFocusReason);
+    QTest::keyClick(powerOn, Qt::Key_Space); // Power On, waiting for a sign that never answers
+
+    EXPECT_EQ(focusWhileWaiting, powerOn) << "the focus left the pressed button";
+    EXPECT_TRUE(previewActedWhileWaiting);
+    EXPECT_EQ(QApplication::focusWidget(), preview) << "the end of the command moved the focus";
+    QTest::keyClick(QApplication::focusWidget(), Qt::Key_Space);
+    EXPECT_EQ(preview->isChecked(), previewAtStart);
+    EXPECT_EQ(commands(), QByteArray("A"));
 }
 
 TEST_F(MainWindowControl, ScreenReaderCannotPressSignButtonsUnderAModalDialog)

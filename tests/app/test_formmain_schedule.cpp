@@ -69,6 +69,16 @@ protected:
 
 } // namespace
 
+// With a schedule ready to transfer, the window still opens on the text editor's button.
+TEST_F(MainWindowScheduleTest, StartUpFocusIsOnTextWithAScheduleLoaded)
+{
+    TFormMain &m = start();
+    ASSERT_TRUE(ctl<QToolButton>(m, "SpeedButtonSchTransfer")->isEnabled());
+    m.show();
+    QApplication::setActiveWindow(&m);
+    EXPECT_EQ(QApplication::focusWidget(), ctl<QWidget>(m, "BitBtnText"));
+}
+
 TEST_F(MainWindowScheduleTest, LastScheduleShowsAtStartupAndSavesWithABackup)
 {
     TFormMain &m = start();

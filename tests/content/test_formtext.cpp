@@ -345,7 +345,10 @@ TEST_F(TextEditorTest, ATextInCapitalsIsSavedOverItsOwnFiles)
     ASSERT_TRUE(e->LoadTextFile(lower, false));
     EXPECT_EQ(e->layoutKind(), fkTextTextText);
     EXPECT_EQ(e->part(2)->toPlainText(), QStringLiteral("셋"));
+    reporter.answers = {MbFirst}; // told that the loaded text goes: go on
     e->cdFormKindClick(fkTextText);
+    ASSERT_EQ(reporter.boxes.size(), 1);
+    reporter.boxes.clear();
     type(e->part(0), QStringLiteral("첫"), Qt::yellow, 12);
     type(e->part(1), QStringLiteral("새"), Qt::red, 12);
     fileAnswers << lower;
@@ -512,6 +515,79 @@ TEST_F(TextEditorTest, DDayFilesInCapitalsAreTheDDaySet)
     names.sort();
     EXPECT_EQ(names, (QStringList{"DDAY.BZP", "DDAY.LAG2", "DDAY.RBC"}));
     EXPECT_TRUE(describeFile(data + QStringLiteral("DDAY.LAG2")).contains(QStringLiteral("D-10")));
+}
+
+// The tool bar's and context menu's captions are the program's own: they
+// follow the language in use.
+TEST_F(TextEditorTest, ToolCaptionsFollowTheLanguage)
+{
+    struct Row {
+        bool korean;
+        QStringList tools;
+    };
+    const Row rows[] = {
+        {false, {"Open", "Save", "Undo", "Cut", "Copy", "Paste", "Left", "Centre", "Right"}},
+        {true, {"열기", "저장", "취소", "잘라", "복사", "붙여", "왼쪽", "가운데", "오른쪽"}},
+    };
+    const char *names[] = {"ToolButtonOpen", "ToolButtonSave", "ToolButtonUndo", "ToolButtonCut", "ToolButtonCopy",
+                           "ToolButtonPaste", "AlignLeft", "AlignCenter", "AlignRight"};
+    for (const Row &r : rows) {
+        language.loadBuiltIn(r.korean, QString());
+        auto e = editor();
+        QStringList tools;
+        for (const char *name : names) {
+            auto *action = e->findChild<QAction *>(QLatin1String(name));
+            ASSERT_NE(action, nullptr) << name;
+            tools << action->text();
+            EXPECT_FALSE(action->toolTip().isEmpty()) << name;
+        }
+        EXPECT_EQ(tools, r.tools);
+        QStringList menu;
+        for (QAction *a : e->findChild<QMenu *>(QStringLiteral("PFColor"))->actions())
+            menu << a->text();
+        EXPECT_EQ(menu.value(0), r.korean ? QStringLiteral("빨강") : QStringLiteral("Red"));
+    }
+}
+
+// Another form starts with empty parts: the box says so before it happens,
+// whether the text is changed (save first?) or saved already (go on?), and an
+// empty text switches without a word.
+TEST_F(TextEditorTest, ChangingTheFormSaysTheTextWillBeEmptied)
+{
+    struct Row {
+        const char *what;
+        bool typed;
+        bool saved;
+        int answer;
+        int buttons; // of the box; 0 when none comes
+        bool switched;
+    };
+    const Row rows[] = {
+        {"empty text", false, false, MbFirst, 0, true},
+        {"saved text, go on", true, true, MbFirst, 2, true},
+        {"saved text, keep", true, true, MbSecond, 2, false},
+        {"changed text, not saved", true, false, MbSecond, 3, true},
+        {"changed text, cancel", true, false, MbThird, 3, false},
+    };
+    for (const Row &r : rows) {
+        SCOPED_TRACE(r.what);
+        auto e = editor();
+        if (r.typed)
+            type(e->part(0), QStringLiteral("그대로"), Qt::yellow, 12);
+        if (r.saved)
+            e->part(0)->document()->setModified(false);
+        reporter.boxes.clear();
+        reporter.answers = {r.answer};
+        e->cdFormKindClick(fkTextText);
+        ASSERT_EQ(reporter.boxes.size(), r.buttons ? 1 : 0);
+        if (r.buttons) {
+            const QString told = language.either("empties the text", "문안이 지워집니다");
+            EXPECT_TRUE(reporter.boxes[0].text.contains(told)) << reporter.boxes[0].text.toStdString();
+            EXPECT_EQ(reporter.boxes[0].buttons, r.buttons);
+        }
+        EXPECT_EQ(e->layoutKind(), r.switched ? fkTextText : fkNormal);
+        EXPECT_EQ(e->part(0)->toPlainText().isEmpty(), r.switched || !r.typed);
+    }
 }
 
 TEST_F(TextEditorTest, LayoutSwitchAndFormatting)

@@ -144,6 +144,21 @@ TEST_F(ControlForms, ControlDialogOkStoresReverseAndSendsNormalDisplay)
     EXPECT_EQ(commands(), QByteArray("E"));
 }
 
+// The dialog waits for the sign as a whole; the button the user pressed with
+// the keyboard still has the focus when the command is done.
+TEST_F(ControlForms, ControlDialogKeepsTheFocusOverACommand)
+{
+    TFormControl form(nullptr, context());
+    form.show();
+    QApplication::setActiveWindow(&form);
+    auto *apply = child<QPushButton>(&form, "BClearCon");
+    apply->setFocus(Qt::TabFocusReason);
+    QTest::keyClick(apply, Qt::Key_Space);
+    EXPECT_FALSE(commands().isEmpty());
+    EXPECT_TRUE(form.isEnabled());
+    EXPECT_EQ(QApplication::focusWidget(), apply);
+}
+
 TEST_F(ControlForms, OnOffTimesDialog)
 {
     h.setup.PowerBoot = true;

@@ -38,6 +38,23 @@ protected:
     ControlHarness h;
 };
 
+// The effect names exist in Korean only: they stay on screen, and an English
+// user gets each one's English name as tool tip and for a screen reader.
+TEST_F(MessageForms, EmergencyEffectNamesInTheLanguageInUse)
+{
+    for (const bool korean : {false, true}) {
+        h.language.loadBuiltIn(korean, QString());
+        TFormEntSet form(nullptr, context(), h.dir.path());
+        for (const char *name : {"cbLREffect", "cbMainEffect"}) {
+            auto *box = child<QComboBox>(form, name);
+            ASSERT_EQ(box->count(), 10);
+            EXPECT_EQ(box->itemText(5), QStringLiteral("삭제후왼쪽"));
+            EXPECT_EQ(box->itemData(5, Qt::ToolTipRole).toString(), korean ? QString() : QStringLiteral("Clear, then left"));
+            EXPECT_EQ(box->itemData(9, Qt::AccessibleTextRole).toString(), korean ? QString() : QStringLiteral("Not used"));
+        }
+    }
+}
+
 TEST_F(MessageForms, EmergencyDialogShowsTheSettingsAndSendsTheText)
 {
     h.setup.Ent = true;

@@ -5,6 +5,7 @@
 #include "scheduletesthelpers.h"
 
 #include "schedule/cellcommit.h"
+#include "language/flanguage.h"
 #include "schedule/celleditrules.h"
 #include "schedule/contentchoice.h"
 #include "schedule/schedulecells.h"
@@ -346,6 +347,38 @@ TEST_F(EditRulesTest, ItemListBySettings)
         EXPECT_EQ(valuesOf(itemList(schedule.Names, c.s)), c.kinds) << c.s.FileTypeCount;
     EXPECT_EQ(textsOf(itemList(schedule.Names, {true, 5, 0, 0})),
               (QStringList{"Text File", "Image File", "Frame File"}));
+}
+
+// The kind names a first start writes stay as written; in the other language
+// they carry their name in the language in use. A name the user typed has none.
+TEST_F(EditRulesTest, ItemListNamesWrittenKindsInTheLanguageInUse)
+{
+    QStringList settings{QStringLiteral("Text File"), QStringLiteral("MiddleText"), QStringLiteral("SmallText"),
+                         QStringLiteral("Pictures"), QStringLiteral("Frame File")};
+    settings << QStringLiteral("Message1") << QStringLiteral("이산화질소");
+    struct Row {
+        bool korean;
+        QStringList hints; // of Text File, Pictures, Frame File, Message1
+    };
+    const Row rows[] = {
+        {true, {QStringLiteral("문안 파일"), QString(), QStringLiteral("애니 파일"), QStringLiteral("메시지1")}},
+        {false, {QString(), QString(), QString(), QString()}},
+    };
+    for (const Row &r : rows) {
+        FLanguage language;
+        language.loadBuiltIn(r.korean, QString());
+        const ScheduleNames names = ScheduleNames::from(settings, language);
+        const QList<ListItem> items = itemList(names, {true, 5, 1, 0});
+        QStringList texts;
+        QStringList hints;
+        for (const ListItem &item : items) {
+            texts << item.text;
+            hints << item.hint;
+        }
+        EXPECT_EQ(texts, (QStringList{"Text File", "Pictures", "Frame File", "Message1"})) << r.korean;
+        EXPECT_EQ(hints, r.hints) << r.korean;
+        EXPECT_EQ(names.FileTypeHints.value(6), r.korean ? QString() : QStringLiteral("Nitrogen dioxide"));
+    }
 }
 
 TEST_F(EditRulesTest, EffectAndDirectionLists)

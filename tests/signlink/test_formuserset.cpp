@@ -13,6 +13,7 @@
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
+#include <QHeaderView>
 #include <QLabel>
 #include <QLineEdit>
 #include <QMap>
@@ -93,8 +94,9 @@ public:
     int showMessageBox(const MessageBoxRequest &request) override
     {
         boxes << request;
-        return MbFirst;
+        return answers.isEmpty() ? MbFirst : answers.takeFirst();
     }
+    QList<int> answers;
 };
 
 class FormUserSetTest : public ::testing::Test
@@ -223,6 +225,9 @@ TEST_F(FormUserSetTest, DeleteRenumbersAndTheSelectorFollowsTheSavedList)
     ModalSeam::setFileAnswerer([&](const ModalSeam::FileRequest &r) {
         EXPECT_TRUE(r.save);
         EXPECT_EQ(r.title, QStringLiteral("Save SignBoard Setup File"));
+        // Offered under the name of the list in use.
+        EXPECT_EQ(r.suggestedName, QStringLiteral("Lumor.Ssf"));
+        EXPECT_EQ(QDir(r.folder), QDir(dir.filePath(QStringLiteral("Sys"))));
         return dir.filePath(QStringLiteral("Sys/two"));
     });
     form.btnSaveClick();
@@ -333,6 +338,16 @@ TEST_F(FormUserSetTest, TheTickFlipsOnAClickOrSpaceNeverByMovingOntoIt)
     EXPECT_EQ(sends(), QStringLiteral("111"));
 }
 
+// Every heading shows whole ("Connected" was cut at the designed widths).
+TEST_F(FormUserSetTest, ColumnsAreAsWideAsTheirHeadings)
+{
+    TFormUserSet form(list, host);
+    QHeaderView *header = form.UserGrid->horizontalHeader();
+    for (int c = 0; c < SignList::ColumnCount; ++c)
+        EXPECT_GE(form.UserGrid->columnWidth(c), header->sectionSizeHint(c))
+            << header->model()->headerData(c, Qt::Horizontal).toString().toStdString();
+}
+
 // The grid is wider than a small screen: the window still fits, and the grid scrolls.
 TEST_F(FormUserSetTest, WindowFitsTheScreen)
 {
@@ -344,6 +359,21 @@ TEST_F(FormUserSetTest, WindowFitsTheScreen)
     EXPECT_TRUE(room.contains(form.geometry())) << form.width() << "x" << form.height();
     EXPECT_TRUE(form.btnCancel->isVisible());
     EXPECT_TRUE(room.contains(QRect(form.btnCancel->mapToGlobal(QPoint()), form.btnCancel->size())));
+}
+
+// The list is disabled while its signs are tried: the keyboard's place is
+// kept, not moved to the first control when the window comes back.
+TEST_F(FormUserSetTest, ConnectionTestKeepsTheFocusOnItsButton)
+{
+    installFixture(host.settings.LastMultiFile);
+    TFormUserSet form(list, host);
+    form.show();
+    QApplication::setActiveWindow(&form);
+    form.btnConnect->setFocus(Qt::TabFocusReason);
+    QTest::keyClick(form.btnConnect, Qt::Key_Space);
+    EXPECT_EQ(host.connects.size(), 3);
+    EXPECT_TRUE(form.isEnabled());
+    EXPECT_EQ(QApplication::focusWidget(), form.btnConnect);
 }
 
 TEST_F(FormUserSetTest, ConnectionTestMarksAnsweringAndSilentSigns)
@@ -525,8 +555,20 @@ TEST_F(SignInputTest, NavigationEnablingAndDroppedEdits)
         EXPECT_FALSE(editor.BRev->isEnabled());
         EXPECT_TRUE(editor.BNext->isEnabled());
 
+        // A change not applied is asked about before the row is left:
+        // Cancel stays with it, No drops it, Yes applies it.
         editor.Edit6->setText(QStringLiteral("changed, not applied"));
+        host.boxes.clear();
+        host.answers = {MbThird};
         editor.BNextClick();
+        EXPECT_EQ(list.current(), 0);
+        EXPECT_EQ(editor.Edit6->text(), QStringLiteral("changed, not applied"));
+        ASSERT_EQ(host.boxes.size(), 1);
+        EXPECT_TRUE(host.boxes[0].text.contains(QStringLiteral("not applied yet"))) << host.boxes[0].text.toStdString();
+        EXPECT_EQ(host.boxes[0].buttons, 3);
+        host.answers = {MbSecond};
+        editor.BNextClick();
+        EXPECT_EQ(host.boxes.size(), 2);
         EXPECT_EQ(list.current(), 1);
         EXPECT_TRUE(editor.BNext->isEnabled());
         EXPECT_TRUE(editor.rbLAN->isChecked());
@@ -544,6 +586,13 @@ TEST_F(SignInputTest, NavigationEnablingAndDroppedEdits)
         editor.BNextClick();
         EXPECT_EQ(list.current(), 2);
         EXPECT_EQ(form.UserGrid->currentRow(), 2);
+
+        editor.Edit6->setText(QStringLiteral("applied on the way"));
+        host.answers = {MbFirst};
+        editor.BFirstClick();
+        EXPECT_EQ(list.current(), 0);
+        EXPECT_EQ(list.cell(2, SignList::ColNotice).trimmed(), QStringLiteral("applied on the way"));
+        EXPECT_EQ(host.boxes.size(), 3); // moving over rows left as they were asks nothing
     };
     form.btnModifyClick();
 
