@@ -211,6 +211,8 @@ void SignProtocol::writeFrame(bool isLan, const QByteArray &frame, bool closeTcp
             m_wireSlices = int((m_serial->wireTimeMs(frame.size()) + NominalSliceMs - 1) / NominalSliceMs);
         }
     }
+    if (m_lastWritten)
+        m_sentAddress = Frames::frameAddress(frame);
 }
 
 void SignProtocol::SendCommand(bool isLan, quint8 address, quint8 parameter, Frames::Command command)
@@ -457,18 +459,31 @@ bool SignProtocol::SendRecordWait(bool isLan, quint8 address, Frames::Command co
 
 // ---------------------------------------------------------------- replies
 
-void SignProtocol::parseReplyBytes(const QByteArray &bytes)
+void SignProtocol::setOtherSignAddresses(const SignLink *link, const QList<quint8> &addresses)
 {
-    parseReplyFrom(nullptr, bytes);
+    if (addresses.isEmpty())
+        m_otherSigns.remove(link);
+    else
+        m_otherSigns.insert(link, addresses);
+}
+
+bool SignProtocol::strayReply(const SignLink *source, quint8 address) const
+{
+    // A late answer on the other sign link (a serial sign that missed its wait
+    // while a TCP sign is being asked, or the other way round) answers nothing.
+    if (source && m_sentTo && source != m_sentTo)
+        return true;
+    // Nor does one from another sign on the same bus. A sign that answers with
+    // an address no listed sign has is still taken at its word.
+    if (!m_options.Multi || !source || address == m_sentAddress)
+        return false;
+    return m_otherSigns.value(source).contains(address);
 }
 
 void SignProtocol::parseReplyFrom(const SignLink *source, const QByteArray &bytes)
 {
-    // A late answer on the other sign link (a serial sign that missed its wait
-    // while a TCP sign is being asked, or the other way round) answers nothing.
-    const bool stray = source && m_sentTo && source != m_sentTo;
     for (char c : bytes) {
-        if (m_parser.feed(quint8(c), m_options.ProtocolKind) && !stray)
+        if (m_parser.feed(quint8(c), m_options.ProtocolKind) && !strayReply(source, m_parser.lastFrame().Address))
             replyComplete(m_parser.lastFrame());
     }
 }

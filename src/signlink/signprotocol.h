@@ -8,12 +8,15 @@
 #include "signlink/signlink.h"
 
 #include <QByteArray>
+#include <QHash>
+#include <QList>
 #include <QObject>
 #include <QPointer>
 #include <QString>
 
 #include <array>
 #include <memory>
+#include <optional>
 
 class Reporter;
 class SignLink;
@@ -100,11 +103,14 @@ public:
     // the reply code, ACK or NAK).
     const ReplyParser::Frame &lastReply() const { return m_parser.lastFrame(); }
     quint8 ModemRecvState() const { return m_modemScanner.ModemRecvState; }
-    // Feeds received bytes of a sign link to the reply parser, or of the
-    // modem link to the modem scanner (the links do it through bytesReceived).
-    // Bytes given here count as coming from the link the last frame went to.
-    void parseReplyBytes(const QByteArray &bytes);
+    // Feeds received bytes of the modem link to the modem scanner (the link
+    // does it through bytesReceived; a sign link's go to the reply parser).
     void parseModemBytes(const QByteArray &bytes);
+    // Multi-sign mode: the addresses of the other listed signs that share this
+    // link (one serial bus, one host and port). A reply naming one of them is
+    // that sign's, late, and answers no frame sent to another address. The
+    // link owner sets them whenever it opens the link.
+    void setOtherSignAddresses(const SignLink *link, const QList<quint8> &addresses);
 
     // --- builders: write a frame at once, never wait for the answer ---
     void SendCommand(bool isLan, quint8 address, quint8 parameter, Frames::Command command);
@@ -215,6 +221,9 @@ private:
     void reportTimeout(Timeout report);
     void replyComplete(const ReplyParser::Frame &frame);
     void parseReplyFrom(const SignLink *source, const QByteArray &bytes);
+    // The reply came over another link than the last frame, or names another
+    // sign of the bus than the one the last frame went to.
+    bool strayReply(const SignLink *source, quint8 address) const;
     // Called from inside a running wait: what is sent there would go out in
     // the middle of another command's exchange.
     bool intruding() const { return m_waitDepth > 0; }
@@ -241,6 +250,9 @@ private:
     bool m_lastWritten = false;
     // The link the last frame went to: only a reply from it answers the frame.
     const SignLink *m_sentTo = nullptr;
+    // The address byte of the last frame written.
+    std::optional<quint8> m_sentAddress;
+    QHash<const SignLink *, QList<quint8>> m_otherSigns;
     bool m_held = false;
     ReplyParser m_parser;
     ModemScanner m_modemScanner;

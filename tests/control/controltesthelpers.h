@@ -74,6 +74,7 @@ public:
         sign.setTimeSource(&time);
         protocol.setReporter(&reporter);
         links = std::make_unique<SignLinks>(protocol, reporter, language, setup);
+        links->setSignList(&signs);
         links->setTcpEndpoint(QStringLiteral("127.0.0.1"), port);
         paramPath = dir.filePath(QStringLiteral("PARAM000.LMX"));
         syncOptions();
