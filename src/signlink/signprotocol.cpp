@@ -100,21 +100,22 @@ void SignProtocol::showStatus(const QString &text)
 
 // ---------------------------------------------------------------- one command at a time
 
-SignProtocol::LinkHold::LinkHold(SignProtocol &protocol, bool quiet)
+SignProtocol::LinkHold::LinkHold(SignProtocol &protocol, HoldKind kind)
     : m_protocol(&protocol)
-    , m_quiet(quiet)
+    , m_background(kind == HoldKind::Background)
 {
+    const bool userCommand = kind == HoldKind::Command;
     if (protocol.linkBusy()) {
-        if (!quiet)
+        if (userCommand)
             protocol.showStatus(protocol.linkBusyText());
         return;
     }
     m_taken = true;
     protocol.m_held = true;
     // What the last command said is no longer the news.
-    if (!quiet)
+    if (userCommand)
         protocol.showStatus(QString());
-    emit protocol.linkHeldChanged(true, quiet);
+    emit protocol.linkHeldChanged(true, m_background);
 }
 
 SignProtocol::LinkHold::~LinkHold()
@@ -122,7 +123,7 @@ SignProtocol::LinkHold::~LinkHold()
     if (!m_taken || !m_protocol)
         return;
     m_protocol->m_held = false;
-    emit m_protocol->linkHeldChanged(false, m_quiet);
+    emit m_protocol->linkHeldChanged(false, m_background);
 }
 
 QString SignProtocol::linkBusyText() const

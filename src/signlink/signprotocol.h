@@ -143,12 +143,18 @@ public:
     // frames, waits and pauses: the power sequence, a transfer, a feed's job.
     // Everything else that would send, open a link or change what the running
     // command waits for is refused meanwhile. A command started while the link
-    // is held, or from inside a running wait, gets no hold: unless quiet, the
-    // status bar says why, and the caller sends nothing.
+    // is held, or from inside a running wait, gets no hold: for a user's
+    // command the status bar says why, and the caller sends nothing.
+    enum class HoldKind {
+        Command,    // a user's command: a refusal is said; the window holds its sign controls
+        Background, // a feed's job: refused without a word; the window stays as it is
+        Question,   // board view's question to its sign: refused without a word (the
+                    // user asked nothing just now); the window holds its sign controls
+    };
     class LinkHold
     {
     public:
-        explicit LinkHold(SignProtocol &protocol, bool quiet = false);
+        explicit LinkHold(SignProtocol &protocol, HoldKind kind = HoldKind::Command);
         ~LinkHold();
         LinkHold(const LinkHold &) = delete;
         LinkHold &operator=(const LinkHold &) = delete;
@@ -157,7 +163,7 @@ public:
     private:
         QPointer<SignProtocol> m_protocol;
         bool m_taken = false;
-        bool m_quiet = false;
+        bool m_background = false;
     };
     bool linkHeld() const { return m_held; }
     // Held by a command, or a wait runs: nothing else may use the links now.
@@ -191,7 +197,7 @@ signals:
     // The last running wait ended: the link is free again.
     void waitsEnded();
     // A command took the links (true) or gave them back (false); quiet for a
-    // feed's job or board view's question, which run without the user.
+    // feed's job, which leaves the window as it is.
     void linkHeldChanged(bool held, bool quiet);
     // A board-view status reply arrived while BoardViewDown: the preview stops
     // and restarts on this item (PreviewStartIndex). Emitted before the status text.
