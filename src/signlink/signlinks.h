@@ -54,10 +54,6 @@ public:
     // on; the modem's rate table falls back on 9600). The TCP link stays.
     LinkOutcome openModem(const SignLinkTarget &target, bool noteFallbacks);
 
-    // Where the frame builders connect the TCP link on demand, without
-    // connecting now (openTcp sets it too).
-    void setTcpEndpoint(const QString &address, quint16 port) { m_clientSocket1.setEndpoint(address, port); }
-
     void closeSerial();
     void closeTcp();
     void closeModem();

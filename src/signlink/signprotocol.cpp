@@ -11,8 +11,8 @@
 namespace {
 // Slices of a send-and-wait operation.
 constexpr int ReplySlices = 500;
-// The nominal length of a slice, which wire times are counted in.
-constexpr int NominalSliceMs = 10;
+// The length of a wait slice, which wire times are counted in too.
+constexpr int SliceMs = 10;
 } // namespace
 
 SignProtocol::SignProtocol(QObject *parent)
@@ -156,7 +156,7 @@ void SignProtocol::runSlices(int slices, int mask)
     }
     const QPointer<SignProtocol> guard(this);
     ++m_waitDepth;
-    m_time->waitFor(qint64(slices) * m_sliceMs,
+    m_time->waitFor(qint64(slices) * SliceMs,
                     [guard, mask] { return !guard || guard->m_dying || guard->woken(mask); });
     if (!guard)
         return;
@@ -209,7 +209,7 @@ void SignProtocol::writeFrame(bool isLan, const QByteArray &frame, bool closeTcp
         m_lastWritten = m_serial->write(frame);
         if (m_lastWritten) {
             m_sentTo = m_serial;
-            m_wireSlices = int((m_serial->wireTimeMs(frame.size()) + NominalSliceMs - 1) / NominalSliceMs);
+            m_wireSlices = int((m_serial->wireTimeMs(frame.size()) + SliceMs - 1) / SliceMs);
         }
     }
     if (m_lastWritten)

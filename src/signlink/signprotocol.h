@@ -64,9 +64,6 @@ public:
     // The time every wait runs on (real time until set; tests give virtual time).
     void setTimeSource(TimeSource *source) { m_time = source ? source : &TimeSource::system(); }
     TimeSource &timeSource() const { return *m_time; }
-    // Length of one wait slice (10 ms).
-    void setSliceMs(int ms) { m_sliceMs = ms > 0 ? ms : 1; }
-    int sliceMs() const { return m_sliceMs; }
 
     // --- flags of the send-and-wait layer ---
     bool ReplyReceived() const { return m_replyReceived; }
@@ -165,7 +162,6 @@ public:
         bool m_taken = false;
         bool m_background = false;
     };
-    bool linkHeld() const { return m_held; }
     // Held by a command, or a wait runs: nothing else may use the links now.
     bool linkBusy() const { return m_held || m_waitDepth > 0; }
     // The refusal text of a command started while the link is busy.
@@ -242,7 +238,6 @@ private:
     QPointer<SignLink> m_serial;
     QPointer<SignLink> m_modem;
     TimeSource *m_time = &TimeSource::system();
-    int m_sliceMs = 10;
     bool m_replyReceived = false;
     bool m_lastRefused = false; // the last complete reply carried NAK
     bool m_cancelFlag = false;

@@ -75,7 +75,11 @@ public:
         protocol.setReporter(&reporter);
         links = std::make_unique<SignLinks>(protocol, reporter, language, setup);
         links->setSignList(&signs);
-        links->setTcpEndpoint(QStringLiteral("127.0.0.1"), port);
+        // The configured sign's connection, as start-up opens it.
+        setup.IPAddress = QStringLiteral("127.0.0.1");
+        setup.IPPort = port;
+        ASSERT_EQ(links->ConnectSign(SignLinkTarget::configuredSign(setup), false), LinkOutcome::Connected);
+        sign.clearLog();
         paramPath = dir.filePath(QStringLiteral("PARAM000.LMX"));
         syncOptions();
         control = std::make_unique<SignControl>(

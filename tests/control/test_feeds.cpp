@@ -376,6 +376,7 @@ TEST_F(WeatherFetch, NoServerAndNoSignAreSaidAndTheTablesOnDiskAreUsed)
     ASSERT_TRUE(h.writeFile(h.sysDir + QStringLiteral("/WeatherData.dat"), weatherTable()));
     ASSERT_TRUE(h.writeFile(h.sysDir + QStringLiteral("/EnvData.dat"), envTable()));
     h.sign.close();
+    h.links->closeSignLinks();
     for (const char *host : {"", "ftp://127.0.0.1", "user:pw@127.0.0.1"}) {
         h.reporter.clear();
         h.setup.ServerHost = QString::fromLatin1(host);
@@ -846,7 +847,7 @@ TEST_F(DataServer, CloseRightAfterARecordKeepsItsLines)
         once.send(DataServerClient::record({"a#2150#0#0#0#", "b#7150#0#0#0#"}));
         once.close();
         ASSERT_TRUE(ended.wait(DataServerClient::WaitMs));
-        ASSERT_TRUE(waitUntil([&] { return feed->waitingLines() == 0 && !h.gate->jobRunning(); }));
+        ASSERT_TRUE(waitUntil([&] { return feed->waitingLines() == 0 && !h.gate->busy(); }));
         EXPECT_EQ(uFrames().size() - before, signUp ? 2 : 0);
         EXPECT_EQ(h.fileBytes(h.sysDir + QStringLiteral("/ServerData.dat")), QByteArray("b#7150#0#0#0#"));
     }
