@@ -207,3 +207,25 @@ TEST_P(BusReplies, SingleSignModeTakesAnyAddress)
 
 INSTANTIATE_TEST_SUITE_P(BothFramings, BusReplies, ::testing::Values(0, 1),
                          [](const ::testing::TestParamInfo<int> &p) { return p.param ? "Stx" : "Dle"; });
+
+// One host and port is one link too: with the configured sign (address 5)
+// reached at the address and port of a listed sign (address 0), a reply
+// naming the listed sign does not answer a frame to the configured one.
+TEST(BusRepliesTcp, ReplyNamingTheListedSignOnTheSameHostAndPortAnswersNothingElse)
+{
+    for (const bool listedAnswers : {true, false}) {
+        SCOPED_TRACE(listedAnswers);
+        ControlHarness h;
+        h.start(0);
+        h.useSigns({h.tcpSign(QStringLiteral("Lsign"))});
+        SimSign::Fault as;
+        as.kind = SimSign::Fault::Malformed;
+        as.address = h.setup.Controler1;
+        as.raw = h.sign.replyFor(listedAnswers ? 0 : h.setup.Controler1, CMD_POWER);
+        h.sign.addFault(as);
+        TargetSign targets(h.setup, h.signs, *h.links, h.reporter, h.language);
+        SignTarget configured;
+        ASSERT_TRUE(targets.connectConfigured(configured));
+        EXPECT_EQ(h.protocol.SendCommandWait(true, configured.address, 1, CMD_POWER), !listedAnswers);
+    }
+}
