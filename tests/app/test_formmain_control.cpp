@@ -50,6 +50,25 @@ protected:
         ini.write("[Main]\r\nComKind=1\r\nIPAddress=127.0.0.1\r\nControler1=5\r\nIPPort=" +
                   QByteArray::number(port) + "\r\n" + extra);
     }
+    // A sign list of Lobby (the fixture's sign) and Gate (a sign on otherPort);
+    // returns its path.
+    QByteArray twoSignList(quint16 otherPort)
+    {
+        QDir().mkpath(exeDir + QStringLiteral("Sys"));
+        QFile list(exeDir + QStringLiteral("Sys/two.Ssf"));
+        EXPECT_TRUE(list.open(QIODevice::WriteOnly));
+        for (auto [name, p] : {std::pair{"Lobby", port}, std::pair{"Gate", otherPort}}) {
+            _STSignBoard b;
+            b.BoardName = QLatin1String(name);
+            b.LinkKind = lkLan;
+            b.ComIP = QStringLiteral("127.0.0.1");
+            b.BaudPort = QString::number(p);
+            b.BoardSize = QStringLiteral("0206");
+            b.BoardNo = QStringLiteral("SignBoard01");
+            list.write(b.serialize());
+        }
+        return list.fileName().toUtf8();
+    }
     QByteArray commands() const
     {
         QByteArray out;
@@ -98,22 +117,7 @@ TEST_F(MainWindowControl, SignPanelButtonsSendToTheConfiguredSign)
 TEST_F(MainWindowControl, MultiSignButtonsGoToTheSelectedSign)
 {
     SimSign other;
-    const quint16 otherPort = other.listenTcp();
-    QDir().mkpath(exeDir + QStringLiteral("Sys"));
-    QFile list(exeDir + QStringLiteral("Sys/two.Ssf"));
-    ASSERT_TRUE(list.open(QIODevice::WriteOnly));
-    for (auto [name, p] : {std::pair{"Lobby", port}, std::pair{"Gate", otherPort}}) {
-        _STSignBoard b;
-        b.BoardName = QLatin1String(name);
-        b.LinkKind = lkLan;
-        b.ComIP = QStringLiteral("127.0.0.1");
-        b.BaudPort = QString::number(p);
-        b.BoardSize = QStringLiteral("0206");
-        b.BoardNo = QStringLiteral("SignBoard01");
-        list.write(b.serialize());
-    }
-    list.close();
-    writeIni("Multi=1\r\nLastMultiFile=" + list.fileName().toUtf8() + "\r\n");
+    writeIni("Multi=1\r\nLastMultiFile=" + twoSignList(other.listenTcp()) + "\r\n");
     VirtualTimeSource time;
     TFormMain m(exeDir);
     m.session().protocol().setTimeSource(&time);
@@ -241,22 +245,7 @@ TEST_F(MainWindowControl, SignPanelWaitsWhileACommandWaitsForItsSign)
 TEST_F(MainWindowControl, BoardViewWaitsItsTurnAndKeepsItsSign)
 {
     SimSign other;
-    const quint16 otherPort = other.listenTcp();
-    QDir().mkpath(exeDir + QStringLiteral("Sys"));
-    QFile list(exeDir + QStringLiteral("Sys/two.Ssf"));
-    ASSERT_TRUE(list.open(QIODevice::WriteOnly));
-    for (auto [name, p] : {std::pair{"Lobby", port}, std::pair{"Gate", otherPort}}) {
-        _STSignBoard b;
-        b.BoardName = QLatin1String(name);
-        b.LinkKind = lkLan;
-        b.ComIP = QStringLiteral("127.0.0.1");
-        b.BaudPort = QString::number(p);
-        b.BoardSize = QStringLiteral("0206");
-        b.BoardNo = QStringLiteral("SignBoard01");
-        list.write(b.serialize());
-    }
-    list.close();
-    writeIni("Multi=1\r\nBoardView=1\r\nLastMultiFile=" + list.fileName().toUtf8() + "\r\n");
+    writeIni("Multi=1\r\nBoardView=1\r\nLastMultiFile=" + twoSignList(other.listenTcp()) + "\r\n");
     VirtualTimeSource time;
     TFormMain m(exeDir);
     m.session().protocol().setTimeSource(&time);
