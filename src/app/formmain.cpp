@@ -111,6 +111,9 @@ TFormMain::TFormMain(const QString &exeDir, QWidget *parent)
 
 TFormMain::~TFormMain()
 {
+    // The session's log goes with the window; a deadline that outlives it ends the process without it.
+    if (m_shutdownDeadline)
+        m_shutdownDeadline->setLastWords(nullptr);
     // The sign-list window works on the session's list: it goes first.
     delete m_signListWindow;
     // The grid's view, model and editors read the session's schedule, which
@@ -488,6 +491,8 @@ void TFormMain::shutDown(const QString &logText, bool closeScheduleFirst)
         m_transferCommands->abandon();
     m_session->schedule().NoSavePrompt = true;
     NowTimer->stop();
+    // What would log after the exit line ends first, or is counted before it.
+    m_session->dataServerFeed().stopAtShutdown();
     m_session->closeLinks();
     if (m_session->setup().Multi)
         saveSignListAtExit();
@@ -500,7 +505,9 @@ void TFormMain::shutDown(const QString &logText, bool closeScheduleFirst)
         setupSaved = SaveSetup(&setupError);
         BCloseClick();
     }
-    AddLogLine(QString(), logText);
+    // The last line: what winds down after it (a transfer's or a command's
+    // own loop below this call) is not logged.
+    m_session->log().closeLog(logText);
     // The settings of this run are lost: the user hears it before the window
     // goes (at an unattended shut-down the log keeps it).
     if (!setupSaved)
@@ -510,7 +517,12 @@ void TFormMain::shutDown(const QString &logText, bool closeScheduleFirst)
 void TFormMain::watchShutdownSignals(ShutdownDeadline *deadline)
 {
     m_shutdownDeadline = deadline;
-    auto *signals_ = new ShutdownSignals(this);
+    if (deadline) {
+        // The end the deadline forces still logs why and the exit line, as
+        // the last lines; the window takes them back before the log goes.
+        deadline->setLastWords(m_session->log().lastWords());
+    }
+    auto *signals_ = new ShutdownSignals(this, deadline);
     connect(signals_, &ShutdownSignals::received, this,
             [this](int number) { shutDownUnattended(ShutdownSignals::name(number)); });
     // The desktop asks a program to save before the session ends; nobody is
@@ -525,7 +537,7 @@ void TFormMain::shutDownUnattended(const QString &why)
         return;
     m_shutDownDone = true;
     if (m_shutdownDeadline)
-        m_shutdownDeadline->arm(std::chrono::milliseconds(4500));
+        m_shutdownDeadline->arm(ShutdownSignals::DefaultGrace, why);
     // From here on every question is answered at once, so nothing waits for a person.
     ModalSeam::beginUnattendedShutdown();
     AddLogLine(QString(), QStringLiteral("Shut down by ") + why);

@@ -107,6 +107,7 @@ void Session::syncProtocolOptions()
 void Session::LoadLanguage(const QString &langCode)
 {
     m_language.load(m_folders.ExeDir, langCode, m_fileVersion.join(QLatin1Char('.')));
+    m_log.setExitLine(m_language.text(Caption::LogMessage01));
     m_schedule.Names = ScheduleNames::from(QStringList(std::begin(m_setup.FileType), std::end(m_setup.FileType)),
                                            m_language);
 }

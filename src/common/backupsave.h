@@ -17,5 +17,7 @@ QString backupFileName(const QString &path);
 // *error (when given), when the new file could not be written; the old one
 // then stays as it was. With Links::Replace a link under the name is replaced
 // and no backup is made of it (a backup name that is a link is replaced too).
+// The file and its backup keep the letter case the folder has them in; a
+// folder that cannot be read fails the save, the old file kept.
 bool replaceWithBackup(const QString &path, const QByteArray &bytes, QString *error = nullptr,
                        Durability durability = Durability::PowerLoss, Links links = Links::Follow);

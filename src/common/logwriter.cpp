@@ -6,6 +6,9 @@
 #include <QFile>
 #include <QFileInfo>
 
+#include <fcntl.h>
+#include <unistd.h>
+
 namespace {
 
 // The separator that follows the first field of a locale's format: the first
@@ -49,20 +52,38 @@ LogWriter::LogWriter(const QString &logFolder)
 
 void LogWriter::setLogFolder(const QString &folder)
 {
+    const std::lock_guard lock(m_fileMutex);
     m_folder = folder;
     if (!m_folder.isEmpty() && !m_folder.endsWith(QLatin1Char('/')))
         m_folder += QLatin1Char('/');
+    m_fileOn = logAutoSave() && !m_folder.isEmpty();
 }
 
 void LogWriter::setLogAutoSave(bool on)
 {
+    const std::lock_guard lock(m_fileMutex);
     m_boundAutoSave = nullptr;
     m_autoSave = on;
+    m_fileOn = logAutoSave() && !m_folder.isEmpty();
 }
 
 void LogWriter::bindLogAutoSave(const bool *setting)
 {
+    const std::lock_guard lock(m_fileMutex);
     m_boundAutoSave = setting;
+    m_fileOn = logAutoSave() && !m_folder.isEmpty();
+}
+
+void LogWriter::setLocale(const QLocale &locale)
+{
+    const std::lock_guard lock(m_fileMutex);
+    m_locale = locale;
+}
+
+void LogWriter::setExitLine(const QString &text)
+{
+    const std::lock_guard lock(m_fileMutex);
+    m_exitLine = text;
 }
 
 bool LogWriter::logAutoSave() const
@@ -107,6 +128,8 @@ QString LogWriter::dayFilePath(const QDate &date) const
 
 void LogWriter::addLogLine(const QString &prefix, const QString &text, const QColor &color)
 {
+    if (m_closed)
+        return;
     LogEntry entry;
     entry.time = Clock::now();
     entry.stamp = timeStamp(entry.time, m_locale);
@@ -117,12 +140,61 @@ void LogWriter::addLogLine(const QString &prefix, const QString &text, const QCo
     while (int(m_entries.size()) > m_maxLines)
         m_entries.pop_front();
 
-    if (!logAutoSave() || m_folder.isEmpty())
+    const std::lock_guard lock(m_fileMutex);
+    // Another thread closed the log while this line was made.
+    if (m_closed)
+        return;
+    m_fileOn = logAutoSave() && !m_folder.isEmpty();
+    if (!m_fileOn)
         return;
     // A line that cannot be written stays in the list only.
     QFile file(dayFilePath(entry.time.date()));
     if (file.open(QIODevice::WriteOnly | QIODevice::Append))
         file.write(entry.fileLine().toUtf8());
+}
+
+void LogWriter::closeLog(const QString &exitLine)
+{
+    addLogLine(QString(), exitLine);
+    m_closed = true;
+}
+
+std::function<void(const QString &what)> LogWriter::lastWords()
+{
+    return [this](const QString &what) {
+        closeFromAnyThread(QStringLiteral("Shut down by ") + what
+                           + QStringLiteral(": the program did not end in time and was ended"));
+    };
+}
+
+bool LogWriter::closeFromAnyThread(const QString &why)
+{
+    // A main thread stuck inside a write holds the lock: its file is stuck too,
+    // and the end must not wait for it.
+    std::unique_lock lock(m_fileMutex, std::defer_lock);
+    if (!lock.try_lock_for(std::chrono::milliseconds(300)) || m_closed)
+        return false;
+    m_closed = true;
+    if (!m_fileOn)
+        return false;
+    const QDateTime now = Clock::now();
+    QByteArray bytes;
+    for (const QString &text : {why, m_exitLine}) {
+        if (text.isEmpty())
+            continue;
+        LogEntry entry;
+        entry.stamp = timeStamp(now, m_locale);
+        entry.text = text;
+        bytes += entry.fileLine().toUtf8();
+    }
+    // One append, straight to the file: no Qt object that the main thread uses.
+    const QByteArray path = QFile::encodeName(dayFilePath(now.date()));
+    const int fd = ::open(path.constData(), O_WRONLY | O_APPEND | O_CREAT | O_CLOEXEC | O_NOFOLLOW, 0666);
+    if (fd < 0)
+        return false;
+    const bool written = ::write(fd, bytes.constData(), size_t(bytes.size())) == bytes.size();
+    ::close(fd);
+    return written;
 }
 
 bool LogWriter::createDayFileFromList(const QDate &date) const

@@ -4,7 +4,10 @@
 #include <QDateTime>
 #include <QLocale>
 #include <QString>
+#include <atomic>
 #include <deque>
+#include <functional>
+#include <mutex>
 
 // One line of the run's log.
 struct LogEntry {
@@ -42,9 +45,25 @@ public:
 
     void setMaxLines(int maxLines);
     // Locale whose separators the time stamps use (the system's by default).
-    void setLocale(const QLocale &locale) { m_locale = locale; }
+    void setLocale(const QLocale &locale);
 
     void addLogLine(const QString &prefix, const QString &text, const QColor &color = Qt::black);
+
+    // The run's last line is the exit line: once it is written (closeLog),
+    // every later line is dropped, so nothing that winds down after it can
+    // come below it.
+    void closeLog(const QString &exitLine);
+    bool isClosed() const { return m_closed; }
+    // The exit line in the language in use, for an end that is not orderly.
+    void setExitLine(const QString &text);
+    // From any thread, when the process is about to end without the main
+    // thread: appends why and the exit line to the day's file and closes the
+    // log. Waits for a line being written only a short while; false when
+    // nothing was written (the log closed already, no file, or that wait ran out).
+    bool closeFromAnyThread(const QString &why);
+    // What a ShutdownDeadline says when it ends the process: that the shut-down
+    // asked for by what (a signal's name) did not end in time, then the exit line.
+    std::function<void(const QString &what)> lastWords();
 
     const std::deque<LogEntry> &entries() const { return m_entries; }
 
@@ -68,4 +87,11 @@ private:
     int m_maxLines = DefaultMaxLines;
     QLocale m_locale;
     std::deque<LogEntry> m_entries;
+
+    // Held while a line goes to the file and while the folder, the locale or
+    // the exit line change, so another thread's last lines fit in between.
+    std::timed_mutex m_fileMutex;
+    bool m_fileOn = false; // the day's file takes lines (as of the last line or setting)
+    QString m_exitLine;
+    std::atomic<bool> m_closed = false;
 };

@@ -71,8 +71,12 @@ QString ExternalTools::freshBlankPicture(const QString &fileName) const
     const QByteArray bytes = blackBoard(m_setup.ModuleWidth, m_setup.ModuleHeight);
     for (int n = 0; n < 1000; ++n) {
         // A picture of that name in other letters is the one there.
-        const QString path =
-            ProgramFolder::findCaseInsensitive(folder + base + (n ? QString::number(n) : QString()) + suffix);
+        // A folder that cannot be read could hide a drawing of that name: nothing is written.
+        const std::optional<QString> found =
+            ProgramFolder::lookUp(folder + base + (n ? QString::number(n) : QString()) + suffix);
+        if (!found)
+            return {};
+        const QString path = *found;
         const QFileInfo info(path);
         // Only a blank picture (ours, untouched) may be replaced: never a drawing.
         if (info.exists() && !(info.isFile() && isBlankPicture(path)))

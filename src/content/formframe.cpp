@@ -347,7 +347,13 @@ bool TFormFrame::sbSaveFrameClick()
         if (!isFrameListName(path))
             path += QStringLiteral(".ffd");
         // A list of that name in other letters is the one there: asked about and written over.
-        path = ProgramFolder::findCaseInsensitive(path);
+        QString unreadable;
+        const std::optional<QString> found = ProgramFolder::lookUp(path, &unreadable);
+        if (!found) {
+            EditorDialogs::ask(this, windowTitle(), boxedText(unreadable), EditorDialogs::Buttons::Ok);
+            return false;
+        }
+        path = *found;
         if (!checkFramesExist())
             return false;
         if (QFileInfo::exists(path)

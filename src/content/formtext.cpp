@@ -930,7 +930,13 @@ void TFormText::applyRecordControls(const _STTextForm &record)
 bool TFormText::LoadTextFile(const QString &fileName, bool dDay)
 {
     m_lastError.clear();
-    const QString rbcPath = ProgramFolder::findCaseInsensitive(withExtension(fileName, QStringLiteral(".rbc")));
+    // A folder that cannot be read is said so: its files are not "missing",
+    // and a new record must not go in beside one it hides.
+    const std::optional<QString> rbcFound =
+        ProgramFolder::lookUp(withExtension(fileName, QStringLiteral(".rbc")), &m_lastError);
+    if (!rbcFound)
+        return false;
+    const QString rbcPath = *rbcFound;
     auto readRecord = [&](_STTextForm &out) {
         QFile file(rbcPath);
         if (!file.open(QIODevice::ReadOnly))
@@ -954,8 +960,8 @@ bool TFormText::LoadTextFile(const QString &fileName, bool dDay)
     std::array<QByteArray, 3> partBytes;
     auto readParts = [&](const QList<int> &parts) {
         for (int i : parts) {
-            const QString path = ProgramFolder::findCaseInsensitive(TextFileSet::partPath(fileName, i));
-            if (!TextFileSet::readPart(path, &partBytes[size_t(i)], &m_lastError))
+            const std::optional<QString> path = ProgramFolder::lookUp(TextFileSet::partPath(fileName, i), &m_lastError);
+            if (!path || !TextFileSet::readPart(*path, &partBytes[size_t(i)], &m_lastError))
                 return false;
         }
         return true;

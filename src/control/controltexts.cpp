@@ -155,6 +155,16 @@ QString emergencyTextFailed(bool korean)
     return korean ? QStringLiteral("긴급 문구 전송 실패") : QStringLiteral("Failed send of the emergency text");
 }
 
+QString colourTableSent(bool korean)
+{
+    return korean ? QStringLiteral("색상표 전송 성공") : QStringLiteral("Colour table sent");
+}
+
+QString colourTableNotSent(bool korean)
+{
+    return korean ? QStringLiteral("색상표 전송 실패") : QStringLiteral("Colour table not sent");
+}
+
 QString configuredSignSilent(bool korean)
 {
     return korean ? QStringLiteral("설정된 전광판이 응답하지 않습니다.") : QStringLiteral("The configured sign does not answer.");

@@ -51,6 +51,9 @@ QString resetFailed(bool korean);
 QString addressChangeFailed(bool korean);
 QString normalDisplayFailed(bool korean);
 QString emergencyTextFailed(bool korean);
+// The colour button's send of the colour table: taken, or not.
+QString colourTableSent(bool korean);
+QString colourTableNotSent(bool korean);
 // The configured sign did not answer (multi-sign mode, where the send shows no box).
 QString configuredSignSilent(bool korean);
 

@@ -4,6 +4,7 @@
 #include "common/setup.h"
 #include "control/envdisplay.h"
 #include "control/feedfiles.h"
+#include "platform/filestamp.h"
 #include "control/linkgate.h"
 #include "control/targetsign.h"
 #include "language/flanguage.h"
@@ -17,6 +18,7 @@ DataFileFeed::DataFileFeed(const FeedContext &context, QObject *parent)
     : QObject(parent)
     , m_ctx(context)
     , m_timer(context.protocol.timeSource())
+    , m_limiter(context.reporter, context.language, context.protocol.timeSource())
 {
     m_timer.setInterval(1000);
     connect(&m_timer, &SourceTimer::timeout, this, &DataFileFeed::GolfTimerTimer);
@@ -48,6 +50,7 @@ DataFileFeed::LoadResult DataFileFeed::LoadDataFile()
     const QFileInfo info(path);
     const QString state = path + QLatin1Char('\n') + QString::number(info.size()) + QLatin1Char('\n')
                           + QString::number(info.lastModified().toMSecsSinceEpoch());
+    const std::optional<FileStamp> before = fileStampOf(path);
     QByteArray bytes;
     switch (FeedFiles::readFile(path, MaxFileBytes, bytes)) {
     case FeedFiles::Read::Missing:
@@ -67,6 +70,15 @@ DataFileFeed::LoadResult DataFileFeed::LoadDataFile()
         return LoadResult::NotRegular;
     case FeedFiles::Read::Ok:
         break;
+    }
+    if (m_afterRead)
+        m_afterRead();
+    if (!before || fileStampOf(path) != before) {
+        // Written while we read: the bytes may be half old, half new.
+        m_ctx.reporter.showStatus(text("Data file changed while it was read; it is read again at the next poll: ",
+                                       "데이터 파일이 읽는 동안 바뀌어 다음 확인 때 다시 읽습니다: ")
+                                  + path);
+        return LoadResult::Changing;
     }
     if (bytes.size() < _STMeasureRec::Size) {
         // The record is the file's last 80 bytes: a shorter file has none.
@@ -118,19 +130,25 @@ void DataFileFeed::sendToSigns(const QByteArray &block, bool firstOnly, bool sho
                                   ? protocol.SendInfoDataWait(m_ctx.setup.ComKind, m_ctx.setup.Controler1, block, n)
                                   : protocol.SendDataWait(m_ctx.setup.ComKind, m_ctx.setup.Controler1, block, n,
                                                           Frames::CMD_INFO_DATA, false);
-        m_ctx.reporter.addLogLine(QString(), m_ctx.language.logMessage(answered ? 4 : 3));
+        m_ctx.reporter.addLogLine(QString(), sendOutcomeLine(m_ctx, answered, m_ctx.language.logMessage(4),
+                                                             m_ctx.language.logMessage(3)));
         return;
     }
-    TargetSign target(m_ctx.setup, m_ctx.signs, m_ctx.links, m_ctx.reporter, m_ctx.language);
     const int count = firstOnly ? qMin(1, m_ctx.signs.SignCount()) : m_ctx.signs.SignCount();
     for (int i = 0; i < count; ++i) {
         SignTarget t;
-        if (TargetSign::resolve(m_ctx.setup, m_ctx.signs, i, t) != TargetSign::Choice::Ready)
+        QString unreachable;
+        if (!reachListedSign(m_ctx, i, t, unreachable)) {
+            // The hand send reports each time; the poll counts repeats.
+            if (showFailure)
+                m_ctx.reporter.addLogLine(t.logPrefix, unreachable);
+            else
+                m_limiter.log(QString(), t.logPrefix, unreachable);
             continue;
-        if (!target.connect(t, false))
-            continue;
+        }
         const bool answered = protocol.SendDataWait(t.isLan, t.address, block, n, Frames::CMD_INFO_DATA, false);
-        m_ctx.reporter.addLogLine(t.logPrefix, m_ctx.language.logMessage(answered ? 4 : 3));
+        m_ctx.reporter.addLogLine(t.logPrefix, sendOutcomeLine(m_ctx, answered, m_ctx.language.logMessage(4),
+                                                               m_ctx.language.logMessage(3)));
     }
 }
 

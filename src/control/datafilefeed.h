@@ -2,10 +2,13 @@
 
 #include "common/sourcetimer.h"
 #include "control/feedcontext.h"
+#include "control/peerloglimiter.h"
 
 #include <QByteArray>
 #include <QDateTime>
 #include <QObject>
+
+#include <functional>
 
 // The polled data file: every ReceiveGolfTime ticks the data timer looks at
 // the file's time of last change; when it differs from DataTime the file is
@@ -21,10 +24,12 @@ public:
     // Local time of a file's last change, "yyyymmddhhnnss".
     static QString FileTimeText(const QDateTime &fileTime);
 
-    enum class LoadResult { Ok, Missing, Unreadable, TooShort, TooLarge, NotRegular };
+    enum class LoadResult { Ok, Missing, Unreadable, TooShort, TooLarge, NotRegular, Changing };
     // Reads the data file (its exact name) into DataFileBuf and copies it to
     // ServerData.dat. A file shorter than one record, and anything but a
-    // regular file, is refused. The status bar says why it failed.
+    // regular file, is refused; so is one that changed while it was read (its
+    // producer writes it in place), which the next poll reads again. The
+    // status bar says why it failed.
     LoadResult LoadDataFile();
     // The 246-byte display text of the record at the end of DataFileBuf.
     QByteArray sendBlock() const;
@@ -35,7 +40,6 @@ public:
 
     // --- the data timer ---
     int TimerCnt = 0; // this feed's own tick counter
-    bool timerOn() const { return m_timerOn; }
     void setTimerOn(bool on);
     // One tick (the timer calls it every second).
     void GolfTimerTimer();
@@ -51,6 +55,8 @@ signals:
     void polled(); // a poll finished (for tests)
 
 private:
+    friend class DataFileFeedProbe; // what the tests look at and the seam they use
+    bool timerOn() const { return m_timerOn; }
     QString text(const char *english, const char *korean) const;
     void poll();
     void refuseNotRegular(const QString &path);
@@ -62,4 +68,6 @@ private:
     SourceTimer m_timer; // on the protocol layer's time source
     bool m_timerOn = false;
     QString m_refusedState; // the data file's state last refused (logged once)
+    PeerLogLimiter m_limiter; // a sign out of reach at every poll is counted, not repeated
+    std::function<void()> m_afterRead; // runs between the read and the second look at the file
 };

@@ -15,6 +15,7 @@
 #include <QTcpServer>
 
 #include <cerrno>
+#include <cstring>
 #include <fcntl.h>
 #include <sys/socket.h>
 #include <unistd.h>
@@ -112,9 +113,20 @@ bool DataServerFeed::listen()
                                                  + m_ctx.setup.ServerListenAddress);
         return false;
     }
-    if (m_ctx.setup.ServerPort < 1 || m_ctx.setup.ServerPort > 65535)
+    if (m_ctx.setup.ServerPort < 1 || m_ctx.setup.ServerPort > 65535) {
+        m_ctx.reporter.addLogLine(QString(), text("Data server: not a port to listen on: %1", "데이터 서버: 잘못된 포트: %1")
+                                                 .arg(m_ctx.setup.ServerPort));
         return false;
-    return listenOn(address, quint16(m_ctx.setup.ServerPort));
+    }
+    if (listenOn(address, quint16(m_ctx.setup.ServerPort)))
+        return true;
+    // An address this host does not have parses well and still cannot be bound.
+    m_ctx.reporter.addLogLine(QString(), text("Data server: cannot listen on %1 port %2: %3",
+                                              "데이터 서버: %1 포트 %2에서 접속을 받을 수 없습니다: %3")
+                                             .arg(address.toString())
+                                             .arg(m_ctx.setup.ServerPort)
+                                             .arg(m_server.errorString()));
+    return false;
 }
 
 bool DataServerFeed::listenOn(const QHostAddress &address, quint16 port)
@@ -222,10 +234,39 @@ bool DataServerFeed::peerAllowed(const QHostAddress &address)
     if (allowed.isEmpty())
         return true;
     for (const QHostAddress &a : allowed) {
-        if (a.isEqual(address, QHostAddress::TolerantConversion))
+        if (samePeer(a, address))
             return true;
     }
     return false;
+}
+
+bool DataServerFeed::samePeer(const QHostAddress &listed, const QHostAddress &peer)
+{
+    // Only the mapped form names the same IPv4 peer: "::1" is not 127.0.0.1,
+    // nor the old compatible form "::1.2.3.4" 1.2.3.4.
+    const auto plain = [](const QHostAddress &a) {
+        if (a.protocol() != QAbstractSocket::IPv6Protocol)
+            return a;
+        const Q_IPV6ADDR b = a.toIPv6Address();
+        static constexpr quint8 mapped[12] = {0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0xff, 0xff};
+        if (std::memcmp(b.c, mapped, sizeof mapped) != 0)
+            return a;
+        return QHostAddress(quint32(b[12]) << 24 | quint32(b[13]) << 16 | quint32(b[14]) << 8 | quint32(b[15]));
+    };
+    const QHostAddress l = plain(listed);
+    const QHostAddress p = plain(peer);
+    if (l.protocol() != p.protocol())
+        return false;
+    if (l.protocol() == QAbstractSocket::IPv4Protocol)
+        return l.toIPv4Address() == p.toIPv4Address();
+    if (l.protocol() != QAbstractSocket::IPv6Protocol)
+        return false;
+    const Q_IPV6ADDR a = l.toIPv6Address();
+    const Q_IPV6ADDR b = p.toIPv6Address();
+    if (std::memcmp(a.c, b.c, sizeof a.c) != 0)
+        return false;
+    // A listed link-local address with its interface is that interface's only.
+    return l.scopeId().isEmpty() || l.scopeId() == p.scopeId();
 }
 
 void DataServerFeed::take(int fd, const QHostAddress &address)
@@ -374,8 +415,32 @@ void DataServerFeed::queueLine(const ConnectionPtr &c, const QByteArray &line)
     });
 }
 
+void DataServerFeed::stopAtShutdown()
+{
+    if (m_stopped)
+        return;
+    m_stopped = true;
+    stopAccepting();
+    for (const auto *list : {&m_connections, &m_finishing}) {
+        for (const ConnectionPtr &c : *list) {
+            c->idle->stop();
+            c->lineTimer->stop();
+            if (c->socket) {
+                QObject::disconnect(c->socket, nullptr, this, nullptr);
+                c->socket->close();
+            }
+        }
+    }
+    if (m_waiting > 0)
+        m_ctx.reporter.addLogLine(QString(), text("Data server: %1 waiting lines dropped at shut-down",
+                                                  "데이터 서버: 종료로 대기 중인 %1줄을 버렸습니다")
+                                                 .arg(m_waiting));
+}
+
 void DataServerFeed::handleQueued(const ConnectionPtr &c, const QByteArray &line)
 {
+    if (m_stopped)
+        return;
     m_linePeer = c->peer;
     HandleServerLine(line);
     m_linePeer.clear();
@@ -384,8 +449,29 @@ void DataServerFeed::handleQueued(const ConnectionPtr &c, const QByteArray &line
     --c->waiting;
     if (c->socket && !c->socket->isClosed())
         c->socket->write(ServerLine::reply(ServerSignStatus));
-    emit lineHandled();
     pump(); // room again: the lines that have arrived meanwhile go on at once
+}
+
+bool DataServerFeed::finished(const ConnectionPtr &c)
+{
+    PeerConnection *socket = c->socket;
+    if (c->abandoned || !socket || socket->isClosed() || socket->writeEnded())
+        return c->abandoned || c->waiting == 0;
+    if (c->waiting > 0 || socket->bytesToWrite() > 0)
+        return false;
+    if (!c->dropped)
+        return true; // the peer has ended its sending: a close resets nothing
+    // We ended it while the peer may still send: a close now would reset the
+    // connection and throw away the answers the kernel has not delivered. Our
+    // end of stream follows the answers; what the peer sends is read away
+    // until it closes too or has acknowledged every answer.
+    if (!c->lingering) {
+        c->lingering = true;
+        socket->endWriting();
+        socket->setReading(true);
+    }
+    socket->discardInput(ReadChunkBytes * 16);
+    return socket->readEnded() || socket->unacknowledgedBytes() == 0;
 }
 
 void DataServerFeed::finishConnections()
@@ -394,8 +480,7 @@ void DataServerFeed::finishConnections()
     for (auto it = m_finishing.begin(); it != m_finishing.end();) {
         const ConnectionPtr &c = *it;
         PeerConnection *socket = c->socket;
-        const bool answered = !socket || socket->isClosed() || socket->writeEnded() || socket->bytesToWrite() == 0;
-        if (c->waiting > 0 || !answered) {
+        if (!finished(c)) {
             ++it;
             continue;
         }
@@ -437,7 +522,7 @@ void DataServerFeed::drop(ConnectionPtr c, const QString &why)
     c->unsplit.clear();
     c->lineTimer->stop();
     if (c->socket)
-        c->socket->close(); // its answers have nowhere to go
+        c->socket->setReading(false); // the lines it sent before are still answered
     if (m_live == c)
         m_live.reset();
     pump();
@@ -445,10 +530,17 @@ void DataServerFeed::drop(ConnectionPtr c, const QString &why)
 
 void DataServerFeed::idleTimedOut(const ConnectionPtr &c)
 {
-    if (c->socket && c->socket->bytesToWrite() > 0)
-        drop(c, text("answers not read: connection closed", "응답을 읽지 않아 연결을 닫았습니다"));
-    else
-        drop(c, text("no data: connection closed", "데이터 없음: 연결을 닫았습니다"));
+    const bool answersWait = c->socket && c->socket->bytesToWrite() > 0;
+    const QString notRead = text("answers not read: connection closed", "응답을 읽지 않아 연결을 닫았습니다");
+    if (!c->dropped)
+        drop(c, answersWait ? notRead : text("no data: connection closed", "데이터 없음: 연결을 닫았습니다"));
+    else if (answersWait)
+        log(c->peer, QStringLiteral("Data server: ") + c->peer + QStringLiteral(": ") + notRead);
+    if (answersWait || c->lingering) {
+        // The peer had its time to take its answers: closed as it is.
+        c->abandoned = true;
+        pump();
+    }
 }
 
 void DataServerFeed::updateTimers()
@@ -468,7 +560,7 @@ void DataServerFeed::updateTimers()
     }
     for (const ConnectionPtr &c : m_finishing) {
         const bool answersWait = c->socket && !c->socket->writeEnded() && c->socket->bytesToWrite() > 0;
-        run(c, c->waiting == 0 && answersWait);
+        run(c, c->waiting == 0 && (answersWait || c->lingering));
     }
 }
 
@@ -480,21 +572,19 @@ void DataServerFeed::HandleServerLine(const QByteArray &line)
     // The link is ours now: a cancel left from an earlier operation must not end this send.
     protocol.setCancelFlag(false);
     if (m_ctx.setup.Multi) {
-        TargetSign target(m_ctx.setup, m_ctx.signs, m_ctx.links, m_ctx.reporter, m_ctx.language);
         for (int i = 0; i < m_ctx.signs.SignCount(); ++i) {
             auto setSlot = [this, i](const QString &state) {
                 if (i < ServerLine::SlotCount)
                     ServerSignStatus[i] = state;
             };
             SignTarget t;
-            if (TargetSign::resolve(m_ctx.setup, m_ctx.signs, i, t) != TargetSign::Choice::Ready) {
-                setSlot(ServerLine::slotBad());
-                continue;
-            }
-            if (t.cdma)
+            QString unreachable;
+            if (TargetSign::resolve(m_ctx.setup, m_ctx.signs, i, t) == TargetSign::Choice::Ready && t.cdma)
                 continue; // a CDMA sign takes no text lines
-            if (!target.connect(t, false)) {
+            if (!reachListedSign(m_ctx, i, t, unreachable)) {
                 setSlot(ServerLine::slotBad());
+                // Counted, not repeated, when the sign stays away record after record.
+                m_limiter.log(m_linePeer, t.logPrefix, unreachable);
                 continue;
             }
             if (protocol.CancelFlag()) {
@@ -503,14 +593,17 @@ void DataServerFeed::HandleServerLine(const QByteArray &line)
             }
             const bool answered = protocol.SendDataWait(t.isLan, t.address, weather, int(weather.size()),
                                                         Frames::CMD_INFO_DATA, false);
-            setSlot(answered ? ServerLine::slotGood() : ServerLine::slotBad());
+            // A sign that refused the line did not take it: the reply says so, as the log does.
+            setSlot(answered && !protocol.answerRefused() ? ServerLine::slotGood() : ServerLine::slotBad());
             m_limiter.log(m_linePeer, t.logPrefix,
-                          answered ? QStringLiteral("서버 데이터 전송 성공") : QStringLiteral("서버 데이터 전송 실패"));
+                          sendOutcomeLine(m_ctx, answered, QStringLiteral("서버 데이터 전송 성공"),
+                                          QStringLiteral("서버 데이터 전송 실패")));
         }
     } else {
         const bool answered = protocol.SendDataWait(m_ctx.setup.ComKind, m_ctx.setup.Controler1, weather,
                                                     int(weather.size()), Frames::CMD_INFO_DATA, false);
-        log(m_linePeer, m_ctx.language.logMessage(answered ? 4 : 3));
+        log(m_linePeer,
+            sendOutcomeLine(m_ctx, answered, m_ctx.language.logMessage(4), m_ctx.language.logMessage(3)));
     }
     SaveServerData(line);
 }

@@ -41,7 +41,9 @@ class QTcpServer;
 // last is written. A client that connects while the one before has closed (we
 // may not have read to its end yet) is taken, and its lines follow the earlier
 // ones. Only when we end a connection (time-outs, not a record) is what it
-// still had unread dropped, and the log says how many lines that was.
+// still had unread dropped, and the log says how many lines that was; the
+// lines read before are still answered, and the connection is closed only
+// once the peer has taken those answers (or has not read for idleTimeoutMs).
 class DataServerFeed : public QObject
 {
     Q_OBJECT
@@ -63,18 +65,28 @@ public:
     // The addresses in a list of peers (blanks, commas or semicolons between
     // them); false when an entry is no address or the value names none.
     static bool parsePeers(const QString &text, QList<QHostAddress> &peers);
+    // Whether a peer is the listed address: the same address, an IPv4 one
+    // also when it comes IPv4-mapped (::ffff:a.b.c.d) on a port of both kinds.
+    static bool samePeer(const QHostAddress &listed, const QHostAddress &peer);
     // One address: four decimal numbers 0-255 (leading zeros are decimal), or IPv6.
     static bool parseAddress(const QString &text, QHostAddress &address);
-    // The listen address of the settings: empty means every interface.
+    // The listen address of the settings: empty means every interface, IPv4
+    // and IPv6; an address of one kind ("0.0.0.0", "::") listens on that kind only.
     static bool parseListenAddress(const QString &text, QHostAddress &address);
 
-    // Opens the listening port from the settings (ServerListenAddress, ServerPort).
+    // Opens the listening port from the settings (ServerListenAddress,
+    // ServerPort); the log says why when it cannot.
     bool listen();
     // Opens the listening port on this address and port (0: any free port).
     bool listenOn(const QHostAddress &address, quint16 port);
 
     // The state of the signs at list positions 0 to 9, as the replies carry it.
     std::array<QString, ServerLine::SlotCount> ServerSignStatus;
+
+    // The program ends: nothing more is accepted, read or handled; the lines
+    // still waiting for the sign are dropped and counted in one log line, so
+    // that the log's exit line can be its last.
+    void stopAtShutdown();
 
     // Handles one line: log, build, send, keep in ServerData.dat.
     void HandleServerLine(const QByteArray &line);
@@ -85,20 +97,17 @@ public:
     int idleTimeoutMs = 60000;
     // A line not ended this long after its first byte closes the connection.
     int lineTimeoutMs = 10000;
-    // A connected client holds the slot (until we have read its close).
-    bool hasClient() const { return m_live != nullptr; }
-    // Lines read and not yet handled and answered.
-    int waitingLines() const { return m_waiting; }
-    // Connections still open: being read, or waiting for their lines' answers.
-    int heldConnections() const { return int(m_connections.size() + m_finishing.size()); }
-
 signals:
-    // A line was handled and answered (for tests).
-    void lineHandled();
     // An accepted connection has ended and all it sent has been read (for tests).
     void connectionEnded();
 
 private:
+    friend class DataServerFeedProbe; // what the tests look at
+    // A connected client holds the slot (until we have read its close).
+    bool hasClient() const { return m_live != nullptr; }
+    // Connections still open: being read, or waiting for their lines' answers.
+    int heldConnections() const { return int(m_connections.size() + m_finishing.size()); }
+
     // One connection: what is read of it and what of it waits.
     struct Connection {
         QPointer<PeerConnection> socket;
@@ -107,6 +116,8 @@ private:
         QByteArray unsplit; // read from the socket, not yet cut into lines
         int waiting = 0;    // its lines waiting for the sign
         bool dropped = false; // we ended it: nothing more is read
+        bool lingering = false; // we ended it and its answers are out: it waits for the peer to take them
+        bool abandoned = false; // the peer did not take its answers in time: closed as it is
         std::unique_ptr<SourceTimer> idle;
         std::unique_ptr<SourceTimer> lineTimer;
     };
@@ -127,6 +138,8 @@ private:
     void handleQueued(const ConnectionPtr &c, const QByteArray &line);
     // Closes the connections whose lines are all answered.
     void finishConnections();
+    // Whether a connection read to its end may be closed now.
+    bool finished(const ConnectionPtr &c);
     void drop(ConnectionPtr c, const QString &why); // by value: c may be m_live, which it resets
     void idleTimedOut(const ConnectionPtr &c);
     void updateTimers();
@@ -147,4 +160,5 @@ private:
     SourceTimer m_acceptRetry;
     int m_waiting = 0;
     bool m_pumping = false;
+    bool m_stopped = false;
 };

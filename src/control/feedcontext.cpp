@@ -6,6 +6,7 @@
 #include "control/targetsign.h"
 #include "language/flanguage.h"
 #include "signlink/signlinks.h"
+#include "signlink/signprotocol.h"
 
 bool connectConfiguredSign(const FeedContext &context)
 {
@@ -21,4 +22,29 @@ bool connectConfiguredSign(const FeedContext &context)
     context.reporter.addLogLine(QString(), line);
     context.reporter.showStatus(line);
     return false;
+}
+
+bool reachListedSign(const FeedContext &context, int index, SignTarget &target, QString &line)
+{
+    const bool korean = context.language.isKorean();
+    const QString failed = context.language.logMessage(6);
+    if (TargetSign::resolve(context.setup, context.signs, index, target) != TargetSign::Choice::Ready) {
+        line = ControlTexts::withReason(failed, context.language.message(33));
+        return false;
+    }
+    TargetSign sign(context.setup, context.signs, context.links, context.reporter, context.language);
+    const LinkOutcome outcome = sign.connectOutcome(target, false);
+    if (outcome == LinkOutcome::Connected)
+        return true;
+    line = ControlTexts::withReason(failed, ControlTexts::linkFailure(korean, outcome));
+    return false;
+}
+
+QString sendOutcomeLine(const FeedContext &context, bool answered, const QString &sent, const QString &failed)
+{
+    if (!answered)
+        return failed;
+    if (context.protocol.answerRefused())
+        return ControlTexts::withReason(failed, ControlTexts::refusedBySign(context.language.isKorean()));
+    return sent;
 }

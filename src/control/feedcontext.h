@@ -3,6 +3,7 @@
 #include <QString>
 
 class FLanguage;
+struct SignTarget;
 class LinkGate;
 class Reporter;
 class SignLinks;
@@ -29,3 +30,11 @@ struct FeedContext {
 // When it cannot be reached the log and the status bar say where and why, and
 // false comes back: nothing is to be sent. Single-sign mode uses the link as it is.
 bool connectConfiguredSign(const FeedContext &context);
+
+// Multi-sign mode: sign index of the list made ready for a feed's frame (its
+// address worked out, its link up, no message shown). False when it cannot be
+// reached; line is then the log line that says why, for the sign's prefix.
+bool reachListedSign(const FeedContext &context, int index, SignTarget &target, QString &line);
+// The log line of one send (answered: what the send-and-wait layer returned):
+// sent, failed (no answer), or failed with the reason when the sign refused the frame.
+QString sendOutcomeLine(const FeedContext &context, bool answered, const QString &sent, const QString &failed);

@@ -4,7 +4,9 @@
 
 #include <cerrno>
 #include <fcntl.h>
+#include <linux/sockios.h>
 #include <poll.h>
+#include <sys/ioctl.h>
 #include <sys/socket.h>
 #include <unistd.h>
 
@@ -92,14 +94,48 @@ void PeerConnection::flush()
     }
     m_out.remove(0, sent);
     m_writeNotifier->setEnabled(!m_out.isEmpty());
+    if (m_out.isEmpty() && m_endWriting)
+        ::shutdown(m_fd, SHUT_WR);
     if (sent > 0)
         emit bytesWritten();
+}
+
+void PeerConnection::endWriting()
+{
+    if (m_fd < 0 || m_endWriting)
+        return;
+    m_endWriting = true;
+    if (m_out.isEmpty())
+        ::shutdown(m_fd, SHUT_WR);
+}
+
+qint64 PeerConnection::unacknowledgedBytes() const
+{
+    int queued = 0;
+    if (m_fd < 0 || ::ioctl(m_fd, SIOCOUTQ, &queued) != 0)
+        return 0;
+    return queued;
+}
+
+void PeerConnection::discardInput(qint64 max)
+{
+    for (qint64 taken = 0; taken < max;) {
+        const QByteArray bytes = read(qMin<qint64>(max - taken, 64 * 1024));
+        if (bytes.isEmpty())
+            return;
+        taken += bytes.size();
+    }
 }
 
 void PeerConnection::close()
 {
     if (m_fd < 0)
         return;
+    if (!m_writeEnded && !m_out.isEmpty())
+        flush();
+    // Closing with unread bytes would reset the connection and throw away
+    // the answers the kernel has not delivered yet.
+    discardInput(MaxDiscardedAtClose);
     // The notifiers stop before their descriptor goes; close() may run in their own signal.
     for (QSocketNotifier *n : {m_readNotifier, m_writeNotifier}) {
         n->setEnabled(false);

@@ -10,11 +10,16 @@ class QSocketNotifier;
 // ends only our reading, and only once we have read all the kernel still holds
 // of it; a peer that has shut down its sending side still gets what we write;
 // a write the peer can no longer take drops our unsent bytes and nothing we
-// have yet to read.
+// have yet to read. A close never resets a connection whose peer still
+// sends: what it sent is read away first, so the answers the kernel still
+// holds for it are delivered and not thrown away.
 class PeerConnection : public QObject
 {
     Q_OBJECT
 public:
+    // What close() reads away at most; a peer that sends faster than that is reset.
+    static constexpr qint64 MaxDiscardedAtClose = 16 * 1024 * 1024;
+
     // Takes the descriptor (made non-blocking here); it is closed with this object.
     explicit PeerConnection(int fd, QObject *parent = nullptr);
     ~PeerConnection() override;
@@ -35,8 +40,15 @@ public:
     qint64 bytesToWrite() const { return m_out.size(); }
     // The peer can take no more: what waited is dropped and further writes are ignored.
     bool writeEnded() const { return m_writeEnded; }
+    // Sends our end of stream once everything queued has gone to the kernel.
+    void endWriting();
+    // Bytes handed to the kernel that the peer has not acknowledged yet.
+    qint64 unacknowledgedBytes() const;
+    // Reads and drops what the peer sent, at most max bytes.
+    void discardInput(qint64 max);
 
-    // Closes the descriptor now; unsent bytes are dropped.
+    // Closes the descriptor now: queued bytes get one more try without
+    // waiting, those the peer cannot take now are dropped.
     void close();
     bool isClosed() const { return m_fd < 0; }
 
@@ -56,4 +68,5 @@ private:
     QByteArray m_out;
     bool m_readEnded = false;
     bool m_writeEnded = false;
+    bool m_endWriting = false;
 };

@@ -1,9 +1,12 @@
 #include "control/productiondata.h"
 
 #include "common/backupsave.h"
+#include "common/reporter.h"
 #include "common/setup.h"
+#include "control/controltexts.h"
 #include "control/feedfiles.h"
 #include "control/targetsign.h"
+#include "language/flanguage.h"
 #include "platform/codepage.h"
 #include "signlink/signlist.h"
 #include "signlink/signprotocol.h"
@@ -115,9 +118,12 @@ bool ProductionData::readHead(const QString &path, int size, QByteArray &bytes)
     return true;
 }
 
-void ProductionData::sendColorFrame(bool isLan, quint8 address)
+void ProductionData::sendColorFrame(bool isLan, quint8 address, const QString &logPrefix)
 {
-    m_ctx.protocol.SendRecordWait(isLan, address, Frames::CMD_INFO_SETUP, 0, 0, 1);
+    const bool answered = m_ctx.protocol.SendRecordWait(isLan, address, Frames::CMD_INFO_SETUP, 0, 0, 1);
+    const bool korean = m_ctx.language.isKorean();
+    m_ctx.reporter.addLogLine(logPrefix, sendOutcomeLine(m_ctx, answered, ControlTexts::colourTableSent(korean),
+                                                         ControlTexts::colourTableNotSent(korean)));
 }
 
 ProductionData::FileResult ProductionData::sendColorTable()
@@ -137,7 +143,7 @@ ProductionData::FileResult ProductionData::sendColorTable()
     // The table just read goes out, not what an earlier send left in the frame.
     fillColorFrame(ColorData);
     if (connectConfiguredSign(m_ctx))
-        sendColorFrame(m_ctx.setup.ComKind, m_ctx.setup.Controler1);
+        sendColorFrame(m_ctx.setup.ComKind, m_ctx.setup.Controler1, QString());
     if (!replaceWithBackup(path, ColorData, &lastError))
         return FileResult::Unwritable;
     return FileResult::Ok;
@@ -158,17 +164,17 @@ ProductionData::FileResult ProductionData::SendFormClick()
     }
     fillColorFrame(table);
     if (!m_ctx.setup.Multi) {
-        sendColorFrame(m_ctx.setup.ComKind, m_ctx.setup.Controler1);
+        sendColorFrame(m_ctx.setup.ComKind, m_ctx.setup.Controler1, QString());
         return FileResult::Ok;
     }
-    TargetSign target(m_ctx.setup, m_ctx.signs, m_ctx.links, m_ctx.reporter, m_ctx.language);
     for (int i = 0; i < m_ctx.signs.SignCount(); ++i) {
         SignTarget t;
-        if (TargetSign::resolve(m_ctx.setup, m_ctx.signs, i, t) != TargetSign::Choice::Ready)
+        QString unreachable;
+        if (!reachListedSign(m_ctx, i, t, unreachable)) {
+            m_ctx.reporter.addLogLine(t.logPrefix, unreachable);
             continue;
-        if (!target.connect(t, false))
-            continue;
-        sendColorFrame(t.isLan, t.address);
+        }
+        sendColorFrame(t.isLan, t.address, t.logPrefix);
     }
     return FileResult::Ok;
 }

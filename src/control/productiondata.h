@@ -60,7 +60,8 @@ private:
     // Up to size bytes from the start of the file; false with lastError set when it cannot be read.
     bool readHead(const QString &path, int size, QByteArray &bytes);
     void fillColorFrame(const QByteArray &table);
-    void sendColorFrame(bool isLan, quint8 address);
+    // Sends the colour frame and logs under the prefix whether the sign took it.
+    void sendColorFrame(bool isLan, quint8 address, const QString &logPrefix);
 
     FeedContext m_ctx;
 };

@@ -22,7 +22,6 @@ public:
     explicit WeatherFeed(const FeedContext &context, QObject *parent = nullptr);
 
     WeatherTables &tables() { return m_tables; }
-    const std::vector<_STWeatherItem> &WeatherItems() const { return m_items; }
 
     // Reloads the tables from Sys; a missing file is reported in the status bar.
     void LoadWeatherData();
@@ -41,7 +40,6 @@ public:
     void setAutoFetch(bool on);
     bool BootFirst = false;
     int BootTimerCnt = 0; // this feed's own tick counter
-    bool bootTimerOn() const { return m_bootOn; }
     void setBootTimerOn(bool on);
     // One tick of the boot timer (the timer calls it every second).
     void BootTimerTimer();
@@ -56,6 +54,9 @@ signals:
     void fetchDone();
 
 private:
+    friend class WeatherFeedProbe; // what the tests look at
+    const std::vector<_STWeatherItem> &WeatherItems() const { return m_items; }
+    bool bootTimerOn() const { return m_bootOn; }
     void fetchFinished(const FtpFetcher::Result &result);
     void buildAndSend();
     QString text(const char *english, const char *korean) const;

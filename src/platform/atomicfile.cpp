@@ -190,7 +190,8 @@ int removeStaleSaveFiles(const QString &folder)
 {
     const QDir dir(folder);
     const QString marker = QLatin1String(SaveFileMarker);
-    const QStringList names = FolderNames::entries(folder, QByteArrayLiteral(".lumor-"));
+    // A folder that cannot be read is left alone; the commit completion tells of it.
+    const QStringList names = FolderNames::entries(folder, QByteArrayLiteral(".lumor-")).value_or(QStringList());
     for (const QString &name : names)
         if (name.endsWith(QLatin1String(CommitJournalMarker)))
             return 0;

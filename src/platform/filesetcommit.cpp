@@ -1,6 +1,7 @@
 #include "platform/filesetcommit.h"
 
 #include "platform/atomicfile.h"
+#include "platform/filestamp.h"
 #include "platform/foldernames.h"
 #include "platform/programfolder.h"
 #include "platform/systemerror.h"
@@ -52,6 +53,24 @@ bool runJournal(const QString &journalPath, const QList<CommitStep> &steps, QStr
             *error = dir.filePath(name) + QStringLiteral(": ") + why;
         done = false;
     };
+    // A rename whose file is gone was done before, unless its target is gone
+    // too or is still the old file (the backup's twin): then a file of the set
+    // was lost, and the other steps would leave old and new files mixed.
+    for (const CommitStep &step : steps) {
+        const QFileInfo from(dir.filePath(step.from));
+        if (step.kind != CommitStep::Rename || from.exists() || from.isSymLink())
+            continue;
+        const QFileInfo to(dir.filePath(step.to));
+        const std::optional<FileStamp> now = fileStampOf(to.filePath());
+        const std::optional<FileStamp> old =
+            fileStampOf(to.filePath() + QLatin1String(SaveFileMarker) + QStringLiteral("backup"));
+        if (!now && !to.isSymLink())
+            failed(step.from, QStringLiteral("missing, and so is ") + step.to);
+        else if (now && old && now->device == old->device && now->inode == old->inode)
+            failed(step.from, QStringLiteral("missing, while ") + step.to + QStringLiteral(" is still the old file"));
+    }
+    if (!done)
+        return false;
     bool renamed = false;
     for (const CommitStep &step : steps) {
         if (step.kind != CommitStep::Rename)
@@ -130,9 +149,16 @@ bool commitFileSet(const QList<FileContent> &given, QString *error, const QStrin
 
     // The set's files as the folder spells them; names that differ only in
     // case are one file, written once, with the last bytes given for it.
+    // A folder that cannot be read may hold the file in another case: writing
+    // beside it would leave two.
+    QString unreadable;
+    auto spelt = [&](const QString &path) { return ProgramFolder::lookUp(path, &unreadable); };
     QList<FileContent> files;
     for (const FileContent &f : given) {
-        const QString path = QFileInfo(ProgramFolder::findCaseInsensitive(f.path)).absoluteFilePath();
+        const std::optional<QString> found = spelt(f.path);
+        if (!found)
+            return fail(f.path, unreadable);
+        const QString path = QFileInfo(*found).absoluteFilePath();
         auto same = std::find_if(files.begin(), files.end(), [&](const FileContent &o) {
             return o.path.compare(path, Qt::CaseInsensitive) == 0;
         });
@@ -144,12 +170,21 @@ bool commitFileSet(const QList<FileContent> &given, QString *error, const QStrin
     const QString folder = QFileInfo(files.first().path).absolutePath();
     QStringList going;
     for (const QString &l : leaving) {
-        const QString path = QFileInfo(ProgramFolder::findCaseInsensitive(l)).absoluteFilePath();
-        const bool written = std::any_of(files.begin(), files.end(), [&](const FileContent &f) {
-            return f.path.compare(path, Qt::CaseInsensitive) == 0;
-        });
-        if (!written && QFileInfo::exists(path) && !going.contains(path))
-            going << path;
+        // Every spelling of a leaving name goes (t.lag2 and T.LAG2).
+        const std::optional<QString> found = spelt(l);
+        const QFileInfo at(found.value_or(l));
+        const std::optional<QStringList> names =
+            found ? FolderNames::spellings(at.absolutePath(), at.fileName(), &unreadable) : std::nullopt;
+        if (!names)
+            return fail(l, unreadable);
+        for (const QString &name : *names) {
+            const QString path = QDir(at.absolutePath()).filePath(name);
+            const bool written = std::any_of(files.begin(), files.end(), [&](const FileContent &f) {
+                return f.path.compare(path, Qt::CaseInsensitive) == 0;
+            });
+            if (!written && !going.contains(path))
+                going << path;
+        }
     }
     // The journal names plain names of its own folder.
     for (const QString &path : [&] {
@@ -243,7 +278,11 @@ bool commitFileSet(const QList<FileContent> &given, QString *error, const QStrin
         return fail(files[i].path, why);
     }
     syncFolder(folder);
-    runJournal(forward.path, stepsOf(forward));
+    // The new files are in; what the journal could not remove stays listed
+    // there for the next start, and the user hears of it now.
+    if (!runJournal(forward.path, stepsOf(forward), &why))
+        return fail(files.first().path, QStringLiteral("saved, but an old file could not be removed (") + why
+                                            + QStringLiteral("); the next start removes it"));
     return true;
 }
 
@@ -252,8 +291,14 @@ int completeInterruptedCommits(const QString &folder, QStringList *problems)
     const QDir dir(folder);
     const QString marker = QLatin1String(CommitJournalMarker);
     int completed = 0;
-    const QStringList names = FolderNames::entries(folder, QByteArray(CommitJournalMarker));
-    for (const QString &name : names) {
+    QString unreadable;
+    const std::optional<QStringList> names = FolderNames::entries(folder, QByteArray(CommitJournalMarker), &unreadable);
+    if (!names) {
+        if (problems)
+            *problems << unreadable + QStringLiteral("; a save a kill interrupted there is not completed");
+        return 0;
+    }
+    for (const QString &name : *names) {
         if (!name.endsWith(marker))
             continue;
         const QString path = dir.filePath(name);

@@ -1,24 +1,64 @@
 #include "platform/foldernames.h"
 #include "platform/filestamp.h"
+#include "platform/systemerror.h"
 
 #include <QFile>
 #include <QHash>
 #include <QMutex>
 #include <QMutexLocker>
 
+#include <algorithm>
+#include <cerrno>
 #include <cstring>
 #include <ctime>
 #include <dirent.h>
 
 namespace FolderNames {
 
-QStringList entries(const QString &folder, const QByteArray &part)
+namespace {
+
+QMutex indexMutex;
+ReadFailure readFailure;
+
+bool cannotRead(const QString &folder, int code, QString *error)
 {
+    if (error)
+        *error = folder + QStringLiteral(": the folder cannot be read: ") + systemError(code);
+    return false;
+}
+
+// Missing or no folder at all: it holds no names, which is no read failure.
+bool isAbsence(int code)
+{
+    return code == ENOENT || code == ENOTDIR;
+}
+
+} // namespace
+
+std::optional<QStringList> entries(const QString &folder, const QByteArray &part, QString *error)
+{
+    {
+        const QMutexLocker lock(&indexMutex);
+        if (readFailure) {
+            if (const int code = readFailure(folder)) {
+                cannotRead(folder, code, error);
+                return std::nullopt;
+            }
+        }
+    }
     QStringList names;
     DIR *dir = ::opendir(QFile::encodeName(folder).constData());
-    if (!dir)
-        return names;
-    while (const dirent *entry = ::readdir(dir)) {
+    if (!dir) {
+        if (isAbsence(errno))
+            return names;
+        cannotRead(folder, errno, error);
+        return std::nullopt;
+    }
+    for (;;) {
+        errno = 0;
+        const dirent *entry = ::readdir(dir);
+        if (!entry)
+            break;
         const char *name = entry->d_name;
         if (std::strcmp(name, ".") == 0 || std::strcmp(name, "..") == 0)
             continue;
@@ -26,30 +66,25 @@ QStringList entries(const QString &folder, const QByteArray &part)
             continue;
         names << QFile::decodeName(name);
     }
+    const int readError = errno;
     ::closedir(dir);
+    if (readError != 0) {
+        cannotRead(folder, readError, error);
+        return std::nullopt;
+    }
     return names;
 }
 
 namespace {
 
-// What tells that a folder is the one an index was made of and unchanged since.
-std::optional<FileStamp> folderStampOf(const QString &folder)
-{
-    std::optional<FileStamp> stamp = fileStampOf(folder);
-    if (stamp && !stamp->folder)
-        stamp.reset();
-    return stamp;
-}
-
 struct Index {
     FileStamp stamp;
-    QHash<QString, QString> byFolded; // case-folded name -> the entry
+    QHash<QString, QStringList> byFolded; // case-folded name -> the entries, sorted
 };
 
 // Folders looked up in: the working folders and the few a user picks.
 constexpr int MostFolders = 64;
 
-QMutex indexMutex;
 QHash<QString, Index> indexes;
 
 // A folder time is kept in coarse steps (and on some file systems in whole
@@ -63,46 +98,78 @@ bool settled(const FileStamp &stamp)
     return now.tv_sec - stamp.modifiedNs / 1000000000 >= 2;
 }
 
-Index read(const QString &folder, const FileStamp &stamp)
+std::optional<Index> read(const QString &folder, const FileStamp &stamp, QString *error)
 {
     Index index{stamp, {}};
-    const QStringList names = entries(folder);
-    for (const QString &name : names) {
-        const QString folded = name.toCaseFolded();
-        auto it = index.byFolded.find(folded);
-        if (it == index.byFolded.end())
-            index.byFolded.insert(folded, name);
-        else if (name < *it)
-            *it = name;
-    }
+    const std::optional<QStringList> names = entries(folder, {}, error);
+    if (!names)
+        return std::nullopt;
+    for (const QString &name : *names)
+        index.byFolded[name.toCaseFolded()] << name;
+    for (QStringList &same : index.byFolded)
+        std::sort(same.begin(), same.end());
     return index;
 }
 
-} // namespace
-
-QString find(const QString &folder, const QString &name)
+// The entries spelt as name in any case; nothing when the folder cannot be read.
+std::optional<QStringList> lookUp(const QString &folder, const QString &name, QString *error)
 {
     if (name.isEmpty())
-        return {};
-    const std::optional<FileStamp> current = folderStampOf(folder);
-    if (!current)
-        return {};
-    const FileStamp &stamp = *current;
+        return QStringList();
+    const std::optional<FileStamp> stamp = fileStampOf(folder);
+    if (!stamp) {
+        if (isAbsence(errno))
+            return QStringList();
+        cannotRead(folder, errno, error);
+        return std::nullopt;
+    }
+    if (!stamp->folder)
+        return QStringList();
     const QString folded = name.toCaseFolded();
-    QMutexLocker lock(&indexMutex);
-    auto it = indexes.find(folder);
-    if (it != indexes.end() && it->stamp == stamp)
-        return it->byFolded.value(folded);
-    Index index = read(folder, stamp);
-    const QString found = index.byFolded.value(folded);
-    if (settled(stamp)) {
+    {
+        const QMutexLocker lock(&indexMutex);
+        auto it = indexes.find(folder);
+        if (it != indexes.end() && it->stamp == *stamp)
+            return it->byFolded.value(folded);
+    }
+    std::optional<Index> index = read(folder, *stamp, error);
+    const QMutexLocker lock(&indexMutex);
+    if (!index) {
+        indexes.remove(folder);
+        return std::nullopt;
+    }
+    const QStringList found = index->byFolded.value(folded);
+    if (settled(*stamp)) {
         if (indexes.size() >= MostFolders && !indexes.contains(folder))
             indexes.clear();
-        indexes.insert(folder, std::move(index));
+        indexes.insert(folder, std::move(*index));
     } else {
         indexes.remove(folder);
     }
     return found;
+}
+
+} // namespace
+
+std::optional<QString> find(const QString &folder, const QString &name, QString *error)
+{
+    const std::optional<QStringList> found = lookUp(folder, name, error);
+    if (!found)
+        return std::nullopt;
+    return found->isEmpty() ? QString() : found->first();
+}
+
+std::optional<QStringList> spellings(const QString &folder, const QString &name, QString *error)
+{
+    return lookUp(folder, name, error);
+}
+
+void setReadFailure(ReadFailure failure)
+{
+    const QMutexLocker lock(&indexMutex);
+    readFailure = std::move(failure);
+    // What was read before the failure came would hide it.
+    indexes.clear();
 }
 
 } // namespace FolderNames

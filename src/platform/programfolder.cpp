@@ -41,6 +41,11 @@ QString settingsFile(const QString &programFolder)
 
 QString findCaseInsensitive(const QString &path)
 {
+    return lookUp(path).value_or(path);
+}
+
+std::optional<QString> lookUp(const QString &path, QString *error)
+{
     QFileInfo info(path);
     if (info.exists())
         return path;
@@ -49,15 +54,19 @@ QString findCaseInsensitive(const QString &path)
         // The folder itself may differ in case (DATA/TEXT copied over from an old installation).
         if (folder.isEmpty() || folder == QLatin1String(".") || folder == QLatin1String("/") || folder == path)
             return path;
-        const QString found = findCaseInsensitive(folder);
-        if (found == folder || !QFileInfo(found).isDir())
+        const std::optional<QString> found = lookUp(folder, error);
+        if (!found)
+            return std::nullopt;
+        if (*found == folder || !QFileInfo(*found).isDir())
             return path;
-        folder = found;
+        folder = *found;
     }
     const QString name = info.fileName();
-    const QString entry = FolderNames::find(folder, name);
-    if (!entry.isEmpty())
-        return QDir(folder).filePath(entry);
+    const std::optional<QString> entry = FolderNames::find(folder, name, error);
+    if (!entry)
+        return std::nullopt;
+    if (!entry->isEmpty())
+        return QDir(folder).filePath(*entry);
     return folder == info.path() ? path : QDir(folder).filePath(name);
 }
 

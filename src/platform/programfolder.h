@@ -2,6 +2,8 @@
 
 #include <QString>
 
+#include <optional>
+
 // Where the program keeps its files ("ExeDir"): $LUMOR_HOME when set, else
 // $XDG_DATA_HOME/Lumor (~/.local/share/Lumor). Never the executable's folder:
 // a build or install folder may be wiped, and a site's settings, sign lists and
@@ -20,7 +22,12 @@ QString settingsFile(const QString &programFolder);
 // Path of a file inside the program folder. When the exact name is missing, a
 // case-insensitive match in its folder is returned (files from the original
 // program often differ in case); otherwise the exact path.
+// A folder on the way that cannot be read gives the exact path; a writer
+// uses lookUp instead, which tells it.
 QString findCaseInsensitive(const QString &path);
+// The same, but nothing (with *error, "folder: reason") when a folder on the
+// way cannot be read: the file may be there in another case.
+std::optional<QString> lookUp(const QString &path, QString *error = nullptr);
 // The same for path with its extension replaced (see withExtension): the
 // layout record, bitmap or part of a text, whatever case its name is in.
 QString findWithExtension(const QString &path, const QString &extension);

@@ -402,10 +402,10 @@ bool Schedule::WriteScheduleFile(const QString &fileName)
         bytes += item.serialize();
     QString error;
     // A schedule of that name in other letters (SHOW.SCH for Show.Sch) is the one written over.
-    if (!replaceWithBackup(ProgramFolder::findCaseInsensitive(fileName), bytes, &error)) {
+    if (!replaceWithBackup(fileName, bytes, &error)) {
         const QString text = QFileInfo(fileName).fileName() + QLatin1Char(' ') + caption(32);
         showStatus(text);
-        showBox(text, true);
+        showBox(text + QStringLiteral("\r\n") + error, true);
         return false;
     }
     SchItemCount = int(qMin<qsizetype>(records->size(), MaxItems));

@@ -408,7 +408,16 @@ bool TFormTextImage::SaveTextBitmap(const QString &fileName, bool noShift)
 {
     // The record and the bitmap of the text as its folder spells them: an old
     // TXT.RBC is the layout, and TXT.BZP is written over.
-    const QString rbcPath = ProgramFolder::findWithExtension(fileName, QStringLiteral(".rbc"));
+    // A folder that cannot be read may hold them in other letters: nothing is written beside them.
+    QString unreadable;
+    const std::optional<QString> rbcFound =
+        ProgramFolder::lookUp(withExtension(fileName, QStringLiteral(".rbc")), &unreadable);
+    const std::optional<QString> bzpFound = rbcFound ? ProgramFolder::lookUp(fileName, &unreadable) : std::nullopt;
+    if (!bzpFound) {
+        status(unreadable);
+        return false;
+    }
+    const QString rbcPath = *rbcFound;
     _STTextForm record;
     const RecordState state = readRecord(rbcPath, record);
     if (state == RecordState::Read) {
@@ -426,7 +435,7 @@ bool TFormTextImage::SaveTextBitmap(const QString &fileName, bool noShift)
     }
     const QImage bitmap = drawBitmap(state == RecordState::Read ? &record : nullptr, noShift);
     Image1 = bitmap;
-    return writeFileAtomically(ProgramFolder::findCaseInsensitive(fileName), encodeBmp24(bitmap));
+    return writeFileAtomically(*bzpFound, encodeBmp24(bitmap));
 }
 
 QImage TFormTextImage::renderBitmap(const _STTextForm &record, bool noShift)

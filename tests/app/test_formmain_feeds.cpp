@@ -3,8 +3,10 @@
 #include "app/formmain.h"
 #include "common/modalseam.h"
 #include "common/virtualtimesource.h"
+#include "platform/clock.h"
 #include "peers/dataserverclient.h"
 #include "peers/simsign.h"
+#include "support/feedprobes.h"
 
 #include <QAction>
 #include <QApplication>
@@ -16,7 +18,9 @@
 #include <QTimer>
 #include <gtest/gtest.h>
 
+#include <csignal>
 #include <functional>
+#include <unistd.h>
 
 #include "childcontrol.h"
 #include "whilemodal.h"
@@ -105,7 +109,7 @@ TEST_F(MainWindowFeeds, DataFileTimerFollowsReceiveAutoAndTheDialog)
     TFormMain m(exeDir);
     m.session().protocol().setTimeSource(&time);
     m.FormCreate();
-    EXPECT_TRUE(m.session().dataFileFeed().timerOn());
+    EXPECT_TRUE(DataFileFeedProbe::timerOn(m.session().dataFileFeed()));
     whileModal([&] { ctl<QAction>(m, "NReceiveTime")->trigger(); },
                [](QDialog &d) {
                    EXPECT_EQ(d.objectName(), QStringLiteral("FormGolfDataTime"));
@@ -113,7 +117,7 @@ TEST_F(MainWindowFeeds, DataFileTimerFollowsReceiveAutoAndTheDialog)
                    ctl<QPushButton>(d, "BitBtnOk")->click();
                    d.reject();
                });
-    EXPECT_FALSE(m.session().dataFileFeed().timerOn());
+    EXPECT_FALSE(DataFileFeedProbe::timerOn(m.session().dataFileFeed()));
     EXPECT_FALSE(m.session().setup().ReceiveAuto);
 }
 
@@ -143,4 +147,45 @@ TEST_F(MainWindowFeeds, ColourButtonAndDialogs)
                    d.reject();
                });
     EXPECT_TRUE(QFile::exists(exeDir + QStringLiteral("lumor.ini"))); // written however it closed
+}
+
+// A shut-down signal while the data server's lines wait for a sign that does
+// not answer: the lines still waiting are dropped and counted in one line, and
+// the exit line is the log's last, although the line being sent ends after it.
+TEST_F(MainWindowFeeds, DataServerLinesDroppedAtShutdownAreCountedBeforeTheExitLine)
+{
+    writeIni({});
+    Clock::setOverride([] { return QDateTime(QDate(2026, 3, 9), QTime(14, 5, 7)); });
+    VirtualTimeSource time;
+    TFormMain m(exeDir);
+    m.session().protocol().setTimeSource(&time);
+    m.FormCreate();
+    m.watchShutdownSignals();
+    bool done = false;
+    QObject::connect(&m, &TFormMain::shutDownDone, [&] { done = true; });
+    SimSign::Fault hold;
+    hold.kind = SimSign::Fault::Hold;
+    hold.times = -1;
+    sign.addFault(hold);
+    // The first line reaches the sign and waits for its answer; then the signal comes.
+    QObject::connect(&sign, &SimSign::frameReceived, &m, [] { ::kill(::getpid(), SIGTERM); }, Qt::QueuedConnection);
+    DataServerClient client;
+    ASSERT_TRUE(client.connectTo(QStringLiteral("127.0.0.1"), serverPort));
+    client.send(DataServerClient::record({"a#7150#6523#18000#1000#", "b#7150#6523#18000#1000#",
+                                          "c#7150#6523#18000#1000#"}));
+    QDeadlineTimer deadline(20000);
+    while (!done && !deadline.hasExpired())
+        QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents, 50);
+    ASSERT_TRUE(done);
+    // Whatever still winds down (the send the closed link ends) logs nothing more.
+    QCoreApplication::processEvents();
+    Clock::reset();
+
+    EXPECT_EQ(sign.frames().size(), 1);
+    const QList<QByteArray> lines = readAll(exeDir + QStringLiteral("Log/20260309.log")).split('\n');
+    ASSERT_GE(lines.size(), 3);
+    EXPECT_TRUE(lines[lines.size() - 1].isEmpty());
+    EXPECT_TRUE(lines[lines.size() - 2].endsWith("\t Exit Program\r")) << lines[lines.size() - 2].toStdString();
+    EXPECT_TRUE(lines[lines.size() - 3].contains("Data server: 3 waiting lines dropped at shut-down"))
+        << lines[lines.size() - 3].toStdString();
 }

@@ -192,9 +192,8 @@ TEST_F(MainWindowTransferTest, ShutdownSignalDuringATransferEndsWithoutAsking)
     EXPECT_FALSE(sign.card().complete());
     const QByteArray log = readAll(exeDir + QStringLiteral("Log/20260309.log"));
     EXPECT_TRUE(log.contains("Shut down by SIGTERM")) << log.toStdString();
-    EXPECT_TRUE(log.contains("\t Exit Program\r\n")) << log.toStdString();
-    // The transfer's own loop ends after the exit steps and says so.
-    EXPECT_TRUE(log.endsWith("Show.Sch transfer cancelled\r\n")) << log.toStdString();
+    // The transfer's own loop ends after the exit steps: the exit line stays the last.
+    EXPECT_TRUE(log.endsWith("\t Exit Program\r\n")) << log.toStdString();
 }
 
 TEST_F(MainWindowTransferTest, ScreenReaderToggleStartsTheTransferAsAClickDoes)

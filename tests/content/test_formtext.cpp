@@ -7,6 +7,8 @@
 #include "content/formtextposition.h"
 #include "content/textfileset.h"
 #include "language/flanguage.h"
+#include "platform/foldernames.h"
+#include "platform/systemerror.h"
 #include "schedule/jpegwriter.h"
 #include "schedule/picturefile.h"
 #include "schedule/richtexttesthelpers.h"
@@ -361,6 +363,22 @@ TEST_F(TextEditorTest, ATextInCapitalsIsSavedOverItsOwnFiles)
     EXPECT_EQ(again->part(1)->toPlainText(), QStringLiteral("새"));
     type(again->part(1), QStringLiteral("!"), Qt::red, 12);
     ASSERT_TRUE(again->NSaveClick());
+    EXPECT_EQ(names(), (QStringList{"TXT.LAG", "TXT.LAG2", "TXT.RBC", "txt.bzp"}));
+    EXPECT_TRUE(describeFile(text(QStringLiteral("TXT.LAG2"))).contains(QStringLiteral("새!")));
+
+    // The folder cannot be read (a disk error): the files are not "missing"
+    // and nothing goes in beside them; the open and the save say why.
+    const QString textFolder = QFileInfo(lower).absolutePath();
+    FolderNames::setReadFailure([textFolder](const QString &read) { return read == textFolder ? EIO : 0; });
+    auto blind = editor();
+    EXPECT_FALSE(blind->LoadTextFile(lower, false));
+    EXPECT_TRUE(blind->lastError().contains(systemError(EIO))) << blind->lastError().toStdString();
+    type(again->part(1), QStringLiteral("?"), Qt::red, 12);
+    reporter.boxes.clear();
+    EXPECT_FALSE(again->NSaveClick());
+    FolderNames::setReadFailure(nullptr);
+    ASSERT_EQ(reporter.boxes.size(), 1);
+    EXPECT_TRUE(reporter.boxes[0].text.contains(systemError(EIO))) << reporter.boxes[0].text.toStdString();
     EXPECT_EQ(names(), (QStringList{"TXT.LAG", "TXT.LAG2", "TXT.RBC", "txt.bzp"}));
     EXPECT_TRUE(describeFile(text(QStringLiteral("TXT.LAG2"))).contains(QStringLiteral("새!")));
 }

@@ -8,6 +8,7 @@
 #include "control/weatherfeed.h"
 #include "common/virtualtimesource.h"
 #include "controltesthelpers.h"
+#include "support/feedprobes.h"
 
 #include <QCoreApplication>
 #include <QDeadlineTimer>
@@ -71,6 +72,27 @@ public:
         if (!f.open(QIODevice::WriteOnly))
             return false;
         return f.write(bytes) == bytes.size();
+    }
+
+    // A LAN sign on a port no one listens on.
+    _STSignBoard unreachableTcpSign(const QString &name) const
+    {
+        _STSignBoard b = tcpSign(name);
+        QTcpServer closed;
+        if (closed.listen(QHostAddress::LocalHost, 0))
+            b.BaudPort = QString::number(closed.serverPort());
+        return b;
+    }
+
+    // The log lines under a sign's prefix ("Name : "), without the link's connection notes.
+    QStringList logsOf(const QString &prefix) const
+    {
+        QStringList out;
+        for (const QString &line : reporter.ownLogs()) {
+            if (line.startsWith(prefix))
+                out << line;
+        }
+        return out;
     }
 
     QString sysDir;

@@ -80,12 +80,12 @@ TEST_F(FeedForms, WeatherSettingsListRegionsAndApply)
     EXPECT_EQ(h.setup.ServerPass, QStringLiteral("pw"));
     EXPECT_TRUE(feed.autoFetch());
     EXPECT_TRUE(feed.BootFirst);
-    EXPECT_TRUE(feed.bootTimerOn());
+    EXPECT_TRUE(WeatherFeedProbe::bootTimerOn(feed));
     EXPECT_TRUE(h.setup.ReceiveAuto);
 
     child<QRadioButton>(&form, "rgAutoItem0")->setChecked(true);
     child<QPushButton>(&form, "BSave")->click();
-    EXPECT_FALSE(feed.bootTimerOn());
+    EXPECT_FALSE(WeatherFeedProbe::bootTimerOn(feed));
     EXPECT_TRUE(h.setup.ReceiveAuto);
     EXPECT_FALSE(form.isVisible());
 }
@@ -108,14 +108,14 @@ TEST_F(FeedForms, DataTimeApplyAndFileChoice)
     child<QPushButton>(&form, "BitBtnOk")->click();
     EXPECT_EQ(h.setup.ReceiveGolfTime, 60);
     EXPECT_FALSE(h.setup.ReceiveAuto);
-    EXPECT_FALSE(feed.timerOn());
+    EXPECT_FALSE(DataFileFeedProbe::timerOn(feed));
 
     type(period, QStringLiteral("30"));
     feed.TimerCnt = 12;
     child<QPushButton>(&form, "BitBtnOk")->click();
     EXPECT_EQ(h.setup.ReceiveGolfTime, 30);
     EXPECT_TRUE(h.setup.ReceiveAuto);
-    EXPECT_TRUE(feed.timerOn());
+    EXPECT_TRUE(DataFileFeedProbe::timerOn(feed));
     EXPECT_EQ(feed.TimerCnt, 0);
 
     ModalSeam::FileRequest asked;

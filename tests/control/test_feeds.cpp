@@ -15,9 +15,15 @@
 #include <QFileInfo>
 #include <QSignalSpy>
 
+#include <algorithm>
+#include <cstdio>
+#include <functional>
 #include <random>
 
+#include <fcntl.h>
+#include <sys/resource.h>
 #include <sys/stat.h>
+#include <unistd.h>
 
 namespace {
 
@@ -387,7 +393,7 @@ TEST_F(WeatherFetch, NoServerAndNoSignAreSaidAndTheTablesOnDiskAreUsed)
         for (const QString &line : h.reporter.logs)
             EXPECT_FALSE(line.contains(QStringLiteral("pw@"))) << line.toStdString();
     }
-    EXPECT_EQ(feed->WeatherItems().size(), 8u);
+    EXPECT_EQ(WeatherFeedProbe::WeatherItems(*feed).size(), 8u);
 }
 
 // An empty or garbage table from the server never replaces the one we have.
@@ -428,13 +434,13 @@ TEST_F(WeatherFetch, BootTimerFetchesOnceTheHourMarkHasPassed)
     serve();
     Clock::setOverride([] { return QDateTime(QDate(2026, 5, 1), QTime(10, 5, 0)); });
     feed->setAutoFetch(true);
-    EXPECT_TRUE(feed->bootTimerOn());
+    EXPECT_TRUE(WeatherFeedProbe::bootTimerOn(*feed));
     QSignalSpy done(feed.get(), &WeatherFeed::fetchDone);
     feed->BootTimerTimer(); // BootFirst
-    EXPECT_FALSE(feed->bootTimerOn());
+    EXPECT_FALSE(WeatherFeedProbe::bootTimerOn(*feed));
     EXPECT_EQ(feed->BootTimerCnt, 1981);
     ASSERT_TRUE(done.wait(DataServerClient::WaitMs));
-    EXPECT_TRUE(feed->bootTimerOn());
+    EXPECT_TRUE(WeatherFeedProbe::bootTimerOn(*feed));
     // Minute 16 second 0 is missed; the tick at 10:16:03 still fetches.
     Clock::setOverride([] { return QDateTime(QDate(2026, 5, 1), QTime(10, 15, 59)); });
     feed->BootTimerTimer();
@@ -448,7 +454,7 @@ TEST_F(WeatherFetch, BootTimerFetchesOnceTheHourMarkHasPassed)
     EXPECT_FALSE(feed->fetching());
     // Manual stops the timer.
     feed->setAutoFetch(false);
-    EXPECT_FALSE(feed->bootTimerOn());
+    EXPECT_FALSE(WeatherFeedProbe::bootTimerOn(*feed));
     Clock::reset();
 }
 
@@ -635,7 +641,23 @@ protected:
     void connectClient()
     {
         ASSERT_TRUE(client.connectTo(QStringLiteral("127.0.0.1"), server.serverPort()));
-        ASSERT_TRUE(waitUntil([&] { return feed->hasClient(); }));
+        ASSERT_TRUE(waitUntil([&] { return DataServerFeedProbe::hasClient(*feed); }));
+    }
+
+    // The port takes a new client and answers it.
+    void expectNextClientServed()
+    {
+        DataServerClient next;
+        ASSERT_TRUE(next.connectTo(QStringLiteral("127.0.0.1"), server.serverPort()));
+        next.send(DataServerClient::record({"x#2150#0#0#0#"}));
+        ASSERT_TRUE(next.waitForReplies(1));
+    }
+
+    // A port no one listens on now, on any address.
+    static int freePort()
+    {
+        QTcpServer probe;
+        return probe.listen(QHostAddress::Any, 0) ? probe.serverPort() : 0;
     }
 
     // A client that knocks while the allowed peers are this value is turned away.
@@ -718,7 +740,7 @@ TEST_F(DataServer, JunkAndEmptyLinesSendNothing)
     waitUntil([] { return false; }, 100);
     EXPECT_TRUE(uFrames().isEmpty());
     EXPECT_TRUE(client.replies().isEmpty());
-    EXPECT_TRUE(feed->hasClient());
+    EXPECT_TRUE(DataServerFeedProbe::hasClient(*feed));
     client.send("x\n" + QByteArray(5000, 'z') + "\ny#2150#0#0#0#\n");
     ASSERT_TRUE(client.waitForReplies(2));
     EXPECT_EQ(uFrames().size(), 2);
@@ -726,7 +748,7 @@ TEST_F(DataServer, JunkAndEmptyLinesSendNothing)
 
     DataServerClient junk;
     client.close();
-    ASSERT_TRUE(waitUntil([&] { return !feed->hasClient(); }));
+    ASSERT_TRUE(waitUntil([&] { return !DataServerFeedProbe::hasClient(*feed); }));
     ASSERT_TRUE(junk.connectTo(QStringLiteral("127.0.0.1"), server.serverPort()));
     junk.send("GET / HTTP/1.0\r\n\r\n");
     ASSERT_TRUE(junk.waitForClose());
@@ -740,7 +762,7 @@ TEST_F(DataServer, RefusedPeerAndSecondClient)
     ASSERT_TRUE(client.connectTo(QStringLiteral("127.0.0.1"), server.serverPort()));
     client.send(DataServerClient::record({"x#2150#0#0#0#"}));
     ASSERT_TRUE(client.waitForClose());
-    EXPECT_FALSE(feed->hasClient());
+    EXPECT_FALSE(DataServerFeedProbe::hasClient(*feed));
     EXPECT_TRUE(uFrames().isEmpty());
     EXPECT_TRUE(h.reporter.logs.contains(QStringLiteral("Data server: connection refused, peer not allowed: 127.0.0.1")));
 
@@ -752,7 +774,7 @@ TEST_F(DataServer, RefusedPeerAndSecondClient)
     DataServerClient first;
     DataServerClient second;
     ASSERT_TRUE(first.connectTo(QStringLiteral("127.0.0.1"), server.serverPort()));
-    ASSERT_TRUE(waitUntil([&] { return feed->hasClient(); }));
+    ASSERT_TRUE(waitUntil([&] { return DataServerFeedProbe::hasClient(*feed); }));
     ASSERT_TRUE(second.connectTo(QStringLiteral("127.0.0.1"), server.serverPort()));
     ASSERT_TRUE(second.waitForClose());
     first.send(DataServerClient::record({"x#2150#0#0#0#"}));
@@ -766,7 +788,7 @@ TEST_F(DataServer, RecordDuringATransferWaitsForItsEnd)
     client.send(DataServerClient::record({"x#2150#0#0#0#"}));
     waitUntil([] { return false; }, 150);
     EXPECT_TRUE(uFrames().isEmpty());
-    EXPECT_EQ(feed->waitingLines(), 1);
+    EXPECT_EQ(DataServerFeedProbe::waitingLines(*feed), 1);
     EXPECT_FALSE(h.protocol.CancelFlag());
     h.transferRunning = false;
     h.gate->released();
@@ -799,13 +821,13 @@ TEST_F(DataServer, IdleClientIsClosedAfterAMinute)
     ASSERT_TRUE(feed->listenOn(QHostAddress::LocalHost, 0));
     connectClient();
     h.virtualTime->advance(59000);
-    EXPECT_TRUE(feed->hasClient());
+    EXPECT_TRUE(DataServerFeedProbe::hasClient(*feed));
     client.send(DataServerClient::record({"x#2150#0#0#0#"}));
     ASSERT_TRUE(client.waitForReplies(1));
     h.virtualTime->advance(59000); // the answer started the minute again
-    EXPECT_TRUE(feed->hasClient());
+    EXPECT_TRUE(DataServerFeedProbe::hasClient(*feed));
     h.virtualTime->advance(1000);
-    EXPECT_FALSE(feed->hasClient());
+    EXPECT_FALSE(DataServerFeedProbe::hasClient(*feed));
     ASSERT_TRUE(client.waitForClose());
     EXPECT_TRUE(h.reporter.logs.last().endsWith(QStringLiteral("no data: connection closed")));
 }
@@ -847,7 +869,7 @@ TEST_F(DataServer, CloseRightAfterARecordKeepsItsLines)
         once.send(DataServerClient::record({"a#2150#0#0#0#", "b#7150#0#0#0#"}));
         once.close();
         ASSERT_TRUE(ended.wait(DataServerClient::WaitMs));
-        ASSERT_TRUE(waitUntil([&] { return feed->waitingLines() == 0 && !h.gate->busy(); }));
+        ASSERT_TRUE(waitUntil([&] { return DataServerFeedProbe::waitingLines(*feed) == 0 && !h.gate->busy(); }));
         EXPECT_EQ(uFrames().size() - before, signUp ? 2 : 0);
         EXPECT_EQ(h.fileBytes(h.sysDir + QStringLiteral("/ServerData.dat")), QByteArray("b#7150#0#0#0#"));
     }
@@ -872,7 +894,7 @@ TEST_F(DataServer, CloseAtEveryPointOfARecord)
         if (!part.isEmpty())
             once.send(part);
         once.close();
-        ASSERT_TRUE(waitUntil([&] { return ended.size() == cut + 1 && feed->waitingLines() == 0; })) << "cut " << cut;
+        ASSERT_TRUE(waitUntil([&] { return ended.size() == cut + 1 && DataServerFeedProbe::waitingLines(*feed) == 0; })) << "cut " << cut;
         ASSERT_EQ(uFrames().size(), expected) << "cut " << cut;
     }
     connectClient();
@@ -905,14 +927,14 @@ TEST_F(DataServer, ResetAfterABurstLosesNoLine)
         }
     });
     client.send(DataServerClient::record(lines));
-    ASSERT_TRUE(waitUntil([&] { return ended.size() == 1 && feed->waitingLines() == 0; }));
+    ASSERT_TRUE(waitUntil([&] { return ended.size() == 1 && DataServerFeedProbe::waitingLines(*feed) == 0; }));
     EXPECT_TRUE(deliveredAtReset);
     const QList<SimSign::Frame> frames = uFrames();
     ASSERT_EQ(frames.size(), lines.size());
     for (int i = 0; i < lines.size(); ++i)
         ASSERT_EQ(frames[i].data, ServerLine::weatherLine(ServerLine::parse(lines[i]))) << i;
-    EXPECT_FALSE(feed->hasClient());
-    EXPECT_EQ(feed->heldConnections(), 0);
+    EXPECT_FALSE(DataServerFeedProbe::hasClient(*feed));
+    EXPECT_EQ(DataServerFeedProbe::heldConnections(*feed), 0);
     EXPECT_EQ(h.fileBytes(h.sysDir + QStringLiteral("/ServerData.dat")), lines.last());
 }
 
@@ -934,11 +956,7 @@ TEST_F(DataServer, HalfCloseStillGetsEveryAnswer)
     EXPECT_EQ(ended.size(), 1);
     EXPECT_TRUE(h.reporter.logs.contains(
         QStringLiteral("Data server: 127.0.0.1: closed inside a line, its start was dropped")));
-    // The port takes the next client.
-    DataServerClient next;
-    ASSERT_TRUE(next.connectTo(QStringLiteral("127.0.0.1"), server.serverPort()));
-    next.send(DataServerClient::record({"x#2150#0#0#0#"}));
-    ASSERT_TRUE(next.waitForReplies(1));
+    expectNextClientServed();
 }
 
 // A client that closes and connects again at once, before we have seen its
@@ -962,7 +980,7 @@ TEST_F(DataServer, ReconnectRightAfterACloseIsTaken)
         once.back()->send(DataServerClient::record(lines));
         once.back()->close();
     }
-    ASSERT_TRUE(waitUntil([&] { return ended.size() == clients && feed->waitingLines() == 0; }));
+    ASSERT_TRUE(waitUntil([&] { return ended.size() == clients && DataServerFeedProbe::waitingLines(*feed) == 0; }));
     const QList<SimSign::Frame> frames = uFrames();
     ASSERT_EQ(frames.size(), sent.size());
     for (int i = 0; i < sent.size(); ++i)
@@ -1026,7 +1044,7 @@ TEST_F(DataServer, LogNamesAPeerThatResetAtOnce)
     ASSERT_TRUE(gone.connectTo(QStringLiteral("127.0.0.1"), server.serverPort()));
     gone.reset();
     ASSERT_TRUE(waitUntil([&] { return h.reporter.logs.contains(QStringLiteral("Data server: connected: 127.0.0.1")); }));
-    ASSERT_TRUE(waitUntil([&] { return feed->heldConnections() == 0; }));
+    ASSERT_TRUE(waitUntil([&] { return DataServerFeedProbe::heldConnections(*feed) == 0; }));
     connectClient();
     DataServerClient second;
     ASSERT_TRUE(second.connectTo(QStringLiteral("127.0.0.1"), server.serverPort()));
@@ -1090,9 +1108,9 @@ TEST_F(DataServer, SlowLineIsClosedAndFreesTheSlot)
     client.send("50");
     h.time.settle();
     h.time.advance(4900);
-    EXPECT_TRUE(feed->hasClient());
+    EXPECT_TRUE(DataServerFeedProbe::hasClient(*feed));
     h.time.advance(100);
-    EXPECT_FALSE(feed->hasClient());
+    EXPECT_FALSE(DataServerFeedProbe::hasClient(*feed));
     ASSERT_TRUE(client.waitForClose());
     EXPECT_TRUE(h.reporter.logs.last().endsWith(QStringLiteral("line not ended within 10 s: connection closed")));
     EXPECT_TRUE(uFrames().isEmpty());
@@ -1100,23 +1118,112 @@ TEST_F(DataServer, SlowLineIsClosedAndFreesTheSlot)
     // Each line has its own ten seconds; the opening too.
     DataServerClient next;
     ASSERT_TRUE(next.connectTo(QStringLiteral("127.0.0.1"), server.serverPort()));
-    ASSERT_TRUE(waitUntil([&] { return feed->hasClient(); }));
+    ASSERT_TRUE(waitUntil([&] { return DataServerFeedProbe::hasClient(*feed); }));
     next.send("STX!a#2150#0#0#0#\nb#7");
     ASSERT_TRUE(next.waitForReplies(1));
     h.time.advance(9000);
     next.send("150#0#0#0#\nc");
     ASSERT_TRUE(next.waitForReplies(2));
     h.time.advance(9000);
-    EXPECT_TRUE(feed->hasClient());
+    EXPECT_TRUE(DataServerFeedProbe::hasClient(*feed));
     h.time.advance(1000);
-    EXPECT_FALSE(feed->hasClient());
+    EXPECT_FALSE(DataServerFeedProbe::hasClient(*feed));
     DataServerClient opening;
     ASSERT_TRUE(opening.connectTo(QStringLiteral("127.0.0.1"), server.serverPort()));
-    ASSERT_TRUE(waitUntil([&] { return feed->hasClient(); }));
+    ASSERT_TRUE(waitUntil([&] { return DataServerFeedProbe::hasClient(*feed); }));
     opening.send("S");
     h.time.settle();
     h.time.advance(10000);
-    EXPECT_FALSE(feed->hasClient());
+    EXPECT_FALSE(DataServerFeedProbe::hasClient(*feed));
+}
+
+// A line left unended past its time while the lines before it wait for the
+// sign (the only time-out of ours that can meet waiting lines: the idle time
+// runs only while none waits): each of them is still sent and answered, and
+// the connection closes after the last answer.
+TEST_F(DataServer, LinesReadBeforeOurTimeOutAreStillAnswered)
+{
+    connectClient();
+    // A transfer holds the link: the lines wait, and the peer's time runs out meanwhile.
+    h.transferRunning = true;
+    QList<QByteArray> lines;
+    for (int i = 0; i < 40; ++i)
+        lines << "w#" + QByteArray::number(6000 + i) + "#0#0#0#";
+    client.send(DataServerClient::record(lines) + "w#21");
+    ASSERT_TRUE(waitUntil([&] { return DataServerFeedProbe::waitingLines(*feed) == lines.size(); }));
+    h.time.settle();
+    h.time.advance(feed->lineTimeoutMs);
+    ASSERT_FALSE(DataServerFeedProbe::hasClient(*feed));
+    EXPECT_TRUE(h.reporter.logs.last().endsWith(QStringLiteral("line not ended within 10 s: connection closed")));
+    // What the peer sends after that is read away, not answered, and resets nothing.
+    client.send("1#0#0#0#\nlate#2150#0#0#0#\n");
+    h.transferRunning = false;
+    h.gate->released();
+    ASSERT_TRUE(client.waitForReplies(lines.size()));
+    ASSERT_TRUE(client.waitForClose());
+    EXPECT_EQ(client.replies().size(), lines.size());
+    EXPECT_EQ(uFrames().size(), lines.size());
+    ASSERT_TRUE(waitUntil([&] { return DataServerFeedProbe::heldConnections(*feed) == 0; }));
+    expectNextClientServed();
+}
+
+// Out of descriptors: the client already connected is still read and
+// answered; the next one waits in the listening queue and is taken once
+// descriptors are free again.
+TEST_F(DataServer, OutOfDescriptorsKeepsServingTheClientAndTakesTheNextLater)
+{
+    useSerialSign();
+    connectClient();
+    DataServerClient next;
+    rlimit saved{};
+    ASSERT_EQ(::getrlimit(RLIMIT_NOFILE, &saved), 0);
+    // Every descriptor in use but one, which the next client's own socket takes.
+    std::vector<int> filler;
+    rlimit tight = saved;
+    tight.rlim_cur = std::min<rlim_t>(saved.rlim_cur, 4096);
+    ASSERT_EQ(::setrlimit(RLIMIT_NOFILE, &tight), 0);
+    for (int fd; (fd = ::dup(0)) >= 0;)
+        filler.push_back(fd);
+    ASSERT_FALSE(filler.empty());
+    ::close(filler.back());
+    filler.pop_back();
+    const bool nextConnected = next.connectTo(QStringLiteral("127.0.0.1"), server.serverPort());
+    QList<QByteArray> lines;
+    for (int i = 0; i < 3; ++i)
+        lines << "d#" + QByteArray::number(6000 + i) + "#0#0#0#";
+    client.send(DataServerClient::record(lines));
+    const bool answered = client.waitForReplies(lines.size());
+    h.time.advance(1000); // the accept is tried again: still no descriptor
+    const bool stillHeld = DataServerFeedProbe::heldConnections(*feed) == 1;
+    for (const int fd : filler)
+        ::close(fd);
+    ::setrlimit(RLIMIT_NOFILE, &saved);
+    ASSERT_TRUE(nextConnected);
+    EXPECT_TRUE(answered);
+    EXPECT_EQ(client.replies().size(), lines.size());
+    EXPECT_EQ(uFrames().size(), lines.size());
+    EXPECT_TRUE(stillHeld);
+    client.close();
+    ASSERT_TRUE(waitUntil([&] { return DataServerFeedProbe::heldConnections(*feed) == 0; }));
+    h.time.advance(1000);
+    ASSERT_TRUE(waitUntil([&] { return DataServerFeedProbe::hasClient(*feed); }));
+    next.send(DataServerClient::record({"x#2150#0#0#0#"}));
+    ASSERT_TRUE(next.waitForReplies(1));
+}
+
+// The program ending: the answers of the lines it has handled reach the
+// peer, and the peer sees the connection close.
+TEST_F(DataServer, ShutDownAnswersWhatWasHandledAndCloses)
+{
+    connectClient();
+    QList<QByteArray> lines;
+    for (int i = 0; i < 3; ++i)
+        lines << "s#" + QByteArray::number(6000 + i) + "#0#0#0#";
+    client.send(DataServerClient::record(lines) + "s#1");
+    ASSERT_TRUE(waitUntil([&] { return uFrames().size() == lines.size() && !h.gate->busy(); }));
+    feed.reset();
+    ASSERT_TRUE(client.waitForClose());
+    EXPECT_EQ(client.replies().size(), lines.size());
 }
 
 // What a peer makes us log: each kind once, then one count a minute.
@@ -1225,6 +1332,115 @@ TEST_F(DataServer, AllowedPeersThatAreNoListLetNobodyIn)
     connectClient();
 }
 
+// A peer is let in only by its own address; an IPv4 peer may come
+// IPv4-mapped on a port of both kinds.
+TEST(DataServerPeers, OnlyTheSameAddressMatches)
+{
+    const struct {
+        const char *listed;
+        const char *peer;
+        bool same;
+    } cases[] = {
+        {"127.0.0.1", "127.0.0.1", true},
+        {"127.0.0.1", "127.0.0.2", false},
+        {"127.0.0.1", "::1", false},
+        {"::1", "127.0.0.1", false},
+        {"1.2.3.4", "::1.2.3.4", false},
+        {"::1.2.3.4", "1.2.3.4", false},
+        {"1.2.3.4", "::ffff:1.2.3.4", true},
+        {"::ffff:1.2.3.4", "1.2.3.4", true},
+        {"::ffff:1.2.3.4", "::ffff:1.2.3.4", true},
+        {"1.2.3.4", "::ffff:1.2.3.5", false},
+        {"1.2.3.4", "2002:102:304::1", false},
+        {"::1", "::1", true},
+        {"2001:db8::1", "2001:db8:0:0:0:0:0:1", true},
+        {"2001:db8::1", "2001:db8::2", false},
+        {"0.0.0.0", "::", false},
+        {"0.0.0.0", "::ffff:0.0.0.0", true},
+        {"fe80::1%1", "fe80::1%1", true},
+        {"fe80::1%1", "fe80::1%2", false},
+        {"fe80::1", "fe80::1%2", true},
+    };
+    for (const auto &c : cases) {
+        QList<QHostAddress> listed;
+        ASSERT_TRUE(DataServerFeed::parsePeers(QString::fromLatin1(c.listed), listed)) << c.listed;
+        const QHostAddress peer(QString::fromLatin1(c.peer));
+        ASSERT_FALSE(peer.isNull()) << c.peer;
+        EXPECT_EQ(DataServerFeed::samePeer(listed.first(), peer), c.same) << c.listed << " / " << c.peer;
+    }
+}
+
+// 127.0.0.1 listed does not let in ::1 (the same host, another address).
+TEST_F(DataServer, AllowedPeerIsComparedByItsAddress)
+{
+    ASSERT_TRUE(feed->listenOn(QHostAddress::Any, 0));
+    h.setup.ServerAllowedPeers = QStringLiteral("127.0.0.1");
+    DataServerClient v6;
+    ASSERT_TRUE(v6.connectTo(QStringLiteral("::1"), server.serverPort()));
+    ASSERT_TRUE(v6.waitForClose());
+    EXPECT_TRUE(h.reporter.logs.contains(QStringLiteral("Data server: connection refused, peer not allowed: ::1")));
+    // The IPv4 peer comes IPv4-mapped on this port, and is let in.
+    connectClient();
+    client.send(DataServerClient::record({"x#2150#0#0#0#"}));
+    ASSERT_TRUE(client.waitForReplies(1));
+}
+
+// A listen address that is well written but cannot be bound is logged with
+// the reason; one of the host's own is taken. Binding sends nothing.
+TEST_F(DataServer, ListenAddressThatCannotBeBoundIsLogged)
+{
+    feed.reset();
+    server.close();
+    feed = std::make_unique<DataServerFeed>(*h.context, server);
+    h.setup.ServerPort = freePort();
+    const QString port = QString::number(h.setup.ServerPort);
+    for (const char *address : {"::ffff:127.0.0.1", "192.0.2.1"}) {
+        h.reporter.logs.clear();
+        h.setup.ServerListenAddress = QString::fromLatin1(address);
+        EXPECT_FALSE(feed->listen()) << address;
+        ASSERT_EQ(h.reporter.logs.size(), 1) << address;
+        EXPECT_TRUE(h.reporter.logs.first().startsWith(QStringLiteral("Data server: cannot listen on ") + QLatin1String(address)
+                                                       + QStringLiteral(" port ") + port + QStringLiteral(": ")))
+            << h.reporter.logs.first().toStdString();
+    }
+    h.reporter.logs.clear();
+    h.setup.ServerListenAddress = QStringLiteral("127.0.0.1");
+    h.setup.ServerPort = 70000;
+    EXPECT_FALSE(feed->listen());
+    EXPECT_EQ(h.reporter.logs, QStringList{QStringLiteral("Data server: not a port to listen on: 70000")});
+    // 127.0.0.2 is the loopback's too.
+    h.reporter.logs.clear();
+    h.setup.ServerListenAddress = QStringLiteral("127.0.0.2");
+    h.setup.ServerPort = freePort();
+    ASSERT_TRUE(feed->listen());
+    EXPECT_TRUE(h.reporter.logs.isEmpty());
+    ASSERT_TRUE(client.connectTo(QStringLiteral("127.0.0.2"), server.serverPort()));
+    client.send(DataServerClient::record({"x#2150#0#0#0#"}));
+    ASSERT_TRUE(client.waitForReplies(1));
+}
+
+// An empty listen address takes IPv4 and IPv6 peers; "::" IPv6 ones only and
+// "0.0.0.0" IPv4 ones only, as written.
+TEST_F(DataServer, ListenAddressKindDecidesWhoCanConnect)
+{
+    const struct {
+        const char *listen;
+        bool v4;
+        bool v6;
+    } cases[] = {{"", true, true}, {"::", false, true}, {"0.0.0.0", true, false}};
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.listen);
+        h.setup.ServerListenAddress = QString::fromLatin1(c.listen);
+        h.setup.ServerPort = freePort();
+        ASSERT_TRUE(feed->listen());
+        for (const char *peer : {"127.0.0.1", "::1"}) {
+            const bool v6 = QString::fromLatin1(peer).contains(QLatin1Char(':'));
+            DataServerClient probe;
+            EXPECT_EQ(probe.connectTo(QString::fromLatin1(peer), server.serverPort(), 5000), v6 ? c.v6 : c.v4) << peer;
+        }
+    }
+}
+
 // The abuse run: the crash sequence, 10,000 pipelined lines ended by a reset,
 // junk, a reconnect right after a close, a half-close, refused connections
 // and a slow peer, on one port. Afterwards the program still answers, every
@@ -1236,7 +1452,7 @@ TEST_F(DataServer, AbuseRunLeavesItAliveAndTheLogSmall)
     QList<QByteArray> sent; // every complete line, in the order the sign must get them
     QSignalSpy ended(feed.get(), &DataServerFeed::connectionEnded);
     const auto settled = [&](int connections) {
-        return waitUntil([&] { return ended.size() == connections && feed->waitingLines() == 0; });
+        return waitUntil([&] { return ended.size() == connections && DataServerFeedProbe::waitingLines(*feed) == 0; });
     };
 
     DataServerClient crash;
@@ -1450,7 +1666,7 @@ TEST_F(DataFilePoll, ChangedFileIsSentOnce)
     EXPECT_EQ(h.sign.frames().last().data.mid(164, 41).mid(21, 5), QByteArray("  45 "));
     EXPECT_EQ(h.setup.DataTime, DataFileFeed::FileTimeText(QFileInfo(path).lastModified()));
     EXPECT_EQ(h.fileBytes(h.sysDir + QStringLiteral("/ServerData.dat")), dataFile(20, 45, 12));
-    EXPECT_TRUE(feed->timerOn());
+    EXPECT_TRUE(DataFileFeedProbe::timerOn(*feed));
     EXPECT_EQ(feed->TimerCnt, 0);
 
     pollOnce();
@@ -1472,7 +1688,7 @@ TEST_F(DataFilePoll, ShortFileIsRefused)
     pollOnce();
     EXPECT_EQ(uCount(), 0);
     EXPECT_TRUE(h.reporter.logs.last().contains(QStringLiteral("80")));
-    EXPECT_TRUE(feed->timerOn());
+    EXPECT_TRUE(DataFileFeedProbe::timerOn(*feed));
     EXPECT_FALSE(QFileInfo::exists(h.sysDir + QStringLiteral("/ServerData.dat")));
 
     const QString tooShort = QStringLiteral("Data file shorter than one record (80 bytes): ") + path;
@@ -1502,7 +1718,7 @@ TEST_F(DataFilePoll, ExactNameOnly)
     pollOnce();
     EXPECT_EQ(uCount(), 0);
     EXPECT_TRUE(h.reporter.statuses.last().endsWith(h.language.message(6)));
-    EXPECT_TRUE(feed->timerOn());
+    EXPECT_TRUE(DataFileFeedProbe::timerOn(*feed));
 }
 
 TEST_F(DataFilePoll, BadDataTimeIsLoggedAndPollingGoesOn)
@@ -1512,7 +1728,7 @@ TEST_F(DataFilePoll, BadDataTimeIsLoggedAndPollingGoesOn)
     pollOnce();
     EXPECT_EQ(uCount(), 1);
     EXPECT_TRUE(h.reporter.logs.first().contains(QStringLiteral("yesterday")));
-    EXPECT_TRUE(feed->timerOn());
+    EXPECT_TRUE(DataFileFeedProbe::timerOn(*feed));
     pollOnce();
     EXPECT_EQ(uCount(), 1);
 }
@@ -1530,7 +1746,7 @@ TEST_F(DataFilePoll, OnlyRegularFilesAreRead)
     for (const QString &line : h.reporter.logs)
         refusals += line == QStringLiteral("Data file is not a regular file (a FIFO, device or socket), not read: ") + path;
     EXPECT_EQ(refusals, 1);
-    EXPECT_TRUE(feed->timerOn());
+    EXPECT_TRUE(DataFileFeedProbe::timerOn(*feed));
     EXPECT_FALSE(QFileInfo::exists(h.sysDir + QStringLiteral("/ServerData.dat")));
 
     struct Case {
@@ -1714,6 +1930,178 @@ TEST(FeedFilesBackup, NamesAndReplaces)
     ASSERT_TRUE(a.open(QIODevice::ReadOnly) && b.open(QIODevice::ReadOnly));
     EXPECT_EQ(a.readAll(), QByteArray("three"));
     EXPECT_EQ(b.readAll(), QByteArray("two"));
+}
+
+
+// ------------------------------------------------------------ per-sign outcomes
+
+// Multi-sign mode: each feed that serves every sign of the list logs one line
+// per sign: taken, refused, or not reached and why.
+TEST(FeedsInMultiSignMode, EachSignGetsALineOfItsOutcome)
+{
+    const struct {
+        const char *feed;
+        int command;
+        const char *sent;
+        const char *refused;
+    } cases[] = {
+        {"data server", 'U', "서버 데이터 전송 성공", "서버 데이터 전송 실패 (refused by the sign)"},
+        {"data file", 'U', "Success Transfer Server Data", "Failed Transfer Server Data (refused by the sign)"},
+        {"colour button", 'V', "Colour table sent", "Colour table not sent (refused by the sign)"},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.feed);
+        FeedHarness h;
+        h.startFeeds(0);
+        h.useSigns({h.tcpSign(QStringLiteral("Nak")), h.unreachableTcpSign(QStringLiteral("Dead")),
+                    h.serialSign(QStringLiteral("Odd"), QStringLiteral("SignBoardXY")), h.tcpSign(QStringLiteral("Hall"))});
+        h.sign.addFault({SimSign::Fault::ReplyCode, 1, c.command, 0x15, 0, {}});
+        const QString feed = QString::fromLatin1(c.feed);
+        QTcpServer server;
+        std::unique_ptr<DataServerFeed> dataServer;
+        DataServerClient client;
+        if (feed == QLatin1String("data server")) {
+            dataServer = std::make_unique<DataServerFeed>(*h.context, server);
+            ASSERT_TRUE(dataServer->listenOn(QHostAddress::LocalHost, 0));
+            ASSERT_TRUE(client.connectTo(QStringLiteral("127.0.0.1"), server.serverPort()));
+            client.send(DataServerClient::record({"x#2150#0#0#0#"}));
+            ASSERT_TRUE(client.waitForReplies(1));
+            // The reply says the same: only the last sign took the line.
+            const QByteArray good = CodePage::toCp949(ServerLine::slotGood());
+            const QByteArray bad = CodePage::toCp949(ServerLine::slotBad());
+            QByteArray expected = "STX!01" + bad + "02" + bad + "03" + bad + "04" + good + "050607080910\n";
+            expected.append(66 - expected.size(), '\0');
+            EXPECT_EQ(client.replies().first(), expected);
+        } else if (feed == QLatin1String("data file")) {
+            h.setup.DataFile = h.dir.filePath(QStringLiteral("text.dat"));
+            h.setup.ReceiveGolfTime = 1;
+            h.setup.DataTime = QStringLiteral("20000101000000");
+            ASSERT_TRUE(h.writeFile(h.setup.DataFile, dataFile(20, 45, 12)));
+            DataFileFeed poller(*h.context);
+            QSignalSpy polled(&poller, &DataFileFeed::polled);
+            poller.GolfTimerTimer();
+            ASSERT_EQ(polled.size(), 1);
+        } else {
+            ProductionData production(*h.context);
+            ASSERT_EQ(production.SendFormClick(), ProductionData::FileResult::Ok);
+        }
+        QStringList lines;
+        for (const char *sign : {"Nak : ", "Dead : ", "Odd : ", "Hall : "})
+            lines += h.logsOf(QString::fromLatin1(sign));
+        ASSERT_EQ(lines.size(), 4) << lines.join(QLatin1Char('\n')).toStdString();
+        EXPECT_EQ(lines[0], QStringLiteral("Nak : ") + QString::fromUtf8(c.refused));
+        EXPECT_TRUE(lines[1].startsWith(QStringLiteral("Dead : Failed connect Board ("))) << lines[1].toStdString();
+        EXPECT_EQ(lines[2], QStringLiteral("Odd : Failed connect Board (Wrong signboard setup format.)"));
+        EXPECT_EQ(lines[3], QStringLiteral("Hall : ") + QString::fromUtf8(c.sent));
+    }
+}
+
+// A sign out of reach at every record is said once, then counted a minute at a time.
+TEST_F(DataServer, SignOutOfReachAtEveryRecordIsCounted)
+{
+    h.useSigns({h.unreachableTcpSign(QStringLiteral("Dead")), h.tcpSign(QStringLiteral("Hall"))});
+    connectClient();
+    for (int i = 1; i <= 3; ++i) {
+        client.send(DataServerClient::record({"x#2150#0#0#0#"}).mid(i == 1 ? 0 : 4));
+        ASSERT_TRUE(client.waitForReplies(i));
+    }
+    const QStringList dead = h.logsOf(QStringLiteral("Dead : "));
+    ASSERT_EQ(dead.size(), 1);
+    h.time.advance(PeerLogLimiter::PeriodMs);
+    EXPECT_TRUE(h.reporter.logs.contains(dead.first() + QStringLiteral(" (2 more in the last minute)")));
+}
+
+// The poll meets a sign out of reach at every changed file: said once, then
+// counted a minute at a time; the sign it reaches gets its line each time.
+TEST_F(DataFilePoll, SignOutOfReachAtEveryPollIsCounted)
+{
+    h.useSigns({h.unreachableTcpSign(QStringLiteral("Dead")), h.tcpSign(QStringLiteral("Hall"))});
+    for (int i = 0; i < 3; ++i) {
+        ASSERT_TRUE(h.writeFile(path, dataFile(20, quint16(45 + i), 12)));
+        h.setup.DataTime = QStringLiteral("20000101000000");
+        pollOnce();
+    }
+    const QStringList dead = h.logsOf(QStringLiteral("Dead : "));
+    ASSERT_EQ(dead.size(), 1);
+    EXPECT_EQ(h.reporter.logs.count(QStringLiteral("Hall : Success Transfer Server Data")), 3);
+    h.time.advance(PeerLogLimiter::PeriodMs);
+    EXPECT_TRUE(h.reporter.logs.contains(dead.first() + QStringLiteral(" (2 more in the last minute)")));
+}
+
+// ------------------------------------------------------------ data file read whole
+
+// A data file that changes while it is read is not sent: the next poll reads
+// it again and sends the new contents whole. The change comes through a seam
+// between the read and the second look at the file.
+TEST_F(DataFilePoll, FileChangedWhileReadIsReadAgainAtTheNextPoll)
+{
+    const QByteArray before = dataFile(20, 45, 12);
+    const QByteArray after = dataFile(20, 77, 34);
+    const auto setTimes = [](const QString &file, qint64 sec, long nsec) {
+        const timespec times[2] = {{sec, nsec}, {sec, nsec}};
+        return ::utimensat(AT_FDCWD, QFile::encodeName(file).constData(), times, 0) == 0;
+    };
+    const struct {
+        const char *name;
+        std::function<bool(const QString &)> change; // empty: the file stays as it is
+    } cases[] = {
+        {"rewritten in place, same size",
+         [&](const QString &file) {
+             QFile f(file);
+             return f.open(QIODevice::ReadWrite) && f.write(after) == after.size();
+         }},
+        {"cut short and written again",
+         [&](const QString &file) {
+             QFile f(file);
+             return f.open(QIODevice::WriteOnly | QIODevice::Truncate) && f.write(after + "more") > 0;
+         }},
+        {"only its time of change moved by a nanosecond",
+         [&](const QString &file) { return setTimes(file, 1500000000, 2); }},
+        {"replaced by a rename",
+         [&](const QString &file) {
+             const QString temp = file + QStringLiteral(".new");
+             QFile f(temp);
+             if (!f.open(QIODevice::WriteOnly) || f.write(after) != after.size())
+                 return false;
+             f.close();
+             return ::rename(QFile::encodeName(temp).constData(), QFile::encodeName(file).constData()) == 0;
+         }},
+        {"unchanged", {}},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.name);
+        const int sentBefore = uCount();
+        h.setup.DataTime = QStringLiteral("20000101000000");
+        ASSERT_TRUE(h.writeFile(path, before));
+        // Written long before the poll, as a producer's last version is.
+        ASSERT_TRUE(setTimes(path, 1500000000, 1));
+        bool changed = false;
+        DataFileFeedProbe::afterRead(*feed, [&] {
+            if (c.change && !changed)
+                changed = c.change(path);
+        });
+        pollOnce();
+        if (!c.change) {
+            ASSERT_EQ(uCount() - sentBefore, 1);
+            continue;
+        }
+        ASSERT_TRUE(changed);
+        EXPECT_EQ(uCount() - sentBefore, 0);
+        EXPECT_EQ(h.setup.DataTime, QStringLiteral("20000101000000"));
+        EXPECT_EQ(h.reporter.statuses.last(),
+                  QStringLiteral("1:Data file changed while it was read; it is read again at the next poll: ") + path);
+        pollOnce();
+        ASSERT_EQ(uCount() - sentBefore, 1);
+        const QByteArray expected = EnvDisplay::BuildEnvDisplay(
+            _STMeasureRec::parse(QByteArrayView(h.fileBytes(path)).last(_STMeasureRec::Size)),
+            EnvDisplay::Limits::from(h.setup));
+        EXPECT_EQ(h.sign.frames().last().data, expected);
+    }
+    // The hand send reads the same way.
+    const int sentBefore = uCount();
+    DataFileFeedProbe::afterRead(*feed, [&] { setTimes(path, 1500000000, 3); });
+    EXPECT_FALSE(feed->sendNow());
+    EXPECT_EQ(uCount(), sentBefore);
 }
 
 } // namespace

@@ -2,6 +2,8 @@
 // that leave the set, and what a start-up does with the journals it finds.
 #include "platform/atomicfile.h"
 #include "platform/filesetcommit.h"
+#include "platform/foldernames.h"
+#include "platform/systemerror.h"
 #include "support/bytemutator.h"
 #include "support/killatrename.h"
 #include "support/testfiles.h"
@@ -11,6 +13,9 @@
 #include <QFileInfo>
 #include <QTemporaryDir>
 #include <gtest/gtest.h>
+
+#include <cerrno>
+#include <unistd.h>
 
 namespace {
 
@@ -233,5 +238,134 @@ TEST(FileSetCommit, MutatedJournalsStayInTheirFolder)
         if (!readCommitJournal(text)) {
             ASSERT_EQ(namesIn(in), before);
         }
+    }
+}
+
+// A folder that cannot be read (a disk error, no descriptor left, no
+// permission) may hold the set's files in other letters: a save there fails,
+// says why and leaves the old set as it was, and a start-up says it could not
+// look for interrupted saves rather than finding none.
+TEST(FileSetCommit, AFolderThatCannotBeReadFailsTheSaveAndKeepsTheOldSet)
+{
+    for (const int code : {EIO, EMFILE, EACCES}) {
+        SCOPED_TRACE(code);
+        QTemporaryDir dir;
+        ASSERT_TRUE(dir.isValid());
+        for (const char *name : {"T.LAG", "T.LAG2", "T.RBC"})
+            writeAll(dir.filePath(name), "old");
+        const QStringList before = namesIn(dir.path());
+        const QString folder = dir.path();
+        FolderNames::setReadFailure([folder, code](const QString &read) { return read == folder ? code : 0; });
+        struct Save {
+            QList<FileContent> files;
+            QStringList leaving;
+        };
+        const Save saves[] = {
+            // The names in the program's own case: written beside the capitals.
+            {{{dir.filePath("t.lag"), "new"}, {dir.filePath("t.rbc"), "new"}}, {}},
+            // The names as they are, one part now: the old second part would stay.
+            {{{dir.filePath("T.LAG"), "new"}, {dir.filePath("T.RBC"), "new"}}, {dir.filePath("T.LAG2")}},
+            {{{dir.filePath("T.LAG"), "new"}}, {dir.filePath("t.lag2")}},
+        };
+        for (const Save &save : saves) {
+            QString error;
+            EXPECT_FALSE(commitFileSet(save.files, &error, save.leaving));
+            EXPECT_TRUE(error.contains(systemError(code))) << error.toStdString();
+            EXPECT_EQ(namesIn(dir.path()), before);
+            EXPECT_EQ(readAll(dir.filePath("T.LAG")), "old");
+        }
+        QString why;
+        EXPECT_EQ(FolderNames::find(folder, QStringLiteral("t.lag"), &why), std::nullopt);
+        EXPECT_TRUE(why.contains(systemError(code)));
+        QStringList problems;
+        EXPECT_EQ(completeInterruptedCommits(folder, &problems), 0);
+        ASSERT_EQ(problems.size(), 1);
+        EXPECT_TRUE(problems[0].contains(systemError(code))) << problems[0].toStdString();
+        FolderNames::setReadFailure(nullptr);
+
+        // A missing folder is no failure: it holds no such name.
+        EXPECT_EQ(FolderNames::find(dir.filePath("none"), QStringLiteral("t.lag")), QString());
+        EXPECT_EQ(FolderNames::find(folder, QStringLiteral("t.lag")), QStringLiteral("T.LAG"));
+    }
+}
+
+// A one-part save takes away every spelling of the old parts (t.lag2 and
+// T.LAG2 of two installations); one that cannot be removed is said, the new
+// set stays in and the journal keeps the removal for the next start.
+TEST(FileSetCommit, EverySpellingOfALeavingPartGoesOrTheSaveSaysWhy)
+{
+    QTemporaryDir dir;
+    ASSERT_TRUE(dir.isValid());
+    for (const char *name : {"T.LAG", "t.lag2", "T.LAG2", "T.Lag3"})
+        writeAll(dir.filePath(name), "old");
+    ASSERT_TRUE(commitFileSet({{dir.filePath("T.LAG"), "one part"}}, nullptr,
+                              {dir.filePath("T.lag2"), dir.filePath("T.lag3")}));
+    EXPECT_EQ(namesIn(dir.path()), (QStringList{"T.LAG"}));
+
+    // A part that cannot be removed (a folder of that name stands for a disk error).
+    writeAll(dir.filePath("t.LAG2/inside"), "x");
+    QString error;
+    EXPECT_FALSE(commitFileSet({{dir.filePath("T.LAG"), "again"}}, &error, {dir.filePath("T.LAG2")}));
+    EXPECT_TRUE(error.contains(QLatin1String("t.LAG2"))) << error.toStdString();
+    EXPECT_TRUE(error.contains(QLatin1String("saved, but"))) << error.toStdString();
+    EXPECT_EQ(readAll(dir.filePath("T.LAG")), "again");
+    EXPECT_TRUE(QFileInfo::exists(dir.filePath("T.LAG") + CommitJournalMarker));
+}
+
+// A journal whose new file or backup is gone although its rename was not
+// done: running the rest would leave old and new files mixed. It is kept,
+// nothing changes, and the start-up says which file is missing. A journal
+// whose renames were done before a kill still completes.
+TEST(FileSetCommit, AJournalWithALostFileIsKeptAndTold)
+{
+    const QString marker = QString::fromLatin1(SaveFileMarker);
+    struct Row {
+        const char *what;
+        QStringList present; // besides the journal and a.rbc's pair
+        bool lagRenamed;     // a.lag is already the new file
+        bool completes;
+        const char *missing;
+    };
+    const Row rows[] = {
+        {"the new a.lag lost, the old one still there", {"a.lag", "a.lag" + marker + "backup"}, false, false,
+         "a.lag.lumor-save-Ab12Cd"},
+        {"the new a.lag lost, no old one", {}, false, false, "a.lag.lumor-save-Ab12Cd"},
+        {"a.lag renamed before a kill", {"a.lag", "a.lag" + marker + "backup"}, true, true, ""},
+    };
+    for (const Row &row : rows) {
+        SCOPED_TRACE(row.what);
+        QTemporaryDir dir;
+        ASSERT_TRUE(dir.isValid());
+        writeAll(dir.filePath("a.rbc"), "old rbc");
+        ASSERT_EQ(::link(QFile::encodeName(dir.filePath("a.rbc")).constData(),
+                         QFile::encodeName(dir.filePath("a.rbc" + marker + "backup")).constData()),
+                  0);
+        writeAll(dir.filePath("a.rbc" + marker + "Cd34Ef"), "new rbc");
+        if (row.present.contains("a.lag")) {
+            writeAll(dir.filePath("a.lag"), "old lag");
+            ASSERT_EQ(::link(QFile::encodeName(dir.filePath("a.lag")).constData(),
+                             QFile::encodeName(dir.filePath("a.lag" + marker + "backup")).constData()),
+                      0);
+        }
+        if (row.lagRenamed) {
+            QFile::remove(dir.filePath("a.lag"));
+            writeAll(dir.filePath("a.lag"), "new lag");
+        }
+        const QString journal = dir.filePath("a.lag") + CommitJournalMarker;
+        writeAll(journal, "R\ta.lag.lumor-save-Ab12Cd\ta.lag\nR\ta.rbc.lumor-save-Cd34Ef\ta.rbc\n"
+                          "X\ta.lag.lumor-save-backup\nX\ta.rbc.lumor-save-backup\n");
+        const QStringList before = namesIn(dir.path());
+        QStringList problems;
+        EXPECT_EQ(completeInterruptedCommits(dir.path(), &problems), row.completes ? 1 : 0);
+        if (row.completes) {
+            EXPECT_TRUE(problems.isEmpty());
+            EXPECT_EQ(namesIn(dir.path()), (QStringList{"a.lag", "a.rbc"}));
+            EXPECT_EQ(readAll(dir.filePath("a.rbc")), "new rbc");
+            continue;
+        }
+        ASSERT_EQ(problems.size(), 1);
+        EXPECT_TRUE(problems[0].contains(QLatin1String(row.missing))) << problems[0].toStdString();
+        EXPECT_EQ(namesIn(dir.path()), before);
+        EXPECT_EQ(readAll(dir.filePath("a.rbc")), "old rbc");
     }
 }

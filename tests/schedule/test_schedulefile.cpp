@@ -2,6 +2,8 @@
 
 #include "common/backupsave.h"
 #include "common/workingfolders.h"
+#include "platform/foldernames.h"
+#include "platform/systemerror.h"
 #include "support/killatrename.h"
 #include "schedule/schedulecells.h"
 #include "schedule/scheduletablemodel.h"
@@ -240,6 +242,37 @@ TEST_F(ScheduleTest, SaveOverAScheduleInCapitalsKeepsItsName)
     EXPECT_EQ(names, (QStringList{"WEEK.SCH", "WEEK.~SCH"}));
     EXPECT_EQ(readFile(QStringLiteral("Data/Sch/WEEK.SCH")).size(), 273);
     EXPECT_EQ(readFile(QStringLiteral("Data/Sch/WEEK.~SCH")), QByteArray("old schedule"));
+}
+
+// A backup an older installation left in other letters is the backup: the
+// save replaces it rather than putting a second one beside it.
+TEST_F(ScheduleTest, TheBackupIsReplacedInWhateverCaseItHas)
+{
+    writeFile(QStringLiteral("Data/Sch/SHOW.SCH"), QByteArray("current"));
+    writeFile(QStringLiteral("Data/Sch/show.~sch"), QByteArray("older backup"));
+    setItems({QStringLiteral("a.bmp")});
+    ASSERT_TRUE(schedule.WriteScheduleFile(path(QStringLiteral("Data/Sch/SHOW.SCH"))));
+    QStringList names = QDir(path(QStringLiteral("Data/Sch"))).entryList(QDir::Files | QDir::Hidden);
+    names.sort();
+    EXPECT_EQ(names, (QStringList{"SHOW.SCH", "show.~sch"}));
+    EXPECT_EQ(readFile(QStringLiteral("Data/Sch/show.~sch")), QByteArray("current"));
+}
+
+// A folder that cannot be read may hold the schedule in capitals: the save
+// fails, says why, and writes nothing beside it.
+TEST_F(ScheduleTest, ASaveIntoAFolderThatCannotBeReadFailsAndSaysWhy)
+{
+    writeFile(QStringLiteral("Data/Sch/WEEK.SCH"), QByteArray("old schedule"));
+    setItems({QStringLiteral("a.bmp")});
+    const QString folder = path(QStringLiteral("Data/Sch"));
+    FolderNames::setReadFailure([folder](const QString &read) { return QDir(read) == QDir(folder) ? EIO : 0; });
+    const bool saved = schedule.WriteScheduleFile(path(QStringLiteral("Data/Sch/Week.Sch")));
+    FolderNames::setReadFailure(nullptr);
+    EXPECT_FALSE(saved);
+    EXPECT_EQ(QDir(folder).entryList(QDir::Files | QDir::Hidden), (QStringList{"WEEK.SCH"}));
+    EXPECT_EQ(readFile(QStringLiteral("Data/Sch/WEEK.SCH")), QByteArray("old schedule"));
+    ASSERT_EQ(reporter.boxes.size(), 1);
+    EXPECT_TRUE(reporter.boxes[0].text.contains(systemError(EIO))) << reporter.boxes[0].text.toStdString();
 }
 
 // ---------------------------------------------------------------------------

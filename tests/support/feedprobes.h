@@ -1,0 +1,34 @@
+#pragma once
+
+#include "control/datafilefeed.h"
+#include "control/dataserverfeed.h"
+#include "control/weatherfeed.h"
+
+#include <functional>
+#include <utility>
+
+// What the tests look at inside the feeds, and the seam they change a data
+// file through while it is being read.
+class DataServerFeedProbe
+{
+public:
+    static bool hasClient(const DataServerFeed &feed) { return feed.hasClient(); }
+    // Lines read and not yet handled and answered.
+    static int waitingLines(const DataServerFeed &feed) { return feed.m_waiting; }
+    static int heldConnections(const DataServerFeed &feed) { return feed.heldConnections(); }
+};
+
+class DataFileFeedProbe
+{
+public:
+    static bool timerOn(const DataFileFeed &feed) { return feed.timerOn(); }
+    // Runs between the read of the data file and the look that checks it did not change.
+    static void afterRead(DataFileFeed &feed, std::function<void()> seam) { feed.m_afterRead = std::move(seam); }
+};
+
+class WeatherFeedProbe
+{
+public:
+    static const std::vector<_STWeatherItem> &WeatherItems(const WeatherFeed &feed) { return feed.WeatherItems(); }
+    static bool bootTimerOn(const WeatherFeed &feed) { return feed.bootTimerOn(); }
+};
