@@ -75,10 +75,12 @@ public:
         protocol.setReporter(&reporter);
         links = std::make_unique<SignLinks>(protocol, reporter, language, setup);
         links->setSignList(&signs);
-        // The configured sign's connection, as start-up opens it.
+        // The configured sign's address, as start-up connects it; the first
+        // frame connects again on demand.
         setup.IPAddress = QStringLiteral("127.0.0.1");
         setup.IPPort = port;
         ASSERT_EQ(links->ConnectSign(SignLinkTarget::configuredSign(setup), false), LinkOutcome::Connected);
+        links->closeTcp();
         sign.clearLog();
         paramPath = dir.filePath(QStringLiteral("PARAM000.LMX"));
         syncOptions();

@@ -382,7 +382,6 @@ TEST_F(WeatherFetch, NoServerAndNoSignAreSaidAndTheTablesOnDiskAreUsed)
     ASSERT_TRUE(h.writeFile(h.sysDir + QStringLiteral("/WeatherData.dat"), weatherTable()));
     ASSERT_TRUE(h.writeFile(h.sysDir + QStringLiteral("/EnvData.dat"), envTable()));
     h.sign.close();
-    h.links->closeSignLinks();
     for (const char *host : {"", "ftp://127.0.0.1", "user:pw@127.0.0.1"}) {
         h.reporter.clear();
         h.setup.ServerHost = QString::fromLatin1(host);
