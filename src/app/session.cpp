@@ -26,6 +26,7 @@ Session::Session(const QString &exeDir, Reporter &reporter)
     , m_productionData(m_feedContext)
 {
     m_feedGate.setTransferCheck([this] { return m_transferRunning; });
+    m_links.setSignList(&m_signList);
     m_schedule.Folders.ExeDir = m_folders.ExeDir;
     m_schedule.Folders.TextDir = m_folders.TextDir;
     m_schedule.Folders.ImageDir = m_folders.ImageDir;

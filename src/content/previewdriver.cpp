@@ -280,7 +280,7 @@ bool PreviewDriver::boardViewAddress(quint8 &address)
         address = m_setup.Controler1;
         return true;
     }
-    const int index = m_panels.selectedSign();
+    const int index = m_boardViewSign;
     bool ok = index >= 0 && index < m_signs.SignCount();
     if (ok) {
         const _STSignBoard &sign = m_signs.board(index);
@@ -310,7 +310,7 @@ bool PreviewDriver::askSign(quint8 address)
 {
     // Board view asks again when the next item ends; while a command holds
     // the link it asks nothing and shows what it has.
-    const SignProtocol::LinkHold hold(m_protocol, true);
+    const SignProtocol::LinkHold hold(m_protocol, SignProtocol::HoldKind::Question);
     if (!hold)
         return false;
     m_asking = true;
@@ -319,8 +319,9 @@ bool PreviewDriver::askSign(quint8 address)
     if (!m_setup.Multi) {
         answered = m_protocol.SendCommandWait(m_setup.ComKind, address, 0, Frames::CMD_UPLOAD);
     } else {
-        const _STSignBoard &sign = m_signs.board(m_panels.selectedSign());
-        const SignLinkTarget target = SignLinkTarget::fromSignBoard(sign, m_setup.DTR1, m_setup.RTS1);
+        const _STSignBoard &sign = m_signs.board(m_boardViewSign);
+        SignLinkTarget target = SignLinkTarget::fromSignBoard(sign, m_setup.DTR1, m_setup.RTS1);
+        target.signIndex = m_boardViewSign;
         if (m_links.ConnectSign(target, true) == LinkOutcome::Connected)
             answered = m_protocol.SendCommandWait(!target.isSerial(), address, 0, Frames::CMD_UPLOAD);
     }
@@ -349,6 +350,12 @@ void PreviewDriver::freeAll()
 
 void PreviewDriver::SpeedButtonLEDScreenClick(bool down)
 {
+    if (down && m_protocol.linkBusy()) {
+        // Board view asks the sign at once: like any command it waits its turn.
+        m_panels.setToggleDown(PreviewPanels::LEDScreenButton, false);
+        m_reporter.showStatus(m_protocol.linkBusyText(), 1);
+        return;
+    }
     m_ledScreenDown = down;
     m_protocol.BoardViewDown = down;
     if (down)
@@ -368,9 +375,11 @@ void PreviewDriver::SpeedButtonLEDScreenClick(bool down)
     }
 
     m_panels.showModeName(true);
+    // The sign board view mirrors stays the same for the whole run.
+    m_boardViewSign = m_panels.selectedSign();
     QString file = m_setup.LastSchName;
     if (m_setup.Multi) {
-        const int index = m_panels.selectedSign();
+        const int index = m_boardViewSign;
         file.clear();
         if (index >= 0 && index < m_signs.SignCount()) {
             const QString name = m_signs.board(index).SchFileName.left(30).section(QChar(0), 0, 0);

@@ -137,5 +137,7 @@ private:
     bool m_playDown = false;
     bool m_slideDown = false;
     bool m_asking = false;
+    // The record board view asks (multi-sign mode), picked when it starts.
+    int m_boardViewSign = -1;
     bool m_replyWhileAsking = false;
 };

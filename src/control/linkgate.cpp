@@ -44,7 +44,7 @@ void LinkGate::drain()
         std::function<void()> job = std::move(m_jobs.front());
         m_jobs.pop_front();
         // The job holds the link: a command started while it waits is refused.
-        const SignProtocol::LinkHold hold(m_protocol, true);
+        const SignProtocol::LinkHold hold(m_protocol, SignProtocol::HoldKind::Background);
         m_running = true;
         job();
         m_running = false;

@@ -35,9 +35,6 @@ public:
     // A transfer ended or the link may be free again: waiting jobs get their turn
     // once the caller has returned to the event loop.
     void released();
-    int waitingJobs() const { return int(m_jobs.size()); }
-    // True while one of the gate's own jobs runs.
-    bool jobRunning() const { return m_running; }
 
 private:
     void drain();

@@ -59,16 +59,9 @@ TargetSign::Choice TargetSign::resolve(const _STSetup &setup, const SignList &si
     t.cdma = b.LinkKind == lkCdma;
     t.smsNumber = trimRight(b.BoardNo);
     t.logPrefix = trimRight(b.BoardName.left(_STSignBoard::BoardNameWidth)) + QStringLiteral(" : ");
-    if (b.LinkKind == lkSerial) {
-        // "SignBoard01" is address 0; the sign editor numbers serial signs 1 to 99.
-        const QString digits = trimRight(b.BoardNo).right(2);
-        const bool twoDigits = digits.size() == 2 && digits.at(0).isDigit() && digits.at(1).isDigit() &&
-                               digits.at(0).unicode() < 128 && digits.at(1).unicode() < 128;
-        const int number = twoDigits ? digits.toInt() : 0;
-        if (number < 1)
-            return Choice::BadBoardNo;
-        t.address = quint8(number - 1);
-    } else if (b.LinkKind == lkLan) {
+    if (!b.commandAddress(t.address))
+        return Choice::BadBoardNo;
+    if (b.LinkKind == lkLan) {
         int port = 0;
         if (!tcpPortOf(b.BaudPort, port))
             return Choice::BadPort;
@@ -103,6 +96,7 @@ LinkOutcome TargetSign::connectOutcome(const SignTarget &t, bool verbose)
         return LinkOutcome::Connected;
     SignLinkTarget link = SignLinkTarget::fromSignBoard(m_signs.board(t.index), m_setup.DTR1, m_setup.RTS1);
     link.logPrefix = t.logPrefix;
+    link.signIndex = t.index;
     return m_links.ConnectSign(link, verbose);
 }
 

@@ -335,13 +335,6 @@ void TFormUserSet::UserGridItemChanged(QTableWidgetItem *item)
     UserGrid->viewport()->update();
 }
 
-void TFormUserSet::ToggleSend(int row, int col)
-{
-    Q_UNUSED(col)
-    if (QTableWidgetItem *item = UserGrid->item(row - 1, SignList::ColSend))
-        item->setCheckState(item->checkState() == Qt::Checked ? Qt::Unchecked : Qt::Checked);
-}
-
 bool TFormUserSet::LoadSignFile(const QString &fileName)
 {
     if (!m_file.load(fileName))

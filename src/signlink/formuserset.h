@@ -43,9 +43,6 @@ public:
     void ShowFromMenu();
     // Reload and buttons of ShowFromMenu without the modal showing.
     void PrepareForMenu();
-    // Flips the tick of a row (grid row, 1 for the first sign); a click in the
-    // tick column or Space on it does this, moving onto the cell does not.
-    void ToggleSend(int row, int col);
 
     SignList &signList() { return list(); }
 

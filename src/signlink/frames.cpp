@@ -116,6 +116,17 @@ QByteArray frameWithCheckByte(int protocolKind, quint8 address, quint8 command, 
     return buildFrame(protocolKind, address, command, data, true);
 }
 
+std::optional<quint8> frameAddress(QByteArrayView frame)
+{
+    // The colour-table frame is DLE framed whatever the setting, so the start
+    // bytes decide, not ProtocolKind.
+    if (frame.size() >= 3 && quint8(frame[0]) == DLE && quint8(frame[1]) == STX)
+        return quint8(frame[2]);
+    if (frame.size() >= 2 && quint8(frame[0]) == STX)
+        return quint8(frame[1]);
+    return std::nullopt;
+}
+
 QByteArray commandFrame(int protocolKind, quint8 address, quint8 parameter, quint8 command)
 {
     const char data[2] = {char(parameter), '\0'};

@@ -75,6 +75,10 @@ quint8 checkByte(quint8 lenHi, quint8 lenLo, quint8 command, QByteArrayView data
 // closing DLE ETX in the DLE framing. Empty when the data is too long.
 QByteArray frameWithCheckByte(int protocolKind, quint8 address, quint8 command, QByteArrayView data);
 
+// The address byte of a frame this program built, in either framing (DLE STX
+// address ..., or STX address ...); nullopt for bytes that start neither.
+std::optional<quint8> frameAddress(QByteArrayView frame);
+
 // A single command: data is the parameter and one zero byte.
 QByteArray commandFrame(int protocolKind, quint8 address, quint8 parameter, quint8 command);
 

@@ -5,6 +5,7 @@
 #include "common/setup.h"
 #include "language/flanguage.h"
 #include "signlink/linksettings.h"
+#include "signlink/signlist.h"
 #include "signlink/signprotocol.h"
 
 SignLinks::SignLinks(SignProtocol &protocol, Reporter &reporter, const FLanguage &language,
@@ -63,6 +64,39 @@ void SignLinks::clearWaitFlags()
 
 // ---------------------------------------------------------------- opening
 
+QList<quint8> SignLinks::otherSignAddresses(const SignLinkTarget &target) const
+{
+    QList<quint8> out;
+    if (!multi() || !m_signs)
+        return out;
+    const auto sameLink = [&target](const SignLinkTarget &other) {
+        if (target.isSerial() != other.isSerial())
+            return false;
+        if (target.isSerial())
+            return LinkSettings::serialDevicePath(target.portName.trimmed())
+                   == LinkSettings::serialDevicePath(other.portName.trimmed());
+        return target.tcpPort == other.tcpPort
+               && target.host.trimmed().compare(other.host.trimmed(), Qt::CaseInsensitive) == 0;
+    };
+    // The target's own address answers for it even where another sign has it too.
+    quint8 own = m_setup.Controler1;
+    quint8 listed = 0;
+    if (target.signIndex >= 0 && target.signIndex < m_signs->SignCount()
+        && m_signs->board(target.signIndex).commandAddress(listed))
+        own = listed;
+    for (int i = 0; i < m_signs->SignCount(); ++i) {
+        if (i == target.signIndex)
+            continue;
+        const _STSignBoard &board = m_signs->board(i);
+        quint8 address = 0;
+        if (!board.commandAddress(address) || address == own || out.contains(address))
+            continue;
+        if (sameLink(SignLinkTarget::fromSignBoard(board, m_setup.DTR1, m_setup.RTS1)))
+            out.append(address);
+    }
+    return out;
+}
+
 LinkOutcome SignLinks::openSerialLink(SerialLink &link, bool noteFallbacks, const QString &logPrefix)
 {
     if (!link.open())
@@ -86,6 +120,7 @@ LinkOutcome SignLinks::openSerial(const SignLinkTarget &target, bool noteFallbac
     m_comPort1.setPortName(target.portName);
     m_comPort1.setBaudRate(LinkSettings::signBaudRate(target.baudIndex));
     m_comPort1.setLineControl(LinkSettings::dtrControl(target.dtrMode), LinkSettings::rtsControl(target.rtsMode));
+    m_protocol.setOtherSignAddresses(&m_comPort1, otherSignAddresses(target));
     return openSerialLink(m_comPort1, noteFallbacks, target.logPrefix);
 }
 
@@ -102,6 +137,7 @@ LinkOutcome SignLinks::openModem(const SignLinkTarget &target, bool noteFallback
 LinkOutcome SignLinks::openTcp(const SignLinkTarget &target)
 {
     m_clientSocket1.close();
+    m_protocol.setOtherSignAddresses(&m_clientSocket1, otherSignAddresses(target));
 
     QString address = target.host;
     bool noAddress = false;

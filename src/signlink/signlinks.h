@@ -5,11 +5,13 @@
 #include "signlink/signlinktarget.h"
 #include "signlink/tcplink.h"
 
+#include <QList>
 #include <QObject>
 #include <QString>
 
 class FLanguage;
 class Reporter;
+class SignList;
 class SignProtocol;
 struct _STSetup;
 
@@ -52,10 +54,6 @@ public:
     // on; the modem's rate table falls back on 9600). The TCP link stays.
     LinkOutcome openModem(const SignLinkTarget &target, bool noteFallbacks);
 
-    // Where the frame builders connect the TCP link on demand, without
-    // connecting now (openTcp sets it too).
-    void setTcpEndpoint(const QString &address, quint16 port) { m_clientSocket1.setEndpoint(address, port); }
-
     void closeSerial();
     void closeTcp();
     void closeModem();
@@ -72,6 +70,10 @@ public:
     // openModem, reported like ConnectSign's serial path but without the rate.
     LinkOutcome OpenCDMAPort(const SignLinkTarget &target, bool verbose);
 
+    // The sign list of multi-sign mode: a reply naming another listed sign
+    // that shares the opened link answers nothing sent to this one.
+    void setSignList(const SignList *signs) { m_signs = signs; }
+
     // The look-up of a dynamic-DNS name with the system's first name server.
     DdnsResolver &resolver() { return m_resolver; }
     QString GetDnsServer() const { return m_resolver.GetDnsServer(); }
@@ -82,11 +84,16 @@ private:
     bool multi() const;
     LinkOutcome openSerialLink(SerialLink &link, bool noteFallbacks, const QString &logPrefix);
     void clearWaitFlags();
+    // Addresses of the listed signs other than the target that share its
+    // serial port or its host and port, without the target's own address;
+    // none outside multi-sign mode.
+    QList<quint8> otherSignAddresses(const SignLinkTarget &target) const;
 
     SignProtocol &m_protocol;
     Reporter &m_reporter;
     const FLanguage &m_language;
     const _STSetup &m_setup;
+    const SignList *m_signs = nullptr;
     SerialLink m_comPort1;
     TcpLink m_clientSocket1;
     SerialLink m_comPort2;

@@ -23,6 +23,7 @@ struct SignLinkTarget {
     qint32 tcpPort = 0;     // 0 when no port was given or it was not a number
     bool ddns = false;
     QString logPrefix;      // begins the log lines in multi-sign mode: the sign's name and " : "
+    int signIndex = -1;     // its record in the sign list; -1 for the configured sign or typed values
 
     bool isSerial() const { return linkKind == lkSerial; }
     bool hasTcpPort() const { return tcpPort >= 1 && tcpPort <= 65535; }

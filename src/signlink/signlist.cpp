@@ -318,7 +318,8 @@ void SignList::runConnectionTest(SignListHost &host)
             setConnected(k, false);
             continue;
         }
-        const SignLinkTarget target = SignLinkTarget::fromSignBoard(r, settings.DTR1, settings.RTS1);
+        SignLinkTarget target = SignLinkTarget::fromSignBoard(r, settings.DTR1, settings.RTS1);
+        target.signIndex = k;
         if (!serial && !target.hasTcpPort()) {
             setConnected(k, false);
             continue;

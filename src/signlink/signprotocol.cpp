@@ -11,8 +11,8 @@
 namespace {
 // Slices of a send-and-wait operation.
 constexpr int ReplySlices = 500;
-// The nominal length of a slice, which wire times are counted in.
-constexpr int NominalSliceMs = 10;
+// The length of a wait slice, which wire times are counted in too.
+constexpr int SliceMs = 10;
 } // namespace
 
 SignProtocol::SignProtocol(QObject *parent)
@@ -100,21 +100,22 @@ void SignProtocol::showStatus(const QString &text)
 
 // ---------------------------------------------------------------- one command at a time
 
-SignProtocol::LinkHold::LinkHold(SignProtocol &protocol, bool quiet)
+SignProtocol::LinkHold::LinkHold(SignProtocol &protocol, HoldKind kind)
     : m_protocol(&protocol)
-    , m_quiet(quiet)
+    , m_background(kind == HoldKind::Background)
 {
+    const bool userCommand = kind == HoldKind::Command;
     if (protocol.linkBusy()) {
-        if (!quiet)
+        if (userCommand)
             protocol.showStatus(protocol.linkBusyText());
         return;
     }
     m_taken = true;
     protocol.m_held = true;
     // What the last command said is no longer the news.
-    if (!quiet)
+    if (userCommand)
         protocol.showStatus(QString());
-    emit protocol.linkHeldChanged(true, quiet);
+    emit protocol.linkHeldChanged(true, m_background);
 }
 
 SignProtocol::LinkHold::~LinkHold()
@@ -122,7 +123,7 @@ SignProtocol::LinkHold::~LinkHold()
     if (!m_taken || !m_protocol)
         return;
     m_protocol->m_held = false;
-    emit m_protocol->linkHeldChanged(false, m_quiet);
+    emit m_protocol->linkHeldChanged(false, m_background);
 }
 
 QString SignProtocol::linkBusyText() const
@@ -155,7 +156,7 @@ void SignProtocol::runSlices(int slices, int mask)
     }
     const QPointer<SignProtocol> guard(this);
     ++m_waitDepth;
-    m_time->waitFor(qint64(slices) * m_sliceMs,
+    m_time->waitFor(qint64(slices) * SliceMs,
                     [guard, mask] { return !guard || guard->m_dying || guard->woken(mask); });
     if (!guard)
         return;
@@ -208,9 +209,11 @@ void SignProtocol::writeFrame(bool isLan, const QByteArray &frame, bool closeTcp
         m_lastWritten = m_serial->write(frame);
         if (m_lastWritten) {
             m_sentTo = m_serial;
-            m_wireSlices = int((m_serial->wireTimeMs(frame.size()) + NominalSliceMs - 1) / NominalSliceMs);
+            m_wireSlices = int((m_serial->wireTimeMs(frame.size()) + SliceMs - 1) / SliceMs);
         }
     }
+    if (m_lastWritten)
+        m_sentAddress = Frames::frameAddress(frame);
 }
 
 void SignProtocol::SendCommand(bool isLan, quint8 address, quint8 parameter, Frames::Command command)
@@ -457,18 +460,31 @@ bool SignProtocol::SendRecordWait(bool isLan, quint8 address, Frames::Command co
 
 // ---------------------------------------------------------------- replies
 
-void SignProtocol::parseReplyBytes(const QByteArray &bytes)
+void SignProtocol::setOtherSignAddresses(const SignLink *link, const QList<quint8> &addresses)
 {
-    parseReplyFrom(nullptr, bytes);
+    if (addresses.isEmpty())
+        m_otherSigns.remove(link);
+    else
+        m_otherSigns.insert(link, addresses);
+}
+
+bool SignProtocol::strayReply(const SignLink *source, quint8 address) const
+{
+    // A late answer on the other sign link (a serial sign that missed its wait
+    // while a TCP sign is being asked, or the other way round) answers nothing.
+    if (source && m_sentTo && source != m_sentTo)
+        return true;
+    // Nor does one from another sign on the same bus. A sign that answers with
+    // an address no listed sign has is still taken at its word.
+    if (!m_options.Multi || !source || address == m_sentAddress)
+        return false;
+    return m_otherSigns.value(source).contains(address);
 }
 
 void SignProtocol::parseReplyFrom(const SignLink *source, const QByteArray &bytes)
 {
-    // A late answer on the other sign link (a serial sign that missed its wait
-    // while a TCP sign is being asked, or the other way round) answers nothing.
-    const bool stray = source && m_sentTo && source != m_sentTo;
     for (char c : bytes) {
-        if (m_parser.feed(quint8(c), m_options.ProtocolKind) && !stray)
+        if (m_parser.feed(quint8(c), m_options.ProtocolKind) && !strayReply(source, m_parser.lastFrame().Address))
             replyComplete(m_parser.lastFrame());
     }
 }

@@ -8,12 +8,15 @@
 #include "signlink/signlink.h"
 
 #include <QByteArray>
+#include <QHash>
+#include <QList>
 #include <QObject>
 #include <QPointer>
 #include <QString>
 
 #include <array>
 #include <memory>
+#include <optional>
 
 class Reporter;
 class SignLink;
@@ -61,9 +64,6 @@ public:
     // The time every wait runs on (real time until set; tests give virtual time).
     void setTimeSource(TimeSource *source) { m_time = source ? source : &TimeSource::system(); }
     TimeSource &timeSource() const { return *m_time; }
-    // Length of one wait slice (10 ms).
-    void setSliceMs(int ms) { m_sliceMs = ms > 0 ? ms : 1; }
-    int sliceMs() const { return m_sliceMs; }
 
     // --- flags of the send-and-wait layer ---
     bool ReplyReceived() const { return m_replyReceived; }
@@ -100,11 +100,14 @@ public:
     // the reply code, ACK or NAK).
     const ReplyParser::Frame &lastReply() const { return m_parser.lastFrame(); }
     quint8 ModemRecvState() const { return m_modemScanner.ModemRecvState; }
-    // Feeds received bytes of a sign link to the reply parser, or of the
-    // modem link to the modem scanner (the links do it through bytesReceived).
-    // Bytes given here count as coming from the link the last frame went to.
-    void parseReplyBytes(const QByteArray &bytes);
+    // Feeds received bytes of the modem link to the modem scanner (the link
+    // does it through bytesReceived; a sign link's go to the reply parser).
     void parseModemBytes(const QByteArray &bytes);
+    // Multi-sign mode: the addresses of the other listed signs that share this
+    // link (one serial bus, one host and port). A reply naming one of them is
+    // that sign's, late, and answers no frame sent to another address. The
+    // link owner sets them whenever it opens the link.
+    void setOtherSignAddresses(const SignLink *link, const QList<quint8> &addresses);
 
     // --- builders: write a frame at once, never wait for the answer ---
     void SendCommand(bool isLan, quint8 address, quint8 parameter, Frames::Command command);
@@ -137,12 +140,18 @@ public:
     // frames, waits and pauses: the power sequence, a transfer, a feed's job.
     // Everything else that would send, open a link or change what the running
     // command waits for is refused meanwhile. A command started while the link
-    // is held, or from inside a running wait, gets no hold: unless quiet, the
-    // status bar says why, and the caller sends nothing.
+    // is held, or from inside a running wait, gets no hold: for a user's
+    // command the status bar says why, and the caller sends nothing.
+    enum class HoldKind {
+        Command,    // a user's command: a refusal is said; the window holds its sign controls
+        Background, // a feed's job: refused without a word; the window stays as it is
+        Question,   // board view's question to its sign: refused without a word (the
+                    // user asked nothing just now); the window holds its sign controls
+    };
     class LinkHold
     {
     public:
-        explicit LinkHold(SignProtocol &protocol, bool quiet = false);
+        explicit LinkHold(SignProtocol &protocol, HoldKind kind = HoldKind::Command);
         ~LinkHold();
         LinkHold(const LinkHold &) = delete;
         LinkHold &operator=(const LinkHold &) = delete;
@@ -151,9 +160,8 @@ public:
     private:
         QPointer<SignProtocol> m_protocol;
         bool m_taken = false;
-        bool m_quiet = false;
+        bool m_background = false;
     };
-    bool linkHeld() const { return m_held; }
     // Held by a command, or a wait runs: nothing else may use the links now.
     bool linkBusy() const { return m_held || m_waitDepth > 0; }
     // The refusal text of a command started while the link is busy.
@@ -185,7 +193,7 @@ signals:
     // The last running wait ended: the link is free again.
     void waitsEnded();
     // A command took the links (true) or gave them back (false); quiet for a
-    // feed's job or board view's question, which run without the user.
+    // feed's job, which leaves the window as it is.
     void linkHeldChanged(bool held, bool quiet);
     // A board-view status reply arrived while BoardViewDown: the preview stops
     // and restarts on this item (PreviewStartIndex). Emitted before the status text.
@@ -215,6 +223,9 @@ private:
     void reportTimeout(Timeout report);
     void replyComplete(const ReplyParser::Frame &frame);
     void parseReplyFrom(const SignLink *source, const QByteArray &bytes);
+    // The reply came over another link than the last frame, or names another
+    // sign of the bus than the one the last frame went to.
+    bool strayReply(const SignLink *source, quint8 address) const;
     // Called from inside a running wait: what is sent there would go out in
     // the middle of another command's exchange.
     bool intruding() const { return m_waitDepth > 0; }
@@ -227,7 +238,6 @@ private:
     QPointer<SignLink> m_serial;
     QPointer<SignLink> m_modem;
     TimeSource *m_time = &TimeSource::system();
-    int m_sliceMs = 10;
     bool m_replyReceived = false;
     bool m_lastRefused = false; // the last complete reply carried NAK
     bool m_cancelFlag = false;
@@ -241,6 +251,9 @@ private:
     bool m_lastWritten = false;
     // The link the last frame went to: only a reply from it answers the frame.
     const SignLink *m_sentTo = nullptr;
+    // The address byte of the last frame written.
+    std::optional<quint8> m_sentAddress;
+    QHash<const SignLink *, QList<quint8>> m_otherSigns;
     bool m_held = false;
     ReplyParser m_parser;
     ModemScanner m_modemScanner;

@@ -72,6 +72,23 @@ bool _STSignBoard::serialAddress(int &address) const
     return true;
 }
 
+bool _STSignBoard::commandAddress(quint8 &address) const
+{
+    address = 0;
+    if (LinkKind != lkSerial)
+        return true;
+    // "SignBoard01" is address 0; the sign editor numbers serial signs 1 to 99.
+    const QString digits = trimRight(BoardNo).right(2);
+    const auto asciiDigit = [](QChar c) { return c.unicode() >= '0' && c.unicode() <= '9'; };
+    if (digits.size() != 2 || !asciiDigit(digits.at(0)) || !asciiDigit(digits.at(1)))
+        return false;
+    const int number = digits.toInt();
+    if (number < 1)
+        return false;
+    address = quint8(number - 1);
+    return true;
+}
+
 QString sizeCellFromBoardSize(const QString &boardSize)
 {
     return boardSize.mid(0, 2) + QStringLiteral(" X ") + boardSize.mid(2, 2);

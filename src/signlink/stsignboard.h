@@ -76,6 +76,10 @@ struct _STSignBoard {
     // Protocol address of a serial sign: the last two characters of BoardNo as a
     // decimal number, minus 1. False when they are not a number.
     bool serialAddress(int &address) const;
+    // The address a command sends to this sign: a serial sign's BoardNo (trailing
+    // blanks cut) ends in two digits from 01, the number minus 1; every other
+    // kind is 0. False for a serial sign whose BoardNo gives no such number.
+    bool commandAddress(quint8 &address) const;
 
     bool operator==(const _STSignBoard &other) const = default;
 };

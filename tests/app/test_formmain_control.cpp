@@ -3,6 +3,7 @@
 #include "app/formmain.h"
 #include "common/modalseam.h"
 #include "common/virtualtimesource.h"
+#include "content/previewdriver.h"
 #include "peers/simsign.h"
 #include "signlink/stsignboard.h"
 
@@ -58,6 +59,25 @@ protected:
         silent.times = -1;
         sign.addFault(silent);
     }
+    // A sign list of Lobby (the fixture's sign) and Gate (a sign on otherPort);
+    // returns its path.
+    QByteArray twoSignList(quint16 otherPort)
+    {
+        QDir().mkpath(exeDir + QStringLiteral("Sys"));
+        QFile list(exeDir + QStringLiteral("Sys/two.Ssf"));
+        EXPECT_TRUE(list.open(QIODevice::WriteOnly));
+        for (auto [name, p] : {std::pair{"Lobby", port}, std::pair{"Gate", otherPort}}) {
+            _STSignBoard b;
+            b.BoardName = QLatin1String(name);
+            b.LinkKind = lkLan;
+            b.ComIP = QStringLiteral("127.0.0.1");
+            b.BaudPort = QString::number(p);
+            b.BoardSize = QStringLiteral("0206");
+            b.BoardNo = QStringLiteral("SignBoard01");
+            list.write(b.serialize());
+        }
+        return list.fileName().toUtf8();
+    }
     QByteArray commands() const
     {
         QByteArray out;
@@ -106,22 +126,7 @@ TEST_F(MainWindowControl, SignPanelButtonsSendToTheConfiguredSign)
 TEST_F(MainWindowControl, MultiSignButtonsGoToTheSelectedSign)
 {
     SimSign other;
-    const quint16 otherPort = other.listenTcp();
-    QDir().mkpath(exeDir + QStringLiteral("Sys"));
-    QFile list(exeDir + QStringLiteral("Sys/two.Ssf"));
-    ASSERT_TRUE(list.open(QIODevice::WriteOnly));
-    for (auto [name, p] : {std::pair{"Lobby", port}, std::pair{"Gate", otherPort}}) {
-        _STSignBoard b;
-        b.BoardName = QLatin1String(name);
-        b.LinkKind = lkLan;
-        b.ComIP = QStringLiteral("127.0.0.1");
-        b.BaudPort = QString::number(p);
-        b.BoardSize = QStringLiteral("0206");
-        b.BoardNo = QStringLiteral("SignBoard01");
-        list.write(b.serialize());
-    }
-    list.close();
-    writeIni("Multi=1\r\nLastMultiFile=" + list.fileName().toUtf8() + "\r\n");
+    writeIni("Multi=1\r\nLastMultiFile=" + twoSignList(other.listenTcp()) + "\r\n");
     VirtualTimeSource time;
     TFormMain m(exeDir);
     m.session().protocol().setTimeSource(&time);
@@ -304,4 +309,80 @@ TEST_F(MainWindowControl, ScreenReaderCannotPressSignButtonsUnderAModalDialog)
     QAccessibleInterface *face = QAccessible::queryAccessibleInterface(ctl<QPushButton>(m, "BitBtnPowerLEDOn"));
     face->actionInterface()->doAction(QAccessibleActionInterface::pressAction());
     EXPECT_EQ(commands(), QByteArray("AE"));
+}
+
+// Board view's question holds the link like a command: the sign panel and the
+// selector wait for it, and its sign stays the one it started on. Started while
+// another command waits, it is refused with the same words.
+TEST_F(MainWindowControl, BoardViewWaitsItsTurnAndKeepsItsSign)
+{
+    SimSign other;
+    writeIni("Multi=1\r\nBoardView=1\r\nLastMultiFile=" + twoSignList(other.listenTcp()) + "\r\n");
+    VirtualTimeSource time;
+    TFormMain m(exeDir);
+    m.session().protocol().setTimeSource(&time);
+    m.FormCreate();
+    m.loadSignList();
+    QComboBox *selector = ctl<QComboBox>(m, "cbSign");
+    QToolButton *boardView = ctl<QToolButton>(m, "SpeedButtonLEDScreen");
+    selector->setCurrentIndex(0);
+    SimSign::Fault silent;
+    silent.kind = SimSign::Fault::NoReply;
+    silent.times = 1;
+    sign.addFault(silent);
+    sign.clearLog();
+
+    QStringList enabledDuring;
+    QStringList statusesDuring;
+    time.callAfter(1500, nullptr, [&] {
+        for (const char *name : {"BitBtnPowerLEDOn", "BitBtnPowerLEDOff", "BitBtnSyncLED", "BReset", "BitBtnSound",
+                                 "cbSign"}) {
+            if (ctl<QWidget>(m, name)->isEnabled())
+                enabledDuring << QLatin1String(name);
+        }
+        if (m.menuBar()->isEnabled())
+            enabledDuring << QStringLiteral("menu");
+        // Past the disabled controls: each is refused, and the sign board
+        // view asks stays the one it started on.
+        for (const std::function<void()> &start : std::initializer_list<std::function<void()>>{
+                 [&] { m.BitBtnPowerLEDOnClick(); }, [&] { m.BitBtnSyncLEDClick(); }, [&] { m.BitBtnSoundClick(); }}) {
+            m.showStatus(QString(), 1);
+            start();
+            statusesDuring << m.statusText(1);
+        }
+        selector->setCurrentIndex(1);
+        m.cbSignClick(1);
+    });
+    boardView->click();
+    ASSERT_TRUE(m.preview().boardViewDown());
+    EXPECT_EQ(enabledDuring, QStringList());
+    EXPECT_EQ(statusesDuring, QStringList(3, m.session().protocol().linkBusyText()));
+    EXPECT_TRUE(other.frames().isEmpty());
+    for (const char *name : {"BitBtnPowerLEDOn", "cbSign"})
+        EXPECT_TRUE(ctl<QWidget>(m, name)->isEnabled()) << name;
+    EXPECT_TRUE(m.menuBar()->isEnabled());
+
+    // The item ends: board view asks its own sign again, not the one picked since.
+    m.preview().WMPreviewNext(2);
+    ASSERT_EQ(sign.frames().size(), 2);
+    EXPECT_EQ(sign.frames().at(1).command, 'a');
+    EXPECT_TRUE(other.frames().isEmpty());
+    boardView->click();
+    ASSERT_FALSE(m.preview().boardViewDown());
+
+    // The other way round: board view clicked while a command waits.
+    other.addFault(silent);
+    bool viewDown = true;
+    QString viewStatus;
+    time.callAfter(1500, nullptr, [&] {
+        boardView->click();
+        viewDown = m.preview().boardViewDown() || boardView->isChecked();
+        viewStatus = m.statusText(1);
+    });
+    m.BitBtnPowerLEDOnClick();
+    EXPECT_FALSE(viewDown);
+    EXPECT_EQ(viewStatus, m.session().protocol().linkBusyText());
+    EXPECT_EQ(sign.frames().size(), 2);
+    ASSERT_EQ(other.frames().size(), 1);
+    EXPECT_EQ(other.frames().at(0).command, 'A');
 }

@@ -74,7 +74,14 @@ public:
         sign.setTimeSource(&time);
         protocol.setReporter(&reporter);
         links = std::make_unique<SignLinks>(protocol, reporter, language, setup);
-        links->setTcpEndpoint(QStringLiteral("127.0.0.1"), port);
+        links->setSignList(&signs);
+        // The configured sign's address, as start-up connects it; the first
+        // frame connects again on demand.
+        setup.IPAddress = QStringLiteral("127.0.0.1");
+        setup.IPPort = port;
+        ASSERT_EQ(links->ConnectSign(SignLinkTarget::configuredSign(setup), false), LinkOutcome::Connected);
+        links->closeTcp();
+        sign.clearLog();
         paramPath = dir.filePath(QStringLiteral("PARAM000.LMX"));
         syncOptions();
         control = std::make_unique<SignControl>(

@@ -6,6 +6,7 @@
 // switched, set or sent to.
 #include "controltesthelpers.h"
 
+#include "content/previewdriver.h"
 #include "control/emergencytext.h"
 #include "control/envwarning.h"
 #include "control/infoblock.h"
@@ -26,6 +27,22 @@ struct NoPreview : ResetPreviewHooks {
     void endBoardView() override {}
     void stopPreview() override {}
     void enableEditPanels() override {}
+};
+
+// Board view's side of the main window: no preview windows, the sign selector.
+struct SelectorPanels : PreviewPanels {
+    PreviewWindow *createPreview(Panel) override { return nullptr; }
+    void freePreview(Panel) override {}
+    PreviewWindow *preview(Panel) const override { return nullptr; }
+    void showBoards(bool) override {}
+    void setControlEnabled(Control, bool) override {}
+    bool controlEnabled(Control) const override { return true; }
+    void setToggleDown(Control, bool) override {}
+    void showModeName(bool) override {}
+    void layOut() override {}
+    bool gridShown() const override { return false; }
+    int selectedSign() const override { return sign; }
+    int sign = -1;
 };
 
 class CommandGate : public ::testing::TestWithParam<bool>
@@ -100,6 +117,10 @@ protected:
         emergency = std::make_unique<EmergencyTextSender>(context());
         info = std::make_unique<InfoPageSender>(context(), infoBlocks, h.dir.filePath(QStringLiteral("INFOR000.LMX")));
         warning = std::make_unique<EnvWarningSender>(context());
+        if (boardView)
+            boardView->endBoardView();
+        boardView = std::make_unique<PreviewDriver>(schedule, h.setup, h.language, h.reporter, h.protocol, *h.links,
+                                                    h.signs, selector);
         schedule.SchSaved = true;
     }
 
@@ -151,6 +172,10 @@ protected:
             {"information pages", [this, blocks](int i) { info->apply(blocks, i); }},
             {"warning", [this](int i) { warning->send(i, 1, 2026, 12, 15, 9); }},
             {"schedule transfer", [this](int i) { transfers->run(TransferCommands::Kind::Schedule, i); }},
+            {"board view", [this](int i) {
+                 selector.sign = i;
+                 boardView->SpeedButtonLEDScreenClick(true);
+             }},
             {"feed job", [this](int i) { feedJob(i); }},
         };
     }
@@ -232,6 +257,8 @@ protected:
     std::array<_STInfoBlock, 6> infoBlocks{};
     std::unique_ptr<InfoPageSender> info;
     std::unique_ptr<EnvWarningSender> warning;
+    SelectorPanels selector;
+    std::unique_ptr<PreviewDriver> boardView;
     bool waitingCommandRunning = false;
     int jobsBeforeFirstEnded = 0;
 };

@@ -869,7 +869,7 @@ TEST_F(DataServer, CloseRightAfterARecordKeepsItsLines)
         once.send(DataServerClient::record({"a#2150#0#0#0#", "b#7150#0#0#0#"}));
         once.close();
         ASSERT_TRUE(ended.wait(DataServerClient::WaitMs));
-        ASSERT_TRUE(waitUntil([&] { return DataServerFeedProbe::waitingLines(*feed) == 0 && !h.gate->jobRunning(); }));
+        ASSERT_TRUE(waitUntil([&] { return DataServerFeedProbe::waitingLines(*feed) == 0 && !h.gate->busy(); }));
         EXPECT_EQ(uFrames().size() - before, signUp ? 2 : 0);
         EXPECT_EQ(h.fileBytes(h.sysDir + QStringLiteral("/ServerData.dat")), QByteArray("b#7150#0#0#0#"));
     }
@@ -1220,7 +1220,7 @@ TEST_F(DataServer, ShutDownAnswersWhatWasHandledAndCloses)
     for (int i = 0; i < 3; ++i)
         lines << "s#" + QByteArray::number(6000 + i) + "#0#0#0#";
     client.send(DataServerClient::record(lines) + "s#1");
-    ASSERT_TRUE(waitUntil([&] { return uFrames().size() == lines.size() && !h.gate->jobRunning(); }));
+    ASSERT_TRUE(waitUntil([&] { return uFrames().size() == lines.size() && !h.gate->busy(); }));
     feed.reset();
     ASSERT_TRUE(client.waitForClose());
     EXPECT_EQ(client.replies().size(), lines.size());

@@ -303,11 +303,11 @@ int SimSign::releaseHeld()
     return int(held.size());
 }
 
-std::optional<SimSign::Fault> SimSign::takeFault(quint8 command)
+std::optional<SimSign::Fault> SimSign::takeFault(quint8 command, quint8 address)
 {
     for (int i = 0; i < m_faults.size(); ++i) {
         Fault &f = m_faults[i].fault;
-        if (f.times == 0 || (f.command >= 0 && f.command != command))
+        if (f.times == 0 || (f.command >= 0 && f.command != command) || (f.address >= 0 && f.address != address))
             continue;
         if (m_faults[i].skip > 0) {
             --m_faults[i].skip;
@@ -358,7 +358,7 @@ QByteArray SimSign::replyFor(quint8 address, quint8 command, std::optional<quint
 
 void SimSign::answer(Peer *peer, const Frame &frame)
 {
-    const std::optional<Fault> fault = takeFault(frame.command);
+    const std::optional<Fault> fault = takeFault(frame.command, frame.address);
     QByteArray reply = replyFor(frame.address, frame.command);
     QPointer<QTcpSocket> socket = peer->socket;
     const bool toPty = peer == m_ptyPeer.get();

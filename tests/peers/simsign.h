@@ -53,6 +53,7 @@ public:
         quint8 code = 0x15;
         int delayMs = 0;
         QByteArray raw;
+        int address = -1;    // only frames to this address (one sign of a bus); -1 any
     };
 
     explicit SimSign(QObject *parent = nullptr);
@@ -130,7 +131,7 @@ private:
     int frameLength(const QByteArray &buf, QString *error) const;
     void handleFrame(Peer *peer, Frame frame);
     void answer(Peer *peer, const Frame &frame);
-    std::optional<Fault> takeFault(quint8 command);
+    std::optional<Fault> takeFault(quint8 command, quint8 address);
 
     QTcpServer *m_server = nullptr;
     PtyPair *m_pty = nullptr;

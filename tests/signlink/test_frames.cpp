@@ -1,5 +1,6 @@
 #include "protocoltesthelpers.h"
 
+#include "common/virtualtimesource.h"
 #include "signlink/frames.h"
 #include "signlink/signprotocol.h"
 
@@ -246,7 +247,8 @@ TEST(Frames, TcpFrameOnConnectedLinkGoesOutAtOnceAndResetsTheIdleCount)
         SignProtocol p;
         CaptureLink tcp;
         p.setTcpLink(&tcp);
-        p.setSliceMs(1);
+        VirtualTimeSource time; // a wait, should one run, costs no real time
+        p.setTimeSource(&time);
         p.setReplyReceived(true);
         p.setCancelFlag(true);
         p.SocketConnected = true;

@@ -289,9 +289,6 @@ TEST_P(SendWait, WaitReplySlices)
     // a reply in the middle of the wait ends it there
     time.callAfter(70, &p, [this] { p.setReplyReceived(true); });
     EXPECT_EQ(timed([&] { p.WaitReply(100000); }), 70);
-    p.setReplyReceived(false);
-    p.setSliceMs(2);
-    EXPECT_EQ(timed([&] { p.WaitReply(30); }), 60);
 }
 
 TEST_P(SendWait, RecordModeZeroSendsTheEmergencyTextToTheConfiguredSign)

@@ -1,0 +1,231 @@
+// Two signs on one serial bus: C (address 2) and D (address 3). D misses its
+// wait and answers late, inside the wait for C. A reply counts only for the
+// sign it names: D's answers nothing sent to C, while C answering with its own
+// address, or with one no listed sign has, is still C's answer. Both framings.
+#include "controltesthelpers.h"
+
+#include "control/targetsign.h"
+#include "signlink/frames.h"
+
+#include <QSignalSpy>
+
+namespace {
+
+using namespace Frames;
+
+// How C answers its frame.
+enum class CAnswer { Silent, OwnAddress, UnlistedAddress };
+
+constexpr quint8 AddressC = 2;
+constexpr quint8 AddressD = 3;
+constexpr quint8 UnlistedAddress = 9;
+// D's answer comes after its own wait of five seconds, inside C's.
+constexpr int LateMs = 8000;
+
+class BusReplies : public ::testing::TestWithParam<int>
+{
+protected:
+    void SetUp() override { fresh(); }
+
+    // A new bus for each case of a table.
+    void fresh()
+    {
+        harness = std::make_unique<ControlHarness>();
+        ControlHarness &h = *harness;
+        h.start(GetParam());
+        h.useSigns({h.serialSign(QStringLiteral("Csign"), QStringLiteral("SignBoard03")),
+                    h.serialSign(QStringLiteral("Dsign"), QStringLiteral("SignBoard04"))});
+        SimSign::Fault late;
+        late.kind = SimSign::Fault::Late;
+        late.delayMs = LateMs;
+        late.address = AddressD;
+        h.sign.addFault(late);
+    }
+
+    void answerC(CAnswer how, quint8 command)
+    {
+        ControlHarness &h = *harness;
+        SimSign::Fault f;
+        f.address = AddressC;
+        f.times = -1;
+        switch (how) {
+        case CAnswer::Silent:
+            f.kind = SimSign::Fault::NoReply;
+            break;
+        case CAnswer::OwnAddress:
+            return;
+        case CAnswer::UnlistedAddress:
+            f.kind = SimSign::Fault::Malformed;
+            f.raw = h.sign.replyFor(UnlistedAddress, command);
+            f.command = command;
+            break;
+        }
+        h.sign.addFault(f);
+    }
+
+    // The power command to D, whose wait runs out, then a connection to C as
+    // every command makes it.
+    void askDThenConnectC()
+    {
+        ControlHarness &h = *harness;
+        TargetSign targets(h.setup, h.signs, *h.links, h.reporter, h.language);
+        SignTarget d;
+        ASSERT_TRUE(targets.choose(1, d));
+        ASSERT_TRUE(targets.connect(d, false));
+        ASSERT_FALSE(h.protocol.SendCommandWait(false, AddressD, 1, CMD_POWER));
+        SignTarget c;
+        ASSERT_TRUE(targets.choose(0, c));
+        ASSERT_EQ(c.address, AddressC);
+        ASSERT_TRUE(targets.connect(c, false));
+    }
+
+    // "command@address" of every frame the bus carried.
+    QStringList frames() const
+    {
+        QStringList out;
+        for (const SimSign::Frame &f : harness->sign.frames())
+            out << QStringLiteral("%1@%2").arg(QChar(f.command)).arg(f.address);
+        return out;
+    }
+
+    std::unique_ptr<ControlHarness> harness;
+};
+
+} // namespace
+
+// The issue's own run: Power On to D times out, then Power On to C, a silent
+// sign, while D's answer comes in.
+TEST_P(BusReplies, PowerOnToASilentSignIsNotAnsweredByTheLateOneBesideIt)
+{
+    const struct {
+        const char *name;
+        CAnswer c;
+        QStringList frames;
+        QString logC;
+    } rows[] = {
+        {"silent", CAnswer::Silent, {"A@3", "A@2"}, QStringLiteral("Csign : 전광판 전원 켜기 실패")},
+        {"own address", CAnswer::OwnAddress, {"A@3", "A@2", "E@2"}, QStringLiteral("Csign : 전광판 전원을 켰습니다.")},
+        {"unlisted address", CAnswer::UnlistedAddress, {"A@3", "A@2", "E@2"},
+         QStringLiteral("Csign : 전광판 전원을 켰습니다.")},
+    };
+    for (const auto &row : rows) {
+        SCOPED_TRACE(row.name);
+        fresh();
+        ControlHarness &h = *harness;
+        answerC(row.c, CMD_POWER);
+        answerC(row.c, CMD_DISPLAY);
+        h.control->PowerLEDOn(1);
+        h.control->PowerLEDOn(0);
+        h.time.settle();
+        EXPECT_EQ(frames(), row.frames);
+        EXPECT_EQ(h.reporter.ownLogs(), (QStringList{QStringLiteral("Dsign : 전광판 전원 켜기 실패"), row.logC}));
+        const bool acked = h.reporter.statuses.contains(QStringLiteral("1:[ACK][65] ") + h.language.message(7));
+        EXPECT_EQ(acked, row.c != CAnswer::Silent);
+        EXPECT_TRUE(h.reporter.boxes.isEmpty());
+    }
+}
+
+// Every send-and-wait operation, which every command, transfer, feed and
+// board view's question waits through, takes the rule alike.
+TEST_P(BusReplies, EveryWaitTakesOnlyTheNamedSignsAnswer)
+{
+    const QByteArray block(100, '\x5A');
+    const struct Op {
+        const char *name;
+        quint8 command;
+        std::function<bool(ControlHarness &)> send;
+    } ops[] = {
+        {"command", CMD_RESET, [](ControlHarness &x) { return x.protocol.SendCommandWait(false, AddressC, 0, CMD_RESET); }},
+        {"board view's question", CMD_UPLOAD,
+         [](ControlHarness &x) { return x.protocol.SendCommandWait(false, AddressC, 0, CMD_UPLOAD); }},
+        {"data", CMD_BRIGHT,
+         [&block](ControlHarness &x) {
+             return x.protocol.SendDataWait(false, AddressC, block, 13, CMD_BRIGHT, false);
+         }},
+        {"block", CMD_DATA,
+         [&block](ControlHarness &x) { return x.protocol.SendBlockWait(false, AddressC, CMD_DATA, block, 1, 0, 0, 0); }},
+        {"movie block", CMD_NORMAL_MSG_DATA,
+         [&block](ControlHarness &x) {
+             return x.protocol.SendBlockWait(false, AddressC, CMD_NORMAL_MSG_DATA, block, 1, 1, 0, 0);
+         }},
+        {"schedule block", CMD_SCHEDULE,
+         [&block](ControlHarness &x) {
+             return x.protocol.SendScheduleBlockWait(false, AddressC, CMD_SCHEDULE, block, 100, 0);
+         }},
+        {"text", CMD_NORMAL_MSG,
+         [](ControlHarness &x) {
+             x.protocol.NormMsgHeader.Command = CMD_NORMAL_MSG;
+             return x.protocol.SendTextMessageWait(false, AddressC, 0, 4, false);
+         }},
+        {"information data", CMD_INFO_DATA,
+         [&block](ControlHarness &x) { return x.protocol.SendInfoDataWait(false, AddressC, block, 49); }},
+        {"colour table", CMD_DATA,
+         [](ControlHarness &x) { return x.protocol.SendRecordWait(false, AddressC, CMD_DATA, 7, 0, 1); }},
+        {"frame with check byte", CMD_WARNING,
+         [&block](ControlHarness &x) {
+             return x.protocol.SendFrameWait(
+                 false, frameWithCheckByte(x.kind, AddressC, CMD_WARNING, block.left(6)), false);
+         }},
+    };
+    for (const Op &op : ops) {
+        for (const CAnswer c : {CAnswer::Silent, CAnswer::OwnAddress, CAnswer::UnlistedAddress}) {
+            SCOPED_TRACE(std::string(op.name) + " / C answer " + std::to_string(int(c)));
+            fresh();
+            ControlHarness &h = *harness;
+            h.protocol.BoardViewDown = true;
+            answerC(c, op.command);
+            QSignalSpy moved(&h.protocol, &SignProtocol::boardViewReply);
+            askDThenConnectC();
+            h.sign.setExpectCheckByte(op.command == CMD_WARNING);
+            EXPECT_EQ(op.send(h), c != CAnswer::Silent);
+            h.time.settle();
+            // D's late board status moves no preview; C's own does.
+            EXPECT_EQ(moved.count(), op.command == CMD_UPLOAD && c != CAnswer::Silent ? 1 : 0);
+            ASSERT_EQ(h.sign.frames().size(), 2);
+            EXPECT_EQ(h.sign.frames().at(1).address, AddressC);
+        }
+    }
+}
+
+// Without the sign list's signs, nothing is another sign's: in single-sign
+// mode an answer naming any address still answers the configured sign.
+TEST_P(BusReplies, SingleSignModeTakesAnyAddress)
+{
+    ControlHarness &h = *harness;
+    h.setup.Multi = false;
+    h.setup.ComKind = false;
+    h.setup.Controler1 = AddressC;
+    h.setup.PortUse1 = h.ptyPath;
+    h.syncOptions();
+    ASSERT_EQ(h.links->ConnectSign(SignLinkTarget::configuredSign(h.setup), false), LinkOutcome::Connected);
+    answerC(CAnswer::Silent, CMD_POWER);
+    // The frame to D is sent while a single sign is configured: its late
+    // answer is the only one there is, and counts.
+    ASSERT_FALSE(h.protocol.SendCommandWait(false, AddressD, 1, CMD_POWER));
+    EXPECT_TRUE(h.protocol.SendCommandWait(false, AddressC, 1, CMD_POWER));
+}
+
+INSTANTIATE_TEST_SUITE_P(BothFramings, BusReplies, ::testing::Values(0, 1),
+                         [](const ::testing::TestParamInfo<int> &p) { return p.param ? "Stx" : "Dle"; });
+
+// One host and port is one link too: with the configured sign (address 5)
+// reached at the address and port of a listed sign (address 0), a reply
+// naming the listed sign does not answer a frame to the configured one.
+TEST(BusRepliesTcp, ReplyNamingTheListedSignOnTheSameHostAndPortAnswersNothingElse)
+{
+    for (const bool listedAnswers : {true, false}) {
+        SCOPED_TRACE(listedAnswers);
+        ControlHarness h;
+        h.start(0);
+        h.useSigns({h.tcpSign(QStringLiteral("Lsign"))});
+        SimSign::Fault as;
+        as.kind = SimSign::Fault::Malformed;
+        as.address = h.setup.Controler1;
+        as.raw = h.sign.replyFor(listedAnswers ? 0 : h.setup.Controler1, CMD_POWER);
+        h.sign.addFault(as);
+        TargetSign targets(h.setup, h.signs, *h.links, h.reporter, h.language);
+        SignTarget configured;
+        ASSERT_TRUE(targets.connectConfigured(configured));
+        EXPECT_EQ(h.protocol.SendCommandWait(true, configured.address, 1, CMD_POWER), !listedAnswers);
+    }
+}
