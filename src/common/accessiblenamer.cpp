@@ -206,8 +206,10 @@ bool AccessibleNamer::isInteractive(const QWidget *widget)
 {
     if (qobject_cast<const QScrollBar *>(widget) || widget->objectName().startsWith(QLatin1String("qt_")))
         return false;
-    // The parts of compound controls are named by the control.
-    for (const QWidget *p = widget->parentWidget(); p && !p->isWindow(); p = p->parentWidget()) {
+    // The parts of compound controls are named by the control; a drop-down's
+    // list lies in a popup window of its own.
+    for (const QWidget *p = widget->parentWidget(); p && (!p->isWindow() || p->windowType() == Qt::Popup);
+         p = p->parentWidget()) {
         if (qobject_cast<const QAbstractSpinBox *>(p) || qobject_cast<const QComboBox *>(p)
             || qobject_cast<const QCalendarWidget *>(p) || qobject_cast<const QAbstractItemView *>(p)
             || qobject_cast<const QTabBar *>(p))
