@@ -9,7 +9,8 @@ window whose name contains WINDOW, with a control named exactly NAME in it for
 each NAME given, then prints that window's tree: for each node its role, name, description, the interfaces it
 offers, text, value, states, the names of its selected children and its
 children. Of a table only the last child is read, where an open cell editor
-shows (a grid has thousands of cells); lists are read in full. Exit status 2 when the window or a name never showed.
+shows (a grid has thousands of cells), and menu bars are not read; lists are
+read in full. Exit status 2 when the window or a name never showed.
 """
 import json
 import sys
@@ -29,6 +30,8 @@ STATES = {
     pyatspi.STATE_EXPANDED: "expanded",
     pyatspi.STATE_CHECKED: "checked",
 }
+# The menus hold no control that is checked here, and many items.
+SKIPPED_ROLES = {pyatspi.ROLE_MENU_BAR}
 MAX_CHILDREN = 400
 
 
@@ -79,6 +82,8 @@ def read(node, depth=0):
 
 def children_of(node):
     count = node.childCount
+    if node.getRole() in SKIPPED_ROLES:
+        return []
     if node.getRole() in TABLE_ROLES:
         last = node.getChildAtIndex(count - 1) if count > 0 else None
         return [last] if last is not None and last.getRole() not in CELL_ROLES else []
@@ -86,11 +91,10 @@ def children_of(node):
     return [child for child in children if child is not None]
 
 
-def names_in(node, found, depth=0):
-    found.add(node.name)
-    if depth <= 40:
-        for child in children_of(node):
-            names_in(child, found, depth + 1)
+def names_in(entry, found):
+    found.add(entry["name"])
+    for child in entry.get("children", []):
+        names_in(child, found)
 
 
 def window_of(pid, title):
@@ -119,11 +123,12 @@ def main(argv):
         try:
             window = window_of(pid, title)
             if window is not None:
+                tree = read(window)
                 found = set()
-                names_in(window, found)
+                names_in(tree, found)
                 missing = wanted - found
                 if not missing:
-                    json.dump(read(window), sys.stdout, ensure_ascii=False, indent=1)
+                    json.dump(tree, sys.stdout, ensure_ascii=False, indent=1)
                     return 0
         except Exception as error:  # the tree changes while it is read: read again
             print(f"atspi_tree: {error}", file=sys.stderr)
