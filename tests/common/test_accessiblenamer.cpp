@@ -132,6 +132,7 @@ TEST_F(AccessibleNamerTest, RepeatedCaptionsAreToldApartByTheirGroups)
     QDialog window;
     auto *layout = new QHBoxLayout(&window);
     QList<QSpinBox *> spins;
+    QList<QPushButton *> buttons;
     for (const char *title : {"Serial", ""}) {
         auto *group = new QGroupBox(QLatin1String(title), &window);
         if (!*title)
@@ -151,15 +152,26 @@ TEST_F(AccessibleNamerTest, RepeatedCaptionsAreToldApartByTheirGroups)
         spins.last()->setToolTip(QStringLiteral("Rows"));
         size->addWidget(spins.last());
         column->addLayout(size);
+        // Buttons with the same words on them.
+        buttons << new QPushButton(QStringLiteral("&Apply"), group);
+        column->addWidget(buttons.last());
         layout->addWidget(group);
     }
+    auto *close = new QPushButton(QStringLiteral("Close"), &window);
+    layout->addWidget(close);
     AccessibleNamer::nameControls(&window);
     EXPECT_EQ(spoken(spins[0]), QStringLiteral("Serial, Board Name :"));
     EXPECT_EQ(spoken(spins[2]), QStringLiteral("LAN, Board Name :"));
     EXPECT_EQ(spoken(spins[1]), QStringLiteral("Serial, Rows"));
-    // Named again, the names do not grow.
+    EXPECT_EQ(spoken(buttons[0]), QStringLiteral("Serial, Apply"));
+    EXPECT_EQ(spoken(buttons[1]), QStringLiteral("LAN, Apply"));
+    EXPECT_EQ(spoken(close), QStringLiteral("Close"));
+    // Named again, the names do not grow; a changed caption is followed.
+    buttons[1]->setText(QStringLiteral("Connect"));
     AccessibleNamer::nameControls(&window);
     EXPECT_EQ(spoken(spins[0]), QStringLiteral("Serial, Board Name :"));
+    EXPECT_EQ(spoken(buttons[0]), QStringLiteral("Apply"));
+    EXPECT_EQ(spoken(buttons[1]), QStringLiteral("Connect"));
 }
 
 // A tickable list marked after Qt made its own interface (as happens while a
