@@ -18,6 +18,7 @@
 #include <QLineEdit>
 #include <QListWidget>
 #include <QPushButton>
+#include <QSignalBlocker>
 #include <QSpinBox>
 #include <QToolButton>
 #include <QVBoxLayout>
@@ -125,6 +126,43 @@ TEST_F(AccessibleNamerTest, DropDownsAreNamedByTheirLabelNeverByTheirValue)
     ASSERT_EQ(face->childCount(), 2);
     EXPECT_EQ(face->child(0)->object(), static_cast<QObject *>(size->view()));
     EXPECT_EQ(face->indexOfChild(face->child(1)), 1);
+}
+
+// The AT-SPI bridge does not pass a value on: the chosen entry is also the
+// drop-down's text and the selected entry of its list, whoever set it and
+// however it was filled.
+TEST_F(AccessibleNamerTest, ADropDownsEntryIsItsTextAndItsListsSelection)
+{
+    QComboBox combo;
+    combo.addItems({QStringLiteral("AM"), QStringLiteral("PM")});
+    QAccessibleInterface *face = QAccessible::queryAccessibleInterface(&combo);
+    ASSERT_NE(face->textInterface(), nullptr);
+    auto selectedEntries = [&] {
+        QStringList names;
+        QAccessibleInterface *list = face->child(0);
+        for (int i = 0; list && i < list->childCount(); ++i) {
+            if (list->child(i)->state().selected)
+                names << list->child(i)->text(QAccessible::Name);
+        }
+        return names;
+    };
+    EXPECT_EQ(face->textInterface()->text(0, face->textInterface()->characterCount()), QStringLiteral("AM"));
+    EXPECT_EQ(selectedEntries(), QStringList{QStringLiteral("AM")});
+    combo.setCurrentIndex(1);
+    EXPECT_EQ(face->textInterface()->text(0, -1), QStringLiteral("PM"));
+    EXPECT_EQ(selectedEntries(), QStringList{QStringLiteral("PM")});
+    combo.setCurrentIndex(-1);
+    EXPECT_TRUE(selectedEntries().isEmpty());
+    EXPECT_EQ(face->textInterface()->characterCount(), 0);
+    // Filled without signals: the list is put right when it is asked for.
+    {
+        const QSignalBlocker quiet(&combo);
+        combo.clear();
+        combo.addItems({QStringLiteral("Front"), QStringLiteral("Back")});
+        combo.setCurrentIndex(1);
+    }
+    ASSERT_NE(face->child(0), nullptr);
+    EXPECT_EQ(combo.view()->selectionModel()->selectedIndexes(), QModelIndexList{combo.model()->index(1, 0)});
 }
 
 TEST_F(AccessibleNamerTest, RepeatedCaptionsAreToldApartByTheirGroups)

@@ -3,6 +3,7 @@
 // item column's file choice.
 #include "scheduletesthelpers.h"
 
+#include "common/buttonaccessible.h"
 #include "common/modalseam.h"
 #include "platform/clock.h"
 #include "schedule/formscheduletime.h"
@@ -12,6 +13,7 @@
 #include "schedule/scheduletablemodel.h"
 #include "support/screenshot.h"
 
+#include <QAccessible>
 #include <QApplication>
 #include <QCheckBox>
 #include <QComboBox>
@@ -152,6 +154,7 @@ protected:
     void SetUp() override
     {
         ScheduleTest::SetUp();
+        ButtonAccessible::install(); // as the program does before any window
         setup.FileTypeCount = 5;
         commands.BNewClick();
         view = new QTableView(&window);
@@ -253,8 +256,18 @@ TEST_F(GridEditorTest, EveryListOpensOnTheCellsEntry)
         const QModelIndex shown = combo->view()->currentIndex();
         EXPECT_TRUE(combo->view()->selectionModel()->isSelected(shown)) << c.column;
         EXPECT_EQ(shown.data().toString(), c.entry) << c.column;
+        // A screen reader finds the open list after the grid's cells, named
+        // by its column.
+        QAccessibleInterface *grid = QAccessible::queryAccessibleInterface(view);
+        QAccessibleInterface *list = grid->child(grid->childCount() - 1);
+        ASSERT_NE(list, nullptr) << c.column;
+        EXPECT_EQ(list->object(), combo) << c.column;
+        EXPECT_EQ(list->parent(), grid) << c.column;
+        EXPECT_EQ(grid->indexOfChild(list), grid->childCount() - 1) << c.column;
+        EXPECT_EQ(list->text(QAccessible::Name), model.headerData(c.column, Qt::Horizontal).toString().simplified());
         key(combo, Qt::Key_Escape);
         QApplication::processEvents();
+        EXPECT_EQ(grid->child(grid->childCount() - 1)->object(), nullptr) << "a cell, not the closed list";
     }
 }
 
