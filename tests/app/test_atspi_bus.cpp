@@ -30,6 +30,7 @@
 #include "childcontrol.h"
 #include "handmadeschedule.h"
 #include "mainwindowfixture.h"
+#include "whilemodal.h"
 #include "support/testfiles.h"
 
 #include <functional>
@@ -194,20 +195,13 @@ protected:
 
     // Runs open(), which shows a modal window; its drop-downs are read over
     // the bus, then it is closed.
-    int visitModal(const QString &what, const std::function<void()> &open)
+    static int visitModal(const QString &what, const std::function<void()> &open)
     {
         int checked = 0;
-        bool seen = false;
-        QTimer::singleShot(0, [&] {
-            auto *dialog = qobject_cast<QDialog *>(QApplication::activeModalWidget());
-            if (!dialog)
-                return;
-            seen = true;
-            checked = expectEntriesHeard(*dialog, what);
-            dialog->reject();
+        whileModal(open, [&](QDialog &dialog) {
+            checked = expectEntriesHeard(dialog, what);
+            dialog.reject();
         });
-        open();
-        EXPECT_TRUE(seen) << what.toStdString() << ": no window came up";
         return checked;
     }
 };
