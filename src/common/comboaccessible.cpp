@@ -12,13 +12,17 @@ constexpr const char *kMarked = "lumorCurrentEntryMarked";
 // The closed list's selection is what a screen reader reads as the chosen
 // entry; the drop-down itself selects it only when the list opens. select()
 // leaves the list's current entry alone, so no highlight signal goes out.
+// In an editable drop-down the entry is the one the typed text names, if any.
 void selectCurrentEntry(QComboBox *combo)
 {
     QAbstractItemView *view = combo->view();
     QItemSelectionModel *selection = view ? view->selectionModel() : nullptr;
     if (!selection || view->isVisible())
         return;
-    const QModelIndex current = combo->model()->index(combo->currentIndex(), combo->modelColumn(), combo->rootModelIndex());
+    int row = combo->currentIndex();
+    if (combo->isEditable() && combo->lineEdit() && combo->itemText(row) != combo->lineEdit()->text())
+        row = combo->findText(combo->lineEdit()->text(), Qt::MatchExactly);
+    const QModelIndex current = combo->model()->index(row, combo->modelColumn(), combo->rootModelIndex());
     if (current.isValid())
         selection->select(current, QItemSelectionModel::ClearAndSelect);
     else
@@ -39,6 +43,7 @@ void ComboAccessible::markCurrentEntry(QComboBox *combo)
         return;
     combo->setProperty(kMarked, true);
     QObject::connect(combo, &QComboBox::currentIndexChanged, combo, [combo] { selectCurrentEntry(combo); });
+    QObject::connect(combo, &QComboBox::editTextChanged, combo, [combo] { selectCurrentEntry(combo); });
     selectCurrentEntry(combo);
 }
 

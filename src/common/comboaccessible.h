@@ -12,7 +12,8 @@ class QComboBox;
 // Over the AT-SPI bus the value itself does not travel, so the chosen entry
 // is given twice more: as the drop-down's text (read-only), and as the
 // selected entry of its list, which the drop-down keeps in step with its
-// current entry while the list is closed.
+// current entry (an editable one: the entry its text names) while the list is
+// closed.
 class ComboAccessible : public QAccessibleWidget, public QAccessibleTextInterface
 {
 public:

@@ -123,7 +123,7 @@ QString describe(const HeardEntry &heard)
 
 // Every drop-down of the window that shows a chosen entry, read over the bus:
 // its list has that entry selected and its text is that entry (an editable
-// one: its text is what is typed). Returns how
+// one: its text is what is typed, and the entry so named is selected). Returns how
 // many were checked.
 int expectEntriesHeard(QWidget &window, const QString &what)
 {
@@ -147,10 +147,12 @@ int expectEntriesHeard(QWidget &window, const QString &what)
             continue;
         }
         const HeardEntry heard = heardEntry(*node);
-        // What is typed into an editable one need not be an entry of its list.
+        // What is typed into an editable one need not be an entry of its list:
+        // then none is selected.
         const bool editable = combos[i]->isEditable();
         const QString entry = editable ? combos[i]->lineEdit()->text() : combos[i]->currentText();
-        EXPECT_TRUE((editable || heard.selected == QStringList{entry}) && heard.text == entry)
+        const QStringList selected = combos[i]->findText(entry, Qt::MatchExactly) >= 0 ? QStringList{entry} : QStringList{};
+        EXPECT_TRUE(heard.selected == selected && heard.text == entry)
             << what.toStdString() << ": \"" << names[i].toStdString() << "\" shows \"" << entry.toStdString()
             << "\", the bus gives " << describe(heard).toStdString();
     }

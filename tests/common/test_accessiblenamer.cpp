@@ -163,6 +163,15 @@ TEST_F(AccessibleNamerTest, ADropDownsEntryIsItsTextAndItsListsSelection)
     }
     ASSERT_NE(face->child(0), nullptr);
     EXPECT_EQ(combo.view()->selectionModel()->selectedIndexes(), QModelIndexList{combo.model()->index(1, 0)});
+
+    // Editable: the entry the typed text names, or none.
+    combo.setEditable(true);
+    combo.setCurrentIndex(0);
+    combo.setEditText(QStringLiteral("Back"));
+    EXPECT_EQ(face->textInterface()->text(0, -1), QStringLiteral("Back"));
+    EXPECT_EQ(combo.view()->selectionModel()->selectedIndexes(), QModelIndexList{combo.model()->index(1, 0)});
+    combo.setEditText(QStringLiteral("Side"));
+    EXPECT_TRUE(combo.view()->selectionModel()->selectedIndexes().isEmpty());
 }
 
 TEST_F(AccessibleNamerTest, RepeatedCaptionsAreToldApartByTheirGroups)
