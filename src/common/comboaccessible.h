@@ -45,11 +45,11 @@ public:
     QString attributes(int offset, int *startOffset, int *endOffset) const override;
 
     static QAccessibleInterface *factory(const QString &className, QObject *object);
+
+private:
     // Marks the current entry selected in the closed list, now and whenever
     // it changes.
     static void markCurrentEntry(QComboBox *combo);
-
-private:
     QComboBox *combo() const;
     QString entry() const;
 };
