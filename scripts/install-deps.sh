@@ -11,6 +11,7 @@ packages=(
   libgtest-dev libgmock-dev libbenchmark-dev
   fonts-nanum socat python3 python3-pyftpdlib
   xvfb xauth desktop-file-utils
+  dbus-daemon at-spi2-core python3-pyatspi
 )
 
 missing=()

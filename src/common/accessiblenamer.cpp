@@ -206,8 +206,10 @@ bool AccessibleNamer::isInteractive(const QWidget *widget)
 {
     if (qobject_cast<const QScrollBar *>(widget) || widget->objectName().startsWith(QLatin1String("qt_")))
         return false;
-    // The parts of compound controls are named by the control.
-    for (const QWidget *p = widget->parentWidget(); p && !p->isWindow(); p = p->parentWidget()) {
+    // The parts of compound controls are named by the control; a drop-down's
+    // list lies in a popup window of its own.
+    for (const QWidget *p = widget->parentWidget(); p && (!p->isWindow() || p->windowType() == Qt::Popup);
+         p = p->parentWidget()) {
         if (qobject_cast<const QAbstractSpinBox *>(p) || qobject_cast<const QComboBox *>(p)
             || qobject_cast<const QCalendarWidget *>(p) || qobject_cast<const QAbstractItemView *>(p)
             || qobject_cast<const QTabBar *>(p))
@@ -234,8 +236,9 @@ void AccessibleNamer::nameControls(QWidget *window)
         if (!isInteractive(widget))
             continue;
         nameControl(widget);
-        if (widget->property(kGivenName).toBool())
-            given.insert(widget->accessibleName(), widget);
+        // Names the form did not set: given here, or a button's own words.
+        if (widget->accessibleName().isEmpty() || widget->property(kGivenName).toBool())
+            given.insert(spokenName(widget), widget);
     }
     // The text field of an editable drop-down takes the focus: it is read by
     // the drop-down's name.
@@ -248,15 +251,18 @@ void AccessibleNamer::nameControls(QWidget *window)
         }
     }
     // The same captions repeated in several groups (one block of fields per
-    // sign or per line): each control is told apart by its group.
+    // sign or per line, an Apply button per group): each control is told
+    // apart by its group.
     for (const QString &name : given.uniqueKeys()) {
         const QList<QWidget *> alike = given.values(name);
-        if (alike.size() < 2)
+        if (name.isEmpty() || alike.size() < 2)
             continue;
         for (QWidget *widget : alike) {
             const QString group = groupTitle(widget);
-            if (!group.isEmpty() && !name.contains(group))
+            if (!group.isEmpty() && !name.contains(group)) {
                 widget->setAccessibleName(group + QStringLiteral(", ") + name);
+                widget->setProperty(kGivenName, true);
+            }
         }
     }
 }

@@ -260,14 +260,31 @@ int CheckListAccessible::logicalIndex(int row, int column) const
     return (row + 1) * (columnCount() + 1) + column + 1;
 }
 
-int CheckListAccessible::childCount() const
+int CheckListAccessible::cellCount() const
 {
     return isTable() ? (rowCount() + 1) * (columnCount() + 1) : rowCount();
 }
 
+QWidget *CheckListAccessible::openEditor() const
+{
+    // A cell's editor is a widget on the view's viewport.
+    for (QWidget *w : view()->viewport()->findChildren<QWidget *>(Qt::FindDirectChildrenOnly)) {
+        if (w->isVisible())
+            return w;
+    }
+    return nullptr;
+}
+
+int CheckListAccessible::childCount() const
+{
+    return cellCount() + (openEditor() ? 1 : 0);
+}
+
 QAccessibleInterface *CheckListAccessible::child(int index) const
 {
-    if (index < 0 || index >= childCount())
+    if (index == cellCount())
+        return openEditor() ? QAccessible::queryAccessibleInterface(openEditor()) : nullptr;
+    if (index < 0 || index >= cellCount())
         return nullptr;
     CheckListCell::Kind kind = CheckListCell::Item;
     int row = index;
@@ -301,6 +318,8 @@ int CheckListAccessible::indexOfChild(const QAccessibleInterface *child) const
 {
     if (!child)
         return -1;
+    if (child->object() && child->object() == openEditor())
+        return cellCount();
     const QAccessible::Id id = QAccessible::uniqueId(const_cast<QAccessibleInterface *>(child));
     for (auto it = m_children.constBegin(); it != m_children.constEnd(); ++it) {
         if (it.value() == id)
@@ -317,6 +336,8 @@ QAccessibleInterface *CheckListAccessible::childAt(int x, int y) const
 
 QAccessibleInterface *CheckListAccessible::focusChild() const
 {
+    if (QWidget *editor = openEditor())
+        return QAccessible::queryAccessibleInterface(editor);
     const QModelIndex current = view()->currentIndex();
     return current.isValid() ? child(logicalIndex(current.row(), current.column())) : nullptr;
 }

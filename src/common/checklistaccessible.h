@@ -12,7 +12,9 @@ class QAbstractItemView;
 // as a click or Space does; the rest reads as Qt reads a list or a table, with
 // its children counted the same way (for a table the corner, the column
 // headings and each row's heading come first), so the view's own focus and
-// change notices name the right child. A view gets this interface through
+// change notices name the right child. A cell's open editor (a drop-down over
+// the cell) follows the cells as the last child, so that a screen reader finds
+// it; Qt's interface leaves it out. A view gets this interface through
 // markCheckList().
 class CheckListAccessible : public QAccessibleWidget, public QAccessibleTableInterface
 {
@@ -58,8 +60,12 @@ public:
     // The child number of a cell (or heading, with row or column -1).
     int logicalIndex(int row, int column) const;
 
+    // The widget editing a cell, if one is open.
+    QWidget *openEditor() const;
+
 private:
     bool isTable() const;
+    int cellCount() const;
     void forgetChildren() const;
 
     mutable QHash<int, QAccessible::Id> m_children;

@@ -1,5 +1,7 @@
 #include "control/controltexts.h"
 
+#include "language/sizetexts.h"
+
 namespace ControlTexts {
 
 QString noSignSelected(bool korean)
@@ -27,10 +29,9 @@ QString badOnOffTime(bool korean, bool offRow, bool minute, const QString &text)
 
 QString boardTooLarge(bool korean, int width, int height, int maxModules)
 {
-    return korean ? QStringLiteral("전광판 크기 %1 X %2는 너무 큽니다. 모듈 수는 %3개를 넘을 수 없습니다.")
-                        .arg(width).arg(height).arg(maxModules)
-                  : QStringLiteral("A board of %1 x %2 modules is too large: at most %3 modules.")
-                        .arg(width).arg(height).arg(maxModules);
+    const QString size = SizeTexts::modules(korean, width, height);
+    return korean ? QStringLiteral("전광판 크기(%1)가 너무 큽니다. 모듈 수는 %2개를 넘을 수 없습니다.").arg(size).arg(maxModules)
+                  : QStringLiteral("A board of %1 is too large: at most %2 modules.").arg(size).arg(maxModules);
 }
 
 QString badPlcField(bool korean, int field, const QString &text)

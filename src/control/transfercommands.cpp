@@ -1,5 +1,7 @@
 #include "control/transfercommands.h"
 
+#include "language/sizetexts.h"
+
 #include "common/reporter.h"
 #include "common/setup.h"
 #include "control/controltexts.h"
@@ -118,14 +120,18 @@ std::optional<SignDataTransfer::Result> TransferCommands::run(Kind kind, int sig
         else if (choice != TargetSign::Choice::Ready)
             refusal = language().message(33);
         else {
-            const std::optional<SignSelector::BoardSize> size =
-                SignSelector::parseBoardSize(m_signs.board(signIndex).BoardSize);
-            if (!size || size->width != m_setup.ModuleWidth || size->height != m_setup.ModuleHeight)
-                refusal = text("%1: the sign's board size is not the size of this schedule (%2 x %3 modules).",
-                               "%1: 전광판 크기가 이 스케줄의 크기(%2 x %3 모듈)와 다릅니다.")
-                              .arg(trimRight(m_signs.board(signIndex).BoardName))
-                              .arg(m_setup.ModuleWidth)
-                              .arg(m_setup.ModuleHeight);
+            const _STSignBoard &board = m_signs.board(signIndex);
+            const std::optional<SignSelector::BoardSize> size = SignSelector::parseBoardSize(board.BoardSize);
+            if (!size || size->width != m_setup.ModuleWidth || size->height != m_setup.ModuleHeight) {
+                // Both sizes, each number named: the sign list keeps the height first.
+                const bool korean = language().isKorean();
+                const QString signSize = size ? SizeTexts::modules(korean, size->width, size->height)
+                                              : QStringLiteral("\"%1\"").arg(board.BoardSize.trimmed());
+                refusal = text("%1: the sign's board (%2) is not the size of this schedule (%3).",
+                               "%1: 전광판 크기(%2)가 이 스케줄의 크기(%3)와 다릅니다.")
+                              .arg(trimRight(board.BoardName), signSize,
+                                   SizeTexts::modules(korean, m_setup.ModuleWidth, m_setup.ModuleHeight));
+            }
         }
         if (!refusal.isEmpty()) {
             reporter().showMessageBox(oneButtonBox(refusal, language().messageButton(4)));

@@ -207,9 +207,22 @@ Opening openEditor(const ScheduleLayout &layout, const ScheduleGrid::Row &cells,
         open.list.highlighted = 0;
         open.list.shownText = open.list.items.first().text;
     } else {
+        // The list opens on the entry the cell holds, if it holds one: Up and
+        // Down go on from there, and a screen reader hears it.
         open.list.shownText = own.text;
+        open.list.highlighted = entryOf(open.list.items, own);
     }
     return open;
+}
+
+int entryOf(const QList<ListItem> &items, const ScheduleGrid::Cell &cell)
+{
+    const QString text = trimRight(cell.text);
+    for (qsizetype i = 0; i < items.size(); ++i) {
+        if (cell.number ? items[i].value == *cell.number : trimRight(items[i].text) == text)
+            return int(i);
+    }
+    return -1;
 }
 
 int listWidth(ColumnRole role, const QList<ListItem> &items, int fontSize, int cellWidth, int itemColumnWidth)

@@ -60,6 +60,9 @@ struct ItemListSettings {
 Opening openEditor(const ScheduleLayout &layout, const ScheduleGrid::Row &cells, int column, int row,
                    const ScheduleNames &names, const ItemListSettings &settings, int maxRecords);
 
+// The entry of items a cell holds: by its number when it has one, else by
+// its text; -1 for none.
+int entryOf(const QList<ListItem> &items, const ScheduleGrid::Cell &cell);
 // The item kinds offered, by the settings.
 QList<ListItem> itemList(const ScheduleNames &names, const ItemListSettings &settings);
 // Main zone: NoEffect, Shift, Wipe, Blind, Curtain, Blink, Test.

@@ -1,5 +1,6 @@
 #include "schedule/moviefilehead.h"
 
+#include "language/sizetexts.h"
 #include "schedule/colourplanes.h"
 
 namespace {
@@ -46,27 +47,16 @@ QString MovieFileHead::problem(const QString &name, QByteArrayView bytes, qint64
                     "%1 파일은 애니 파일이 아닙니다: 프레임이 없습니다.")
             .arg(name);
     if (!head->fits(size))
-        return text("%1: its head announces %2 frames of %3 x %4 modules (%5 bytes), but the file has %6 bytes.",
-                    "%1: 파일 머리에는 %3 x %4 모듈 %2 프레임(%5 바이트)으로 되어 있으나 파일은 %6 바이트입니다.")
-            .arg(name)
-            .arg(head->frames)
-            .arg(head->width)
-            .arg(head->height)
-            .arg(head->fileSize())
-            .arg(size);
+        return text("%1: its head announces %2 frames of %3 (%4 bytes), but the file has %5 bytes.",
+                    "%1: 파일 머리에는 %3 %2 프레임(%4 바이트)으로 되어 있으나 파일은 %5 바이트입니다.")
+            .arg(name, QString::number(head->frames), SizeTexts::modules(korean, head->width, head->height),
+                 QString::number(head->fileSize()), QString::number(size));
     if (!fitsPlanes(head->width, head->height))
-        return text("%1: its frames of %2 x %3 modules are larger than any board.",
-                    "%1: %2 x %3 모듈 프레임은 어떤 전광판보다도 큽니다.")
-            .arg(name)
-            .arg(head->width)
-            .arg(head->height);
+        return text("%1: its frames of %2 are larger than any board.", "%1: %2 프레임은 어떤 전광판보다도 큽니다.")
+            .arg(name, SizeTexts::modules(korean, head->width, head->height));
     if (boardModules.isValid() && (head->width > boardModules.width() || head->height > boardModules.height()))
-        return text("%1: its frames of %2 x %3 modules do not fit the board of %4 x %5 modules.",
-                    "%1: %2 x %3 모듈 프레임은 %4 x %5 모듈 전광판에 맞지 않습니다.")
-            .arg(name)
-            .arg(head->width)
-            .arg(head->height)
-            .arg(boardModules.width())
-            .arg(boardModules.height());
+        return text("%1: its frames of %2 do not fit the board of %3.", "%1: %2 프레임은 %3 전광판에 맞지 않습니다.")
+            .arg(name, SizeTexts::modules(korean, head->width, head->height),
+                 SizeTexts::modules(korean, boardModules.width(), boardModules.height()));
     return QString();
 }

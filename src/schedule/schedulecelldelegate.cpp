@@ -42,6 +42,8 @@ QWidget *ScheduleCellDelegate::createEditor(QWidget *parent, const QStyleOptionV
 {
     auto *combo = new QComboBox(parent);
     combo->setObjectName(QStringLiteral("CellComboBox"));
+    // Read out by its column's heading.
+    combo->setAccessibleName(index.model()->headerData(index.column(), Qt::Horizontal).toString().simplified());
     QFont font = combo->font();
     font.setPointSize(10);
     combo->setFont(font);

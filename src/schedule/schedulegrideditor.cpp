@@ -1,5 +1,7 @@
 #include "schedule/schedulegrideditor.h"
 
+#include "common/checklistaccessible.h"
+
 #include "common/setup.h"
 #include "schedule/cellcommit.h"
 #include "schedule/formscheduletime.h"
@@ -28,6 +30,8 @@ ScheduleGridEditor::ScheduleGridEditor(QTableView *view, Schedule &schedule,
     m_view->setEditTriggers(QAbstractItemView::NoEditTriggers);
     m_view->installEventFilter(this);
     m_viewport->installEventFilter(this);
+    // A screen reader finds the open list among the grid's cells.
+    CheckListAccessible::markCheckList(m_view);
     connect(m_view, &QAbstractItemView::doubleClicked, this, &ScheduleGridEditor::StringGridDblClick);
     connect(m_delegate, &ScheduleCellDelegate::picked, this, &ScheduleGridEditor::commit);
     connect(m_delegate, &ScheduleCellDelegate::moveColumn, this, &ScheduleGridEditor::moveColumn);
@@ -72,9 +76,13 @@ void ScheduleGridEditor::openCurrentEditor()
     const int row = index.row() + 1;
     const int column = index.column();
     const ScheduleGrid &grid = m_schedule.Grid;
-    const CellEditRules::Opening opening =
+    CellEditRules::Opening opening =
         CellEditRules::openEditor(grid.layout(), grid.row(row), column, row, m_schedule.Names,
                                   CellEditRules::ItemListSettings::from(m_schedule.setup()), Schedule::MaxItems);
+    // An item cell names a file: its list opens on the file's kind.
+    if (grid.layout().role(column) == ColumnRole::Item && opening.list.highlighted < 0)
+        opening.list.highlighted =
+            CellEditRules::entryOf(opening.list.items, {QString(), m_schedule.rowKind(grid.text(column, row))});
     switch (opening.kind) {
     case CellEditRules::EditorKind::None: return;
     case CellEditRules::EditorKind::DateWindow:

@@ -3,6 +3,7 @@
 #include "common/reporter.h"
 #include "common/setup.h"
 #include "language/flanguage.h"
+#include "language/sizetexts.h"
 #include "platform/atomicfile.h"
 #include "platform/filenames.h"
 #include "platform/filesetcommit.h"
@@ -103,18 +104,18 @@ QString SignDataBuilder::text(const char *english, const char *korean) const
 QString SignDataBuilder::notices() const
 {
     const _STSetup &setup = m_schedule.setup();
-    const QString board = QStringLiteral("%1 x %2").arg(setup.ModuleWidth).arg(setup.ModuleHeight);
+    const QString board = SizeTexts::modules(m_schedule.language().isKorean(), setup.ModuleWidth, setup.ModuleHeight);
     const QString comma = QStringLiteral(", ");
     QStringList parts;
     if (!m_redrawn.isEmpty())
-        parts << text("Texts drawn again for the board of %1 modules: %2.", "%1 모듈 전광판에 맞게 다시 그린 문구: %2.")
+        parts << text("Texts drawn again for the board of %1: %2.", "%1 전광판에 맞게 다시 그린 문구: %2.")
                      .arg(board, m_redrawn.join(comma));
     if (!m_damaged.isEmpty())
         parts << text("Damaged pictures, their missing part black: %1.", "손상된 그림(없는 부분은 검게 보임): %1.")
                      .arg(m_damaged.join(comma));
     if (!m_unfit.isEmpty())
-        parts << text("Animations larger than the board of %1 modules, not sent: %2.",
-                      "%1 모듈 전광판보다 커서 보내지 않는 애니: %2.")
+        parts << text("Animations larger than the board of %1, not sent: %2.",
+                      "%1 전광판보다 커서 보내지 않는 애니: %2.")
                      .arg(board, m_unfit.join(comma));
     return parts.join(QLatin1Char(' '));
 }
@@ -371,7 +372,8 @@ bool SignDataBuilder::BuildSignData(const QString &scheduleFileName)
             if (MovieFileHead::problem(name, bytes, bytes.size(), korean).isEmpty()
                 && !MovieFileHead::problem(name, bytes, bytes.size(), korean, QSize(w, h)).isEmpty()) {
                 const std::optional<MovieFileHead> head = MovieFileHead::parse(bytes);
-                m_unfit << QStringLiteral("%1 (%2 x %3)").arg(name).arg(head->width).arg(head->height);
+                m_unfit << QStringLiteral("%1 (%2)").arg(
+                    name, SizeTexts::modules(m_schedule.language().isKorean(), head->width, head->height));
                 continue;
             }
             built << FileContent{inSd(movieName(movies)), bytes};

@@ -112,6 +112,10 @@ void TFormComPort::buildControls()
     lan->addLayout(lanButtons, 2, 0, 1, 2);
     root->addWidget(rbLAN);
     root->addWidget(gbLAN);
+    // The untitled groups are named by their choices: a screen reader tells
+    // the two Apply buttons apart by them.
+    gbSerial->setAccessibleName(rbSerial->text());
+    gbLAN->setAccessibleName(rbLAN->text());
 
     // mirrors Multi; never shown
     rgOption = new QGroupBox(QStringLiteral("통신 옵션"), this);

@@ -1,4 +1,5 @@
 #include "language/flanguage.h"
+#include "language/sizetexts.h"
 #include "signlink/formsigninput.h"
 
 #include "signlink/linksettings.h"
@@ -155,14 +156,18 @@ TFormSignInput::TFormSignInput(SignList &list, SignListHost &host, QWidget *pare
     GroupBox1->setAccessibleName(rbCDMA->text());
 
     Label4 = new QLabel(language().text(Caption::FormSignSetinggbSignSize), this);
+    // The size's two boxes stand on either side of an "X": height, then width
+    // in modules (the sign list keeps the height first), each captioned, as
+    // the settings give the width first.
+    const bool korean = language().isKorean();
+    lbHeight = new QLabel(SizeTexts::height(korean), this);
     Edit4 = numberBox(this);
     Label5 = new QLabel(QStringLiteral("X"), this);
+    lbWidth = new QLabel(SizeTexts::width(korean), this);
     Edit5 = numberBox(this);
     Label6 = new QLabel(language().text(Caption::FormSignInputLabel4), this);
-    // The size's two boxes stand on either side of an "X": rows, then columns
-    // of modules (the board size is stored height first).
-    Edit4->setAccessibleName(Label4->text() + QLatin1Char(' ') + language().either("rows", "세로"));
-    Edit5->setAccessibleName(Label4->text() + QLatin1Char(' ') + language().either("columns", "가로"));
+    Edit4->setAccessibleName(Label4->text() + QLatin1Char(' ') + lbHeight->text());
+    Edit5->setAccessibleName(Label4->text() + QLatin1Char(' ') + lbWidth->text());
     Edit6 = fieldEdit(_STSignBoard::NoticeWidth, this);
 
     BFirst = new QPushButton(language().text(Caption::FormSignInputBtnFirst), this);
@@ -191,8 +196,10 @@ TFormSignInput::TFormSignInput(SignList &list, SignListHost &host, QWidget *pare
     groups->addWidget(GroupBox1);
     auto *size = new QHBoxLayout;
     size->addWidget(Label4);
+    size->addWidget(lbHeight);
     size->addWidget(Edit4);
     size->addWidget(Label5);
+    size->addWidget(lbWidth);
     size->addWidget(Edit5);
     size->addStretch();
     auto *notice = new QHBoxLayout;

@@ -59,8 +59,10 @@ public:
     QLineEdit *Edit9 = nullptr;
     // Size and description
     QLabel *Label4 = nullptr;
+    QLabel *lbHeight = nullptr;
     QSpinBox *Edit4 = nullptr; // height in modules
     QLabel *Label5 = nullptr;
+    QLabel *lbWidth = nullptr;
     QSpinBox *Edit5 = nullptr; // width in modules
     QLabel *Label6 = nullptr;
     QLineEdit *Edit6 = nullptr;

@@ -64,8 +64,8 @@ bool saysNothing(const QString &name)
 
 // What a screen reader meets in a window, read through the accessibility
 // interfaces as it reads them: a control with no name, or whose name is a bare
-// symbol; two controls named alike although their own texts differ (or that
-// have no text of their own); a drop-down named by its value; a check box,
+// symbol; two controls named alike, even buttons with the same words on them
+// (two "Apply" buttons); a drop-down named by its value; a check box,
 // toggle button or ticked entry whose state is not reported; a picture-only
 // button without a tool tip.
 QStringList unnamedControls(QWidget &window)
@@ -117,15 +117,12 @@ QStringList unnamedControls(QWidget &window)
     }
     for (const QString &name : byName.uniqueKeys()) {
         const QList<QPair<QWidget *, QString>> alike = byName.values(name);
-        for (qsizetype i = 1; i < alike.size(); ++i) {
-            if (alike[i].second != alike[0].second || alike[i].second.isEmpty()) {
-                QStringList which;
-                for (const auto &[w, own] : alike)
-                    which << w->objectName() + (own.isEmpty() ? QString() : QStringLiteral("=\"%1\"").arg(own));
-                faults << QStringLiteral("\"%1\" names %2").arg(name, which.join(QLatin1Char(' ')));
-                break;
-            }
-        }
+        if (alike.size() < 2)
+            continue;
+        QStringList which;
+        for (const auto &[w, own] : alike)
+            which << w->objectName() + (own.isEmpty() ? QString() : QStringLiteral("=\"%1\"").arg(own));
+        faults << QStringLiteral("\"%1\" names %2").arg(name, which.join(QLatin1Char(' ')));
     }
     return faults;
 }

@@ -20,33 +20,13 @@
 #include <gtest/gtest.h>
 
 #include "childcontrol.h"
+#include "handmadeschedule.h"
 #include "mainwindowfixture.h"
 #include "support/scratchfolder.h"
 #include "support/testfiles.h"
 #include "support/screenshot.h"
 
 namespace {
-
-// Two items as a hand-made schedule file holds them: a picture and a message page.
-QByteArray handMadeSchedule()
-{
-    QByteArray bytes(2 * 273, '\0');
-    auto put = [&](int offset, const QByteArray &b) { bytes.replace(offset, b.size(), b); };
-    // Record 1: No 1, page 0, picture "pic.bmp", Blink / Left, speed 30, time 5, no side zone.
-    put(0, QByteArray::fromHex("01 00000000 00000000 01 03"));
-    put(12, "pic.bmp");
-    put(220, QByteArray::fromHex("0503 01000000 1e000000 05000000 ffff"));
-    put(248, QByteArray::fromHex("ffff"));
-    put(262, QByteArray::fromHex("01000000"));
-    // Record 2: No 2, page 1, "Message2" (kind 6), no effect, speed 20, time 2.
-    const int r = 273;
-    put(r + 0, QByteArray::fromHex("02 01000000 00000000 01 06"));
-    put(r + 12, "Message2");
-    put(r + 220, QByteArray::fromHex("0000 01000000 14000000 02000000 ffff"));
-    put(r + 248, QByteArray::fromHex("ffff"));
-    put(r + 262, QByteArray::fromHex("01000000"));
-    return bytes;
-}
 
 // The main window's fixture, with a saved two-item schedule that the settings name.
 class MainWindowScheduleTest : public MainWindowFixture
@@ -165,15 +145,15 @@ TEST_F(MainWindowScheduleTest, GridKeysAndListsEditTheOpenSchedule)
     EXPECT_EQ(view->currentIndex(), view->model()->index(1, 2));
     EXPECT_FALSE(ctl<QPushButton>(m, "BDown")->isEnabled());
 
-    // Enter opens the effect list; Down twice and Enter choose Shift, which
-    // brings its default direction.
+    // Enter opens the effect list on the cell's Blink; Up four times and
+    // Enter choose Shift, which brings its default direction.
     QTest::keyClick(view, Qt::Key_Return);
     QComboBox *list = m.findChild<QComboBox *>(QStringLiteral("CellComboBox"));
     ASSERT_NE(list, nullptr);
     QApplication::processEvents();
     QWidget *target = list->view()->isVisible() ? static_cast<QWidget *>(list->view()) : list;
-    QTest::keyClick(target, Qt::Key_Down);
-    QTest::keyClick(target, Qt::Key_Down);
+    for (int i = 0; i < 4; ++i)
+        QTest::keyClick(target, Qt::Key_Up);
     QTest::keyClick(target, Qt::Key_Return);
     EXPECT_EQ(m.gridCell(2, 2), L.effectType(2));
     EXPECT_EQ(m.gridCell(3, 2), L.dirType(8));

@@ -18,6 +18,7 @@
 #include <QLineEdit>
 #include <QListWidget>
 #include <QPushButton>
+#include <QSignalBlocker>
 #include <QSpinBox>
 #include <QToolButton>
 #include <QVBoxLayout>
@@ -127,11 +128,58 @@ TEST_F(AccessibleNamerTest, DropDownsAreNamedByTheirLabelNeverByTheirValue)
     EXPECT_EQ(face->indexOfChild(face->child(1)), 1);
 }
 
+// The AT-SPI bridge does not pass a value on: the chosen entry is also the
+// drop-down's text and the selected entry of its list, whoever set it and
+// however it was filled.
+TEST_F(AccessibleNamerTest, ADropDownsEntryIsItsTextAndItsListsSelection)
+{
+    QComboBox combo;
+    combo.addItems({QStringLiteral("AM"), QStringLiteral("PM")});
+    QAccessibleInterface *face = QAccessible::queryAccessibleInterface(&combo);
+    ASSERT_NE(face->textInterface(), nullptr);
+    auto selectedEntries = [&] {
+        QStringList names;
+        QAccessibleInterface *list = face->child(0);
+        for (int i = 0; list && i < list->childCount(); ++i) {
+            if (list->child(i)->state().selected)
+                names << list->child(i)->text(QAccessible::Name);
+        }
+        return names;
+    };
+    EXPECT_EQ(face->textInterface()->text(0, face->textInterface()->characterCount()), QStringLiteral("AM"));
+    EXPECT_EQ(selectedEntries(), QStringList{QStringLiteral("AM")});
+    combo.setCurrentIndex(1);
+    EXPECT_EQ(face->textInterface()->text(0, -1), QStringLiteral("PM"));
+    EXPECT_EQ(selectedEntries(), QStringList{QStringLiteral("PM")});
+    combo.setCurrentIndex(-1);
+    EXPECT_TRUE(selectedEntries().isEmpty());
+    EXPECT_EQ(face->textInterface()->characterCount(), 0);
+    // Filled without signals: the list is put right when it is asked for.
+    {
+        const QSignalBlocker quiet(&combo);
+        combo.clear();
+        combo.addItems({QStringLiteral("Front"), QStringLiteral("Back")});
+        combo.setCurrentIndex(1);
+    }
+    ASSERT_NE(face->child(0), nullptr);
+    EXPECT_EQ(combo.view()->selectionModel()->selectedIndexes(), QModelIndexList{combo.model()->index(1, 0)});
+
+    // Editable: the entry the typed text names, or none.
+    combo.setEditable(true);
+    combo.setCurrentIndex(0);
+    combo.setEditText(QStringLiteral("Back"));
+    EXPECT_EQ(face->textInterface()->text(0, -1), QStringLiteral("Back"));
+    EXPECT_EQ(combo.view()->selectionModel()->selectedIndexes(), QModelIndexList{combo.model()->index(1, 0)});
+    combo.setEditText(QStringLiteral("Side"));
+    EXPECT_TRUE(combo.view()->selectionModel()->selectedIndexes().isEmpty());
+}
+
 TEST_F(AccessibleNamerTest, RepeatedCaptionsAreToldApartByTheirGroups)
 {
     QDialog window;
     auto *layout = new QHBoxLayout(&window);
     QList<QSpinBox *> spins;
+    QList<QPushButton *> buttons;
     for (const char *title : {"Serial", ""}) {
         auto *group = new QGroupBox(QLatin1String(title), &window);
         if (!*title)
@@ -151,15 +199,26 @@ TEST_F(AccessibleNamerTest, RepeatedCaptionsAreToldApartByTheirGroups)
         spins.last()->setToolTip(QStringLiteral("Rows"));
         size->addWidget(spins.last());
         column->addLayout(size);
+        // Buttons with the same words on them.
+        buttons << new QPushButton(QStringLiteral("&Apply"), group);
+        column->addWidget(buttons.last());
         layout->addWidget(group);
     }
+    auto *close = new QPushButton(QStringLiteral("Close"), &window);
+    layout->addWidget(close);
     AccessibleNamer::nameControls(&window);
     EXPECT_EQ(spoken(spins[0]), QStringLiteral("Serial, Board Name :"));
     EXPECT_EQ(spoken(spins[2]), QStringLiteral("LAN, Board Name :"));
     EXPECT_EQ(spoken(spins[1]), QStringLiteral("Serial, Rows"));
-    // Named again, the names do not grow.
+    EXPECT_EQ(spoken(buttons[0]), QStringLiteral("Serial, Apply"));
+    EXPECT_EQ(spoken(buttons[1]), QStringLiteral("LAN, Apply"));
+    EXPECT_EQ(spoken(close), QStringLiteral("Close"));
+    // Named again, the names do not grow; a changed caption is followed.
+    buttons[1]->setText(QStringLiteral("Connect"));
     AccessibleNamer::nameControls(&window);
     EXPECT_EQ(spoken(spins[0]), QStringLiteral("Serial, Board Name :"));
+    EXPECT_EQ(spoken(buttons[0]), QStringLiteral("Apply"));
+    EXPECT_EQ(spoken(buttons[1]), QStringLiteral("Connect"));
 }
 
 // A tickable list marked after Qt made its own interface (as happens while a

@@ -498,7 +498,7 @@ TEST(FormPreview, PictureAndAnimationProblemsSayWhatTheyAre)
     movie.FileType = ftFrame;
     form.SetItem(movie);
     form.StartItem(true, false, 0);
-    EXPECT_EQ(host.statuses.last(), QStringLiteral("bad.lmx: its head announces 2 frames of 6 x 2 modules (1550 bytes), "
+    EXPECT_EQ(host.statuses.last(), QStringLiteral("bad.lmx: its head announces 2 frames of 6 wide x 2 high modules (1550 bytes), "
                                                    "but the file has 112 bytes."));
     EXPECT_EQ(time.activeTimers(), 0);
 

@@ -174,13 +174,13 @@ TEST(PreviewLoader, DamagedAnimationsAreToldAsTheTransferTellsThem)
         {"zero width", movieHeader(1, 0, 1, 5) + QByteArray(200, '\xff'),
          "bad.lmx is no animation file: its head announces no frames."},
         {"larger than the planes", movieHeader(1, 40, 9, 5) + QByteArray(40 * 9 * 64, '\xff'),
-         "bad.lmx: its frames of 40 x 9 modules are larger than any board."},
+         "bad.lmx: its frames of 40 wide x 9 high modules are larger than any board."},
         {"cut inside frame 1", good.left(12 + 100),
-         "bad.lmx: its head announces 2 frames of 2 x 1 modules (270 bytes), but the file has 112 bytes."},
+         "bad.lmx: its head announces 2 frames of 2 wide x 1 high modules (270 bytes), but the file has 112 bytes."},
         {"cut inside frame 2", good.left(good.size() - 1),
-         "bad.lmx: its head announces 2 frames of 2 x 1 modules (270 bytes), but the file has 269 bytes."},
+         "bad.lmx: its head announces 2 frames of 2 wide x 1 high modules (270 bytes), but the file has 269 bytes."},
         {"header claims 9 frames", movieHeader(9, 2, 1, 5) + good.mid(12),
-         "bad.lmx: its head announces 9 frames of 2 x 1 modules (1180 bytes), but the file has 270 bytes."},
+         "bad.lmx: its head announces 9 frames of 2 wide x 1 high modules (1180 bytes), but the file has 270 bytes."},
     };
     for (const Row &row : rows) {
         Program program;

@@ -290,7 +290,8 @@ TEST_F(ControlForms, SignSettingsDialog)
     child<QSpinBox>(&form, "UpDownWidth")->setValue(99); // 99 x 4 is more than 320 modules
     child<QSpinBox>(&form, "UpDownHeight")->setValue(4);
     child<QPushButton>(&form, "BtnSignSize")->click();
-    EXPECT_EQ(h.reporter.boxes.size(), 1);
+    ASSERT_EQ(h.reporter.boxes.size(), 1);
+    EXPECT_EQ(h.reporter.boxes[0].text.trimmed(), QStringLiteral("A board of 99 wide x 4 high modules is too large: at most 320 modules."));
     EXPECT_EQ(h.setup.ModuleWidth, 10);
     EXPECT_EQ(resized, 1);
     EXPECT_TRUE(child<QPushButton>(&form, "BtnSignSize")->isEnabled());

@@ -154,6 +154,39 @@ TEST_F(TransferCommandsTest, MultiSignRecordGetsTheNameOnlyAfterACompleteTransfe
     EXPECT_EQ(h.signs.board(0).SchFileName, QStringLiteral("Lumor.Sch"));
 }
 
+// A sign of another board size: the refusal names both sizes and says which
+// number is which, since the sign list keeps the height first ("0602" is a
+// board 2 wide and 6 high) and the settings the width.
+TEST_F(TransferCommandsTest, ABoardSizeRefusalNamesBothSizesAndEachNumber)
+{
+    h.setup.ModuleWidth = 6;
+    h.setup.ModuleHeight = 2;
+    _STSignBoard typedWidthFirst = h.tcpSign(QStringLiteral("Hall"));
+    typedWidthFirst.BoardSize = QStringLiteral("0602");
+    _STSignBoard unreadable = h.tcpSign(QStringLiteral("Gate"));
+    unreadable.BoardSize = QStringLiteral("06");
+    h.useSigns({typedWidthFirst, unreadable});
+    const struct {
+        bool korean;
+        int sign;
+        QString refusal;
+    } cases[] = {
+        {false, 0, QStringLiteral("Hall: the sign's board (2 wide x 6 high modules) is not the size of this schedule "
+                                  "(6 wide x 2 high modules).")},
+        {true, 0, QStringLiteral("Hall: 전광판 크기(가로 2 x 세로 6 모듈)가 이 스케줄의 크기(가로 6 x 세로 2 모듈)와 다릅니다.")},
+        {false, 1, QStringLiteral("Gate: the sign's board (\"06\") is not the size of this schedule "
+                                  "(6 wide x 2 high modules).")},
+    };
+    for (const auto &c : cases) {
+        h.language.loadBuiltIn(c.korean, QStringLiteral("1.0.0.0"));
+        h.reporter.boxes.clear();
+        EXPECT_FALSE(made->run(TransferCommands::Kind::Schedule, c.sign).has_value());
+        ASSERT_EQ(h.reporter.boxes.size(), 1);
+        EXPECT_EQ(h.reporter.boxes[0].text.trimmed(), c.refusal);
+    }
+    EXPECT_TRUE(h.sign.frames().isEmpty());
+}
+
 TEST_F(TransferCommandsTest, FailedBuildAndCancelledOptionsSendNothing)
 {
     // Cancel at the save question, cancel in the options dialog, a build that

@@ -420,8 +420,8 @@ TEST_F(EditRulesTest, WhatTheListShowsFirst)
                           Schedule::MaxItems)
             .list;
     };
-    ListEditor speed = open(8); // holds "20"
-    EXPECT_EQ(speed.highlighted, -1);
+    ListEditor speed = open(8); // holds "20": the list opens on it
+    EXPECT_EQ(speed.highlighted, 15);
     EXPECT_EQ(speed.shownText, QStringLiteral("20"));
     EXPECT_EQ(speed.items.size(), 24);
     EXPECT_EQ(speed.items.last().text, QStringLiteral("250"));
@@ -431,7 +431,11 @@ TEST_F(EditRulesTest, WhatTheListShowsFirst)
     EXPECT_EQ(time.highlighted, 0);
     EXPECT_EQ(time.shownText, QStringLiteral("0"));
 
-    ListEditor item = open(1);
+    schedule.Grid.setCell(8, 1, QStringLiteral("33")); // no entry of the list
+    EXPECT_EQ(open(8).highlighted, -1);
+    EXPECT_EQ(open(8).shownText, QStringLiteral("33"));
+
+    ListEditor item = open(1); // a file name: the grid editor finds its kind
     EXPECT_EQ(item.highlighted, -1);
     EXPECT_EQ(item.shownText, QStringLiteral("a.lag"));
     schedule.Grid.setCell(1, 1, QStringLiteral(" "));

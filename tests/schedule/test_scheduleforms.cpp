@@ -3,6 +3,7 @@
 // item column's file choice.
 #include "scheduletesthelpers.h"
 
+#include "common/buttonaccessible.h"
 #include "common/modalseam.h"
 #include "platform/clock.h"
 #include "schedule/formscheduletime.h"
@@ -12,6 +13,7 @@
 #include "schedule/scheduletablemodel.h"
 #include "support/screenshot.h"
 
+#include <QAccessible>
 #include <QApplication>
 #include <QCheckBox>
 #include <QComboBox>
@@ -152,6 +154,7 @@ protected:
     void SetUp() override
     {
         ScheduleTest::SetUp();
+        ButtonAccessible::install(); // as the program does before any window
         setup.FileTypeCount = 5;
         commands.BNewClick();
         view = new QTableView(&window);
@@ -212,19 +215,60 @@ TEST_F(GridEditorTest, DownThenEnterWritesTheCell)
     QComboBox *combo = openList();
     ASSERT_NE(combo, nullptr);
     EXPECT_EQ(combo->count(), 24);
-    EXPECT_EQ(combo->currentIndex(), -1);
-    EXPECT_EQ(combo->placeholderText(), QStringLiteral("20"));
-    key(combo, Qt::Key_Down); // nothing highlighted: the first item
+    key(combo, Qt::Key_Down); // from the cell's 20
     key(combo, Qt::Key_Down);
     key(combo, Qt::Key_Up);
-    key(combo, Qt::Key_Up); // not above the first
-    key(combo, Qt::Key_Down);
     key(combo, Qt::Key_Return);
-    EXPECT_EQ(schedule.Grid.text(6, 1), QStringLiteral("1"));
-    EXPECT_EQ(schedule.Grid.number(6, 1), 1);
+    EXPECT_EQ(schedule.Grid.text(6, 1), QStringLiteral("30"));
+    EXPECT_EQ(schedule.Grid.number(6, 1), 30);
     QApplication::processEvents();
     EXPECT_EQ(editor->delegate()->editor(), nullptr);
     EXPECT_FALSE(schedule.SchSaved);
+
+    focusCell(7); // 2
+    combo = openList();
+    ASSERT_NE(combo, nullptr);
+    for (int i = 0; i < 4; ++i)
+        key(combo, Qt::Key_Up); // not above the first
+    key(combo, Qt::Key_Return);
+    EXPECT_EQ(schedule.Grid.text(7, 1), QStringLiteral("0"));
+}
+
+// Each list opens on the entry its cell holds, so that Up and Down go on from
+// there and a screen reader hears it: an item cell's by the file's kind.
+TEST_F(GridEditorTest, EveryListOpensOnTheCellsEntry)
+{
+    schedule.Grid.setCell(2, 1, schedule.Names.EffectNames.value(5), 5);
+    const struct {
+        int column;
+        QString entry;
+    } cases[] = {
+        {1, schedule.Names.FileTypeNames.value(ftImage)},
+        {2, schedule.Names.EffectNames.value(5)},
+        {6, QStringLiteral("20")},
+        {7, QStringLiteral("2")},
+    };
+    for (const auto &c : cases) {
+        focusCell(c.column);
+        QComboBox *combo = openList();
+        ASSERT_NE(combo, nullptr) << c.column;
+        EXPECT_EQ(combo->currentText(), c.entry) << c.column;
+        const QModelIndex shown = combo->view()->currentIndex();
+        EXPECT_TRUE(combo->view()->selectionModel()->isSelected(shown)) << c.column;
+        EXPECT_EQ(shown.data().toString(), c.entry) << c.column;
+        // A screen reader finds the open list after the grid's cells, named
+        // by its column.
+        QAccessibleInterface *grid = QAccessible::queryAccessibleInterface(view);
+        QAccessibleInterface *list = grid->child(grid->childCount() - 1);
+        ASSERT_NE(list, nullptr) << c.column;
+        EXPECT_EQ(list->object(), combo) << c.column;
+        EXPECT_EQ(list->parent(), grid) << c.column;
+        EXPECT_EQ(grid->indexOfChild(list), grid->childCount() - 1) << c.column;
+        EXPECT_EQ(list->text(QAccessible::Name), model.headerData(c.column, Qt::Horizontal).toString().simplified());
+        key(combo, Qt::Key_Escape);
+        QApplication::processEvents();
+        EXPECT_EQ(grid->child(grid->childCount() - 1)->object(), nullptr) << "a cell, not the closed list";
+    }
 }
 
 TEST_F(GridEditorTest, EscapeAndFocusLossWriteNothing)
@@ -250,12 +294,16 @@ TEST_F(GridEditorTest, EscapeAndFocusLossWriteNothing)
     EXPECT_EQ(editor->delegate()->editor(), nullptr);
     EXPECT_EQ(schedule.Grid.text(7, 1), QStringLiteral("2"));
 
-    // Enter with nothing highlighted closes without writing.
+    // Enter with nothing highlighted (the cell holds no entry of the list)
+    // closes without writing.
+    schedule.Grid.setCell(6, 1, QStringLiteral("33"));
     focusCell(6);
     combo = openList();
     ASSERT_NE(combo, nullptr);
+    EXPECT_EQ(combo->currentIndex(), -1);
+    EXPECT_EQ(combo->placeholderText(), QStringLiteral("33"));
     key(combo, Qt::Key_Return);
-    EXPECT_EQ(schedule.Grid.text(6, 1), QStringLiteral("20"));
+    EXPECT_EQ(schedule.Grid.text(6, 1), QStringLiteral("33"));
 }
 
 TEST_F(GridEditorTest, AClickOnAnItemWritesIt)
@@ -274,8 +322,7 @@ TEST_F(GridEditorTest, EffectWritesItsDefaultDirectionAndArrowsMoveTheFocusCell)
     QComboBox *combo = openList();
     ASSERT_NE(combo, nullptr);
     EXPECT_EQ(combo->itemText(1), QStringLiteral("Shift"));
-    key(combo, Qt::Key_Down);
-    key(combo, Qt::Key_Down);
+    key(combo, Qt::Key_Down); // from the cell's NoEffect
     key(combo, Qt::Key_Enter);
     EXPECT_EQ(schedule.Grid.text(2, 1), QStringLiteral("Shift"));
     EXPECT_EQ(schedule.Grid.text(3, 1), QStringLiteral("ClearLeft"));

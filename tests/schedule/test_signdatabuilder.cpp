@@ -782,7 +782,7 @@ TEST_F(SignDataTest, ANewBoardIsToldOnceWithItsTextsAndAnimations)
     writeFile(QStringLiteral("SD_Memory/PARAM000.LMX"), param.serialize());
     ASSERT_TRUE(builder.BuildSignData(sch));
     ASSERT_EQ(reporter.boxes.size(), 1);
-    EXPECT_EQ(reporter.boxes[0].text, QStringLiteral("\r\nTexts drawn again for the board of 2 x 1 modules: t.lag.\r\n"));
+    EXPECT_EQ(reporter.boxes[0].text, QStringLiteral("\r\nTexts drawn again for the board of 2 wide x 1 high modules: t.lag.\r\n"));
     EXPECT_NE(readFile(QStringLiteral("Data/Text/t.bzp")), encodeBmp24(red));
     // Told once: the next build has nothing to say.
     ASSERT_TRUE(builder.BuildSignData(sch));
@@ -801,8 +801,8 @@ TEST_F(SignDataTest, ANewBoardIsToldOnceWithItsTextsAndAnimations)
     EXPECT_FALSE(builder.BuildSignData(withMovies));
     ASSERT_EQ(reporter.boxes.size(), 1);
     EXPECT_EQ(reporter.boxes[0].text,
-              QStringLiteral("\r\nTexts drawn again for the board of 3 x 1 modules: t.lag. Animations larger than the "
-                             "board of 3 x 1 modules, not sent: big.lmx (4 x 1).\r\n"));
+              QStringLiteral("\r\nTexts drawn again for the board of 3 wide x 1 high modules: t.lag. Animations larger than the "
+                             "board of 3 wide x 1 high modules, not sent: big.lmx (4 wide x 1 high modules).\r\n"));
     EXPECT_EQ(readFile(QStringLiteral("SD_Memory/FRAME000.LMX")), frameBefore);
     EXPECT_EQ(QImage(path(QStringLiteral("Data/Text/t.bzp"))).size(), QSize(48, 16));
 }

@@ -474,7 +474,7 @@ TEST_F(TransferTest, MissingAndOversizedFilesStopBeforeAnythingIsSent)
     writeFile(QStringLiteral("Data/Movie/B.lmx"), shortFile);
     r = run();
     EXPECT_EQ(r.outcome, SignDataTransfer::Outcome::Refused);
-    EXPECT_EQ(r.reason, QStringLiteral("B.lmx: its head announces 3 frames of 1 x 2 modules (400 bytes), "
+    EXPECT_EQ(r.reason, QStringLiteral("B.lmx: its head announces 3 frames of 1 wide x 2 high modules (400 bytes), "
                                        "but the file has 270 bytes."));
     writeFile(QStringLiteral("Data/Movie/B.lmx"), QByteArray(3072, '\0'));
     EXPECT_EQ(run().reason, QStringLiteral("B.lmx is no animation file: its head announces no frames."));
@@ -483,7 +483,7 @@ TEST_F(TransferTest, MissingAndOversizedFilesStopBeforeAnythingIsSent)
     writeFile(QStringLiteral("Data/Movie/B.lmx"), animationFile(1, 13, 4));
     r = run();
     EXPECT_EQ(r.outcome, SignDataTransfer::Outcome::Refused);
-    EXPECT_EQ(r.reason, QStringLiteral("B.lmx: its frames of 13 x 4 modules do not fit the board of 12 x 4 modules."));
+    EXPECT_EQ(r.reason, QStringLiteral("B.lmx: its frames of 13 wide x 4 high modules do not fit the board of 12 wide x 4 high modules."));
 
     // Nor do 256 schedule entries fit the stream's one-byte count.
     writeFile(QStringLiteral("Data/Movie/B.lmx"), movieB);

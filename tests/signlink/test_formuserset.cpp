@@ -497,6 +497,14 @@ TEST_F(SignInputTest, BoardNumberAndSizeFormats)
         EXPECT_EQ(editor.BaudBox1->currentText(), QStringLiteral("9600"));
         EXPECT_EQ(editor.Edit4->value(), 2);
         EXPECT_EQ(editor.Edit5->value(), 8);
+        // Height first, as the list keeps it: each box says which it is, on
+        // screen and to a screen reader.
+        EXPECT_EQ(editor.lbHeight->text(), QStringLiteral("Height"));
+        EXPECT_EQ(editor.lbWidth->text(), QStringLiteral("Width"));
+        EXPECT_EQ(QAccessible::queryAccessibleInterface(editor.Edit4)->text(QAccessible::Name),
+                  QStringLiteral("SignBoard Size Height"));
+        EXPECT_EQ(QAccessible::queryAccessibleInterface(editor.Edit5)->text(QAccessible::Name),
+                  QStringLiteral("SignBoard Size Width"));
 
         struct Case {
             int number, height, width;
