@@ -124,9 +124,12 @@ def main(argv):
                                             stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL))
             wait_for_accessibility_bus(env)
             # Under the sanitizers: the X and D-Bus client libraries keep
-            # memory to the end of the process, which is no leak of ours.
+            # memory to the end of the process, which is no leak of ours, and
+            # the X keyboard library copies strings by their length with
+            # strndup from buffers that end without a zero, which the strict
+            # string check takes for an overrun.
             asan = env.get("ASAN_OPTIONS", "")
-            env["ASAN_OPTIONS"] = (asan + ":" if asan else "") + "detect_leaks=0"
+            env["ASAN_OPTIONS"] = (asan + ":" if asan else "") + "detect_leaks=0:strict_string_checks=0"
             env.update({
                 "QT_QPA_PLATFORM": "xcb",
                 "QT_LINUX_ACCESSIBILITY_ALWAYS_ON": "1",

@@ -1172,6 +1172,11 @@ TEST_F(DataServer, LinesReadBeforeOurTimeOutAreStillAnswered)
 // descriptors are free again.
 TEST_F(DataServer, OutOfDescriptorsKeepsServingTheClientAndTakesTheNextLater)
 {
+#if defined(__SANITIZE_ADDRESS__) || (defined(__has_feature) && __has_feature(address_sanitizer))
+    // The sanitizers test whether memory can be read through a pipe: with no
+    // descriptor left, their own checks fail on sound objects.
+    GTEST_SKIP() << "needs descriptors the sanitizers' checks take";
+#endif
     useSerialSign();
     connectClient();
     DataServerClient next;
