@@ -2,9 +2,26 @@
 
 #include "platform/atomicfile.h"
 #include "platform/programfolder.h"
+#include "platform/systemerror.h"
 
 #include <QFile>
 #include <QFileInfo>
+
+#include <sys/stat.h>
+
+namespace {
+
+// Whether two names are one file (a link under either is not followed).
+bool isSecondName(const QString &a, const QString &b)
+{
+    struct stat first;
+    struct stat second;
+    return ::lstat(QFile::encodeName(a).constData(), &first) == 0
+           && ::lstat(QFile::encodeName(b).constData(), &second) == 0 && first.st_dev == second.st_dev
+           && first.st_ino == second.st_ino;
+}
+
+} // namespace
 
 QString backupFileName(const QString &path)
 {
@@ -33,14 +50,31 @@ bool replaceWithBackup(const QString &given, const QByteArray &bytes, QString *e
     // itself is never moved away, so at every instant it is the old or the new one.
     const QFileInfo info(path);
     if (info.isFile() && !info.isSymLink()) {
-        const QString usual = backupFileName(info.absoluteFilePath());
+        const QString current = info.absoluteFilePath();
+        const QString usual = backupFileName(current);
         const QString backup = ProgramFolder::lookUp(usual).value_or(usual);
-        const QString link = usual + QLatin1String(SaveFileMarker) + QStringLiteral("backup");
-        QFile::remove(link);
-        const bool made = linkOrCopy(info.absoluteFilePath(), link)
-                          && (durability == Durability::Kill || syncFile(link));
-        if (!made || !renameIntoPlace(link, backup, nullptr, durability))
-            QFile::remove(link);
+        // A save that changed nothing left the backup a second name of the
+        // current file: it holds what it should, and renaming one name of a
+        // file over another would do nothing and leave the second name behind.
+        if (!isSecondName(current, backup)) {
+            const QString link = usual + QLatin1String(SaveFileMarker) + QStringLiteral("backup");
+            removeFile(link);
+            QString why;
+            bool made = linkOrCopy(current, link);
+            if (!made)
+                why = systemError();
+            made = made && (durability == Durability::Kill || syncFile(link, &why))
+                   && renameIntoPlace(link, backup, &why, durability);
+            // Without its backup the file is not replaced: the user would lose
+            // the previous copy the backup name promises.
+            if (!made) {
+                removeFile(link);
+                if (error)
+                    *error = QStringLiteral("%1: the backup could not be made (%2); the file is left as it was")
+                                 .arg(backup, why);
+                return false;
+            }
+        }
     }
     return writeFileAtomically(path, bytes, error, durability);
 }

@@ -12,10 +12,9 @@ QString backupFileName(const QString &path);
 
 // Keeps the current file under its backup name (an older backup goes) and
 // puts the bytes in its place as writeFileAtomically does: after a kill at any
-// instant the file is the old or the new one, never missing. The backup is a
-// courtesy: when it cannot be made the new file still goes in. False, with
-// *error (when given), when the new file could not be written; the old one
-// then stays as it was. A link under the name is replaced, not followed, and
+// instant the file is the old or the new one, never missing. False, with
+// *error (when given), when the backup or the new file could not be written;
+// the old file then stays as it was. A link under the name is replaced, not followed, and
 // no backup is made of it (a backup name that is a link is replaced too).
 // The file and its backup keep the letter case the folder has them in; a
 // folder that cannot be read fails the save, the old file kept.

@@ -2,84 +2,11 @@
 
 #include "platform/atomicfile.h"
 #include "platform/filesetcommit.h"
-#include "platform/removetree.h"
 #include "platform/programfolder.h"
 
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
-#include <QRegularExpression>
-
-#include <cstdio>
-#include <sys/stat.h>
-#include <unistd.h>
-
-namespace {
-
-// What lstat finds under the name (a link is not followed); nothing: false.
-bool entryAt(const QString &path, struct stat *st)
-{
-    return ::lstat(QFile::encodeName(path).constData(), st) == 0;
-}
-
-// Earlier versions built the sign data in a folder beside SD_Memory, named
-// after it with "-build-" and six letters (what a temporary folder gets), and
-// swapped it in; a kill could leave one behind, or leave SD_Memory under the
-// name "-build-aside" between two renames. Those, and only those, are dealt
-// with: a folder of ours is removed without following a link in it, the one
-// set aside goes back; a link or anything else of such a name is left and told.
-void repairEarlierBuildFolders(const QString &sd, QStringList &problems, QStringList *removed)
-{
-    const QFileInfo info(sd);
-    const QDir parent = info.absoluteDir();
-    const QString name = info.fileName();
-    const QString target = parent.filePath(name);
-    const QString aside = parent.filePath(name + QStringLiteral("-build-aside"));
-    struct stat st;
-    if (entryAt(aside, &st)) {
-        // The start-up has made SD_Memory again, empty, before this runs.
-        struct stat current;
-        const bool missing = !entryAt(target, &current)
-                             || (S_ISDIR(current.st_mode) && QDir(target).isEmpty(QDir::AllEntries | QDir::Hidden
-                                                                                  | QDir::System | QDir::NoDotAndDotDot)
-                                 && ::rmdir(QFile::encodeName(target).constData()) == 0);
-        if (missing && ::rename(QFile::encodeName(aside).constData(), QFile::encodeName(target).constData()) == 0) {
-            if (removed)
-                *removed << QStringLiteral("put back %1, which an interrupted build had set aside as %2")
-                                .arg(target, aside);
-        } else {
-            if (missing)
-                QDir().mkdir(target);
-            problems << aside + QStringLiteral(": set aside by an interrupted build of an earlier version;"
-                                               " left as it is");
-        }
-    }
-    // The first of them spelt SD_Memory so whatever the folder's own spelling.
-    const QRegularExpression made(
-        QStringLiteral("^(SD_Memory|%1)-build-[A-Za-z]{6}$").arg(QRegularExpression::escape(name)));
-    const QStringList names = parent.entryList(QDir::AllEntries | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot);
-    for (const QString &entry : names) {
-        if (!made.match(entry).hasMatch())
-            continue;
-        const QString path = parent.filePath(entry);
-        if (!entryAt(path, &st))
-            continue;
-        if (!S_ISDIR(st.st_mode) || st.st_uid != ::geteuid()) {
-            problems << path + QStringLiteral(": named like a build folder of an earlier version, but ")
-                            + (S_ISLNK(st.st_mode) ? QStringLiteral("a link (it may be the SD_Memory link an earlier"
-                                                                    " version moved); left as it is")
-                                                   : QStringLiteral("not a folder of this program's; left as it is"));
-            continue;
-        }
-        const TreeRemoval r = removeTree(path);
-        const QString done = r.summary(path);
-        if (removed && !done.isEmpty())
-            *removed << done + QStringLiteral(", a build folder an earlier version left");
-        problems << r.refused;
-    }
-}
-
-} // namespace
 
 WorkingFolders::WorkingFolders(const QString &exeDir) : ExeDir(exeDir)
 {
@@ -121,16 +48,16 @@ void WorkingFolders::make() const
 QStringList WorkingFolders::completeInterruptedSaves(QStringList *removed) const
 {
     QStringList problems;
-    repairEarlierBuildFolders(path(SDMemoryDir), problems, removed);
     // Everywhere the program commits a set of files or replaces one: the
     // program folder, Data (the D-Day text), the working folders (SD_Memory:
-    // the sign data), and the log folder its write check tries.
+    // the sign data), and the log folder its write check tries. Nothing else
+    // is taken: a folder or file that only looks like one of ours is the user's.
     for (const QString &folder :
          {QString(), DataDir, TextDir, ImageDir, SchDir, MovieDir, SysDir, SDMemoryDir, LogDir}) {
         // A decided set goes in before its temporary files could look stale.
-        completeInterruptedCommits(path(folder), &problems);
+        completeInterruptedCommits(path(folder), &problems, removed);
         QStringList gone;
-        removeStaleSaveFiles(path(folder), &gone);
+        removeStaleSaveFiles(path(folder), &gone, &problems);
         if (removed)
             for (const QString &g : std::as_const(gone))
                 *removed << QStringLiteral("removed %1, left by an interrupted save").arg(g);

@@ -28,9 +28,11 @@ struct WorkingFolders {
     // Makes the folders that are missing; a failure shows later, where the folder is used.
     void make() const;
     // Completes or rolls back the saves a kill interrupted (sets of files, the
-    // sign data among them) and removes what they left behind: only names the
-    // program makes, a link as a link. Only while no save can be running (the
-    // program holds its instance lock). Returns what could not be done, one
-    // line each, for the log; *removed gets what was removed or put back.
+    // sign data among them: only journals this program could have written)
+    // and removes what they left behind: only names the program makes, a link
+    // as a link. Only while no save can be running (the program holds its
+    // instance lock). Returns what could not be done or was left alone, one
+    // line each, for the log; *removed gets what was completed, rolled back or
+    // removed, naming the set or file.
     QStringList completeInterruptedSaves(QStringList *removed = nullptr) const;
 };

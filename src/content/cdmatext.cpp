@@ -142,7 +142,10 @@ bool save(const Lines &lines, const QString &cdmPath, int moduleWidth, int modul
     files.append({withExtension(cdmPath, QStringLiteral(".rbc")), colorMap(lines, moduleWidth)});
     files.append({withExtension(cdmPath, QStringLiteral(".bzp")),
                   encodeBmp24(renderBoard(lines, moduleWidth, moduleHeight, exeDir))});
-    return commitFileSet(files, error);
+    const CommitResult saved = commitFileSet(files);
+    if (error && saved.outcome != CommitResult::Outcome::Saved)
+        *error = saved.message();
+    return saved.saved();
 }
 
 } // namespace CdmaText

@@ -56,7 +56,8 @@ QImage renderBoard(const Lines &lines, int moduleWidth, int moduleHeight, const 
 
 // Writes the six files of the text whose first line is cdmPath all at once:
 // when any of them cannot be written none is changed. False with *error
-// naming the file.
+// naming the file; true with *error when the new files are in but an old one
+// could not be removed.
 bool save(const Lines &lines, const QString &cdmPath, int moduleWidth, int moduleHeight, const QString &exeDir,
           QString *error = nullptr);
 

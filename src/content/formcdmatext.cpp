@@ -353,12 +353,13 @@ void TFormCDMAText::NOpenClick()
 bool TFormCDMAText::saveTo(const QString &path)
 {
     QString error;
-    if (!CdmaText::save(documents(), path, qMax(1, m_setup.ModuleWidth), qMax(1, m_setup.ModuleHeight),
-                        m_folders.ExeDir, &error)) {
+    const bool saved = CdmaText::save(documents(), path, qMax(1, m_setup.ModuleWidth), qMax(1, m_setup.ModuleHeight),
+                                      m_folders.ExeDir, &error);
+    if (!saved)
         EditorDialogs::inform(this, QStringLiteral("저장 실패\r\n") + error);
-        return false;
-    }
-    return true;
+    else if (!error.isEmpty())
+        EditorDialogs::inform(this, error);
+    return saved;
 }
 
 bool TFormCDMAText::NSaveClick()

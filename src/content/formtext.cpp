@@ -801,11 +801,14 @@ bool TFormText::saveDDay()
 
 bool TFormText::commitText(const QList<FileContent> &files, const QStringList &leaving, const _STTextForm &record)
 {
-    QString error;
-    if (!commitFileSet(files, &error, leaving)) {
-        errorBox(error);
+    const CommitResult saved = commitFileSet(files, leaving);
+    for (const QString &line : saved.log)
+        m_context.reporter.addLogLine(QString(), line);
+    // Saved with an old file left over is saved: the new files are the text.
+    if (saved.outcome != CommitResult::Outcome::Saved)
+        errorBox(saved.message());
+    if (!saved)
         return false;
-    }
     Layout = record;
     caretToStart();
     return true;

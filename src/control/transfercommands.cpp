@@ -170,8 +170,11 @@ std::optional<SignDataTransfer::Result> TransferCommands::run(Kind kind, int sig
     // The log names what is sent, also when the grid went out under the default name.
     m_transfer.setScheduleFile(file);
     if (!s.SignData.BuildSignData(file)) {
-        const QString why = text("The sign data could not be built; nothing was sent.",
-                                 "전광판 데이터를 만들지 못해 전송하지 않았습니다.");
+        // What the build said stays in view: the file and why.
+        QString why = text("The sign data could not be built; nothing was sent.",
+                           "전광판 데이터를 만들지 못해 전송하지 않았습니다.");
+        if (!s.SignData.LastFailure.isEmpty())
+            why += QLatin1Char(' ') + s.SignData.LastFailure;
         s.showStatus(why);
         reporter().addLogLine(QString(), QFileInfo(file).fileName() + QLatin1Char(' ') + why);
         giveBack(kind == Kind::Animation);

@@ -141,21 +141,21 @@ bool writeTemporaryBeside(const QString &path, const QByteArray &bytes, QString 
     if (fd < 0)
         return fail(systemError());
     // A short write (disk full, size limit) must not go in place as a cut file.
-    QString why;
-    if (!writeAllTo(fd, bytes.constData(), bytes.size())) {
-        why = systemError();
-    } else {
+    int code = diskFault(DiskStep::Write, path);
+    if (!code && !writeAllTo(fd, bytes.constData(), bytes.size()))
+        code = errno;
+    if (!code) {
         // A file system without modes (a FAT card) keeps its own.
         static_cast<void>(::fchmod(fd, mode));
-        if (durability == Durability::PowerLoss)
-            syncHandle(fd, temp, &why);
+        if (durability == Durability::PowerLoss && !syncHandle(fd, temp))
+            code = errno;
     }
-    const bool ok = why.isEmpty();
-    if (!closeWritten(fd) && ok)
-        why = systemError();
-    if (!why.isEmpty()) {
-        dropFile(temp);
-        return fail(why);
+    if (!closeWritten(fd) && !code)
+        code = errno;
+    if (code) {
+        ::unlink(QFile::encodeName(temp).constData());
+        errno = code;
+        return fail(systemError(code));
     }
     *tempPath = temp;
     return true;
@@ -181,6 +181,12 @@ FlushObserver &flushObserver()
     return observer;
 }
 
+DiskFault &diskFaultSeam()
+{
+    static DiskFault fault;
+    return fault;
+}
+
 bool syncPath(const QString &path, int flags, QString *error)
 {
     const int fd = ::open(QFile::encodeName(path).constData(), flags | O_CLOEXEC);
@@ -190,7 +196,9 @@ bool syncPath(const QString &path, int flags, QString *error)
         return false;
     }
     const bool ok = syncHandle(fd, path, error);
+    const int saved = errno;
     ::close(fd);
+    errno = saved;
     return ok;
 }
 
@@ -206,8 +214,24 @@ void setFlushObserver(FlushObserver observer)
     flushObserver() = std::move(observer);
 }
 
+void setDiskFault(DiskFault fault)
+{
+    diskFaultSeam() = std::move(fault);
+}
+
+int diskFault(DiskStep step, const QString &path)
+{
+    return diskFaultSeam() ? diskFaultSeam()(step, path) : 0;
+}
+
 bool syncHandle(int fd, const QString &path, QString *error)
 {
+    if (const int fault = diskFault(DiskStep::Flush, path)) {
+        if (error)
+            *error = systemError(fault);
+        errno = fault;
+        return false;
+    }
     // A file system that cannot flush a folder (EINVAL) keeps its entries anyway.
     if (::fsync(fd) != 0 && errno != EINVAL) {
         if (error)
@@ -240,24 +264,63 @@ void notifyRenameObserver(const QString &from, const QString &to)
         renameObserver()(from, to);
 }
 
+namespace {
+
+bool flushFoldersOf(const QString &from, const QString &to, QString *error)
+{
+    // The rename is done and a failed flush does not undo it; but a save
+    // that may not outlast a power cut is not reported done.
+    QStringList folders{QFileInfo(to).absolutePath()};
+    if (const QString fromFolder = QFileInfo(from).absolutePath(); fromFolder != folders.first())
+        folders << fromFolder;
+    for (const QString &folder : std::as_const(folders)) {
+        QString why;
+        if (syncFolder(folder, &why))
+            continue;
+        if (error)
+            *error = folderNotFlushed(folder, why);
+        return false;
+    }
+    return true;
+}
+
+} // namespace
+
 bool renameIntoPlace(const QString &from, const QString &to, QString *error, Durability durability)
 {
     notifyRenameObserver(from, to);
-    if (::rename(QFile::encodeName(from).constData(), QFile::encodeName(to).constData()) != 0) {
-        if (error)
-            *error = systemError();
-        return false;
-    }
-    if (durability == Durability::Kill)
+    if (const int fault = diskFault(DiskStep::Rename, to))
+        errno = fault;
+    else if (::rename(QFile::encodeName(from).constData(), QFile::encodeName(to).constData()) == 0)
+        return durability == Durability::Kill || flushFoldersOf(from, to, error);
+    if (error)
+        *error = systemError();
+    return false;
+}
+
+QString folderNotFlushed(const QString &folder, const QString &why)
+{
+    return QStringLiteral("the folder %1 could not be flushed to the disk (%2)").arg(folder, why);
+}
+
+bool removeFile(const QString &path, QString *error)
+{
+    if (const int fault = diskFault(DiskStep::Remove, path))
+        errno = fault;
+    else if (::unlink(QFile::encodeName(path).constData()) == 0 || errno == ENOENT)
         return true;
-    // The rename is done; flushing its folder is all that can still be
-    // tried, and a failure there does not undo it.
-    const QString toFolder = QFileInfo(to).absolutePath();
-    const QString fromFolder = QFileInfo(from).absolutePath();
-    syncFolder(toFolder);
-    if (fromFolder != toFolder)
-        syncFolder(fromFolder);
-    return true;
+    if (error)
+        *error = systemError();
+    return false;
+}
+
+QString saveFileOwner(const QString &name)
+{
+    // What the temporary names carry after the marker: six letters or digits.
+    static const QRegularExpression made(QStringLiteral("^(.+)%1(?:[A-Za-z0-9]{6}|backup)$")
+                                             .arg(QRegularExpression::escape(QLatin1String(SaveFileMarker))));
+    const QRegularExpressionMatch match = made.match(name);
+    return match.hasMatch() ? match.captured(1) : QString();
 }
 
 bool linkOrCopy(const QString &from, const QString &to)
@@ -326,31 +389,30 @@ bool linkOrCopy(const QString &from, const QString &to)
     return ok;
 }
 
-int removeStaleSaveFiles(const QString &folder, QStringList *removed)
+int removeStaleSaveFiles(const QString &folder, QStringList *removed, QStringList *problems)
 {
     const QDir dir(folder);
-    const QString marker = QLatin1String(SaveFileMarker);
     // A folder that cannot be read is left alone; the commit completion tells of it.
     const QStringList names = FolderNames::entries(folder, QByteArrayLiteral(".lumor-")).value_or(QStringList());
     for (const QString &name : names)
         if (name.endsWith(QLatin1String(CommitJournalMarker)))
             return 0;
-    // What the temporary names carry after the marker: six letters or digits.
-    static const QRegularExpression made(QStringLiteral("^.+%1([A-Za-z0-9]{6}|backup)$")
-                                             .arg(QRegularExpression::escape(marker)));
     int count = 0;
     for (const QString &name : names) {
-        if (!made.match(name).hasMatch())
+        if (saveFileOwner(name).isEmpty())
             continue;
-        const QByteArray path = QFile::encodeName(dir.filePath(name));
+        const QString path = dir.filePath(name);
         struct stat st;
         // A file or a link (a backup of a link is one), never what a link points to.
-        if (::lstat(path.constData(), &st) != 0 || !(S_ISREG(st.st_mode) || S_ISLNK(st.st_mode)))
+        if (::lstat(QFile::encodeName(path).constData(), &st) != 0 || !(S_ISREG(st.st_mode) || S_ISLNK(st.st_mode)))
             continue;
-        if (::unlink(path.constData()) == 0) {
+        QString why;
+        if (removeFile(path, &why)) {
             ++count;
             if (removed)
-                *removed << dir.filePath(name);
+                *removed << path;
+        } else if (problems) {
+            *problems << QStringLiteral("%1: left by an interrupted save, but could not be removed (%2)").arg(path, why);
         }
     }
     return count;

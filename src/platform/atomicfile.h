@@ -29,7 +29,7 @@ bool writeFileAtomically(const QString &path, const QByteArray &bytes, QString *
 // with the permissions path has (a plain file there) or a new file would get,
 // flushed to the disk unless durability is Kill: the first half of a
 // replacement. The temporary file is created afresh: nothing under its name
-// is opened or followed. On failure nothing is left and *error says why.
+// is opened or followed. On failure nothing is left and *error (and errno) say why.
 bool writeTemporaryBeside(const QString &path, const QByteArray &bytes, QString *tempPath, QString *error = nullptr,
                           Durability durability = Durability::PowerLoss);
 
@@ -40,18 +40,27 @@ bool writeTemporaryBeside(const QString &path, const QByteArray &bytes, QString 
 // still holds a commit journal keeps them all, as the journal may need them.
 // Only call it while no save can be running (the program holds its instance
 // lock). Returns how many went; *removed gets their paths.
-int removeStaleSaveFiles(const QString &folder, QStringList *removed = nullptr);
+// One that cannot be removed is told in *problems.
+int removeStaleSaveFiles(const QString &folder, QStringList *removed = nullptr, QStringList *problems = nullptr);
+
+// The name a temporary file or backup of the program's was made for (NAME for
+// NAME.lumor-save-XXXXXX and NAME.lumor-save-backup); empty for any other name.
+QString saveFileOwner(const QString &name);
 
 // Makes a folder's entries (files created, renamed or removed in it) survive a
-// power loss; false, with *error, when they may not have.
+// power loss; false, with *error and errno, when they may not have.
 bool syncFolder(const QString &folder, QString *error = nullptr);
+// The words for a folder flush that failed, for a caller that names a file.
+QString folderNotFlushed(const QString &folder, const QString &why);
 // The same for a file's bytes, by its name or by an open handle of it.
 bool syncFile(const QString &path, QString *error = nullptr);
 bool syncHandle(int fd, const QString &path, QString *error = nullptr);
 
 // Renames from over to in one step (to is replaced, never missing) and flushes
 // the folders, so that the new name survives a power loss. from must already
-// be on the disk (see syncFile). False, with *error, when the rename failed.
+// be on the disk (see syncFile). False, with *error and errno, when the rename failed,
+// and also when a folder could not be flushed after it: the new file is then
+// in place but may not outlast a power cut, and the save must not be told done.
 bool renameIntoPlace(const QString &from, const QString &to, QString *error = nullptr,
                      Durability durability = Durability::PowerLoss);
 
@@ -72,6 +81,18 @@ using RenameObserver = std::function<void(const QString &from, const QString &to
 void setRenameObserver(RenameObserver observer);
 // For a step other than renameIntoPlace that makes files current.
 void notifyRenameObserver(const QString &from, const QString &to);
+// Removes a file or a link (as a link) of the program's own; a name already
+// gone counts as removed. False, with *error and errno, otherwise.
+bool removeFile(const QString &path, QString *error = nullptr);
+
+// Tests stand in for a failing disk: the function gives the error number a
+// step on path meets (0: the step goes ahead as usual). A write covers the
+// bytes of a new file, a flush both files and folders.
+enum class DiskStep { Write, Flush, Rename, Remove };
+using DiskFault = std::function<int(DiskStep step, const QString &path)>;
+void setDiskFault(DiskFault fault);
+// The error number the seam gives for a step (0 when none is set).
+int diskFault(DiskStep step, const QString &path);
 // Tests stand in for a file system without hard links (a FAT card): off,
 // linkOrCopy always copies.
 void setHardLinksAllowed(bool allowed);

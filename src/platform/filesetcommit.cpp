@@ -11,7 +11,9 @@
 #include <QFile>
 #include <QFileInfo>
 
+#include <algorithm>
 #include <cerrno>
+#include <cstring>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -47,18 +49,45 @@ bool isPlainName(const QString &name)
            && !name.contains(QLatin1Char('/')) && !name.contains(QChar(0));
 }
 
+// A step that failed: the file (or folder) it was about, the system's error
+// number (0 when none) and why, in words.
+struct StepFailure {
+    QString path;
+    int code = 0;
+    QString why;
+};
+
+// The name a journal is for (NAME for NAME.lumor-commit).
+QString setNameOf(const QString &journalPath)
+{
+    return journalPath.chopped(qsizetype(qstrlen(CommitJournalMarker)));
+}
+
+// A set's base name: what its parts share (t for t.lag, t.lag2 and t.rbc).
+QString baseNameOf(const QString &name)
+{
+    const qsizetype dot = name.lastIndexOf(QLatin1Char('.'));
+    return dot > 0 ? name.left(dot) : name;
+}
+
+bool isBackupName(const QString &name)
+{
+    return name.endsWith(QLatin1String(SaveFileMarker) + QStringLiteral("backup"));
+}
+
 // Runs the steps of a journal: the renames, one flush of the folder, the
 // removals. The journal goes only when every step is done; otherwise it stays,
-// with the files it still needs, for the next start. False, with *error
-// (the first failure), when a step failed.
-bool runJournal(const QString &journalPath, const QList<CommitStep> &steps, QString *error = nullptr)
+// with the files it still needs, for the next save or start. The first
+// failure, or nothing when every step is done; a journal whose steps are done
+// but which cannot be removed itself is told in *journalLeft.
+std::optional<StepFailure> runJournal(const QString &journalPath, const QList<CommitStep> &steps,
+                                      QString *journalLeft = nullptr)
 {
     const QDir dir = QFileInfo(journalPath).absoluteDir();
-    bool done = true;
-    auto failed = [&](const QString &name, const QString &why) {
-        if (done && error)
-            *error = dir.filePath(name) + QStringLiteral(": ") + why;
-        done = false;
+    std::optional<StepFailure> first;
+    auto failed = [&](const QString &path, const QString &why, int code = 0) {
+        if (!first)
+            first = StepFailure{path, code, why};
     };
     // A rename whose file is gone was done before, unless its target is gone
     // too or is still the old file (the backup's twin): then a file of the set
@@ -72,12 +101,12 @@ bool runJournal(const QString &journalPath, const QList<CommitStep> &steps, QStr
         const std::optional<FileStamp> old =
             fileStampOf(to.filePath() + QLatin1String(SaveFileMarker) + QStringLiteral("backup"));
         if (!now && !to.isSymLink())
-            failed(step.from, QStringLiteral("missing, and so is ") + step.to);
+            failed(from.filePath(), QStringLiteral("missing, and so is ") + step.to);
         else if (now && old && now->device == old->device && now->inode == old->inode)
-            failed(step.from, QStringLiteral("missing, while ") + step.to + QStringLiteral(" is still the old file"));
+            failed(from.filePath(), QStringLiteral("missing, while ") + step.to + QStringLiteral(" is still the old file"));
     }
-    if (!done)
-        return false;
+    if (first)
+        return first;
     bool renamed = false;
     for (const CommitStep &step : steps) {
         if (step.kind != CommitStep::Rename)
@@ -88,34 +117,167 @@ bool runJournal(const QString &journalPath, const QList<CommitStep> &steps, QStr
             continue;
         // A set is files: a folder of that name is none of the program's.
         if (what.isDir()) {
-            failed(step.from, QStringLiteral("a folder, not a file"));
+            failed(from, QStringLiteral("a folder, not a file"));
             continue;
         }
         QString why;
         if (renameIntoPlace(from, dir.filePath(step.to), &why, Durability::Kill))
             renamed = true;
         else
-            failed(step.to, why);
+            failed(dir.filePath(step.to), why, errno);
     }
     // One flush makes every rename last before anything the journal could
     // still need goes.
-    if (renamed)
-        syncFolder(dir.path());
-    if (!done)
-        return false;
+    QString why;
+    if (renamed && !syncFolder(dir.path(), &why))
+        failed(dir.path(), QStringLiteral("could not be flushed to the disk (%1)").arg(why), errno);
+    if (first)
+        return first;
     for (const CommitStep &step : steps) {
-        if (step.kind == CommitStep::Remove
-            && ::unlink(QFile::encodeName(dir.filePath(step.to)).constData()) != 0 && errno != ENOENT)
-            failed(step.to, systemError());
+        if (step.kind == CommitStep::Remove && !removeFile(dir.filePath(step.to), &why))
+            failed(dir.filePath(step.to), why, errno);
     }
-    if (done)
-        QFile::remove(journalPath);
-    return done;
+    if (first)
+        return first;
+    if (!removeFile(journalPath, &why) && journalLeft)
+        *journalLeft = QStringLiteral("%1: could not be removed (%2); every step it lists is done, and the next"
+                                      " save of its set or the next start takes it away")
+                           .arg(journalPath, why);
+    return std::nullopt;
 }
 
 QList<CommitStep> stepsOf(const Journal &journal)
 {
     return readCommitJournal(journal.text).value_or(QList<CommitStep>());
+}
+
+// What running a journal did to its set, for the log. One that renames a
+// backup back, or takes a temporary file away, puts the old files back; the
+// others put the new ones in.
+QString whatItDid(const QString &journalPath, const QList<CommitStep> &steps)
+{
+    const bool back = std::any_of(steps.begin(), steps.end(), [](const CommitStep &step) {
+        return step.kind == CommitStep::Rename
+                   ? isBackupName(step.from)
+                   : !saveFileOwner(step.to).isEmpty() && !isBackupName(step.to);
+    });
+    return back ? QStringLiteral("put back the files of %1 as they were before a save that could not be completed")
+                      .arg(setNameOf(journalPath))
+                : QStringLiteral("completed an interrupted save of %1 and the files saved with it")
+                      .arg(setNameOf(journalPath));
+}
+
+// What became of a journal found on the disk.
+struct Obeyed {
+    enum Outcome {
+        Done,    // every step done (or nothing was there)
+        Failed,  // a step failed: it stays for the next save or start
+        Refused, // none this program could have written, or not a file: left as it is
+    } outcome = Done;
+    StepFailure failure; // Failed, Refused
+    QString done;        // Done: what it did, for the log
+    QString journalLeft; // Done, but the journal could not be removed
+};
+
+Obeyed obeyJournal(const QString &path)
+{
+    Obeyed result;
+    auto refuse = [&](const QString &why) {
+        result.outcome = Obeyed::Refused;
+        result.failure = {path, 0, why};
+        return result;
+    };
+    struct stat st;
+    if (::lstat(QFile::encodeName(path).constData(), &st) != 0) {
+        if (errno == ENOENT)
+            return result;
+        result.outcome = Obeyed::Failed;
+        result.failure = {path, errno, systemError()};
+        return result;
+    }
+    // The program writes its journals as plain files, never as links.
+    if (S_ISLNK(st.st_mode))
+        return refuse(QStringLiteral("a link, not a journal of this program's"));
+    // A journal lists a few files; one far longer is none of ours.
+    ReadableFile in(path, ReadableFile::Kind::Journal);
+    const QByteArray text = in.readAll();
+    if (in.refusal() == ReadableFile::Refusal::Missing)
+        return result;
+    if (in.refusal() == ReadableFile::Refusal::Unreadable) {
+        result.outcome = Obeyed::Failed;
+        result.failure = {path, 0, in.reason()};
+        return result;
+    }
+    if (in.failed())
+        return refuse(in.reason() + QStringLiteral(", not a journal of this program's"));
+    const std::optional<QList<CommitStep>> steps = readCommitJournal(text);
+    if (!steps)
+        return refuse(QStringLiteral("it names files outside its folder or is damaged"));
+    const QString notOurs = notAJournalOfOurs(QFileInfo(path).fileName(), *steps);
+    if (!notOurs.isEmpty())
+        return refuse(notOurs);
+    if (std::optional<StepFailure> failed = runJournal(path, *steps, &result.journalLeft)) {
+        result.outcome = Obeyed::Failed;
+        result.failure = *failed;
+        return result;
+    }
+    result.done = whatItDid(path, *steps);
+    return result;
+}
+
+// Turns a decided set round before it was complete: the first `renamed` files
+// go back to the old ones, the other new files and every backup go. Where the
+// old files cannot all be put back, the journal and the backups stay, and the
+// next save or start puts them back; *log hears of it.
+void rollBack(const QString &journalPath, const QList<FileContent> &files, const QStringList &temps,
+              const QStringList &backups, qsizetype renamed, QStringList *log)
+{
+    Journal back{journalPath, {}};
+    for (qsizetype j = 0; j < renamed; ++j) {
+        if (!backups[j].isEmpty()) {
+            back.rename(backups[j], files[j].path);
+        } else if (renameIntoPlace(files[j].path, temps[j], nullptr, Durability::Kill)) {
+            // A file new to the folder first goes back under its temporary
+            // name (the journal still puts it in after a kill), so that the
+            // journal turned round removes only names of the program's own.
+            back.remove(temps[j]);
+        } else {
+            back.remove(files[j].path);
+        }
+    }
+    for (qsizetype j = renamed; j < files.size(); ++j) {
+        back.remove(temps[j]);
+        if (!backups[j].isEmpty())
+            back.remove(backups[j]);
+    }
+    auto tell = [&](const QString &what) {
+        if (log)
+            *log << what;
+    };
+    QString temp;
+    QString why;
+    if (!writeTemporaryBeside(back.path, back.text, &temp, &why)
+        || !renameIntoPlace(temp, back.path, &why, Durability::Kill)) {
+        if (!temp.isEmpty())
+            removeFile(temp);
+        tell(QStringLiteral("%1: the old files could not be put back (%2); the journal stays, and the next save of"
+                            " the set or the next start puts the new files in")
+                 .arg(journalPath, why));
+        return;
+    }
+    // The old files go back all the same; a power cut may still find the
+    // journal as it was, which puts the new files in.
+    if (!syncFolder(QFileInfo(journalPath).absolutePath(), &why))
+        tell(QStringLiteral("%1: turned round to put the old files back, but its folder could not be flushed to the"
+                            " disk (%2)")
+                 .arg(journalPath, why));
+    QString journalLeft;
+    if (const std::optional<StepFailure> failed = runJournal(back.path, stepsOf(back), &journalLeft))
+        tell(QStringLiteral("%1: the old files could not all be put back (%2: %3); the journal stays, and the next"
+                            " save of the set or the next start completes it")
+                 .arg(journalPath, failed->path, failed->why));
+    else if (!journalLeft.isEmpty())
+        tell(journalLeft);
 }
 
 } // namespace
@@ -144,15 +306,45 @@ std::optional<QList<CommitStep>> readCommitJournal(const QByteArray &text)
     return steps;
 }
 
-bool commitFileSet(const QList<FileContent> &given, QString *error, const QStringList &leaving)
+QString notAJournalOfOurs(const QString &journalName, const QList<CommitStep> &steps)
 {
-    auto fail = [&](const QString &path, const QString &why) {
-        if (error)
-            *error = path + QStringLiteral(": ") + why;
-        return false;
+    const QString marker = QLatin1String(CommitJournalMarker);
+    const QString set = journalName.endsWith(marker) ? journalName.chopped(marker.size()) : QString();
+    if (set.isEmpty())
+        return QStringLiteral("not named after a file");
+    for (const CommitStep &step : steps) {
+        if (step.kind == CommitStep::Rename && saveFileOwner(step.from) != step.to)
+            return QStringLiteral("it would rename %1 over %2, which is no temporary file or backup of %2")
+                .arg(step.from, step.to);
+        if (step.kind == CommitStep::Remove && saveFileOwner(step.to).isEmpty()
+            && baseNameOf(step.to).compare(baseNameOf(set), Qt::CaseInsensitive) != 0)
+            return QStringLiteral("it would remove %1, which is no temporary file or backup and no part of %2")
+                .arg(step.to, set);
+    }
+    return QString();
+}
+
+QString CommitResult::message() const
+{
+    const QString what = path + QStringLiteral(": ") + reason;
+    if (outcome == Outcome::SavedLeftOver)
+        return QStringLiteral("saved; an old file could not be removed (%1); the next save or start removes it")
+            .arg(what);
+    return what;
+}
+
+CommitResult commitFileSet(const QList<FileContent> &given, const QStringList &leaving)
+{
+    CommitResult result;
+    auto fail = [&](const QString &path, const QString &why, int code = 0) {
+        result.outcome = CommitResult::Outcome::Failed;
+        result.path = path;
+        result.reason = why;
+        result.code = code;
+        return result;
     };
     if (given.isEmpty())
-        return true;
+        return result;
 
     // The set's files as the folder spells them; names that differ only in
     // case are one file, written once, with the last bytes given for it.
@@ -207,32 +399,48 @@ bool commitFileSet(const QList<FileContent> &given, QString *error, const QStrin
             return fail(path, QStringLiteral("a name with a tab or a line break cannot be saved"));
     }
 
-    // A journal under the set's name is one an earlier start left for a look
-    // (or could not complete): it is never replaced or removed by a save.
+    // A journal under the set's name: an earlier save of the set that could
+    // not remove an old file, or one a start-up could not complete. One of
+    // ours is completed first; anything else there is in the way and stays.
     const QString journalPath = files.first().path + QLatin1String(CommitJournalMarker);
-    if (entryExists(journalPath))
-        return fail(files.first().path, QStringLiteral("an interrupted save's journal is still there (") + journalPath
-                                            + QStringLiteral("); it is left as it is, and this file cannot be saved"
-                                                             " until it is completed or taken away"));
+    if (entryExists(journalPath)) {
+        const Obeyed earlier = obeyJournal(journalPath);
+        if (earlier.outcome == Obeyed::Refused) {
+            result.inTheWay = true;
+            return fail(journalPath, earlier.failure.why
+                                         + QStringLiteral("; it is left as it is, and this set cannot be saved until"
+                                                          " it is taken away"));
+        }
+        if (earlier.outcome == Obeyed::Failed)
+            return fail(earlier.failure.path,
+                        QStringLiteral("an earlier save of %1 could not be completed (%2)")
+                            .arg(files.first().path, earlier.failure.why),
+                        earlier.failure.code);
+        if (!earlier.done.isEmpty())
+            result.log << earlier.done;
+        if (!earlier.journalLeft.isEmpty())
+            result.log << earlier.journalLeft;
+    }
 
     const QString marker = QLatin1String(SaveFileMarker);
     QStringList temps;
     QStringList backups; // empty where the target did not exist
     auto dropAll = [&] {
         for (const QString &t : std::as_const(temps))
-            QFile::remove(t);
+            removeFile(t);
         for (const QString &b : std::as_const(backups))
             if (!b.isEmpty())
-                QFile::remove(b);
+                removeFile(b);
     };
+    QString why;
 
     // Every new file on the disk first.
     for (const FileContent &f : std::as_const(files)) {
         QString temp;
-        QString why;
         if (!writeTemporaryBeside(f.path, f.bytes, &temp, &why)) {
+            const int code = errno;
             dropAll();
-            return fail(f.path, why);
+            return fail(f.path, why, code);
         }
         temps << temp;
     }
@@ -245,71 +453,84 @@ bool commitFileSet(const QList<FileContent> &given, QString *error, const QStrin
             // The start-up removed every backup no journal needs: one here now
             // is none this run made, and is neither replaced nor followed.
             if (entryExists(backup)) {
-                const QString why = QStringLiteral("something is already under the backup's name (") + backup
-                                    + QStringLiteral("); it is left as it is, and this file cannot be saved"
-                                                     " until it is taken away");
                 dropAll();
-                return fail(f.path, why);
+                result.inTheWay = true;
+                return fail(backup, QStringLiteral("something is already under the backup's name; it is left as it"
+                                                   " is, and this set cannot be saved until it is taken away"));
             }
             if (!linkOrCopy(f.path, backup)) {
-                const QString why = systemError();
+                const int code = errno;
                 dropAll();
-                return fail(f.path, why);
+                return fail(f.path, QStringLiteral("its backup could not be made (%1)").arg(systemError(code)), code);
             }
         }
         backups << backup;
     }
-    syncFolder(folder);
+    auto folderFailed = [&](const QString &why) {
+        return fail(folder, QStringLiteral("could not be flushed to the disk (%1)").arg(why), errno);
+    };
+    if (!syncFolder(folder, &why)) {
+        const CommitResult failed = folderFailed(why);
+        dropAll();
+        return failed;
+    }
 
     // The decision: from here on the new set goes in, now or at the next start.
     Journal forward{journalPath, {}};
-    for (int i = 0; i < files.size(); ++i)
+    for (qsizetype i = 0; i < files.size(); ++i)
         forward.rename(temps[i], files[i].path);
     for (const QString &g : std::as_const(going))
         forward.remove(g);
     for (const QString &b : std::as_const(backups))
         if (!b.isEmpty())
             forward.remove(b);
-    QString why;
-    if (!writeFileAtomically(forward.path, forward.text, &why)) {
+    QString journalTemp;
+    if (!writeTemporaryBeside(forward.path, forward.text, &journalTemp, &why)
+        || !renameIntoPlace(journalTemp, forward.path, &why, Durability::Kill)) {
+        const int code = errno;
+        if (!journalTemp.isEmpty())
+            removeFile(journalTemp);
         dropAll();
-        return fail(files.first().path, why);
+        return fail(forward.path, why, code);
+    }
+    // A decision that may not outlast a power cut is taken back.
+    if (!syncFolder(folder, &why)) {
+        const CommitResult failed = folderFailed(why);
+        rollBack(forward.path, files, temps, backups, 0, &result.log);
+        return failed;
     }
 
     // The renames wait for no flush each: the journal holds the set, and one
     // flush after the last makes them all last.
-    for (int i = 0; i < files.size(); ++i) {
+    for (qsizetype i = 0; i < files.size(); ++i) {
         if (renameIntoPlace(temps[i], files[i].path, &why, Durability::Kill))
             continue;
         // The set cannot go in: the journal turns round and puts the old files back.
-        Journal back{forward.path, {}};
-        for (int j = 0; j < i; ++j) {
-            if (backups[j].isEmpty())
-                back.remove(files[j].path);
-            else
-                back.rename(backups[j], files[j].path);
-        }
-        for (int j = i; j < files.size(); ++j) {
-            back.remove(temps[j]);
-            if (!backups[j].isEmpty())
-                back.remove(backups[j]);
-        }
-        // Where the old files cannot be put back, the journal and the backups
-        // stay: the next start puts them back.
-        if (writeFileAtomically(back.path, back.text))
-            runJournal(back.path, stepsOf(back));
-        return fail(files[i].path, why);
+        const CommitResult failed = fail(files[i].path, why, errno);
+        rollBack(forward.path, files, temps, backups, i, &result.log);
+        return failed;
     }
-    syncFolder(folder);
-    // The new files are in; what the journal could not remove stays listed
-    // there for the next start, and the user hears of it now.
-    if (!runJournal(forward.path, stepsOf(forward), &why))
-        return fail(files.first().path, QStringLiteral("saved, but an old file could not be removed (") + why
-                                            + QStringLiteral("); the next start removes it"));
-    return true;
+    if (!syncFolder(folder, &why)) {
+        const CommitResult failed = folderFailed(why);
+        rollBack(forward.path, files, temps, backups, files.size(), &result.log);
+        return failed;
+    }
+    // The new files are in and are the saved set, whatever follows; an old
+    // file the journal could not remove stays listed there for the next save
+    // or start.
+    QString journalLeft;
+    if (const std::optional<StepFailure> left = runJournal(forward.path, stepsOf(forward), &journalLeft)) {
+        result.outcome = CommitResult::Outcome::SavedLeftOver;
+        result.path = left->path;
+        result.code = left->code;
+        result.reason = left->why;
+    }
+    if (!journalLeft.isEmpty())
+        result.log << journalLeft;
+    return result;
 }
 
-int completeInterruptedCommits(const QString &folder, QStringList *problems)
+int completeInterruptedCommits(const QString &folder, QStringList *problems, QStringList *done)
 {
     const QDir dir(folder);
     const QString marker = QLatin1String(CommitJournalMarker);
@@ -325,29 +546,29 @@ int completeInterruptedCommits(const QString &folder, QStringList *problems)
         if (!name.endsWith(marker))
             continue;
         const QString path = dir.filePath(name);
-        // A journal lists a few files; one far longer is none of ours.
-        ReadableFile in(path, ReadableFile::Kind::Journal);
-        const QByteArray journal = in.readAll();
-        if (in.refusal() == ReadableFile::Refusal::Missing)
-            continue;
-        if (in.failed() && in.refusal() != ReadableFile::Refusal::TooLarge) {
+        const Obeyed obeyed = obeyJournal(path);
+        if (!obeyed.journalLeft.isEmpty() && problems)
+            *problems << obeyed.journalLeft;
+        switch (obeyed.outcome) {
+        case Obeyed::Done:
+            if (!obeyed.done.isEmpty()) {
+                ++completed;
+                if (done)
+                    *done << obeyed.done;
+            }
+            break;
+        case Obeyed::Refused:
             if (problems)
-                *problems << in.message() + QStringLiteral(": not obeyed; it and the files beside it are left as they are");
-            continue;
-        }
-        const std::optional<QList<CommitStep>> steps = in.failed() ? std::nullopt : readCommitJournal(journal);
-        if (!steps) {
+                *problems << path + QStringLiteral(": not obeyed: ") + obeyed.failure.why
+                                 + QStringLiteral("; it and the files beside it are left as they are");
+            break;
+        case Obeyed::Failed:
             if (problems)
-                *problems << path + QStringLiteral(": not obeyed, it names files outside its folder or is damaged;"
-                                                   " it and the files beside it are left as they are");
-            continue;
+                *problems << path + QStringLiteral(": an interrupted save could not be completed (")
+                                 + obeyed.failure.path + QStringLiteral(": ") + obeyed.failure.why
+                                 + QStringLiteral("); it is tried again at the next start");
+            break;
         }
-        QString why;
-        if (runJournal(path, *steps, &why))
-            ++completed;
-        else if (problems)
-            *problems << path + QStringLiteral(": an interrupted save could not be completed (") + why
-                             + QStringLiteral("); it is tried again at the next start");
     }
     return completed;
 }

@@ -23,25 +23,54 @@ struct FileContent {
     QByteArray bytes;
 };
 
-// False, with *error as "path: reason", when the set could not be written;
-// the old files then stay as they were, and new files of the set are taken away.
-// The files of a set share one folder. A file there whose name differs only in
-// letter case (TXT.RBC for txt.rbc) is the set's file: it is written over under
-// its own name. The files named in leaving (that exist, in any letter case)
-// leave the set with it: they go when the new files are in place. Every file
-// the save makes is created afresh, so a link under a target's name is
-// replaced, never written through; a journal or backup already under the
-// set's names (one a start-up left for a look) stops the save, said in
-// *error, and stays as it is.
-bool commitFileSet(const QList<FileContent> &files, QString *error = nullptr, const QStringList &leaving = {});
+// What became of a commit.
+struct CommitResult {
+    enum class Outcome {
+        Failed,        // the old files are as they were
+        Saved,         // the new files are in and nothing of the old set is left
+        SavedLeftOver, // the new files are in; an old file could not be removed and
+                       // stays listed in the journal, which the next save or start completes
+    };
+    Outcome outcome = Outcome::Saved;
+    // The file a failure or a left-over is about (the first that failed).
+    QString path;
+    // Its system error number; 0 when the reason is none (a name in the way).
+    int code = 0;
+    // Something not made by this save stands under a name the save needs (a
+    // journal or a backup that is no longer one of ours, or is not a file).
+    bool inTheWay = false;
+    // Why, in words, for the log.
+    QString reason;
+    // What was done besides the save, for the log: a journal an earlier save
+    // left completed first, a journal that could not be removed.
+    QStringList log;
+
+    bool saved() const { return outcome != Outcome::Failed; }
+    explicit operator bool() const { return saved(); }
+    // "path: reason", or "saved; an old file could not be removed (path: reason)".
+    QString message() const;
+};
+
+// Writes the set. A failure leaves the old files as they were and takes the
+// new files of the set away. The files of a set share one folder. A file there
+// whose name differs only in letter case (TXT.RBC for txt.rbc) is the set's
+// file: it is written over under its own name. The files named in leaving
+// (that exist, in any letter case) leave the set with it: they go when the new
+// files are in place. Every file the save makes is created afresh, so a link
+// under a target's name is replaced, never written through. A journal an
+// earlier save of the set left is completed first; anything else under the
+// journal's or a backup's name (a file the program did not write, a folder, a
+// link) stops the save and stays as it is.
+CommitResult commitFileSet(const QList<FileContent> &files, const QStringList &leaving = {});
 
 // Completes the commits a kill interrupted in a folder (journals found there),
 // or finishes putting back the old files where that is what they list. Only
 // call it while no save can be running. Returns how many were completed. A
-// journal that names anything but a plain file name of its own folder is not
-// obeyed, and one whose steps fail is kept for the next start, with the files
-// it needs; each is described in *problems.
-int completeInterruptedCommits(const QString &folder, QStringList *problems = nullptr);
+// journal this program could not have written is not obeyed, and one whose
+// steps fail is kept for the next start, with the files it needs; each is
+// described in *problems. *done gets a line for each journal completed or
+// rolled back, naming its set.
+int completeInterruptedCommits(const QString &folder, QStringList *problems = nullptr, QStringList *done = nullptr);
 
 // One step of a journal: a rename (from over to) or a removal (to).
 struct CommitStep {
@@ -52,3 +81,11 @@ struct CommitStep {
 // The steps of a journal's text; nothing when any line is no step or names
 // anything but a plain file name (no folder part, not empty, not "." or "..").
 std::optional<QList<CommitStep>> readCommitJournal(const QByteArray &text);
+
+// Why a journal under this name with these steps is none this program could
+// have written; empty when it could. The program names a journal after the
+// first file of its set (NAME.lumor-commit); each rename puts one of its
+// temporary files or backups under the name it was made for, and each removal
+// names such a file or a part of the set (a file with the set's base name:
+// NAME.lag2 for NAME.lag).
+QString notAJournalOfOurs(const QString &journalName, const QList<CommitStep> &steps);

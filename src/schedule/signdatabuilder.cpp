@@ -10,6 +10,7 @@
 #include "platform/clock.h"
 #include "platform/programfolder.h"
 #include "platform/readablefile.h"
+#include "platform/systemerror.h"
 #include "platform/trim.h"
 #include "schedule/effectcode.h"
 #include "schedule/moviefilehead.h"
@@ -24,6 +25,8 @@
 #include <QPainter>
 
 #include <algorithm>
+#include <cerrno>
+#include <sys/stat.h>
 
 namespace {
 
@@ -57,8 +60,71 @@ bool SignDataBuilder::fail(const QString &missingName)
 
 bool SignDataBuilder::failStatus(const QString &name, int message, const QString &why)
 {
-    m_schedule.showStatus(name + QLatin1Char(' ') + m_schedule.caption(message) + why);
+    LastFailure = name + QLatin1Char(' ') + m_schedule.caption(message) + why;
+    m_schedule.showStatus(LastFailure);
     return false;
+}
+
+bool SignDataBuilder::failCommit(const QString &why)
+{
+    // The words the sign data's failures have always had come first.
+    LastFailure = FrameFileName + QLatin1Char(' ') + m_schedule.caption(32) + QLatin1Char(' ') + why;
+    m_schedule.showStatus(LastFailure);
+    m_schedule.showBox(LastFailure, true);
+    return false;
+}
+
+QString SignDataBuilder::notAFolder(const QString &sd) const
+{
+    struct stat st;
+    if (::stat(QFile::encodeName(sd).constData(), &st) == 0 && S_ISDIR(st.st_mode))
+        return QString();
+    const QString name = QFileInfo(sd).fileName();
+    struct stat own;
+    if (::lstat(QFile::encodeName(sd).constData(), &own) != 0)
+        return text("%1 is missing and cannot be made (%2).", "%1 폴더가 없고 만들 수도 없습니다 (%2).")
+            .arg(name, systemError());
+    const bool link = S_ISLNK(own.st_mode);
+    const bool target = ::stat(QFile::encodeName(sd).constData(), &st) == 0;
+    QString what;
+    if (link && !target)
+        what = text("a link to nothing", "가리키는 곳이 없는 링크");
+    else if (S_ISREG(st.st_mode))
+        what = link ? text("a link to a file", "파일을 가리키는 링크") : text("a file", "파일");
+    else if (S_ISFIFO(st.st_mode))
+        what = text("a FIFO", "FIFO");
+    else if (S_ISSOCK(st.st_mode))
+        what = text("a socket", "소켓");
+    else
+        what = text("a device", "장치");
+    return text("%1 is not a folder (%2).", "%1 폴더가 아닙니다 (%2).").arg(name, what);
+}
+
+QString SignDataBuilder::commitFailure(const CommitResult &result) const
+{
+    const QString name = QFileInfo(result.path).fileName();
+    if (result.inTheWay)
+        return text("A leftover %1 is in the way; remove it or move it elsewhere, then try again.",
+                    "남아 있는 %1 때문에 저장할 수 없습니다. 지우거나 다른 곳으로 옮긴 뒤 다시 하십시오.")
+            .arg(name);
+    switch (result.code) {
+    case ENOSPC:
+    case EDQUOT:
+        return text("%1: the card is full.", "%1: 카드가 가득 찼습니다.").arg(name);
+    case EIO:
+    case ENOENT:
+    case ENXIO:
+    case ENODEV:
+        return text("%1: the card was removed or cannot be read (%2).", "%1: 카드가 빠졌거나 읽을 수 없습니다 (%2).")
+            .arg(name, systemError(result.code));
+    case EROFS:
+        return text("%1: the card is write-protected.", "%1: 카드가 쓰기 금지되어 있습니다.").arg(name);
+    case EACCES:
+    case EPERM:
+        return text("%1: no permission to write there.", "%1: 쓸 권한이 없습니다.").arg(name);
+    default:
+        return QStringLiteral("%1: %2").arg(name, result.code ? systemError(result.code) : result.reason);
+    }
 }
 
 bool SignDataBuilder::failPicture(const PictureFile::Picture &picture, const QString &name)
@@ -299,6 +365,7 @@ bool SignDataBuilder::WriteSchedFile(const QString &folder, int count)
 
 bool SignDataBuilder::BuildSignData(const QString &scheduleFileName)
 {
+    LastFailure.clear();
     if (!QFileInfo::exists(scheduleFileName)) {
         m_schedule.LoadScheduleRecords(scheduleFileName); // reports the missing file
         return false;
@@ -316,6 +383,8 @@ bool SignDataBuilder::BuildSignData(const QString &scheduleFileName)
     // one set, and whatever else it holds stays as it is.
     const QString sd = sdMemoryDir();
     QDir().mkpath(sd);
+    if (const QString why = notAFolder(sd); !why.isEmpty())
+        return failCommit(why);
     auto inSd = [&sd](const QString &name) { return sd + QLatin1Char('/') + name; };
     QList<FileContent> built;
 
@@ -401,13 +470,24 @@ bool SignDataBuilder::BuildSignData(const QString &scheduleFileName)
     // Old or new as a set, after a kill too: movies of an earlier build
     // beyond this build's count, the information blocks and the user's own
     // files and folders are not part of it and stay.
-    QString why;
-    if (!commitFileSet(built, &why)) {
+    const CommitResult saved = commitFileSet(built);
+    for (const QString &line : saved.log)
+        m_schedule.reporter().addLogLine(QString(), QStringLiteral("Sign data: ") + line);
+    if (!saved) {
         SchData = oldData;
         SchWindows = oldWindows;
         SchDataCount = oldCount;
-        m_schedule.reporter().addLogLine(QString(), QStringLiteral("Sign data not saved: ") + why);
-        return failStatus(FrameFileName, 32);
+        m_schedule.reporter().addLogLine(QString(), QStringLiteral("Sign data not saved: ") + saved.message());
+        return failCommit(commitFailure(saved));
+    }
+    // The new set is on the card: it is the one the transfer sends, even
+    // where an old file of the last set could not be removed.
+    if (saved.outcome == CommitResult::Outcome::SavedLeftOver) {
+        m_schedule.reporter().addLogLine(QString(), QStringLiteral("Sign data ") + saved.message());
+        m_schedule.showStatus(FrameFileName + QLatin1Char(' ')
+                              + text("saved; an old file could not be removed (%1: %2); the next save removes it.",
+                                     "저장했지만 예전 파일을 지우지 못했습니다 (%1: %2). 다음 저장 때 지웁니다.")
+                                    .arg(QFileInfo(saved.path).fileName(), saved.reason));
     }
     Param = param;
     MovieCount = movies;

@@ -12,6 +12,7 @@
 #include <QVector>
 
 class ReadableFile;
+struct CommitResult;
 namespace PictureFile {
 struct Picture;
 }
@@ -74,6 +75,9 @@ public:
     ColourPlanes Planes;
     // Animation copies (MOVIE000.lmx ...) of the last successful build.
     int MovieCount = 0;
+    // What the last build that failed on the status bar said (the file and
+    // why); empty after one that did not.
+    QString LastFailure;
 
     // The entry of one record (the kind must not be 255).
     static _STSchData entryOf(const _STSchItem &item, int moduleHeight);
@@ -91,6 +95,13 @@ public:
 private:
     bool fail(const QString &missingName);
     bool failStatus(const QString &name, int message, const QString &why = QString());
+    // The sign data could not be written: the frame file's failure text and
+    // why, on the status bar and in a box (every build follows a button).
+    bool failCommit(const QString &why);
+    // Why SD_Memory cannot take the sign data, in words; empty when it is a folder.
+    QString notAFolder(const QString &sd) const;
+    // Why a commit failed, in words: the file and the reason.
+    QString commitFailure(const CommitResult &result) const;
     // A file that was there but not read (a FIFO, a folder, too large, ...): a box naming it and why.
     bool failRefused(const ReadableFile &file);
     bool failPicture(const PictureFile::Picture &picture, const QString &name);

@@ -121,16 +121,12 @@ QString startUp(const QString &exe)
 TEST(WorkingFolders, RemoversTakeOnlyTheirOwnNamesAndNeverFollowALink)
 {
     const Remover removers[] = {
-        {"an earlier version's build folder", "SD_Memory-build-AbCdEf", "sd_memory-build-abcdef",
-         "SD_Memory-build-2024-01-05", startUp, false},
         {"a killed save's temporary file", "Data/Text/a.lag.lumor-save-AbCdEf", "Data/Text/a.lag.LUMOR-SAVE-ABCDEF",
          "Data/Text/a.lag.lumor-save-2024-01", startUp, true},
         {"a killed save's backup, before a new save", "Data/Text/a.lag.lumor-save-backup",
          "Data/Text/a.lag.Lumor-Save-Backup", "Data/Text/a.lag.lumor-save-backup2",
          [](const QString &exe) {
-             QString error;
-             commitFileSet({{exe + "Data/Text/a.lag", "new"}}, &error);
-             return error;
+             return commitFileSet({{exe + "Data/Text/a.lag", "new"}}).message();
          },
          false},
     };
@@ -157,7 +153,7 @@ TEST(WorkingFolders, RemoversTakeOnlyTheirOwnNamesAndNeverFollowALink)
                 break;
             case Planted::OtherCase:
                 name = exe + remover.otherCase;
-                writeAll(name + (remover.ours.contains("build") ? "/file" : ""), "the user's");
+                writeAll(name, "the user's");
                 break;
             case Planted::UsersFolder:
                 name = exe + remover.similar;
@@ -180,54 +176,138 @@ TEST(WorkingFolders, RemoversTakeOnlyTheirOwnNamesAndNeverFollowALink)
     }
 }
 
-// A build folder an earlier version left (its exact name: the folder's name,
-// "-build-" and what a temporary folder gets for six X) goes at the next
-// start, said in the log; a link inside it is removed, not followed. One that
-// an interrupted swap set aside, with SD_Memory missing, is put back.
-TEST(WorkingFolders, StartUpRemovesAnEarlierVersionsBuildFolderOnly)
+// A folder beside SD_Memory named like a build folder is the user's, whatever
+// follows "-build-": a start takes none of them, nor anything in them, and
+// has nothing to say about them.
+TEST(WorkingFolders, FoldersNamedLikeBuildFoldersAreTheUsers)
 {
     QTemporaryDir dir;
     QTemporaryDir outside;
     const QString exe = dir.path() + QLatin1Char('/');
     QDir().mkpath(exe + "SD_Memory");
-    // The names an earlier version made, exactly as it made them.
-    QStringList made;
-    for (int i = 0; i < 20; ++i) {
-        QTemporaryDir old(exe + "SD_Memory-build-XXXXXX");
-        old.setAutoRemove(false);
-        made << QFileInfo(old.path()).fileName();
-        writeAll(old.path() + "/FRAME000.LMX", "an old build");
-    }
     writeAll(outside.filePath("card/file"), "the card's");
-    ASSERT_TRUE(QFile::link(outside.filePath("card"), exe + made.first() + "/link"));
-    writeAll(exe + "SD_Memory-build-aside/FRAME000.LMX", "the sign data set aside");
-    QDir(exe + "SD_Memory").removeRecursively();
-    WorkingFolders(exe).make(); // as a start does first
+    QStringList planted;
+    for (const char *name : {"SD_Memory-build-backup", "SD_Memory-build-August", "SD_Memory-build-aside",
+                             "sd_memory-build-AbCdEf", "SD_Memory-build-2024-01-05"}) {
+        writeAll(exe + name + "/FRAME000.LMX", "the user's");
+        writeAll(exe + name + "/sub/notes.txt", "the user's");
+        planted << name;
+    }
+    ASSERT_TRUE(QFile::link(outside.filePath("card"), exe + "SD_Memory-build-August/card"));
+    ASSERT_TRUE(QFile::link(outside.filePath("card"), exe + "SD_Memory-build-Linked"));
+    WorkingFolders(exe).make();
+    const QStringList before = everythingUnder(exe);
 
-    QStringList removed;
-    EXPECT_EQ(WorkingFolders(exe).completeInterruptedSaves(&removed), QStringList());
-    EXPECT_EQ(removed.size(), made.size() + 1) << removed.join(u'\n').toStdString();
-    for (const QString &m : made)
-        EXPECT_TRUE(removed.join(u'\n').contains(exe + m)) << m.toStdString();
-    EXPECT_EQ(readAll(outside.filePath("card/file")), "the card's");
-    EXPECT_EQ(readAll(exe + "SD_Memory/FRAME000.LMX"), "the sign data set aside");
-    EXPECT_EQ(QDir(exe).entryList({"SD_Memory*"}, QDir::AllEntries), QStringList{"SD_Memory"});
+    for (const bool sdMemoryMissing : {false, true}) {
+        SCOPED_TRACE(sdMemoryMissing ? "SD_Memory missing" : "SD_Memory there");
+        if (sdMemoryMissing)
+            QDir(exe + "SD_Memory").removeRecursively();
+        WorkingFolders(exe).make(); // as a start does first
+        QStringList removed;
+        EXPECT_EQ(WorkingFolders(exe).completeInterruptedSaves(&removed), QStringList());
+        EXPECT_EQ(removed, QStringList());
+        EXPECT_EQ(everythingUnder(exe), before);
+        for (const QString &name : std::as_const(planted)) {
+            EXPECT_EQ(readAll(exe + name + "/FRAME000.LMX"), "the user's") << name.toStdString();
+            EXPECT_EQ(readAll(exe + name + "/sub/notes.txt"), "the user's") << name.toStdString();
+        }
+        EXPECT_EQ(readAll(outside.filePath("card/file")), "the card's");
+        EXPECT_EQ(QDir(exe + "SD_Memory").entryList(QDir::AllEntries | QDir::NoDotAndDotDot), QStringList());
+    }
 }
 
-// With SD_Memory spelt in other letters, the build folders of either spelling
-// an earlier version used go, and a third spelling is none of them.
-TEST(WorkingFolders, EarlierBuildFoldersOfAFolderSpeltInOtherLetters)
+// Only a journal this program could have written is obeyed: named after the
+// first file of its set, renaming only its own temporary files and backups
+// into place, removing only those and parts of its set. A hand-made one is
+// left with everything beside it, and said once; a real one a kill
+// interrupted is completed, and said with its set's name.
+TEST(WorkingFolders, OnlyJournalsOfOurOwnAreObeyedAndEachIsSaid)
 {
-    QTemporaryDir dir;
-    const QString exe = dir.path() + QLatin1Char('/');
-    QDir().mkpath(exe + "sd_memory");
-    for (const char *name : {"SD_Memory-build-AbCdEf", "sd_memory-build-XyZabc", "Sd_Memory-build-AbCdEf"})
-        writeAll(exe + name + "/FRAME000.LMX", "x");
-    QStringList removed;
-    const QStringList problems = WorkingFolders(exe).completeInterruptedSaves(&removed);
-    EXPECT_EQ(problems, QStringList());
-    EXPECT_EQ(removed.size(), 2) << removed.join(u'\n').toStdString();
-    QStringList left = QDir(exe).entryList({"*_Memory*"}, QDir::AllEntries);
-    left.sort();
-    EXPECT_EQ(left, (QStringList{"Sd_Memory-build-AbCdEf", "sd_memory"}));
+    struct Case {
+        const char *what;
+        QString journal; // relative to the program folder
+        QByteArray text;
+        bool obeyed;
+    };
+    const Case cases[] = {
+        {"a removal of a user's file", "Data/Movie/todo.lumor-commit", "X\tKEEP.txt\n", false},
+        {"a rename of a user's file over another", "Data/Sch/KEEP.Sch.lumor-commit", "R\tother.txt\tKEEP.Sch\n",
+         false},
+        {"a temporary file renamed over another name", "Data/Sch/KEEP.Sch.lumor-commit",
+         "R\tother.txt.lumor-save-Ab12Cd\tKEEP.Sch\n", false},
+        {"a removal of another set's part", "Data/Text/a.lag.lumor-commit",
+         "R\ta.lag.lumor-save-Ab12Cd\ta.lag\nX\tKEEP.txt\n", false},
+        {"a name that is only the marker", "Data/Text/.lumor-commit", "X\tKEEP.txt.lumor-save-backup\n", false},
+        {"a link under a journal's name", "Data/Text/a.lag.lumor-commit", QByteArray(), false},
+        {"a folder under a journal's name", "Data/Text/a.lag.lumor-commit", QByteArray(), false},
+        {"a kill after the first rename", "Data/Text/a.lag.lumor-commit",
+         "R\ta.lag.lumor-save-Ab12Cd\ta.lag\nR\ta.rbc.lumor-save-Cd34Ef\ta.rbc\nX\ta.lag2\n"
+         "X\ta.lag.lumor-save-backup\nX\ta.rbc.lumor-save-backup\n",
+         true},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.what);
+        QTemporaryDir dir;
+        QTemporaryDir outside;
+        const QString exe = dir.path() + QLatin1Char('/');
+        WorkingFolders(exe).make();
+        const QString folder = QFileInfo(exe + c.journal).absolutePath();
+        // Names only a user gives, and (where no journal is obeyed, so nothing
+        // of the folder is tidied) names like the program's own.
+        QStringList users = {"KEEP.txt", "KEEP.Sch", "other.txt"};
+        if (!c.obeyed)
+            users << "other.txt.lumor-save-Ab12Cd" << "KEEP.txt.lumor-save-backup";
+        for (const QString &name : std::as_const(users))
+            writeAll(folder + "/" + name, "the user's");
+        writeAll(outside.filePath("victim"), "the user's");
+        if (c.obeyed) {
+            // What a kill right after the first rename leaves.
+            writeAll(folder + "/a.lag", "new lag");
+            writeAll(folder + "/a.lag.lumor-save-backup", "old lag");
+            writeAll(folder + "/a.rbc", "old rbc");
+            writeAll(folder + "/a.rbc.lumor-save-backup", "old rbc");
+            writeAll(folder + "/a.rbc.lumor-save-Cd34Ef", "new rbc");
+            writeAll(folder + "/a.lag2", "old part");
+        }
+        if (QByteArray(c.what).contains("link"))
+            ASSERT_TRUE(QFile::link(outside.filePath("victim"), exe + c.journal));
+        else if (QByteArray(c.what).contains("folder"))
+            writeAll(exe + c.journal + "/X\tKEEP.txt", "the user's");
+        else
+            writeAll(exe + c.journal, c.text);
+        const QStringList before = everythingUnder(exe);
+
+        QStringList removed;
+        const QStringList problems = WorkingFolders(exe).completeInterruptedSaves(&removed);
+        EXPECT_EQ(readAll(outside.filePath("victim")), "the user's");
+        if (!c.obeyed) {
+            EXPECT_EQ(everythingUnder(exe), before);
+            for (const QString &name : std::as_const(users))
+                EXPECT_EQ(readAll(folder + "/" + name), "the user's") << name.toStdString();
+            ASSERT_EQ(problems.size(), 1) << problems.join(u'\n').toStdString();
+            EXPECT_TRUE(problems[0].startsWith(exe + c.journal)) << problems[0].toStdString();
+            EXPECT_TRUE(problems[0].contains(QLatin1String("not obeyed"))) << problems[0].toStdString();
+            EXPECT_EQ(removed, QStringList());
+            // A save of the set meets it in the way, and it stays.
+            const QString set = exe + c.journal.chopped(qsizetype(qstrlen(CommitJournalMarker)));
+            if (!set.endsWith(QLatin1Char('/'))) {
+                const CommitResult save = commitFileSet({{set, "new"}});
+                EXPECT_FALSE(save);
+                EXPECT_TRUE(save.inTheWay);
+                EXPECT_TRUE(save.message().startsWith(exe + c.journal)) << save.message().toStdString();
+                EXPECT_EQ(everythingUnder(exe), before);
+            }
+        } else {
+            EXPECT_EQ(problems, QStringList());
+            EXPECT_EQ(readAll(folder + "/a.lag"), "new lag");
+            EXPECT_EQ(readAll(folder + "/a.rbc"), "new rbc");
+            EXPECT_FALSE(QFileInfo::exists(folder + "/a.lag2"));
+            EXPECT_FALSE(QFileInfo::exists(exe + c.journal));
+            ASSERT_EQ(removed.size(), 1) << removed.join(u'\n').toStdString();
+            EXPECT_TRUE(removed[0].contains(QLatin1String("completed an interrupted save of ") + folder + "/a.lag"))
+                << removed[0].toStdString();
+            for (const QString &name : std::as_const(users))
+                EXPECT_EQ(readAll(folder + "/" + name), "the user's") << name.toStdString();
+        }
+    }
 }

@@ -256,9 +256,9 @@ TEST(TextFiles, WrittenTogetherOrNotAtAll)
     // files renamed before it are put back as they were.
     ASSERT_TRUE(QFile::remove(bzp));
     ASSERT_TRUE(QDir(dir.path()).mkdir(QStringLiteral("a.bzp")));
-    QString error;
-    EXPECT_FALSE(commitFileSet({{lag, "two"}, {rbc, "REC"}, {bzp, "BMP"}}, &error));
-    EXPECT_TRUE(error.startsWith(bzp)) << error.toStdString();
+    const CommitResult failed = commitFileSet({{lag, "two"}, {rbc, "REC"}, {bzp, "BMP"}});
+    EXPECT_FALSE(failed);
+    EXPECT_TRUE(failed.message().startsWith(bzp)) << failed.message().toStdString();
     EXPECT_EQ(readAll(lag), "one");
     EXPECT_EQ(readAll(rbc), "rec");
     EXPECT_TRUE(leftovers(dir.path()).isEmpty()) << leftovers(dir.path()).join(u' ').toStdString();
@@ -266,10 +266,10 @@ TEST(TextFiles, WrittenTogetherOrNotAtAll)
     // A file that cannot even be started (no such folder) changes nothing;
     // a new file of a failed set is taken away again.
     const QString lag2 = TextFileSet::partPath(lag, 1);
-    EXPECT_FALSE(commitFileSet({{lag, "three"}, {lag2, "new"}, {dir.filePath("none/a.rbc"), "x"}}, &error));
+    EXPECT_FALSE(commitFileSet({{lag, "three"}, {lag2, "new"}, {dir.filePath("none/a.rbc"), "x"}}));
     EXPECT_EQ(readAll(lag), "one");
     EXPECT_FALSE(QFile::exists(lag2));
-    EXPECT_FALSE(commitFileSet({{lag, "three"}, {lag2, "new"}, {bzp, "x"}}, &error));
+    EXPECT_FALSE(commitFileSet({{lag, "three"}, {lag2, "new"}, {bzp, "x"}}));
     EXPECT_EQ(readAll(lag), "one");
     EXPECT_FALSE(QFile::exists(lag2));
     EXPECT_TRUE(leftovers(dir.path()).isEmpty());

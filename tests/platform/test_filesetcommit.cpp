@@ -40,7 +40,7 @@ TEST(FileSetCommit, NamesThatDifferInCaseAreTheSetsFiles)
     const QString lag = dir.filePath(QStringLiteral("TXT.LAG"));
     ASSERT_TRUE(commitFileSet({{lag, "lag"}, {dir.filePath("TXT.lag2"), "part 2"}, {dir.filePath("TXT.rbc"), "rbc"},
                                {dir.filePath("TXT.bzp"), "bzp"}},
-                              nullptr, {dir.filePath("TXT.lag3"), dir.filePath("other.lag3")}));
+                              {dir.filePath("TXT.lag3"), dir.filePath("other.lag3")}));
     EXPECT_EQ(namesIn(dir.path()), (QStringList{"TXT.LAG", "TXT.LAG2", "TXT.RBC", "TXT.bzp", "other.lag2"}));
     EXPECT_EQ(readAll(dir.filePath("TXT.LAG2")), "part 2");
     EXPECT_EQ(readAll(dir.filePath("TXT.RBC")), "rbc");
@@ -48,21 +48,23 @@ TEST(FileSetCommit, NamesThatDifferInCaseAreTheSetsFiles)
 
     // One part now: the second part goes too, whatever its case. Two names
     // of one file in a set are that file, written once.
-    ASSERT_TRUE(commitFileSet({{dir.filePath("txt.lag"), "first"}, {dir.filePath("TXT.LAG"), "one part"}}, nullptr,
+    ASSERT_TRUE(commitFileSet({{dir.filePath("txt.lag"), "first"}, {dir.filePath("TXT.LAG"), "one part"}},
                               {dir.filePath("txt.lag2")}));
     EXPECT_EQ(namesIn(dir.path()), (QStringList{"TXT.LAG", "TXT.RBC", "TXT.bzp", "other.lag2"}));
     EXPECT_EQ(readAll(lag), "one part");
 
     // A name a journal line cannot hold is refused before anything changes.
-    QString why;
-    EXPECT_FALSE(commitFileSet({{lag, "x"}, {dir.filePath("TXT\tB.rbc"), "x"}}, &why));
+    const CommitResult tab = commitFileSet({{lag, "x"}, {dir.filePath("TXT\tB.rbc"), "x"}});
+    EXPECT_FALSE(tab);
+    const QString why = tab.message();
     EXPECT_TRUE(why.contains(QLatin1String("tab"))) << why.toStdString();
     EXPECT_EQ(readAll(lag), "one part");
 
     // A set is one folder's files: the journal names nothing else.
     QDir(dir.path()).mkdir(QStringLiteral("sub"));
-    QString error;
-    EXPECT_FALSE(commitFileSet({{lag, "x"}, {dir.filePath("sub/TXT.RBC"), "x"}}, &error));
+    const CommitResult outside = commitFileSet({{lag, "x"}, {dir.filePath("sub/TXT.RBC"), "x"}});
+    EXPECT_FALSE(outside);
+    const QString error = outside.message();
     EXPECT_TRUE(error.contains(QLatin1String("sub/TXT.RBC"))) << error.toStdString();
     EXPECT_EQ(readAll(lag), "one part");
     EXPECT_EQ(namesIn(dir.path()), (QStringList{"TXT.LAG", "TXT.RBC", "TXT.bzp", "other.lag2", "sub"}));
@@ -83,8 +85,7 @@ TEST(FileSetCommit, PartsLeaveWithTheOldSetAtEveryKill)
                 writeAll(p, "old");
         },
         [&] {
-            ASSERT_TRUE(commitFileSet({{paths[0], "new"}, {paths[3], "new"}, {paths[4], "new"}}, nullptr,
-                                      {paths[1], paths[2]}));
+            ASSERT_TRUE(commitFileSet({{paths[0], "new"}, {paths[3], "new"}, {paths[4], "new"}}, {paths[1], paths[2]}));
         },
         [&] {
             completeInterruptedCommits(dir.path());
@@ -171,8 +172,9 @@ TEST(FileSetCommit, ARollbackThatFailsKeepsItsJournalAndBackups)
         if (from == backup)
             QFile::rename(from, hidden);
     });
-    QString error;
-    EXPECT_FALSE(commitFileSet({{lag, "new lag"}, {rbc, "new rbc"}}, &error));
+    const CommitResult failed = commitFileSet({{lag, "new lag"}, {rbc, "new rbc"}});
+    EXPECT_FALSE(failed);
+    const QString error = failed.message();
     setRenameObserver(nullptr);
     const QString journalName = QStringLiteral("a.lag") + CommitJournalMarker;
     EXPECT_EQ(renames, (QStringList{journalName, "a.lag", "a.rbc", journalName, "a.lag"}));
@@ -194,8 +196,8 @@ TEST(FileSetCommit, ARollbackThatFailsKeepsItsJournalAndBackups)
     EXPECT_EQ(namesIn(dir.path()), (QStringList{"a.lag", "a.rbc"}));
 
     // Where the backup is still missing at a start, the journal stays for the next.
-    writeAll(journal, "R\tgone.lumor-save-backup\ta.lag\n");
-    writeAll(dir.filePath("gone.lumor-save-backup"), "x");
+    writeAll(journal, "R\ta.lag.lumor-save-backup\ta.lag\n");
+    writeAll(dir.filePath("a.lag.lumor-save-backup"), "x");
     ASSERT_TRUE(QFile::setPermissions(dir.path(), QFile::ReadOwner | QFile::ExeOwner));
     problems.clear();
     const int completed = completeInterruptedCommits(dir.path(), &problems);
@@ -204,7 +206,7 @@ TEST(FileSetCommit, ARollbackThatFailsKeepsItsJournalAndBackups)
         EXPECT_EQ(completed, 0);
         EXPECT_EQ(problems.size(), 1);
         EXPECT_TRUE(QFileInfo::exists(journal));
-        EXPECT_TRUE(QFileInfo::exists(dir.filePath("gone.lumor-save-backup")));
+        EXPECT_TRUE(QFileInfo::exists(dir.filePath("a.lag.lumor-save-backup")));
     }
 }
 
@@ -268,8 +270,9 @@ TEST(FileSetCommit, AFolderThatCannotBeReadFailsTheSaveAndKeepsTheOldSet)
             {{{dir.filePath("T.LAG"), "new"}}, {dir.filePath("t.lag2")}},
         };
         for (const Save &save : saves) {
-            QString error;
-            EXPECT_FALSE(commitFileSet(save.files, &error, save.leaving));
+            const CommitResult failed = commitFileSet(save.files, save.leaving);
+            EXPECT_FALSE(failed);
+            const QString error = failed.message();
             EXPECT_TRUE(error.contains(systemError(code))) << error.toStdString();
             EXPECT_EQ(namesIn(dir.path()), before);
             EXPECT_EQ(readAll(dir.filePath("T.LAG")), "old");
@@ -291,25 +294,42 @@ TEST(FileSetCommit, AFolderThatCannotBeReadFailsTheSaveAndKeepsTheOldSet)
 
 // A one-part save takes away every spelling of the old parts (t.lag2 and
 // T.LAG2 of two installations); one that cannot be removed is said, the new
-// set stays in and the journal keeps the removal for the next start.
+// set is saved, and the journal keeps the removal for the next save or start,
+// which completes it before anything else once it can.
 TEST(FileSetCommit, EverySpellingOfALeavingPartGoesOrTheSaveSaysWhy)
 {
     QTemporaryDir dir;
     ASSERT_TRUE(dir.isValid());
     for (const char *name : {"T.LAG", "t.lag2", "T.LAG2", "T.Lag3"})
         writeAll(dir.filePath(name), "old");
-    ASSERT_TRUE(commitFileSet({{dir.filePath("T.LAG"), "one part"}}, nullptr,
-                              {dir.filePath("T.lag2"), dir.filePath("T.lag3")}));
+    ASSERT_TRUE(commitFileSet({{dir.filePath("T.LAG"), "one part"}}, {dir.filePath("T.lag2"), dir.filePath("T.lag3")}));
     EXPECT_EQ(namesIn(dir.path()), (QStringList{"T.LAG"}));
 
     // A part that cannot be removed (a folder of that name stands for a disk error).
     writeAll(dir.filePath("t.LAG2/inside"), "x");
-    QString error;
-    EXPECT_FALSE(commitFileSet({{dir.filePath("T.LAG"), "again"}}, &error, {dir.filePath("T.LAG2")}));
+    const CommitResult left = commitFileSet({{dir.filePath("T.LAG"), "again"}}, {dir.filePath("T.LAG2")});
+    const QString error = left.message();
+    EXPECT_EQ(left.outcome, CommitResult::Outcome::SavedLeftOver) << error.toStdString();
     EXPECT_TRUE(error.contains(QLatin1String("t.LAG2"))) << error.toStdString();
-    EXPECT_TRUE(error.contains(QLatin1String("saved, but"))) << error.toStdString();
+    EXPECT_TRUE(error.startsWith(QLatin1String("saved; an old file could not be removed"))) << error.toStdString();
     EXPECT_EQ(readAll(dir.filePath("T.LAG")), "again");
     EXPECT_TRUE(QFileInfo::exists(dir.filePath("T.LAG") + CommitJournalMarker));
+
+    // While the part still cannot go, the next save says so and changes nothing.
+    const CommitResult blocked = commitFileSet({{dir.filePath("T.LAG"), "third"}});
+    EXPECT_FALSE(blocked);
+    EXPECT_TRUE(blocked.message().contains(QLatin1String("t.LAG2"))) << blocked.message().toStdString();
+    EXPECT_EQ(readAll(dir.filePath("T.LAG")), "again");
+
+    // Once it can, the next save completes the journal first and is saved.
+    ASSERT_TRUE(QDir(dir.filePath("t.LAG2")).removeRecursively());
+    writeAll(dir.filePath("t.LAG2"), "old");
+    const CommitResult next = commitFileSet({{dir.filePath("T.LAG"), "third"}});
+    EXPECT_EQ(next.outcome, CommitResult::Outcome::Saved) << next.message().toStdString();
+    ASSERT_EQ(next.log.size(), 1) << next.log.join(u'\n').toStdString();
+    EXPECT_TRUE(next.log[0].contains(dir.filePath("T.LAG"))) << next.log[0].toStdString();
+    EXPECT_EQ(namesIn(dir.path()), (QStringList{"T.LAG"}));
+    EXPECT_EQ(readAll(dir.filePath("T.LAG")), "third");
 }
 
 // A journal whose new file or backup is gone although its rename was not
@@ -399,10 +419,10 @@ TEST(FileSetCommit, PlantedLinksAreNeverWrittenThrough)
             const QString link = dir.filePath(c.planted);
             QFile::remove(link);
             ASSERT_TRUE(QFile::link(victim, link));
-            QString error;
-            EXPECT_EQ(commitFileSet({{dir.filePath("a.lag"), "new lag"}, {dir.filePath("a.rbc"), "new rbc"}}, &error),
-                      c.saved)
-                << error.toStdString();
+            const CommitResult result =
+                commitFileSet({{dir.filePath("a.lag"), "new lag"}, {dir.filePath("a.rbc"), "new rbc"}});
+            const QString error = result.message();
+            EXPECT_EQ(result.saved(), c.saved) << error.toStdString();
             EXPECT_EQ(QFileInfo::exists(victim), !dangling);
             if (!dangling) {
                 EXPECT_EQ(readAll(victim), "the user's");
@@ -448,9 +468,10 @@ TEST(FileSetCommit, ASaveNeverTakesAwayAJournalTheStartUpLeft)
     QStringList problems;
     EXPECT_EQ(completeInterruptedCommits(dir.path(), &problems), 0);
     ASSERT_EQ(problems.size(), 1);
-    QString error;
-    EXPECT_FALSE(commitFileSet({{dir.filePath("a.lag"), "new"}, {dir.filePath("a.rbc"), "new"}}, &error));
-    EXPECT_TRUE(error.contains(journal)) << error.toStdString();
+    const CommitResult refused = commitFileSet({{dir.filePath("a.lag"), "new"}, {dir.filePath("a.rbc"), "new"}});
+    EXPECT_FALSE(refused);
+    EXPECT_TRUE(refused.inTheWay);
+    EXPECT_TRUE(refused.message().contains(journal)) << refused.message().toStdString();
     EXPECT_EQ(readAll(journal), "R\t../outside\ta.lag\n");
     EXPECT_EQ(readAll(dir.filePath("a.lag")), "old");
     EXPECT_EQ(QDir(dir.path()).entryList(QDir::AllEntries | QDir::Hidden | QDir::NoDotAndDotDot),
