@@ -501,3 +501,122 @@ TEST(FileSetCommit, WithoutHardLinksEveryKillStillLeavesOldOrNew)
     }
     setHardLinksAllowed(true);
 }
+
+// A disk error at any one step of a save (a write, a flush of a file or of the
+// folder, a rename, a removal), the steps of its roll-back included: a failed
+// save leaves the old set and says which file or folder and why; a removal
+// that fails once the new files are in is a save with an old file left over,
+// and the journal completes it at the next start. Nothing of the save is left
+// after that start, and the start has nothing to complain of.
+TEST(FileSetCommit, ADiskErrorAtAnyStepLeavesOldOrNewAndSaysWhy)
+{
+    QTemporaryDir dir;
+    const QStringList paths = {dir.filePath("FRAME000.LMX"), dir.filePath("SCHED000.LMX"),
+                               dir.filePath("MOVIE001.lmx")};
+    const QList<QByteArray> oldSet = {"old frames", "old schedule", "(missing)"};
+    const QList<QByteArray> newSet = {"new frames", "new schedule", "new movie"};
+    auto contents = [&] {
+        QList<QByteArray> all;
+        for (const QString &p : paths)
+            all << (QFileInfo::exists(p) ? readAll(p) : QByteArray("(missing)"));
+        return all;
+    };
+    for (const DiskStep step : {DiskStep::Write, DiskStep::Flush, DiskStep::Rename, DiskStep::Remove}) {
+        for (const bool hardLinks : {true, false}) {
+            int seen = 0;
+            for (int n = 1; n < 100; ++n) {
+                SCOPED_TRACE(testing::Message() << "step kind " << int(step) << ", occurrence " << n
+                                                << (hardLinks ? "" : ", without hard links"));
+                QDir(dir.path()).removeRecursively();
+                QDir().mkpath(dir.path());
+                writeAll(paths[0], oldSet[0]);
+                writeAll(paths[1], oldSet[1]);
+                setHardLinksAllowed(hardLinks);
+                int count = 0;
+                setDiskFault([&](DiskStep s, const QString &) { return s == step && ++count == n ? EIO : 0; });
+                const CommitResult result =
+                    commitFileSet({{paths[0], newSet[0]}, {paths[1], newSet[1]}, {paths[2], newSet[2]}});
+                setDiskFault(nullptr);
+                setHardLinksAllowed(true);
+                const QList<QByteArray> after = contents();
+                if (count < n) {
+                    EXPECT_EQ(result.outcome, CommitResult::Outcome::Saved);
+                    EXPECT_EQ(after, newSet);
+                    break;
+                }
+                ++seen;
+                if (result.outcome == CommitResult::Outcome::Failed) {
+                    EXPECT_EQ(after, oldSet);
+                } else if (result.outcome == CommitResult::Outcome::Saved) {
+                    // Only the journal could not be removed: said for the log.
+                    EXPECT_EQ(step, DiskStep::Remove);
+                    EXPECT_EQ(after, newSet);
+                    ASSERT_EQ(result.log.size(), 1);
+                    EXPECT_TRUE(result.log[0].contains(QLatin1String("could not be removed")));
+                } else {
+                    EXPECT_EQ(result.outcome, CommitResult::Outcome::SavedLeftOver) << result.message().toStdString();
+                    EXPECT_EQ(step, DiskStep::Remove);
+                    EXPECT_EQ(after, newSet);
+                    EXPECT_TRUE(result.message().startsWith(QLatin1String("saved; an old file could not be removed")));
+                }
+                if (result.outcome != CommitResult::Outcome::Saved) {
+                    EXPECT_TRUE(result.message().contains(systemError(EIO))) << result.message().toStdString();
+                    EXPECT_TRUE(result.path.startsWith(dir.path())) << result.path.toStdString();
+                    EXPECT_EQ(result.code, EIO);
+                }
+
+                QStringList problems;
+                completeInterruptedCommits(dir.path(), &problems);
+                removeStaleSaveFiles(dir.path(), nullptr, &problems);
+                EXPECT_EQ(problems, QStringList());
+                EXPECT_EQ(contents(), after);
+                EXPECT_EQ(namesIn(dir.path()).filter(QStringLiteral(".lumor-")), QStringList());
+            }
+            EXPECT_GT(seen, 0);
+        }
+    }
+}
+
+// An error at every removal of a save, the journal's own removal included:
+// the new files are the saved set, the old ones stay listed in the journal,
+// and the next save completes it first and goes in; so would a start.
+TEST(FileSetCommit, FailedRemovalsNeverBlockTheNextSave)
+{
+    QTemporaryDir dir;
+    const QString frame = dir.filePath("FRAME000.LMX");
+    const QString sched = dir.filePath("SCHED000.LMX");
+    writeAll(frame, "old frames");
+    writeAll(sched, "old schedule");
+    setDiskFault([](DiskStep step, const QString &) { return step == DiskStep::Remove ? EIO : 0; });
+    const CommitResult first = commitFileSet({{frame, "new frames"}, {sched, "new schedule"}});
+    setDiskFault(nullptr);
+    EXPECT_EQ(first.outcome, CommitResult::Outcome::SavedLeftOver);
+    EXPECT_EQ(first.path, frame + SaveFileMarker + "backup");
+    EXPECT_EQ(readAll(frame), "new frames");
+    EXPECT_EQ(readAll(sched), "new schedule");
+    EXPECT_TRUE(QFileInfo::exists(frame + CommitJournalMarker));
+
+    const CommitResult second = commitFileSet({{frame, "newer frames"}, {sched, "newer schedule"}});
+    EXPECT_EQ(second.outcome, CommitResult::Outcome::Saved) << second.message().toStdString();
+    ASSERT_EQ(second.log.size(), 1) << second.log.join(u'\n').toStdString();
+    EXPECT_EQ(second.log[0], QStringLiteral("completed an interrupted save of %1 and the files saved with it").arg(frame));
+    EXPECT_EQ(readAll(frame), "newer frames");
+    EXPECT_EQ(namesIn(dir.path()), (QStringList{"FRAME000.LMX", "SCHED000.LMX"}));
+
+    // Only the journal's own removal fails: the save is done, and the journal
+    // that stays (every step done) is said, and goes at the next save.
+    setDiskFault([&](DiskStep step, const QString &at) {
+        return step == DiskStep::Remove && at.endsWith(CommitJournalMarker) ? EIO : 0;
+    });
+    const CommitResult third = commitFileSet({{frame, "third frames"}});
+    setDiskFault(nullptr);
+    EXPECT_EQ(third.outcome, CommitResult::Outcome::Saved);
+    ASSERT_EQ(third.log.size(), 1);
+    EXPECT_TRUE(third.log[0].startsWith(frame + CommitJournalMarker + ": could not be removed (" + systemError(EIO)))
+        << third.log[0].toStdString();
+    EXPECT_TRUE(commitFileSet({{frame, "fourth frames"}}));
+    EXPECT_EQ(namesIn(dir.path()), (QStringList{"FRAME000.LMX", "SCHED000.LMX"}));
+    QStringList problems;
+    EXPECT_EQ(completeInterruptedCommits(dir.path(), &problems), 0);
+    EXPECT_EQ(problems, QStringList());
+}

@@ -308,6 +308,69 @@ TEST_F(ScheduleTest, ASaveIntoAFolderThatCannotBeReadFailsAndSaysWhy)
     EXPECT_TRUE(reporter.boxes[0].text.contains(systemError(EIO))) << reporter.boxes[0].text.toStdString();
 }
 
+// A save that cannot keep the previous file under the backup name (the link
+// or copy, its flush, its rename or the folder's flush fails) does not replace
+// the schedule: it fails, says why in the box, and the file is as it was.
+TEST_F(ScheduleTest, ASaveThatCannotMakeItsBackupKeepsTheOldFile)
+{
+    const QString week = path(QStringLiteral("Data/Sch/Week.Sch"));
+    const QString backup = path(QStringLiteral("Data/Sch/Week.~Sch"));
+    const QString link = backup + QLatin1String(SaveFileMarker) + QStringLiteral("backup");
+    const struct {
+        const char *what;
+        DiskStep step;
+        QString at;
+    } faults[] = {
+        {"the backup's rename", DiskStep::Rename, backup},
+        {"the backup's flush", DiskStep::Flush, link},
+        {"the folder's flush after it", DiskStep::Flush, path(QStringLiteral("Data/Sch"))},
+    };
+    for (const auto &fault : faults) {
+        SCOPED_TRACE(fault.what);
+        writeFile(QStringLiteral("Data/Sch/Week.Sch"), QByteArray("old schedule"));
+        writeFile(QStringLiteral("Data/Sch/Week.~Sch"), QByteArray("older backup"));
+        setItems({QStringLiteral("a.bmp")});
+        reporter.boxes.clear();
+        setDiskFault([&](DiskStep step, const QString &at) {
+            return step == fault.step && QFileInfo(at).absoluteFilePath() == QFileInfo(fault.at).absoluteFilePath()
+                       ? EIO
+                       : 0;
+        });
+        const bool saved = schedule.WriteScheduleFile(week);
+        setDiskFault(nullptr);
+        EXPECT_FALSE(saved);
+        EXPECT_EQ(readAll(week), "old schedule");
+        EXPECT_FALSE(QFileInfo::exists(link));
+        ASSERT_EQ(reporter.boxes.size(), 1);
+        EXPECT_TRUE(reporter.boxes[0].text.contains(systemError(EIO))) << reporter.boxes[0].text.toStdString();
+        EXPECT_TRUE(reporter.boxes[0].text.contains(QLatin1String("Week.~Sch"))) << reporter.boxes[0].text.toStdString();
+        EXPECT_TRUE(reporter.lastStatus().contains(language.message(32)));
+    }
+}
+
+// A save that changed nothing leaves the schedule and its backup one file
+// under two names; the next save keeps that backup, leaves no spare name
+// behind, and the next start finds nothing to call an interrupted save.
+TEST_F(ScheduleTest, SavesThatChangeNothingLeaveNoSpareBackup)
+{
+    const QString week = path(QStringLiteral("Data/Sch/Test.Sch"));
+    setItems({QStringLiteral("a.bmp")});
+    ASSERT_TRUE(schedule.WriteScheduleFile(week));
+    const QByteArray first = readAll(week);
+    ASSERT_TRUE(schedule.WriteScheduleFile(week)); // nothing changed
+    ASSERT_TRUE(schedule.WriteScheduleFile(week)); // nothing changed again
+    setItems({QStringLiteral("b.bmp")});
+    ASSERT_TRUE(schedule.WriteScheduleFile(week));
+    QStringList names = QDir(path(QStringLiteral("Data/Sch"))).entryList(QDir::Files | QDir::Hidden);
+    names.sort();
+    EXPECT_EQ(names, (QStringList{"Test.Sch", "Test.~Sch"}));
+    EXPECT_EQ(readAll(path(QStringLiteral("Data/Sch/Test.~Sch"))), first);
+    EXPECT_NE(readAll(week), first);
+    QStringList removed;
+    EXPECT_EQ(WorkingFolders(exeDir).completeInterruptedSaves(&removed), QStringList());
+    EXPECT_EQ(removed, QStringList());
+}
+
 // ---------------------------------------------------------------------------
 // Reader
 
