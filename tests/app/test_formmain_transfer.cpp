@@ -3,6 +3,8 @@
 // and the sign's card holding the sign data.
 #include "app/formmain.h"
 #include "common/modalseam.h"
+#include "common/workingfolders.h"
+#include "platform/atomicfile.h"
 #include "common/virtualtimesource.h"
 #include "support/testfiles.h"
 #include "peers/simsign.h"
@@ -157,6 +159,52 @@ TEST_F(MainWindowTransferTest, TransferButtonSendsTheSavedScheduleToTheSign)
     EXPECT_EQ(card.movie(0), readAll(exeDir + QStringLiteral("SD_Memory/MOVIE000.lmx")));
     EXPECT_EQ(card.frameFile(), readAll(exeDir + QStringLiteral("SD_Memory/FRAME000.LMX")));
     EXPECT_EQ(card.frameFile().size(), 2 * 6 * 2 * 64);
+}
+
+// A disk error at every removal of a sign data build (the old set's backups
+// and the journal): the new set is on the card and is the saved one, said as
+// such; the next Save completes what the journal still lists and saves, a
+// Transfer sends the new set, and the next start finds nothing to do.
+TEST_F(MainWindowTransferTest, FailedRemovalsOfABuildNeverBlockTheNextSaveOrTransfer)
+{
+    TFormMain &m = start();
+    m.show();
+    const QString sd = exeDir + QStringLiteral("SD_Memory");
+    QTest::mouseClick(ctl<QPushButton>(m, "BSave"), Qt::LeftButton);
+    ASSERT_EQ(m.statusText(1), QStringLiteral("Show.Sch saved."));
+    ASSERT_TRUE(QFileInfo::exists(sd + QStringLiteral("/FRAME000.LMX")));
+
+    setDiskFault([&](DiskStep step, const QString &at) {
+        return step == DiskStep::Remove && QFileInfo(at).absolutePath() == QFileInfo(sd).absoluteFilePath() ? EIO : 0;
+    });
+    QTest::mouseClick(ctl<QPushButton>(m, "BSave"), Qt::LeftButton);
+    setDiskFault(nullptr);
+    EXPECT_TRUE(m.statusText(1).startsWith(QStringLiteral("FRAME000.LMX saved; an old file could not be removed")))
+        << m.statusText(1).toStdString();
+    EXPECT_TRUE(m.statusText(1).contains(QStringLiteral("Input/output error"))) << m.statusText(1).toStdString();
+    EXPECT_TRUE(QFileInfo::exists(sd + QStringLiteral("/FRAME000.LMX.lumor-commit")));
+    EXPECT_TRUE(asked.isEmpty()) << "saved: no failure box";
+
+    QTest::mouseClick(ctl<QPushButton>(m, "BSave"), Qt::LeftButton);
+    EXPECT_EQ(m.statusText(1), QStringLiteral("Show.Sch saved."));
+    EXPECT_EQ(QDir(sd).entryList({QStringLiteral("*.lumor-*")}, QDir::AllEntries | QDir::Hidden), QStringList());
+
+    QTimer::singleShot(0, &m, [&] {
+        auto *options = qobject_cast<TFormTransferOption *>(QApplication::activeModalWidget());
+        ASSERT_NE(options, nullptr);
+        options->findChild<QRadioButton *>(QStringLiteral("RadioButtonSelectAll"))->click();
+        options->findChild<QPushButton *>(QStringLiteral("BitBtnOk"))->click();
+    });
+    ctl<QToolButton>(m, "SpeedButtonSchTransfer")->click();
+    EXPECT_EQ(m.statusText(1), QStringLiteral("Show.Sch transfer complete"));
+    EXPECT_TRUE(sign.card().complete());
+    EXPECT_EQ(sign.card().frameFile(), readAll(sd + QStringLiteral("/FRAME000.LMX")));
+    EXPECT_TRUE(asked.isEmpty());
+
+    main.reset();
+    QStringList removed;
+    EXPECT_EQ(WorkingFolders(exeDir).completeInterruptedSaves(&removed), QStringList());
+    EXPECT_EQ(removed, QStringList());
 }
 
 // SIGTERM in the middle of a transfer ends the run without a question: the

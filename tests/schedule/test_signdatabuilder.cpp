@@ -17,6 +17,7 @@
 #include <cerrno>
 #include <cstring>
 #include <sched.h>
+#include <sys/stat.h>
 #include <sys/mount.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -311,6 +312,153 @@ TEST_F(SignDataTest, FailuresReportTheFileAndLeaveTheLastBuildAsItWas)
     EXPECT_EQ(QDir(exeDir).entryList(QStringList{"SD_Memory*"}, QDir::AllEntries), QStringList{"SD_Memory"});
     EXPECT_EQ(QDir(path("SD_Memory")).entryList({QStringLiteral("*lumor*")}, QDir::AllEntries | QDir::Hidden),
               QStringList());
+}
+
+// A build the card cannot take says, on the status bar and in a box (every
+// build follows a button), the frame file's old words first and then which
+// file failed and why, in the language in use; the last build stays as it
+// was, and nothing of the failed one is left. A leftover that is no journal
+// of ours at the journal's name is named and left as it is.
+TEST_F(SignDataTest, CardFailuresSayTheFileAndWhy)
+{
+    const QString sd = path(QStringLiteral("SD_Memory"));
+    const QString journal = sd + QStringLiteral("/FRAME000.LMX.lumor-commit");
+    struct Case {
+        const char *what;
+        std::function<void()> spoil;
+        DiskStep step;
+        QString faultAt; // the file (or folder) a fault is injected at, relative to SD_Memory; empty: none
+        int code;
+        const char *english;
+        const char *korean;
+        bool sdIsAFolder;
+    };
+    const Case cases[] = {
+        {"a full card", nullptr, DiskStep::Write, "MOVIE000.lmx", ENOSPC, "MOVIE000.lmx: the card is full.",
+         "MOVIE000.lmx: 카드가 가득 찼습니다.", true},
+        {"a card removed (a read error)", nullptr, DiskStep::Write, "FRAME000.LMX", EIO,
+         "FRAME000.LMX: the card was removed or cannot be read (Input/output error).",
+         "FRAME000.LMX: 카드가 빠졌거나 읽을 수 없습니다", true},
+        {"a card removed (gone)", nullptr, DiskStep::Write, "SCHED000.LMX", ENOENT,
+         "SCHED000.LMX: the card was removed or cannot be read (No such file or directory).",
+         "SCHED000.LMX: 카드가 빠졌거나 읽을 수 없습니다", true},
+        {"a folder flush that fails", nullptr, DiskStep::Flush, ".", EIO,
+         "SD_Memory: the card was removed or cannot be read (Input/output error).", "SD_Memory: 카드가 빠졌거나",
+         true},
+        {"a folder at the journal's name", [&] { QDir().mkpath(journal + "/inside"); }, DiskStep::Write, QString(),
+         0, "A leftover FRAME000.LMX.lumor-commit is in the way; remove it or move it elsewhere, then try again.",
+         "남아 있는 FRAME000.LMX.lumor-commit 때문에 저장할 수 없습니다.", true},
+        {"a hand-made file at the journal's name", [&] { writeAll(journal, "X\tnotes.txt\n"); }, DiskStep::Write,
+         QString(), 0, "A leftover FRAME000.LMX.lumor-commit is in the way", "남아 있는 FRAME000.LMX.lumor-commit",
+         true},
+        {"SD_Memory a file",
+         [&] {
+             QDir(sd).removeRecursively();
+             writeAll(sd, "a file");
+         },
+         DiskStep::Write, QString(), 0, "SD_Memory is not a folder (a file).", "SD_Memory 폴더가 아닙니다 (파일).",
+         false},
+        {"SD_Memory a FIFO",
+         [&] {
+             QDir(sd).removeRecursively();
+             ASSERT_EQ(::mkfifo(QFile::encodeName(sd).constData(), 0600), 0);
+         },
+         DiskStep::Write, QString(), 0, "SD_Memory is not a folder (a FIFO).", "SD_Memory 폴더가 아닙니다 (FIFO).",
+         false},
+        {"SD_Memory a link to nothing",
+         [&] {
+             QDir(sd).removeRecursively();
+             ASSERT_TRUE(QFile::link(path("no-card"), sd));
+         },
+         DiskStep::Write, QString(), 0, "SD_Memory is not a folder (a link to nothing).",
+         "SD_Memory 폴더가 아닙니다 (가리키는 곳이 없는 링크).", false},
+    };
+    for (const bool korean : {false, true}) {
+        language.loadBuiltIn(korean, QStringLiteral("1.0.0.1"));
+        for (const Case &c : cases) {
+            SCOPED_TRACE(std::string(c.what) + (korean ? " (Korean)" : ""));
+            QFile::remove(sd);
+            QDir(sd).removeRecursively();
+            QDir().mkpath(sd);
+            ASSERT_TRUE(builder.BuildSignData(writeSchedule(goldenContent())));
+            const QStringList names = sdFiles();
+            QMap<QString, QByteArray> before;
+            for (const QString &n : names)
+                before[n] = readAll(sd + "/" + n);
+            const QVector<_STSchData> entries = builder.SchData;
+            if (c.spoil)
+                c.spoil();
+            reporter.boxes.clear();
+            reporter.statuses.clear();
+            setDiskFault([&](DiskStep step, const QString &at) {
+                return !c.faultAt.isEmpty() && step == c.step
+                               && QFileInfo(at).absoluteFilePath() == QFileInfo(sd + "/" + c.faultAt).absoluteFilePath()
+                           ? c.code
+                           : 0;
+            });
+            const bool built = builder.BuildSignData(writeSchedule(goldenContent()));
+            setDiskFault(nullptr);
+            EXPECT_FALSE(built);
+            const QString said = language.message(32);
+            const QString status = reporter.lastStatus();
+            EXPECT_TRUE(status.startsWith(QStringLiteral("FRAME000.LMX ") + said)) << status.toStdString();
+            EXPECT_TRUE(status.contains(QString::fromUtf8(korean ? c.korean : c.english))) << status.toStdString();
+            ASSERT_EQ(reporter.boxes.size(), 1);
+            EXPECT_TRUE(reporter.boxes[0].text.contains(status)) << reporter.boxes[0].text.toStdString();
+            EXPECT_EQ(builder.LastFailure, status);
+            EXPECT_EQ(builder.SchData, entries);
+            if (c.sdIsAFolder) {
+                QStringList now = sdFiles();
+                now.removeAll(QStringLiteral("FRAME000.LMX.lumor-commit"));
+                EXPECT_EQ(now, names);
+                for (const QString &n : names)
+                    EXPECT_EQ(readAll(sd + "/" + n), before[n]) << n.toStdString();
+                QStringList left = QDir(sd).entryList({QStringLiteral("*lumor*")}, QDir::AllEntries | QDir::Hidden);
+                left.removeAll(QStringLiteral("FRAME000.LMX.lumor-commit"));
+                EXPECT_EQ(left, QStringList());
+            }
+        }
+    }
+    QFile::remove(sd);
+}
+
+// An old file of the last build that cannot be removed once the new files
+// are in: the build is done and is the one in memory (what the transfer
+// sends), said on the status bar and in the log; the next build completes the
+// journal first and says so in the log, and the next start has nothing to do.
+TEST_F(SignDataTest, ALeftOverOldFileStillMakesTheNewBuildTheSavedOne)
+{
+    const QString sd = path(QStringLiteral("SD_Memory"));
+    ASSERT_TRUE(builder.BuildSignData(writeSchedule(goldenContent())));
+    const QVector<_STSchData> oldEntries = builder.SchData;
+    QVector<_STSchItem> shorter = goldenContent();
+    shorter.removeAt(1); // the message page
+    setDiskFault([](DiskStep step, const QString &) { return step == DiskStep::Remove ? EIO : 0; });
+    reporter.boxes.clear();
+    const bool built = builder.BuildSignData(writeSchedule(shorter));
+    setDiskFault(nullptr);
+    EXPECT_TRUE(built);
+    EXPECT_TRUE(reporter.boxes.isEmpty());
+    EXPECT_EQ(builder.SchDataCount, oldEntries.size() - 1);
+    EXPECT_EQ(builder.SchData, (QVector<_STSchData>{oldEntries[0], oldEntries[2], oldEntries[3]}));
+    EXPECT_EQ(builder.LastFailure, QString());
+    EXPECT_TRUE(reporter.lastStatus().startsWith(QStringLiteral("FRAME000.LMX saved; an old file could not be removed")))
+        << reporter.lastStatus().toStdString();
+    EXPECT_EQ(readAll(sd + "/SCHED000.LMX").size(), 3 * 16 + 2);
+    ASSERT_FALSE(reporter.logs.isEmpty());
+    EXPECT_TRUE(reporter.logs.last().contains(QStringLiteral("saved; an old file could not be removed")))
+        << reporter.logs.last().toStdString();
+
+    reporter.logs.clear();
+    ASSERT_TRUE(builder.BuildSignData(writeSchedule(goldenContent())));
+    EXPECT_EQ(builder.SchData, oldEntries);
+    EXPECT_TRUE(reporter.logs.join(u'\n').contains(QStringLiteral("completed an interrupted save of ") + sd
+                                                    + QStringLiteral("/FRAME000.LMX")))
+        << reporter.logs.join(u'\n').toStdString();
+    EXPECT_EQ(QDir(sd).entryList({QStringLiteral("*lumor*")}, QDir::AllEntries | QDir::Hidden), QStringList());
+    QStringList removed;
+    EXPECT_EQ(WorkingFolders(exeDir).completeInterruptedSaves(&removed), QStringList());
+    EXPECT_EQ(removed, QStringList());
 }
 
 // What a site keeps in SD_Memory beside the sign data: its own file, a
