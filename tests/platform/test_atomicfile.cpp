@@ -1,5 +1,6 @@
 #include "platform/atomicfile.h"
 #include "platform/programfolder.h"
+#include "platform/systemerror.h"
 #include "support/testfiles.h"
 
 #include <QDateTime>
@@ -8,6 +9,8 @@
 #include <QFile>
 #include <QTemporaryDir>
 #include <gtest/gtest.h>
+
+#include <cerrno>
 
 TEST(AtomicFile, ReplacesContentsKeepsPermissionsAndLeavesNothingBeside)
 {
@@ -112,5 +115,30 @@ TEST(AtomicFile, ReplacedLinkIsNotFollowed)
         EXPECT_EQ(readAll(link), QByteArray("same"));
         EXPECT_EQ(readAll(victim), QByteArray("same"));
         EXPECT_FALSE(QFileInfo::exists(dir.filePath("nothing")));
+    }
+}
+
+// A flush that fails, of the new file or of its folder after the rename, fails
+// the save and says why: a file that may not outlast a power cut is not
+// reported saved. A failed file flush leaves the old file and nothing beside it.
+TEST(AtomicFile, AFailedFlushFailsTheSaveAndSaysWhy)
+{
+    QTemporaryDir dir;
+    const QString path = dir.filePath("lumor.ini");
+    for (const bool folder : {false, true}) {
+        SCOPED_TRACE(folder ? "the folder" : "the file");
+        writeAll(path, "old");
+        setDiskFault([&](DiskStep step, const QString &at) {
+            const bool isFolder = QFileInfo(at).absoluteFilePath() == QFileInfo(dir.path()).absoluteFilePath();
+            return step == DiskStep::Flush && isFolder == folder ? EIO : 0;
+        });
+        QString error;
+        const bool saved = writeFileAtomically(path, "new", &error);
+        setDiskFault(nullptr);
+        EXPECT_FALSE(saved);
+        EXPECT_TRUE(error.contains(systemError(EIO))) << error.toStdString();
+        EXPECT_EQ(error.contains(dir.path()), folder) << error.toStdString();
+        EXPECT_EQ(readAll(path), folder ? "new" : "old");
+        EXPECT_EQ(QDir(dir.path()).entryList(QDir::Files | QDir::Hidden), QStringList{"lumor.ini"});
     }
 }
