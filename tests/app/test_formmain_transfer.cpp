@@ -207,6 +207,28 @@ TEST_F(MainWindowTransferTest, FailedRemovalsOfABuildNeverBlockTheNextSaveOrTran
     EXPECT_EQ(removed, QStringList());
 }
 
+// A transfer whose build the card cannot take sends nothing and says why
+// where the user looks: the status bar keeps the file and the reason, and the
+// box (the user pressed a button) says the same.
+TEST_F(MainWindowTransferTest, ATransferTheCardCannotTakeSaysTheFileAndWhy)
+{
+    TFormMain &m = start();
+    m.show();
+    const QString sd = exeDir + QStringLiteral("SD_Memory");
+    setDiskFault([&](DiskStep step, const QString &at) {
+        return step == DiskStep::Write && at == sd + QStringLiteral("/MOVIE000.lmx") ? ENOSPC : 0;
+    });
+    ctl<QToolButton>(m, "SpeedButtonSchTransfer")->click();
+    setDiskFault(nullptr);
+    const QString why = QStringLiteral("FRAME000.LMX Can't save file. MOVIE000.lmx: the card is full.");
+    EXPECT_EQ(m.statusText(1), QStringLiteral("The sign data could not be built; nothing was sent. ") + why);
+    ASSERT_EQ(asked.size(), 1);
+    EXPECT_TRUE(asked[0].text.contains(why)) << asked[0].text.toStdString();
+    EXPECT_TRUE(sign.frames().isEmpty());
+    // The parameter block the start-up writes, and nothing of the build.
+    EXPECT_EQ(QDir(sd).entryList(QDir::Files | QDir::Hidden), QStringList{"PARAM000.LMX"});
+}
+
 // SIGTERM in the middle of a transfer ends the run without a question: the
 // transfer stops, the progress dialog goes and the exit is logged.
 TEST_F(MainWindowTransferTest, ShutdownSignalDuringATransferEndsWithoutAsking)
