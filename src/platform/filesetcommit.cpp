@@ -121,21 +121,27 @@ std::optional<StepFailure> runJournal(const QString &journalPath, const QList<Co
             continue;
         }
         QString why;
-        if (renameIntoPlace(from, dir.filePath(step.to), &why, Durability::Kill))
+        if (renameIntoPlace(from, dir.filePath(step.to), &why, Durability::Kill)) {
             renamed = true;
-        else
-            failed(dir.filePath(step.to), why, errno);
+        } else {
+            const int code = errno;
+            failed(dir.filePath(step.to), why, code);
+        }
     }
     // One flush makes every rename last before anything the journal could
     // still need goes.
     QString why;
-    if (renamed && !syncFolder(dir.path(), &why))
-        failed(dir.path(), QStringLiteral("could not be flushed to the disk (%1)").arg(why), errno);
+    if (renamed && !syncFolder(dir.path(), &why)) {
+        const int code = errno;
+        failed(dir.path(), QStringLiteral("could not be flushed to the disk (%1)").arg(why), code);
+    }
     if (first)
         return first;
     for (const CommitStep &step : steps) {
-        if (step.kind == CommitStep::Remove && !removeFile(dir.filePath(step.to), &why))
-            failed(dir.filePath(step.to), why, errno);
+        if (step.kind == CommitStep::Remove && !removeFile(dir.filePath(step.to), &why)) {
+            const int code = errno;
+            failed(dir.filePath(step.to), why, code);
+        }
     }
     if (first)
         return first;
@@ -189,18 +195,23 @@ Obeyed obeyJournal(const QString &path)
     };
     struct stat st;
     if (::lstat(QFile::encodeName(path).constData(), &st) != 0) {
-        if (errno == ENOENT)
+        const int code = errno;
+        if (code == ENOENT)
             return result;
         result.outcome = Obeyed::Failed;
-        result.failure = {path, errno, systemError()};
+        result.failure = {path, code, systemError(code)};
         return result;
     }
-    // The program writes its journals as plain files, never as links.
-    if (S_ISLNK(st.st_mode))
-        return refuse(QStringLiteral("a link, not a journal of this program's"));
     // A journal lists a few files; one far longer is none of ours.
     ReadableFile in(path, ReadableFile::Kind::Journal);
     const QByteArray text = in.readAll();
+    // The program writes its journals as plain files, never as links.
+    if (S_ISLNK(st.st_mode)) {
+        const QString what = in.refusal() == ReadableFile::Refusal::Missing ? QStringLiteral("a link to nothing")
+                             : in.failed() ? QStringLiteral("a link that ") + in.reason()
+                                           : QStringLiteral("a link");
+        return refuse(what + QStringLiteral(", not a journal of this program's"));
+    }
     if (in.refusal() == ReadableFile::Refusal::Missing)
         return result;
     if (in.refusal() == ReadableFile::Refusal::Unreadable) {
@@ -466,13 +477,14 @@ CommitResult commitFileSet(const QList<FileContent> &given, const QStringList &l
         }
         backups << backup;
     }
-    auto folderFailed = [&](const QString &why) {
-        return fail(folder, QStringLiteral("could not be flushed to the disk (%1)").arg(why), errno);
+    auto folderFailed = [&](const QString &reason) {
+        const int code = errno;
+        fail(folder, QStringLiteral("could not be flushed to the disk (%1)").arg(reason), code);
     };
     if (!syncFolder(folder, &why)) {
-        const CommitResult failed = folderFailed(why);
+        folderFailed(why);
         dropAll();
-        return failed;
+        return result;
     }
 
     // The decision: from here on the new set goes in, now or at the next start.
@@ -495,9 +507,9 @@ CommitResult commitFileSet(const QList<FileContent> &given, const QStringList &l
     }
     // A decision that may not outlast a power cut is taken back.
     if (!syncFolder(folder, &why)) {
-        const CommitResult failed = folderFailed(why);
+        folderFailed(why);
         rollBack(forward.path, files, temps, backups, 0, &result.log);
-        return failed;
+        return result;
     }
 
     // The renames wait for no flush each: the journal holds the set, and one
@@ -506,14 +518,15 @@ CommitResult commitFileSet(const QList<FileContent> &given, const QStringList &l
         if (renameIntoPlace(temps[i], files[i].path, &why, Durability::Kill))
             continue;
         // The set cannot go in: the journal turns round and puts the old files back.
-        const CommitResult failed = fail(files[i].path, why, errno);
+        const int code = errno;
+        fail(files[i].path, why, code);
         rollBack(forward.path, files, temps, backups, i, &result.log);
-        return failed;
+        return result;
     }
     if (!syncFolder(folder, &why)) {
-        const CommitResult failed = folderFailed(why);
+        folderFailed(why);
         rollBack(forward.path, files, temps, backups, files.size(), &result.log);
-        return failed;
+        return result;
     }
     // The new files are in and are the saved set, whatever follows; an old
     // file the journal could not remove stays listed there for the next save

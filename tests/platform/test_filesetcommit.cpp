@@ -179,6 +179,8 @@ TEST(FileSetCommit, ARollbackThatFailsKeepsItsJournalAndBackups)
     const QString journalName = QStringLiteral("a.lag") + CommitJournalMarker;
     EXPECT_EQ(renames, (QStringList{journalName, "a.lag", "a.rbc", journalName, "a.lag"}));
     EXPECT_TRUE(error.startsWith(rbc)) << error.toStdString();
+    ASSERT_EQ(failed.log.size(), 1) << "the old file that could not be put back is said";
+    EXPECT_TRUE(failed.log[0].contains(QLatin1String("could not all be put back"))) << failed.log[0].toStdString();
     EXPECT_EQ(readAll(lag), "new lag");
     const QString journal = lag + CommitJournalMarker;
     ASSERT_TRUE(QFileInfo::exists(journal));
