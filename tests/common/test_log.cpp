@@ -19,7 +19,10 @@
 #include <cstring>
 #include <functional>
 
+#include <csignal>
+
 #include <fcntl.h>
+#include <sys/resource.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -383,6 +386,8 @@ TEST_F(LogTest, LostLinesAreToldOncePerRunAndCountedInTheFile)
     writer.setLogAutoSave(true);
     const QString day = folder + QStringLiteral("20240131.log");
     const QByteArray dayName = QFile::encodeName(day);
+    constexpr int Filled = 4096;
+    struct rlimit fileSizeLimit {};
     const QByteArray folderName = QFile::encodeName(tmp.path() + QStringLiteral("/Log"));
     const struct {
         const char *name;
@@ -409,6 +414,21 @@ TEST_F(LogTest, LostLinesAreToldOncePerRunAndCountedInTheFile)
          QString::fromLocal8Bit(std::strerror(ENOTDIR))},
         {"the log folder read-only", [&] { ::chmod(folderName.constData(), 0500); },
          [&] { ::chmod(folderName.constData(), 0700); }, QString::fromLocal8Bit(std::strerror(EACCES))},
+        // A write that fails as on a full disk: the file may not grow.
+        {"the file cannot grow",
+         [&] {
+             writeAll(day, QByteArray(Filled, 'x'));
+             ::signal(SIGXFSZ, SIG_IGN);
+             ASSERT_EQ(::getrlimit(RLIMIT_FSIZE, &fileSizeLimit), 0);
+             struct rlimit full = fileSizeLimit;
+             full.rlim_cur = Filled;
+             ASSERT_EQ(::setrlimit(RLIMIT_FSIZE, &full), 0);
+         },
+         [&] {
+             ::setrlimit(RLIMIT_FSIZE, &fileSizeLimit);
+             ::signal(SIGXFSZ, SIG_DFL);
+         },
+         QString::fromLocal8Bit(std::strerror(EFBIG))},
     };
     int notices = 0;
     writer.setLossNotice([&] { ++notices; });
@@ -444,7 +464,8 @@ TEST_F(LogTest, LostLinesAreToldOncePerRunAndCountedInTheFile)
                   QStringLiteral("lumor: log lines are written to %1 again; 3 lines are missing there\n")
                       .arg(day)
                       .toStdString());
-        EXPECT_EQ(readAll(day), QStringLiteral("[01/31 09:05:03]\t 3 log lines before this one could not be written "
+        const QByteArray filled = QByteArray(way.name) == "the file cannot grow" ? QByteArray(Filled, 'x') : QByteArray();
+        EXPECT_EQ(readAll(day), filled + QStringLiteral("[01/31 09:05:03]\t 3 log lines before this one could not be written "
                                                "to the file (%1)\r\n[01/31 09:05:03]\t written\r\n"
                                                "[01/31 09:05:03]\t written too\r\n")
                                     .arg(why)
