@@ -323,7 +323,7 @@ std::vector<_STSchItem> scheduleItems(bool everyEffect, int speed, int holdUnits
                    {EffectBlind, DirUp},       {EffectBlind, DirRight},   {EffectCurtain, DirUp},
                    {EffectCurtain, DirUpDown}, {EffectCurtain, DirNone},  {EffectBlink, DirRed},
                    {EffectBlink, DirReverse},  {EffectEqualizer, DirNone}, {EffectScroll, DirNone},
-                   {EffectTest, DirNone},      {EffectNine, DirLeft},     {EffectZoom, DirIn},
+                   {EffectTest, DirNone},      {EffectCover, DirLeft},    {EffectZoom, DirIn},
                    {EffectZoom, DirOut}};
     std::vector<_STSchItem> items;
     for (auto [effect, direct] : effects) {

@@ -317,7 +317,9 @@ void TFormMain::FormCreate()
 
     ShowBoardPanel();
     BootFirst = true;
-    m_session->refreshParamFile(); // failures are passed over
+    m_session->refreshParamFile();
+    // Last: the status bar keeps the cause of what failed before it.
+    m_session->reportStartupProblems();
 
     TimerCnt = 0;
 

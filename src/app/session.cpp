@@ -36,6 +36,7 @@ Session::Session(const QString &exeDir, Reporter &reporter)
     m_folders.make();
     m_log.setLogFolder(m_folders.path(m_folders.LogDir) + QLatin1Char('/'));
     m_log.bindLogAutoSave(&m_setup.LogAutoSave);
+    m_log.setLossNotice([this] { m_reporter.showStatus(m_log.lossText(), 1); });
     // Saves a kill cut short are completed or rolled back before anything is
     // read; the program holds its instance lock, so no save runs now. What
     // could not be done is logged once the settings say how.
@@ -111,6 +112,7 @@ void Session::LoadLanguage(const QString &langCode)
 {
     m_language.load(m_folders.ExeDir, langCode, m_fileVersion.join(QLatin1Char('.')));
     m_log.setExitLine(m_language.text(Caption::LogMessage01));
+    m_log.setKorean(m_language.isKorean());
     if (!m_language.loadProblem().isEmpty())
         AddLogLine(QString(), m_language.loadProblem());
     m_schedule.Names = ScheduleNames::from(QStringList(std::begin(m_setup.FileType), std::end(m_setup.FileType)),
@@ -120,14 +122,30 @@ void Session::LoadLanguage(const QString &langCode)
 void Session::refreshParamFile()
 {
     const QString path = m_folders.path(m_folders.SDMemoryDir + QStringLiteral("/PARAM000.LMX"));
-    RefreshParamFile(path, m_setup, Clock::now().date(), &m_param);
+    QString problem;
+    if (!RefreshParamFile(path, m_setup, Clock::now().date(), &m_param, &problem, m_language.isKorean()))
+        reportAtStart(problem);
     // The week mask has no settings key: the block is where it survives a restart.
     m_setup.OnOffWeekMask = m_param.WeekMask & 0x7F;
 }
 
+void Session::reportStartupProblems()
+{
+    if (m_log.lostLines() > 0)
+        m_reporter.showStatus(m_log.lossText(), 1);
+    for (const QString &line : m_folders.notFolders(m_language.isKorean()))
+        reportAtStart(line);
+}
+
+void Session::reportAtStart(const QString &problem)
+{
+    AddLogLine(QString(), problem);
+    m_reporter.showStatus(problem, 1);
+}
+
 void Session::PurgeLogFiles()
 {
-    LogWriter::purgeLogFiles(m_folders.path(m_folders.LogDir) + QLatin1Char('/'), m_setup.LogLife);
+    m_log.purgeLogFiles(m_setup.LogLife);
 }
 
 void Session::AddLogLine(const QString &prefix, const QString &text, const QColor &color)

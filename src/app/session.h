@@ -86,8 +86,13 @@ public:
     // Fills the caption record for a language code (and the schedule's kind,
     // effect and direction names from it and the settings).
     void LoadLanguage(const QString &langCode);
-    // Rewrites SD_Memory/PARAM000.LMX from the settings (failures are passed over).
+    // Rewrites SD_Memory/PARAM000.LMX from the settings; a failure is logged
+    // and shown on the status bar, and the start goes on.
     void refreshParamFile();
+    // The end of start-up: shows again that the log takes no lines, when so
+    // (the status bar has moved on since), then logs and shows each working
+    // folder that is no folder (SD_Memory a file, a FIFO, a link to nothing, ...).
+    void reportStartupProblems();
     void PurgeLogFiles();
     void AddLogLine(const QString &prefix, const QString &text, const QColor &color = Qt::black);
 
@@ -101,6 +106,8 @@ public:
     void idleCloseTick();
 
 private:
+    // A start-up problem: logged, and shown where the user looks.
+    void reportAtStart(const QString &problem);
     struct FileStamp {
         QDateTime modified;
         qint64 size = -1;

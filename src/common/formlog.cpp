@@ -112,7 +112,7 @@ void TFormLog::FormCreate()
     CheckBoxAutoSave->setChecked(m_logAutoSave);
     EditLogLife->setText(QString::number(m_logLife));
 
-    LogWriter::purgeLogFiles(m_writer.logFolder(), m_logLife);
+    m_writer.purgeLogFiles(m_logLife);
 
     const QDate today = Clock::now().date();
     const QString dayFile = m_writer.dayFilePath(today);

@@ -1,11 +1,13 @@
 #include "common/logwriter.h"
 
 #include "platform/clock.h"
+#include "platform/systemerror.h"
 
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
 
+#include <cstdio>
 #include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -32,6 +34,60 @@ QString separatorAfterFirstField(const QString &format, const QString &fieldLett
         ++i;
     }
     return sep.isEmpty() ? fallback : sep;
+}
+
+// Why the day's file took no line, besides the system's error numbers.
+constexpr int DayFileIsALink = -1;
+constexpr int DayFileIsNotAFile = -2;
+
+// Appends bytes to the day's file; 0, or why not. The day's file is ours: a
+// link or anything but a plain file under its name is not written through (a
+// FIFO without a reader fails at once rather than block). Only system calls:
+// the last words come from another thread.
+int appendToDayFile(const QString &path, const QByteArray &bytes)
+{
+    const QByteArray name = QFile::encodeName(path);
+    const int fd = ::open(name.constData(), O_WRONLY | O_APPEND | O_CREAT | O_NOFOLLOW | O_NONBLOCK | O_NOCTTY | O_CLOEXEC,
+                          0666);
+    struct stat st;
+    if (fd < 0) {
+        const int error = errno;
+        if (::lstat(name.constData(), &st) == 0 && !S_ISREG(st.st_mode))
+            return S_ISLNK(st.st_mode) ? DayFileIsALink : DayFileIsNotAFile;
+        return error;
+    }
+    int error = 0;
+    if (::fstat(fd, &st) != 0) {
+        error = errno;
+    } else if (!S_ISREG(st.st_mode)) {
+        error = DayFileIsNotAFile;
+    } else {
+        const char *at = bytes.constData();
+        qsizetype left = bytes.size();
+        while (left > 0 && error == 0) {
+            const ssize_t n = ::write(fd, at, size_t(left));
+            if (n > 0) {
+                at += n;
+                left -= n;
+            } else if (n == 0 || errno != EINTR) {
+                error = n == 0 ? ENOSPC : errno;
+            }
+        }
+    }
+    ::close(fd);
+    return error;
+}
+
+QString dayFileError(int error, bool korean)
+{
+    switch (error) {
+    case DayFileIsALink:
+        return korean ? QStringLiteral("링크입니다") : QStringLiteral("it is a link");
+    case DayFileIsNotAFile:
+        return korean ? QStringLiteral("일반 파일이 아닙니다") : QStringLiteral("it is not a regular file");
+    default:
+        return systemError(error);
+    }
 }
 
 } // namespace
@@ -141,28 +197,73 @@ void LogWriter::addLogLine(const QString &prefix, const QString &text, const QCo
     while (int(m_entries.size()) > m_maxLines)
         m_entries.pop_front();
 
-    const std::lock_guard lock(m_fileMutex);
+    std::unique_lock lock(m_fileMutex);
     // Another thread closed the log while this line was made.
     if (m_closed)
         return;
     m_fileOn = logAutoSave() && !m_folder.isEmpty();
     if (!m_fileOn)
         return;
-    // A line that cannot be written stays in the list only. The day's file is
-    // ours: a link or anything but a plain file under its name is not written
-    // through (a FIFO without a reader fails at once rather than block).
-    const int fd = ::open(QFile::encodeName(dayFilePath(entry.time.date())).constData(),
-                          O_WRONLY | O_APPEND | O_CREAT | O_NOFOLLOW | O_NONBLOCK | O_NOCTTY | O_CLOEXEC, 0666);
-    if (fd < 0)
-        return;
-    struct stat st;
-    QFile file;
-    if (::fstat(fd, &st) != 0 || !S_ISREG(st.st_mode) || !file.open(fd, QIODevice::WriteOnly | QIODevice::Append,
-                                                                        QFileDevice::AutoCloseHandle)) {
-        ::close(fd);
+    const QString path = dayFilePath(entry.time.date());
+    QByteArray bytes = entry.fileLine().toUtf8();
+    if (m_lostLines > 0) {
+        LogEntry gap = entry;
+        gap.prefix.clear();
+        gap.text = m_korean ? QStringLiteral("이 줄 앞의 로그 %1줄을 파일에 쓰지 못했습니다(%2)")
+                                  .arg(m_lostLines)
+                                  .arg(dayFileError(m_lossError, true))
+                            : QStringLiteral("%1 log lines before this one could not be written to the file (%2)")
+                                  .arg(m_lostLines)
+                                  .arg(dayFileError(m_lossError, false));
+        bytes.prepend(gap.fileLine().toUtf8());
+    }
+    const int error = appendToDayFile(path, bytes);
+    if (error == 0) {
+        if (m_lostLines > 0)
+            std::fprintf(stderr, "lumor: log lines are written to %s again; %d lines are missing there\n",
+                         qPrintable(QDir::toNativeSeparators(path)), m_lostLines);
+        m_lostLines = 0;
         return;
     }
-    file.write(entry.fileLine().toUtf8());
+    if (m_lostLines++ > 0)
+        return;
+    m_lossFile = path;
+    m_lossError = error;
+    std::fprintf(stderr, "lumor: log lines are not written to %s (%s); they stay in the log window only\n",
+                 qPrintable(QDir::toNativeSeparators(path)), qPrintable(dayFileError(error, false)));
+    const std::function<void()> notice = m_lossNotice;
+    // The notice may log a line of its own.
+    lock.unlock();
+    if (notice)
+        notice();
+}
+
+void LogWriter::setLossNotice(std::function<void()> notice)
+{
+    const std::lock_guard lock(m_fileMutex);
+    m_lossNotice = std::move(notice);
+}
+
+int LogWriter::lostLines() const
+{
+    return m_lostLines;
+}
+
+QString LogWriter::lossText() const
+{
+    if (m_lostLines == 0)
+        return {};
+    const QString file = QDir::toNativeSeparators(m_lossFile);
+    const QString why = dayFileError(m_lossError, m_korean);
+    return m_korean ? QStringLiteral("로그가 %1에 저장되지 않습니다(%2). 로그 창에만 남습니다.").arg(file, why)
+                    : QStringLiteral("The log is not saved to %1 (%2); its lines stay in the log window only.")
+                          .arg(file, why);
+}
+
+void LogWriter::setKorean(bool korean)
+{
+    const std::lock_guard lock(m_fileMutex);
+    m_korean = korean;
 }
 
 void LogWriter::closeLog(const QString &exitLine)
@@ -200,13 +301,12 @@ bool LogWriter::closeFromAnyThread(const QString &why)
         bytes += entry.fileLine().toUtf8();
     }
     // One append, straight to the file: no Qt object that the main thread uses.
-    const QByteArray path = QFile::encodeName(dayFilePath(now.date()));
-    const int fd = ::open(path.constData(), O_WRONLY | O_APPEND | O_CREAT | O_CLOEXEC | O_NOFOLLOW | O_NONBLOCK | O_NOCTTY, 0666);
-    if (fd < 0)
-        return false;
-    const bool written = ::write(fd, bytes.constData(), size_t(bytes.size())) == bytes.size();
-    ::close(fd);
-    return written;
+    const QString path = dayFilePath(now.date());
+    const int error = appendToDayFile(path, bytes);
+    if (error != 0)
+        std::fprintf(stderr, "lumor: the last log lines were not written to %s (%s)\n",
+                     qPrintable(QDir::toNativeSeparators(path)), qPrintable(dayFileError(error, false)));
+    return error == 0;
 }
 
 bool LogWriter::createDayFileFromList(const QDate &date) const
@@ -224,17 +324,34 @@ bool LogWriter::createDayFileFromList(const QDate &date) const
     return file.write(bytes) == bytes.size();
 }
 
-void LogWriter::purgeLogFiles(const QString &folder, int logLife)
+void LogWriter::purgeLogFiles(int logLife)
 {
+    const QString folder = logFolder();
     if (folder.isEmpty() || folder == QLatin1String(" ") || logLife <= 0)
         return;
     const QDateTime limit = Clock::now().addDays(-qint64(logLife));
     QDir dir(folder);
-    const QFileInfoList files = dir.entryInfoList(QDir::Files | QDir::Hidden | QDir::System, QDir::Unsorted);
+    const QFileInfoList files = dir.entryInfoList(QDir::Files | QDir::Hidden | QDir::System, QDir::Name);
+    QStringList removed;
+    QStringList kept;
     for (const QFileInfo &info : files) {
         if (info.suffix().compare(QLatin1String("log"), Qt::CaseInsensitive) != 0)
             continue;
-        if (info.lastModified() <= limit)
-            QFile::remove(info.absoluteFilePath());
+        if (info.lastModified() > limit)
+            continue;
+        const QByteArray name = QFile::encodeName(info.absoluteFilePath());
+        if (::unlink(name.constData()) == 0)
+            removed << info.fileName();
+        else
+            kept << info.fileName() + QStringLiteral(" (") + systemError() + QLatin1Char(')');
     }
+    const QString days = QString::number(logLife);
+    if (!removed.isEmpty())
+        addLogLine(QString(), (m_korean ? QStringLiteral("%1일이 지난 로그 파일을 지웠습니다: %2")
+                                        : QStringLiteral("Removed the log files older than %1 days: %2"))
+                                  .arg(days, removed.join(QStringLiteral(", "))));
+    if (!kept.isEmpty())
+        addLogLine(QString(), (m_korean ? QStringLiteral("%1일이 지난 로그 파일을 지우지 못했습니다: %2")
+                                        : QStringLiteral("Could not remove log files older than %1 days: %2"))
+                                  .arg(days, kept.join(QStringLiteral(", "))));
 }

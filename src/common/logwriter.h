@@ -49,6 +49,20 @@ public:
 
     void addLogLine(const QString &prefix, const QString &text, const QColor &color = Qt::black);
 
+    // A line the day's file does not take (a link or anything but a plain
+    // file under its name, a folder that takes no file, a full disk) stays in
+    // the list only. The first of a run of such lines is told once: on
+    // standard error, and to the notice (the status bar) with lossText(); the
+    // next line that reaches the file comes after one that says how many are
+    // missing there and why.
+    void setLossNotice(std::function<void()> notice);
+    // Lines lost since the last one the file took.
+    int lostLines() const;
+    // What the notice shows: the file and why it takes no lines.
+    QString lossText() const;
+    // The language of the texts above.
+    void setKorean(bool korean);
+
     // The run's last line is the exit line: once it is written (closeLog),
     // every later line is dropped, so nothing that winds down after it can
     // come below it.
@@ -76,9 +90,11 @@ public:
     static QString dateSeparator(const QLocale &locale);
     static QString timeSeparator(const QLocale &locale);
 
-    // Deletes the ".log" files (any letter case) of folder last written logLife
-    // days ago or earlier; nothing when logLife is 0 or less or the folder is "" or " ".
-    static void purgeLogFiles(const QString &folder, int logLife);
+    // Deletes the ".log" files (any letter case) of the log folder last
+    // written logLife days ago or earlier, and logs one line naming what went
+    // (and one for what could not go); nothing when logLife is 0 or less or
+    // the folder is "" or " ".
+    void purgeLogFiles(int logLife);
 
 private:
     QString m_folder;
@@ -92,6 +108,13 @@ private:
     // the exit line change, so another thread's last lines fit in between.
     std::timed_mutex m_fileMutex;
     bool m_fileOn = false; // the day's file takes lines (as of the last line or setting)
+    // Lines the day's file did not take since it last took one, the first
+    // one's file and why (an errno or one of the program's own reasons).
+    int m_lostLines = 0;
+    QString m_lossFile;
+    int m_lossError = 0;
+    bool m_korean = false;
+    std::function<void()> m_lossNotice;
     QString m_exitLine;
     std::atomic<bool> m_closed = false;
 };

@@ -34,7 +34,6 @@ public:
     void setInterval(int ms) { m_interval = ms < 0 ? 0 : ms; }
     int interval() const { return m_interval; }
     void setSingleShot(bool on) { m_singleShot = on; }
-    bool isSingleShot() const { return m_singleShot; }
     bool isActive() const { return m_pending != 0; }
     // Beats that passed without a tick of their own before this one: read it
     // in the timeout; 0 for a single-shot timer and for a tick on time.

@@ -7,6 +7,7 @@
 #include "platform/recordreader.h"
 #include "platform/recordwriter.h"
 
+#include <QDir>
 #include <QFile>
 #include <QFileInfo>
 
@@ -122,15 +123,20 @@ _STParam defaultParam(const _STSetup &s, const QDate &today)
     return p;
 }
 
-bool RefreshParamFile(const QString &path, const _STSetup &setup, const QDate &today, _STParam *param)
+bool RefreshParamFile(const QString &path, const _STSetup &setup, const QDate &today, _STParam *param,
+                      QString *problem, bool korean)
 {
+    const QString shown = QDir::toNativeSeparators(path);
     _STParam block;
     ReadableFile in(path, ReadableFile::Kind::Record);
     if (in.refusal() != ReadableFile::Refusal::Missing) {
         // A file we cannot read is left as it is rather than replaced by zeros.
         const QByteArray head = in.read(_STParam::Size);
-        if (in.failed())
+        if (in.failed()) {
+            if (problem)
+                *problem = shown + QLatin1Char(' ') + in.reason(korean);
             return false;
+        }
         block = _STParam::parse(head);
     } else {
         block = defaultParam(setup, today);
@@ -138,5 +144,11 @@ bool RefreshParamFile(const QString &path, const _STSetup &setup, const QDate &t
     if (param)
         *param = block;
 
-    return writeFileAtomically(path, block.serialize());
+    QString why;
+    if (writeFileAtomically(path, block.serialize(), &why))
+        return true;
+    if (problem)
+        *problem = (korean ? QStringLiteral("%1에 쓸 수 없습니다: %2") : QStringLiteral("%1 cannot be written: %2"))
+                       .arg(shown, why);
+    return false;
 }

@@ -92,6 +92,6 @@ _STParam defaultParam(const _STSetup &setup, const QDate &today);
 // as exactly Size bytes; a missing one is created from the defaults. *param
 // (when given) receives the block. A file that exists but cannot be read is
 // left alone and *param unchanged. Returns false when the file could not be
-// read or written.
+// read or written; *problem (when given) then names it and says why.
 bool RefreshParamFile(const QString &path, const _STSetup &setup, const QDate &today,
-                      _STParam *param = nullptr);
+                      _STParam *param = nullptr, QString *problem = nullptr, bool korean = false);

@@ -64,3 +64,29 @@ QStringList WorkingFolders::completeInterruptedSaves(QStringList *removed) const
     }
     return problems;
 }
+
+QStringList WorkingFolders::notFolders(bool korean) const
+{
+    QStringList lines;
+    for (const QString &folder : {DataDir, TextDir, ImageDir, SchDir, MovieDir, SysDir, SkinDir, SDMemoryDir, LogDir}) {
+        const QString at = path(folder.endsWith(QLatin1Char('/')) ? folder.chopped(1) : folder);
+        const QByteArray name = QFile::encodeName(at);
+        struct stat st;
+        // Missing: it could not be made, which the check of the program folder tells.
+        if (::lstat(name.constData(), &st) != 0)
+            continue;
+        const bool dangling = S_ISLNK(st.st_mode) && ::stat(name.constData(), &st) != 0;
+        if (!dangling && S_ISDIR(st.st_mode))
+            continue;
+        const char *what = dangling              ? (korean ? "아무것도 가리키지 않는 링크" : "a link to nothing")
+                           : S_ISREG(st.st_mode)  ? (korean ? "파일" : "a file")
+                           : S_ISFIFO(st.st_mode) ? (korean ? "FIFO" : "a FIFO")
+                           : S_ISSOCK(st.st_mode) ? (korean ? "소켓" : "a socket")
+                                                  : (korean ? "장치" : "a device");
+        const QString shown = QDir::toNativeSeparators(at);
+        lines << (korean ? QStringLiteral("%1은(는) 폴더가 아니라 %2입니다. 그 안에 아무것도 둘 수 없습니다.")
+                         : QStringLiteral("%1 is not a folder but %2: nothing can be kept in it."))
+                     .arg(shown, QString::fromUtf8(what));
+    }
+    return lines;
+}

@@ -25,6 +25,10 @@ struct WorkingFolders {
     // Absolute path of a name inside the program folder: a file or folder
     // there whose name differs only in letter case is the one meant.
     QString path(const QString &relative) const;
+    // The working folders that are something else under their name (a file,
+    // a FIFO, a link to nothing, ...): nothing can go into them. One line
+    // each, naming the folder and what it is.
+    QStringList notFolders(bool korean) const;
     // Makes the folders that are missing; a failure shows later, where the folder is used.
     void make() const;
     // Completes or rolls back the saves a kill interrupted (sets of files, the

@@ -37,7 +37,6 @@ public:
     // State, for the driver and for tests.
     const _STSchItem &Item() const { return m_item; }
     bool ItemReady() const { return m_itemReady; }
-    bool ItemDone() const { return m_engine.itemDone(); }
     int PreviewMode() const { return m_previewMode; }
     int StepInterval() const { return m_stepInterval; }
     int holdInterval() const { return m_holdMs; }

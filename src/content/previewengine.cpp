@@ -478,7 +478,7 @@ void PreviewEngine::drawZone(const Zone &zone)
     if (m_clip.isEmpty())
         return;
     quint8 effect = zone.effect;
-    if (zone.zoned && effect > EffectNine)
+    if (zone.zoned && effect > EffectCover)
         effect = EffectScroll;
     const int h = m_board.height();
     switch (effect) {
@@ -500,8 +500,8 @@ void PreviewEngine::drawZone(const Zone &zone)
     case EffectEqualizer:
         drawEqualizer(zone);
         break;
-    case EffectNine:
-        drawNine(zone, zone.direct);
+    case EffectCover:
+        drawCover(zone, zone.direct);
         break;
     case EffectZoom:
         drawZoom(zone);
@@ -708,7 +708,7 @@ void PreviewEngine::drawEqualizer(const Zone &z)
     copy(x, 96, w, 32, x, 96);
 }
 
-void PreviewEngine::drawNine(const Zone &z, quint8 direct)
+void PreviewEngine::drawCover(const Zone &z, quint8 direct)
 {
     const int x = z.x, w = z.width, e = z.x + z.width, t = z.step, h = m_board.height();
     direct = clearForClearingDirection(direct);

@@ -123,10 +123,8 @@ public:
     const PreviewEffectItem &item() const { return m_item; }
     int mainStep() const { return m_mainStep; }
     int leftStep() const { return m_leftStep; }
-    int rightStep() const { return m_rightStep; }
     bool mainDone() const { return m_mainDone; }
     bool leftDone() const { return m_leftDone; }
-    bool rightDone() const { return m_rightDone; }
     bool itemDone() const { return m_itemDone; }
     int pageNo() const { return m_pageNo; }
     int sidePageNo() const { return m_sidePageNo; }
@@ -156,7 +154,7 @@ private:
     void drawCurtain(const Zone &z, quint8 direct);
     void drawBlink(const Zone &z);
     void drawEqualizer(const Zone &z);
-    void drawNine(const Zone &z, quint8 direct);
+    void drawCover(const Zone &z, quint8 direct);
     void drawZoom(const Zone &z);
 
     // Rectangle operations, each clipped to the zone being drawn.

@@ -29,7 +29,6 @@ public:
     // A repeating timer lets its next n beats go by, counted the same way.
     virtual void skipBeats(int n) = 0;
     void setSingleShot(bool on) { m_singleShot = on; }
-    bool isSingleShot() const { return m_singleShot; }
     std::function<void()> onTimeout;
 
 protected:

@@ -114,7 +114,7 @@ void FLanguage::loadBuiltIn(bool korean, const QString &fileVersion)
 void FLanguage::load(const QString &exeDir, const QString &langCode, const QString &fileVersion)
 {
     const QString exactPath = languageFilePath(exeDir, langCode);
-    // A file that differs only in letter case is the same file to the original program.
+    // Language files copied from other systems may differ in letter case.
     const QString path = ProgramFolder::findCaseInsensitive(exactPath);
     if (!QFileInfo::exists(path)) {
         // Created empty so the user sees where texts can go; the folder itself

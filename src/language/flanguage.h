@@ -30,7 +30,6 @@ public:
     QString messageButton(int n) const { return numbered(CaptionFamily::MessageButton, n); }
     QString message(int n) const { return numbered(CaptionFamily::Message, n); }
     QString logMessage(int n) const { return numbered(CaptionFamily::LogMessage, n); }
-    QString mainGrid(int n) const { return numbered(CaptionFamily::FormMainGrid, n); }
     QString effectType(int n) const { return numbered(CaptionFamily::EffectType, n); }
     QString dirType(int n) const { return numbered(CaptionFamily::DirType, n); }
 

@@ -4,7 +4,7 @@
 #include <QString>
 
 // Conversion between the program's text (QString) and the byte encodings that
-// files from the original program and the signs use. Everything goes through
+// the signs and files written by earlier versions or other tools use. Everything goes through
 // glibc iconv; unconvertible characters become '?' rather than failing.
 namespace CodePage {
 

@@ -38,7 +38,6 @@ public:
     bool save();
 
     QString path() const { return m_path; }
-    void setPath(const QString &path) { m_path = path; }
 
     bool hasKey(const QString &section, const QString &key) const;
 

@@ -10,6 +10,7 @@
 #include <cerrno>
 #include <fcntl.h>
 #include <sys/file.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 QString InstanceLock::defaultLockFolder()
@@ -42,13 +43,32 @@ InstanceLock::Result InstanceLock::tryLock()
         return Result::Acquired;
     m_error.clear();
     const QString folder = QFileInfo(m_path).absolutePath();
-    if (!QFileInfo(folder).isDir() && !QDir().mkpath(folder)) {
+    if (!QFileInfo(folder).isDir()
+        && !(QDir().mkpath(QFileInfo(folder).absolutePath()) && ::mkdir(QFile::encodeName(folder).constData(), 0700) == 0)) {
         m_error = QStringLiteral("cannot create the folder %1").arg(folder);
         return Result::Failed;
     }
-    const int fd = ::open(QFile::encodeName(m_path).constData(), O_RDWR | O_CREAT | O_CLOEXEC, 0600);
+    // The fallback folder lies in the shared temporary folder, where anyone
+    // may have made it first and put a link under the lock's name: the lock
+    // goes only into a folder of this user's that nobody else can write in,
+    // and only a plain file of this user's is opened (and emptied).
+    struct stat st;
+    if (::stat(QFile::encodeName(folder).constData(), &st) != 0 || st.st_uid != ::geteuid()
+        || (st.st_mode & S_IWOTH) != 0) {
+        m_error = QStringLiteral("cannot use %1 for the lock: it is not a folder of this user's that only "
+                                 "this user can write in")
+                      .arg(folder);
+        return Result::Failed;
+    }
+    const int fd = ::open(QFile::encodeName(m_path).constData(),
+                          O_RDWR | O_CREAT | O_CLOEXEC | O_NOFOLLOW | O_NONBLOCK | O_NOCTTY, 0600);
     if (fd < 0) {
         m_error = QStringLiteral("cannot open %1: %2").arg(m_path, systemError(errno));
+        return Result::Failed;
+    }
+    if (::fstat(fd, &st) != 0 || !S_ISREG(st.st_mode) || st.st_uid != ::geteuid()) {
+        ::close(fd);
+        m_error = QStringLiteral("cannot use %1 for the lock: it is not a plain file of this user's").arg(m_path);
         return Result::Failed;
     }
     if (::flock(fd, LOCK_EX | LOCK_NB) != 0) {

@@ -20,8 +20,8 @@ QString resolve();
 QString settingsFile(const QString &programFolder);
 
 // Path of a file inside the program folder. When the exact name is missing, a
-// case-insensitive match in its folder is returned (files from the original
-// program often differ in case); otherwise the exact path.
+// case-insensitive match in its folder is returned (files copied from other
+// systems often differ in case); otherwise the exact path.
 // A folder on the way that cannot be read gives the exact path; a writer
 // uses lookUp instead, which tells it.
 QString findCaseInsensitive(const QString &path);
@@ -43,7 +43,8 @@ QString relocated(const QString &stored, const QString &programFolder, const QSt
 // folder would fail.
 bool canWriteIn(const QString &folder, QString *why = nullptr);
 
-// Converts a stored path from the original program ('\' separators) to ours.
+// Converts a stored path with '\' separators (files written by earlier
+// versions or other tools) to ours.
 QString fromStoredPath(const QString &path);
 
 } // namespace ProgramFolder

@@ -64,7 +64,7 @@ quint8 EffectCode(int effect, int direction, EffectZone zone)
         static const DirCode l[] = {{DirUp, 53}, {DirDown, 54}, {DirLeft, 51}, {DirRight, 52}};
         return main ? pick(direction, m, 51) : pick(direction, l, 53);
     }
-    case EffectNine: { // no name: only stored schedule files carry it
+    case EffectCover: { // not in the effect list: only stored schedule files carry it
         static const DirCode m[] = {{DirUp, 139}, {DirDown, 140}, {DirLeft, 137}, {DirRight, 138},
                                     {DirClearDown, 12}, {DirClearLeft, 9}, {DirClearRight, 10}};
         static const DirCode l[] = {{DirClearDown, 12}, {DirClearLeft, 9}, {DirClearRight, 10}};

@@ -12,8 +12,10 @@ struct ScheduleNames;
 // the schedule grid shows for them. Everything that reads or offers an effect
 // or a direction uses these names instead of bare numbers.
 
-// Effect values (EffectType). 0..8 have names; 9 and 10 only come from stored
-// files.
+// Effect values (EffectType). 0..8 have names in the effect list; 9 and 10
+// have none and only come from stored files: Cover brings the new picture in
+// from an edge over the old one, which stays where it is (Shift moves it
+// away), and Zoom stretches the picture in or out.
 enum EffectType : quint8 {
     EffectNone = 0,
     EffectShift = 1,
@@ -24,7 +26,7 @@ enum EffectType : quint8 {
     EffectEqualizer = 6,
     EffectScroll = 7,
     EffectTest = 8,
-    EffectNine = 9,
+    EffectCover = 9,
     EffectZoom = 10,
 };
 

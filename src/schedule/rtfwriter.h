@@ -4,8 +4,8 @@
 
 class QTextDocument;
 
-// Writes a document as the rich text of the text files, in the form the
-// original editor wrote them: Korean ANSI code page, a font table whose names
+// Writes a document as the rich text of the text files, in the form other
+// tools read and write them: Korean ANSI code page, a font table whose names
 // are escaped in their character set's code page, a colour table, and the text
 // as `\'hh` bytes in the code page of each run's font (`\uN?` for a character
 // that code page lacks). Keeps what the reader reads: fonts with their

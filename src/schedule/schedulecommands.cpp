@@ -193,7 +193,20 @@ bool ScheduleCommands::openLastSchedule()
     s.NoSavePrompt = true;
     BNewClick();
     const QString last = s.setup().LastSchName;
-    if (last.isEmpty() || !QFileInfo(last).isFile()) {
+    const QFileInfo info(last);
+    if (last.isEmpty() || !info.isFile()) {
+        // A schedule that is gone was moved or removed by the user; anything
+        // else under its name is named, as it cannot be opened.
+        if (!last.isEmpty() && (info.exists() || info.isSymLink())) {
+            const bool korean = s.language().isKorean();
+            const QString why = info.exists() ? ReadableFile(last, ReadableFile::Kind::Schedule).reason(korean)
+                                : korean      ? QStringLiteral("아무것도 가리키지 않는 링크입니다")
+                                              : QStringLiteral("is a link to nothing");
+            const QString text = QDir::toNativeSeparators(last) + QLatin1Char(' ') + s.caption(31)
+                                 + QStringLiteral(" (") + why + QLatin1Char(')');
+            s.reporter().addLogLine(QString(), text);
+            s.showStatus(text);
+        }
         enableTransfer(false);
         return false;
     }

@@ -1,7 +1,7 @@
 #include "schedule/schedulelayout.h"
 
 ScheduleLayout::ScheduleLayout(int formWidth, bool scheduleTime)
-    : m_zones(formWidth < 2 ? 1 : formWidth > 2 ? 3 : 2), m_scheduleTime(scheduleTime)
+    : m_zones(formWidth < 2 ? 1 : formWidth > 2 ? 3 : 2)
 {
     m_roles = {ColumnRole::Number, ColumnRole::Item, ColumnRole::MainEffect, ColumnRole::MainDirect};
     if (m_zones >= 2)
@@ -9,7 +9,7 @@ ScheduleLayout::ScheduleLayout(int formWidth, bool scheduleTime)
     if (m_zones >= 3)
         m_roles << ColumnRole::RightEffect << ColumnRole::RightDirect;
     m_roles << ColumnRole::Speed << ColumnRole::Time;
-    if (m_scheduleTime)
+    if (scheduleTime)
         m_roles << ColumnRole::Date;
 }
 

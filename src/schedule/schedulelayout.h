@@ -28,7 +28,6 @@ public:
     ScheduleLayout(int formWidth = 2, bool scheduleTime = false);
 
     int zones() const { return m_zones; }
-    bool hasDate() const { return m_scheduleTime; }
     int columnCount() const { return int(m_roles.size()); }
     ColumnRole role(int column) const { return m_roles.at(column); }
     const QVector<ColumnRole> &roles() const { return m_roles; }
@@ -42,6 +41,5 @@ public:
 
 private:
     int m_zones = 2;
-    bool m_scheduleTime = false;
     QVector<ColumnRole> m_roles;
 };

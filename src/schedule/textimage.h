@@ -113,7 +113,7 @@ public:
     // The pixel size a point size takes on a 96 dpi screen.
     static int pixelSize(double points);
 
-    // The original's Korean faces map to the Nanum fonts.
+    // The Korean face names stored in text files map to the Nanum fonts.
     static void installFontSubstitutions();
 
 private:

@@ -226,6 +226,95 @@ TEST_F(MainWindowFaults, LogFolderThatTakesNoFileIsNoticedAtStartUp)
     EXPECT_TRUE(shownWhenAsked[0]);
 }
 
+// What start-up opens but finds to be something else under its name is named
+// where the user looks, in the log and on the status bar: the last schedule
+// and the parameter block when they are no plain file, SD_Memory when it is
+// no folder. A last schedule that is simply gone is passed over.
+TEST_F(MainWindowFaults, StartupNamesWhatIsNoFileOrNoFolder)
+{
+    const QString schedule = QStringLiteral("Data/Sch/Last.Sch");
+    const QString param = QStringLiteral("SD_Memory/PARAM000.LMX");
+    const QString sd = QStringLiteral("SD_Memory");
+    enum Make { Nothing, File, Fifo, Folder, LinkToDevice, LinkToNothing };
+    const struct {
+        const char *name;
+        QString at;
+        Make make;
+        QString said; // after the path
+    } rows[] = {
+        {"last schedule a FIFO", schedule, Fifo, QStringLiteral(" Can't read file. (is not a regular file (a FIFO))")},
+        {"last schedule a folder", schedule, Folder, QStringLiteral(" Can't read file. (is a folder)")},
+        {"last schedule a link to a device", schedule, LinkToDevice,
+         QStringLiteral(" Can't read file. (is not a regular file (a device))")},
+        {"last schedule a link to nothing", schedule, LinkToNothing,
+         QStringLiteral(" Can't read file. (is a link to nothing)")},
+        {"parameter block a FIFO", param, Fifo, QStringLiteral(" is not a regular file (a FIFO)")},
+        {"parameter block a folder", param, Folder, QStringLiteral(" is a folder")},
+        {"SD_Memory a file", sd, File, QStringLiteral(" is not a folder but a file: nothing can be kept in it.")},
+        {"SD_Memory a FIFO", sd, Fifo, QStringLiteral(" is not a folder but a FIFO: nothing can be kept in it.")},
+        {"SD_Memory a link to nothing", sd, LinkToNothing,
+         QStringLiteral(" is not a folder but a link to nothing: nothing can be kept in it.")},
+        {"last schedule gone", schedule, Nothing, QString()},
+    };
+    for (const auto &row : rows) {
+        SCOPED_TRACE(row.name);
+        main.reset();
+        QDir(exeDir).removeRecursively();
+        ASSERT_TRUE(QDir().mkpath(exeDir + QStringLiteral("Data/Sch")));
+        const QString path = exeDir + row.at;
+        QDir().mkpath(QFileInfo(path).absolutePath());
+        switch (row.make) {
+        case Nothing:
+            break;
+        case File:
+            writeAll(path, "a file");
+            break;
+        case Fifo:
+            ASSERT_TRUE(makeNotAFile(NotAFile::Fifo, path, 0));
+            break;
+        case Folder:
+            ASSERT_TRUE(makeNotAFile(NotAFile::Folder, path, 0));
+            break;
+        case LinkToDevice:
+            ASSERT_TRUE(makeNotAFile(NotAFile::Device, path, 0));
+            break;
+        case LinkToNothing:
+            ASSERT_TRUE(QFile::link(exeDir + QStringLiteral("nowhere"), path));
+            break;
+        }
+        settings(("[Main]\r\nLastSchName=" + exeDir + schedule + "\r\n").toUtf8());
+        {
+            const HangWatchdog watchdog(row.name);
+            start();
+        }
+        if (row.said.isEmpty()) {
+            EXPECT_FALSE(main->statusText(1).contains(QStringLiteral("Last.Sch")));
+            EXPECT_FALSE(readAll(logFile()).contains("Last.Sch"));
+            continue;
+        }
+        const QString said = path + row.said;
+        EXPECT_EQ(main->statusText(1), said);
+        EXPECT_TRUE(readAll(logFile()).contains(said.toUtf8())) << readAll(logFile()).toStdString();
+    }
+}
+
+// Today's log a link (here to a file of the user's) when the program starts:
+// nothing is written through it, and the status bar says at the end of the
+// start that the log is not saved, and why.
+TEST_F(MainWindowFaults, StartupWithTodaysLogALinkSaysTheLogIsNotSaved)
+{
+    const QString users = exeDir + QStringLiteral("mine.txt");
+    writeAll(users, "the user's");
+    ASSERT_TRUE(QDir().mkpath(exeDir + QStringLiteral("Log")));
+    ASSERT_TRUE(QFile::link(users, logFile()));
+    start();
+    EXPECT_EQ(main->statusText(1), QStringLiteral("The log is not saved to %1 (it is a link); its lines stay in the "
+                                                  "log window only.")
+                                       .arg(logFile()));
+    EXPECT_EQ(readAll(users), "the user's");
+    EXPECT_FALSE(main->session().log().entries().empty());
+}
+
 // Logout, a closed terminal or Ctrl+C run the shut-down steps without a
 // question: settings and sign list saved, links closed, the exit logged; an
 // unsaved schedule stays unsaved, and the log says so. Sent as real signals.

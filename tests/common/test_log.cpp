@@ -16,7 +16,15 @@
 #include <QTextEdit>
 #include <gtest/gtest.h>
 
+#include <cstring>
+#include <functional>
+
+#include <csignal>
+
+#include <fcntl.h>
+#include <sys/resource.h>
 #include <sys/stat.h>
+#include <unistd.h>
 
 namespace {
 
@@ -138,11 +146,19 @@ TEST_F(LogTest, PurgeDeletesOldLogFilesOnly)
     makeFile(folder + QStringLiteral("old.log.bak"), weekAgo.addDays(-100));
     ASSERT_TRUE(QDir(folder).mkdir(QStringLiteral("sub.log")));
 
+    writer.setLogAutoSave(false);
     for (int life : {0, -1}) {
-        LogWriter::purgeLogFiles(folder, life);
+        writer.purgeLogFiles(life);
         EXPECT_TRUE(QFile::exists(folder + QStringLiteral("old.log"))) << life;
     }
-    LogWriter::purgeLogFiles(folder, 7);
+    EXPECT_TRUE(writer.entries().empty());
+    writer.purgeLogFiles(7);
+    // One line names what went.
+    ASSERT_EQ(writer.entries().size(), 1u);
+    EXPECT_EQ(writer.entries()[0].text,
+              QStringLiteral("Removed the log files older than 7 days: OLDCAPS.LOG, exact.log, old.log"));
+    writer.purgeLogFiles(7);
+    EXPECT_EQ(writer.entries().size(), 1u); // nothing more to remove, nothing said
     EXPECT_FALSE(QFile::exists(folder + QStringLiteral("old.log")));
     EXPECT_FALSE(QFile::exists(folder + QStringLiteral("exact.log")));
     EXPECT_FALSE(QFile::exists(folder + QStringLiteral("OLDCAPS.LOG")));
@@ -150,6 +166,22 @@ TEST_F(LogTest, PurgeDeletesOldLogFilesOnly)
     EXPECT_TRUE(QFile::exists(folder + QStringLiteral("old.txt")));
     EXPECT_TRUE(QFile::exists(folder + QStringLiteral("old.log.bak")));
     EXPECT_TRUE(QFileInfo(folder + QStringLiteral("sub.log")).isDir());
+}
+
+// A file the purge cannot remove is named with the reason, in a line of its own.
+TEST_F(LogTest, PurgeNamesWhatItCouldNotRemove)
+{
+    if (::geteuid() == 0)
+        GTEST_SKIP() << "root removes files from any folder";
+    makeFile(folder + QStringLiteral("old.log"), Now.addDays(-30));
+    ASSERT_EQ(::chmod(QFile::encodeName(folder).constData(), 0500), 0);
+    writer.setLogAutoSave(false);
+    writer.purgeLogFiles(7);
+    ::chmod(QFile::encodeName(folder).constData(), 0700);
+    ASSERT_EQ(writer.entries().size(), 1u);
+    EXPECT_EQ(writer.entries()[0].text, QStringLiteral("Could not remove log files older than 7 days: old.log (")
+                                            + QString::fromLocal8Bit(std::strerror(EACCES)) + QLatin1Char(')'));
+    EXPECT_TRUE(QFile::exists(folder + QStringLiteral("old.log")));
 }
 
 // --- the viewer ---
@@ -182,10 +214,13 @@ TEST_F(FormLogTest, OpeningWritesAMissingDayFileAsPlainLines)
     logLife = 7;
 
     TFormLog form(writer, autoSave, logLife, korean);
-    const QByteArray expected("[01/31 09:05:03]\t first\r\n[01/31 09:05:03]\tS :  <b>second</b>\r\n");
+    // The purge before it logged what it removed.
+    const QByteArray expected("[01/31 09:05:03]\t first\r\n[01/31 09:05:03]\tS :  <b>second</b>\r\n"
+                              "[01/31 09:05:03]\t Removed the log files older than 7 days: stale.log\r\n");
     EXPECT_EQ(readAll(folder + QStringLiteral("20240131.log")), expected);
     EXPECT_EQ(form.RichEditLog->toPlainText(),
-              QStringLiteral("[01/31 09:05:03]\t first\n[01/31 09:05:03]\tS :  <b>second</b>\n"));
+              QStringLiteral("[01/31 09:05:03]\t first\n[01/31 09:05:03]\tS :  <b>second</b>\n"
+                             "[01/31 09:05:03]\t Removed the log files older than 7 days: stale.log\n"));
     EXPECT_FALSE(QFile::exists(folder + QStringLiteral("stale.log")));
     EXPECT_FALSE(form.CheckBoxAutoSave->isChecked());
     EXPECT_EQ(form.EditLogLife->text(), QStringLiteral("7"));
@@ -340,4 +375,120 @@ TEST_F(LogTest, NothingButAPlainDayFileIsWritten)
         EXPECT_EQ(QFileInfo::exists(victim), QByteArray(planted) == "link to a file");
     }
     QFile::remove(day);
+}
+
+// Every way the day's file can stop taking lines: the first lost line of a
+// run is told once (standard error and the notice, with the file and why),
+// the others of the run are not; the first line the file takes again comes
+// after one saying how many are missing and why, and a new run is told again.
+TEST_F(LogTest, LostLinesAreToldOncePerRunAndCountedInTheFile)
+{
+    writer.setLogAutoSave(true);
+    const QString day = folder + QStringLiteral("20240131.log");
+    const QByteArray dayName = QFile::encodeName(day);
+    constexpr int Filled = 4096;
+    struct rlimit fileSizeLimit {};
+    const QByteArray folderName = QFile::encodeName(tmp.path() + QStringLiteral("/Log"));
+    const struct {
+        const char *name;
+        std::function<void()> block, unblock;
+        QString why;
+    } ways[] = {
+        {"a link to nothing", [&] { ASSERT_TRUE(QFile::link(tmp.path() + QStringLiteral("/none"), day)); },
+         [&] { QFile::remove(day); }, QStringLiteral("it is a link")},
+        {"a FIFO", [&] { ASSERT_EQ(::mkfifo(dayName.constData(), 0600), 0); }, [&] { QFile::remove(day); },
+         QStringLiteral("it is not a regular file")},
+        {"a folder", [&] { ASSERT_TRUE(QDir().mkdir(day)); }, [&] { QDir().rmdir(day); },
+         QStringLiteral("it is not a regular file")},
+        {"the log folder gone", [&] { ASSERT_TRUE(QDir(folder).removeRecursively()); },
+         [&] { QDir().mkpath(folder); }, QString::fromLocal8Bit(std::strerror(ENOENT))},
+        {"the log folder a file",
+         [&] {
+             ASSERT_TRUE(QDir(folder).removeRecursively());
+             writeAll(tmp.path() + QStringLiteral("/Log"), "x");
+         },
+         [&] {
+             QFile::remove(tmp.path() + QStringLiteral("/Log"));
+             QDir().mkpath(folder);
+         },
+         QString::fromLocal8Bit(std::strerror(ENOTDIR))},
+        {"the log folder read-only", [&] { ::chmod(folderName.constData(), 0500); },
+         [&] { ::chmod(folderName.constData(), 0700); }, QString::fromLocal8Bit(std::strerror(EACCES))},
+        // A write that fails as on a full disk: the file may not grow.
+        {"the file cannot grow",
+         [&] {
+             writeAll(day, QByteArray(Filled, 'x'));
+             ::signal(SIGXFSZ, SIG_IGN);
+             ASSERT_EQ(::getrlimit(RLIMIT_FSIZE, &fileSizeLimit), 0);
+             struct rlimit full = fileSizeLimit;
+             full.rlim_cur = Filled;
+             ASSERT_EQ(::setrlimit(RLIMIT_FSIZE, &full), 0);
+         },
+         [&] {
+             ::setrlimit(RLIMIT_FSIZE, &fileSizeLimit);
+             ::signal(SIGXFSZ, SIG_DFL);
+         },
+         QString::fromLocal8Bit(std::strerror(EFBIG))},
+    };
+    int notices = 0;
+    writer.setLossNotice([&] { ++notices; });
+    for (const auto &way : ways) {
+        SCOPED_TRACE(way.name);
+        if (QByteArray(way.name) == "the log folder read-only" && ::geteuid() == 0)
+            continue; // root writes in any folder
+        QFile::remove(day);
+        notices = 0;
+        way.block();
+        testing::internal::CaptureStderr();
+        writer.addLogLine(QString(), QStringLiteral("lost 1"));
+        writer.addLogLine(QString(), QStringLiteral("lost 2"));
+        writer.addLogLine(QString(), QStringLiteral("lost 3"));
+        const std::string told = testing::internal::GetCapturedStderr();
+        EXPECT_EQ(notices, 1);
+        EXPECT_EQ(writer.lostLines(), 3);
+        EXPECT_EQ(writer.entries().back().text, QStringLiteral("lost 3")); // the list keeps them
+        const QString &why = way.why;
+        EXPECT_EQ(writer.lossText(), QStringLiteral("The log is not saved to %1 (%2); its lines stay in the log "
+                                                    "window only.")
+                                         .arg(day, why));
+        EXPECT_EQ(told, QStringLiteral("lumor: log lines are not written to %1 (%2); they stay in the log window "
+                                       "only\n")
+                            .arg(day, why)
+                            .toStdString());
+
+        way.unblock();
+        testing::internal::CaptureStderr();
+        writer.addLogLine(QString(), QStringLiteral("written"));
+        writer.addLogLine(QString(), QStringLiteral("written too"));
+        EXPECT_EQ(testing::internal::GetCapturedStderr(),
+                  QStringLiteral("lumor: log lines are written to %1 again; 3 lines are missing there\n")
+                      .arg(day)
+                      .toStdString());
+        const QByteArray filled = QByteArray(way.name) == "the file cannot grow" ? QByteArray(Filled, 'x') : QByteArray();
+        EXPECT_EQ(readAll(day), filled + QStringLiteral("[01/31 09:05:03]\t 3 log lines before this one could not be written "
+                                               "to the file (%1)\r\n[01/31 09:05:03]\t written\r\n"
+                                               "[01/31 09:05:03]\t written too\r\n")
+                                    .arg(why)
+                                    .toUtf8());
+        EXPECT_EQ(writer.lostLines(), 0);
+        EXPECT_EQ(notices, 1);
+    }
+}
+
+// The last words, written from another thread when the program is ended,
+// go only into a plain day file too: not into a FIFO someone reads.
+TEST_F(LogTest, LastWordsGoOnlyIntoAPlainDayFile)
+{
+    writer.setLogAutoSave(true);
+    writer.setExitLine(QStringLiteral("exit"));
+    const QByteArray day = QFile::encodeName(folder + QStringLiteral("20240131.log"));
+    ASSERT_EQ(::mkfifo(day.constData(), 0600), 0);
+    const int reader = ::open(day.constData(), O_RDONLY | O_NONBLOCK);
+    ASSERT_GE(reader, 0);
+    testing::internal::CaptureStderr();
+    EXPECT_FALSE(writer.closeFromAnyThread(QStringLiteral("why")));
+    EXPECT_NE(testing::internal::GetCapturedStderr().find("the last log lines were not written"), std::string::npos);
+    char byte;
+    EXPECT_LE(::read(reader, &byte, 1), 0);
+    ::close(reader);
 }

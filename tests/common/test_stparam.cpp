@@ -240,7 +240,12 @@ TEST_F(ParamFile, ShortWriteKeepsTheOldFile)
 
 TEST_F(ParamFile, MissingFolderReportsFailure)
 {
-    EXPECT_FALSE(RefreshParamFile(dir.filePath("nowhere/PARAM000.LMX"), defaultSettings(), today(), nullptr));
+    const QString nowhere = dir.filePath("nowhere/PARAM000.LMX");
+    QString problem;
+    EXPECT_FALSE(RefreshParamFile(nowhere, defaultSettings(), today(), nullptr, &problem));
+    EXPECT_TRUE(problem.startsWith(nowhere + QStringLiteral(" cannot be written: "))) << problem.toStdString();
+    EXPECT_FALSE(RefreshParamFile(nowhere, defaultSettings(), today(), nullptr, &problem, true));
+    EXPECT_TRUE(problem.startsWith(nowhere + QStringLiteral("에 쓸 수 없습니다: "))) << problem.toStdString();
 }
 
 // Blocks read back from PARAM000.LMX, however damaged: every byte is kept.

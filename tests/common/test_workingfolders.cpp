@@ -7,9 +7,12 @@
 #include "support/testfiles.h"
 
 #include <QDir>
+#include <QFile>
 #include <QFileInfo>
 #include <QTemporaryDir>
 #include <gtest/gtest.h>
+
+#include <sys/stat.h>
 
 // Folders copied over from an older installation in capitals are the working
 // folders: none is made again beside them, and names inside are found in any
@@ -45,6 +48,38 @@ TEST(WorkingFolders, FoldersInAnyLetterCaseAreUsedAsTheyAreSpelt)
     EXPECT_EQ(n.TextDir, QStringLiteral("Data/Text"));
     EXPECT_EQ(everythingUnder(fresh.path()), (QStringList{"Data", "Data/Image", "Data/Movie", "Data/Sch", "Data/Text",
                                                      "Log", "SD_Memory", "Sys", "Sys/Skin"}));
+}
+
+// Each working folder that is something else under its name is named, with
+// what it is; a link to a folder is a folder, a folder that is missing is
+// not named here (the check of the program folder tells why it was not made).
+TEST(WorkingFolders, EachFolderThatIsNoFolderIsNamed)
+{
+    QTemporaryDir dir;
+    ASSERT_TRUE(dir.isValid());
+    const QString exe = dir.path() + QLatin1Char('/');
+    const WorkingFolders made(exe);
+    made.make();
+    EXPECT_EQ(made.notFolders(false), QStringList());
+
+    QDir().mkpath(exe + QStringLiteral("card"));
+    ASSERT_TRUE(QDir(exe + QStringLiteral("SD_Memory")).removeRecursively());
+    ASSERT_TRUE(QFile::link(exe + QStringLiteral("card"), exe + QStringLiteral("SD_Memory")));
+    ASSERT_TRUE(QDir(exe + QStringLiteral("Sys/Skin")).removeRecursively());
+    writeAll(exe + QStringLiteral("Sys/Skin"), "x");
+    ASSERT_TRUE(QDir(exe + QStringLiteral("Data/Image")).removeRecursively());
+    ASSERT_TRUE(QFile::link(exe + QStringLiteral("gone"), exe + QStringLiteral("Data/Image")));
+    ASSERT_TRUE(QDir(exe + QStringLiteral("Log")).removeRecursively());
+    ASSERT_EQ(::mkfifo(QFile::encodeName(exe + QStringLiteral("Log")).constData(), 0600), 0);
+    ASSERT_TRUE(QDir(exe + QStringLiteral("Data/Movie")).removeRecursively());
+    const WorkingFolders f(exe);
+    const QString cannot = QStringLiteral(": nothing can be kept in it.");
+    EXPECT_EQ(f.notFolders(false),
+              (QStringList{exe + QStringLiteral("Data/Image is not a folder but a link to nothing") + cannot,
+                           exe + QStringLiteral("Sys/Skin is not a folder but a file") + cannot,
+                           exe + QStringLiteral("Log is not a folder but a FIFO") + cannot}));
+    EXPECT_EQ(f.notFolders(true).value(2),
+              exe + QStringLiteral("Log은(는) 폴더가 아니라 FIFO입니다. 그 안에 아무것도 둘 수 없습니다."));
 }
 
 // The D-Day text is committed in Data, not Data/Text: a kill at any of its

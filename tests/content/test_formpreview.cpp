@@ -381,7 +381,7 @@ TEST(FormPreview, WindowShowsTheBoardWhenEachItemEnds)
         {EffectNone, 0},        {EffectShift, DirLeft},       {EffectShift, DirUp},     {EffectShift, DirClearRight},
         {EffectWipe, DirRight}, {EffectWipe, DirClearUp},     {EffectBlind, DirDown},   {EffectBlind, DirClearLeft},
         {EffectCurtain, DirNone}, {EffectCurtain, DirLeftRight}, {EffectBlink, DirNone}, {EffectBlink, DirReverse},
-        {EffectBlink, DirGreen}, {EffectEqualizer, 0},        {EffectScroll, 0},        {EffectNine, DirDown},
+        {EffectBlink, DirGreen}, {EffectEqualizer, 0},        {EffectScroll, 0},        {EffectCover, DirDown},
         {EffectZoom, DirIn},    {EffectZoom, DirOut},
     };
     int n = 0;

@@ -165,11 +165,11 @@ TEST(PreviewEngine, EachEffectDrawsItsStepFromTheSourceAndTheOldPicture)
         {"Blink 15", EffectBlink, DirUp, 15, [](int, int) { return K(); }},
         {"Blink 16", EffectBlink, DirUp, 16, [](int x, int y) { return S(x, y); }},
 
-        {"9 Up 5", EffectNine, DirUp, 5, [](int x, int y) { return y >= 27 ? S(x, y - 27) : O(x, y); }},
-        {"9 Down 5", EffectNine, DirDown, 5, [](int x, int y) { return y < 5 ? S(x, y + 27) : O(x, y); }},
-        {"9 Left 10", EffectNine, DirLeft, 10, [](int x, int y) { return x >= 86 ? S(x - 86, y) : O(x, y); }},
-        {"9 Right 10", EffectNine, DirRight, 10, [](int x, int y) { return x < 10 ? S(x + 86, y) : O(x, y); }},
-        {"9 ClearUp 5", EffectNine, DirClearUp, 5, [](int x, int y) { return y >= 27 ? S(x, y - 27) : K(); }},
+        {"Cover Up 5", EffectCover, DirUp, 5, [](int x, int y) { return y >= 27 ? S(x, y - 27) : O(x, y); }},
+        {"Cover Down 5", EffectCover, DirDown, 5, [](int x, int y) { return y < 5 ? S(x, y + 27) : O(x, y); }},
+        {"Cover Left 10", EffectCover, DirLeft, 10, [](int x, int y) { return x >= 86 ? S(x - 86, y) : O(x, y); }},
+        {"Cover Right 10", EffectCover, DirRight, 10, [](int x, int y) { return x < 10 ? S(x + 86, y) : O(x, y); }},
+        {"Cover ClearUp 5", EffectCover, DirClearUp, 5, [](int x, int y) { return y >= 27 ? S(x, y - 27) : K(); }},
 
         // r = 6 / 2 = 3: In at step 8 fills (24, 8, 48, 16) with the whole picture at half size.
         {"10 In 8", EffectZoom, DirIn, 8,
@@ -212,7 +212,7 @@ TEST(PreviewEngine, EachEffectEndsAtItsLastStep)
         {"Curtain NoDir: half width", EffectCurtain, DirNone, 48},
         {"10 Out: half height", EffectZoom, DirOut, 16},
         {"10 In: half height", EffectZoom, DirIn, 16},
-        {"9 Left: width", EffectNine, DirLeft, 96},
+        {"Cover Left: width", EffectCover, DirLeft, 96},
         {"Scroll Up: height", EffectScroll, DirUp, 32},
         {"unknown effect, Left: width", 77, DirLeft, 96},
         {"unknown direction: height", EffectShift, 99, 32},
@@ -656,7 +656,7 @@ TEST(PreviewEngine, ReportsWhatEachStepChanged)
         {EffectBlind, DirRight, true},   {EffectCurtain, DirNone, false},   {EffectCurtain, DirUp, true},
         {EffectCurtain, DirUpDown, false}, {EffectBlink, DirNone, true},    {EffectBlink, DirReverse, true},
         {EffectBlink, DirRed, false},    {EffectEqualizer, 0, false},       {EffectScroll, 0, true},
-        {EffectNine, DirLeft, true},     {EffectZoom, DirIn, true},         {EffectZoom, DirOut, true},
+        {EffectCover, DirLeft, true},    {EffectZoom, DirIn, true},         {EffectZoom, DirOut, true},
     };
     for (const Row &row : rows) {
         PreviewEngine engine;
@@ -726,8 +726,8 @@ TEST(PreviewEngine, StepsRunAheadLeaveTheBoardAsSingleStepsDo)
         {EffectBlind, DirDown},   {EffectBlind, DirLeft},      {EffectBlind, DirRight},   {EffectCurtain, DirNone},
         {EffectCurtain, DirUp},   {EffectCurtain, DirDown},    {EffectCurtain, DirRight}, {EffectCurtain, DirUpDown},
         {EffectCurtain, DirRightLeft}, {EffectCurtain, DirLeftRight}, {EffectBlink, DirNone}, {EffectBlink, DirReverse},
-        {EffectBlink, DirRed},    {EffectEqualizer, 0},        {EffectScroll, 0},         {EffectNine, DirLeft},
-        {EffectNine, DirDown},    {EffectNine, DirRight},      {EffectNine, DirUp},       {EffectZoom, DirIn},
+        {EffectBlink, DirRed},    {EffectEqualizer, 0},        {EffectScroll, 0},         {EffectCover, DirLeft},
+        {EffectCover, DirDown},   {EffectCover, DirRight},     {EffectCover, DirUp},      {EffectZoom, DirIn},
         {EffectZoom, DirOut},     {42, DirLeft},
     };
     for (const Row &row : rows) {

@@ -262,11 +262,12 @@ const QList<Reader> &readers()
          false},
         {"parameter block refresh", "SD_Memory/PARAM000.LMX", Kind::Record,
          [](ReaderTable &t) {
-             // One that cannot be read is left as it is.
-             EXPECT_FALSE(RefreshParamFile(t.path(QStringLiteral("SD_Memory/PARAM000.LMX")), t.setup, QDate(2026, 1, 1)));
-             return QString();
-         },
-         false},
+             // One that cannot be read is left as it is, and named.
+             QString problem;
+             EXPECT_FALSE(RefreshParamFile(t.path(QStringLiteral("SD_Memory/PARAM000.LMX")), t.setup,
+                                           QDate(2026, 1, 1), nullptr, &problem));
+             return problem;
+         }},
         {"resolver configuration", "Sys/resolv.conf", Kind::Settings,
          [](ReaderTable &t) {
              EXPECT_TRUE(DdnsResolver::GetDnsServer(t.path(QStringLiteral("Sys/resolv.conf"))).isEmpty());

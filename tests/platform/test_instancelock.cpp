@@ -8,6 +8,8 @@
 #include <QTemporaryDir>
 #include <gtest/gtest.h>
 
+#include <sys/stat.h>
+
 using Result = InstanceLock::Result;
 
 namespace {
@@ -95,4 +97,33 @@ TEST(InstanceLock, ALockThatCannotBeTriedSaysWhy)
     InstanceLock lock(f.programA(), blocker.fileName());
     EXPECT_EQ(lock.tryLock(), Result::Failed);
     EXPECT_TRUE(lock.errorString().contains(blocker.fileName())) << lock.errorString().toStdString();
+}
+
+// Anyone may make the lock folder first in a shared temporary folder and put
+// a link under the lock's name: no file of the user's is opened or emptied
+// through it, and a folder others can write in is not used at all.
+TEST(InstanceLock, NothingButAPlainFileInAFolderOfTheUsersIsTaken)
+{
+    Folders f;
+    const QString victim = f.root.filePath("mine.txt");
+    {
+        QFile file(victim);
+        ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+        file.write("the user's");
+    }
+    InstanceLock linked(f.programA(), f.locks());
+    ASSERT_TRUE(QFile::link(victim, linked.lockFilePath()));
+    EXPECT_EQ(linked.tryLock(), Result::Failed);
+    EXPECT_TRUE(linked.errorString().contains(linked.lockFilePath())) << linked.errorString().toStdString();
+    QFile file(victim);
+    ASSERT_TRUE(file.open(QIODevice::ReadOnly));
+    EXPECT_EQ(file.readAll(), QByteArray("the user's"));
+
+    const QString shared = f.root.filePath("shared");
+    ASSERT_TRUE(QDir().mkpath(shared));
+    ASSERT_EQ(::chmod(QFile::encodeName(shared).constData(), 0777), 0);
+    InstanceLock open(f.programA(), shared);
+    EXPECT_EQ(open.tryLock(), Result::Failed);
+    EXPECT_TRUE(open.errorString().contains(shared)) << open.errorString().toStdString();
+    EXPECT_FALSE(QFile::exists(open.lockFilePath()));
 }

@@ -207,7 +207,7 @@ TEST_F(ScheduleNamesTest, GridNamesOfEffectsAndDirections)
         const char *direction;
     } rows[] = {
         {EffectNone, "NoEffect", "NoDir"}, {EffectShift, "Shift", "Up"}, {EffectScroll, "Scroll", "ClearLeft"},
-        {EffectTest, "Test", "ClearRight"}, {EffectNine, "XXXX", "Down&Up"}, {DirLine5, "XXXX", "5Line"},
+        {EffectTest, "Test", "ClearRight"}, {EffectCover, "XXXX", "Down&Up"}, {DirLine5, "XXXX", "5Line"},
         {23, "XXXX", "XXXX"}, {127, "XXXX", "XXXX"}, {128, "None", "None"}, {200, "None", "None"},
         {NoZone, "None", "None"}, {-1, "XXXX", "XXXX"}, {256, "XXXX", "XXXX"},
     };
