@@ -66,8 +66,7 @@ void TFormSignSeting::buildControls()
     language->addWidget(cbLanguage, 1);
     main->addWidget(rgLanguage);
 
-    // Designed in Korean and never replaced from the language file.
-    auto *gbDispType = named(new QGroupBox(QStringLiteral("표출 타입"), this), "gbDispType");
+    auto *gbDispType = named(new QGroupBox(L.text(Caption::FormSignSetinggbDispType), this), "gbDispType");
     auto *disp = new QGridLayout(gbDispType);
     cbDispType = named(new QComboBox(gbDispType), "cbDispType");
     cbDispType->addItems({QStringLiteral("16D"), QStringLiteral("8D"), QStringLiteral("4D")});
