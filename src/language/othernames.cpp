@@ -43,7 +43,7 @@ const Pair kPairs[] = {
     {"Apply", "적용(&A)", true},           {"Apply", "적용(&P)", true},         {"Apply", "적용", true},
     {"OK", "확인(&O)", true},              {"OK", "확인(&S)", true},            {"Cancel", "취소 (&C)", true},
     {"Cancel", "취소(&C)", true},          {"Cancel", "취소", true},            {"Send", "전송(&S)", true},
-    {"Send", "전송", true},                {"Close", "닫기", true},
+    {"Send", "전송", true},                {"Close", "닫기", true},             {"Close", "닫기(&D)", true},
     // Program settings, link settings (the CDMA part), PLC.
     {"Display Type", "표출 타입", true},    {"Link option", "통신 옵션", true},  {"Single link", "Single통신", true},
     {"Multi link", "Multi통신", true},     {"CDMA link", "CDMA 통신", true},    {"CDMA port:", "CDMA포트 설정 :", true},

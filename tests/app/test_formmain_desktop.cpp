@@ -157,8 +157,9 @@ QStringList readInTheOtherLanguage(QWidget &window, bool korean)
     }
     QList<QWidget *> widgets = window.findChildren<QWidget *>();
     widgets.prepend(&window);
+    // Hidden controls too: the bus offers them to a screen reader.
     for (QWidget *w : widgets) {
-        if (w != &window && (!w->isVisibleTo(&window) || w->window() != &window))
+        if (w != &window && w->window() != &window)
             continue;
         if (w != &window && !AccessibleNamer::isInteractive(w) && !qobject_cast<QLabel *>(w) && !qobject_cast<QGroupBox *>(w))
             continue;
