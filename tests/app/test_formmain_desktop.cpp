@@ -320,8 +320,8 @@ TEST_P(DesktopTest, EveryWindowNamesItsControlsAndClosesOnEscape)
     }
 }
 
-// What the program keeps hidden until a service key shows it, and the file
-// choosers' titles, in the language in use.
+// What the program keeps hidden until a service key shows it, captions the
+// caption table has in the language in use, and the file choosers' titles.
 TEST_P(DesktopTest, HiddenCaptionsAndFileChoosersInTheLanguageInUse)
 {
     TFormMain &m = startIn(GetParam());
@@ -336,6 +336,21 @@ TEST_P(DesktopTest, HiddenCaptionsAndFileChoosersInTheLanguageInUse)
         m.ApplicationEvents1ShortCut(Qt::Key_F1);
         AccessibleNamer::nameControls(&dialog);
         expectReadInLanguage(dialog, korean(), QStringLiteral("NPort with CDMA"));
+    });
+
+    // Shown in the language in use where the caption table has the caption.
+    EXPECT_EQ(ctl<QLabel>(m, "pnFileKind")->text(), korean() ? QStringLiteral("파일종류") : QStringLiteral("FileType"));
+    EXPECT_EQ(ctl<QAction>(m, "NPLCSet")->text(), korean() ? QStringLiteral("PLC 설정") : QStringLiteral("PLC Setup"));
+    visitModal(QStringLiteral("NProgramSeting"), [&] { ctl<QAction>(m, "NProgramSeting")->trigger(); },
+               [&](QDialog &dialog) {
+                   EXPECT_EQ(ctl<QGroupBox>(dialog, "gbDispType")->title(),
+                             korean() ? QStringLiteral("표출 타입") : QStringLiteral("Display Type"));
+                   EXPECT_EQ(ctl<QPushButton>(dialog, "BtnDispType")->text(),
+                             korean() ? QStringLiteral("적용(&A)") : QStringLiteral("&Apply"));
+               });
+    visitModal(QStringLiteral("NPLCSet"), [&] { ctl<QAction>(m, "NPLCSet")->trigger(); }, [&](QDialog &dialog) {
+        EXPECT_EQ(ctl<QPushButton>(dialog, "BitBtnCancel")->text(),
+                  korean() ? QStringLiteral("취소 (&C)") : QStringLiteral("&Cancel"));
     });
 
     ctl<QAbstractButton>(m, "BOpen")->click();
