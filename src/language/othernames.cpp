@@ -13,7 +13,7 @@ struct Pair {
 };
 
 // The item kinds (defaults of FileType1 to FileType25), the effect names and
-// the captions windows keep as designed.
+// the captions windows keep in one language.
 const Pair kPairs[] = {
     {"Text File", "문안 파일", false},     {"MiddleText", "중형 문안", false},  {"SmallText", "소형 문안", false},
     {"Image File", "그림 파일", false},    {"Frame File", "애니 파일", false},  {"Message1", "메시지1", false},
