@@ -305,7 +305,7 @@ bool TFormCDMAText::QuerySave()
 {
     if (!anyModified())
         return true;
-    const int answer = EditorDialogs::ask(this, QStringLiteral("파일 저장"), QFileInfo(FileName).fileName(),
+    const int answer = EditorDialogs::ask(this, inLanguage(m_setup, "Save the file", "파일 저장"), QFileInfo(FileName).fileName(),
                                           EditorDialogs::Buttons::YesNoCancel);
     if (answer == MbFirst)
         return NSaveClick(); // only a save that worked lets the text go
@@ -351,7 +351,7 @@ void TFormCDMAText::NOpenClick()
     const QString path = chosen.constFirst();
     for (int i = 0; i < 4; ++i) {
         if (!LoadLine(i, CdmaText::linePath(path, i))) {
-            EditorDialogs::inform(this, QStringLiteral("파일을 읽을 수 없습니다."));
+            EditorDialogs::inform(this, inLanguage(m_setup, "The file cannot be read.", "파일을 읽을 수 없습니다."));
             break;
         }
     }
@@ -365,7 +365,7 @@ bool TFormCDMAText::saveTo(const QString &path)
     QString error;
     if (!CdmaText::save(documents(), path, qMax(1, m_setup.ModuleWidth), qMax(1, m_setup.ModuleHeight),
                         m_folders.ExeDir, &error)) {
-        EditorDialogs::inform(this, QStringLiteral("저장 실패\r\n") + error);
+        EditorDialogs::inform(this, inLanguage(m_setup, "Not saved\r\n", "저장 실패\r\n") + error);
         return false;
     }
     return true;
@@ -395,7 +395,8 @@ bool TFormCDMAText::NSaveAsClick()
     const QString path = chosen.constFirst();
     if (path != FilePath && QFileInfo::exists(ProgramFolder::findCaseInsensitive(path))
         && EditorDialogs::ask(this, windowTitle(),
-                              boxedText(QFileInfo(path).fileName() + QStringLiteral(" 파일이 이미 있습니다. 바꾸시겠습니까?")),
+                              boxedText(QFileInfo(path).fileName()
+                                        + inLanguage(m_setup, " exists already. Replace it?", " 파일이 이미 있습니다. 바꾸시겠습니까?")),
                               EditorDialogs::Buttons::YesNo)
                != MbFirst)
         return false;
