@@ -5,6 +5,7 @@
 #include "content/previewdriver.h"
 
 #include "common/accessiblenamer.h"
+#include "common/othernamehints.h"
 #include "common/keyboardreach.h"
 #include "common/buttonaccessible.h"
 #include "common/formabout.h"
@@ -636,6 +637,7 @@ void TFormMain::LoadLanguage(const QString &langCode)
 {
     m_session->LoadLanguage(langCode);
     m_qtTranslations.use(m_session->language().isKorean());
+    AccessibleNamer::readCaptionsIn(m_session->language().isKorean());
     ApplyLanguage();
 }
 
@@ -683,10 +685,15 @@ void TFormMain::ApplyLanguage()
     StatusPanels[2]->setText(L.text(Caption::StateBarLabel2));
     setWindowTitle(L.windowTitle(m_session->FileVersion().join(QLatin1Char('.'))));
 
+    // Designed captions in one language; the caption table has the first.
+    pnFileKind->setText(L.text(Caption::FormMainGrid1));
+    NPLCSet->setText(L.either("PLC Setup", "PLC 설정"));
+    nameItemsInLanguage(cbSound, L.isKorean());
+
     // Controls without a caption of their own are read out by these.
     cbSign->setAccessibleName(L.text(Caption::CBSignBoard));
-    cbSoundSec->setAccessibleName(Label1->text());
-    cbSound->setAccessibleName(BitBtnSound->text());
+    cbSoundSec->setAccessibleName(AccessibleNamer::inLanguage(Label1->text()));
+    cbSound->setAccessibleName(AccessibleNamer::inLanguage(BitBtnSound->text()));
     AccessibleNamer::nameControls(this);
 
     m_session->schedule().NoSavePrompt = true;

@@ -440,7 +440,6 @@ void TFormMain::buildMenu()
     NPowerOnOff = item(NOption, &TFormMain::NPowerOnOffClick);
     NEnt = item(NOption, &TFormMain::NEntClick);
     NPLCSet = item(NOption, &TFormMain::NPLCSetClick);
-    NPLCSet->setText(QStringLiteral("PLC 설정"));
     for (QAction *hidden : {NDDay, NFormSet, NProgramSeting, NWeatherSet, NEnt})
         hidden->setVisible(false);
 

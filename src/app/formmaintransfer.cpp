@@ -38,7 +38,8 @@ void TFormMain::connectTransfer()
     seams.chooseAnimations = [this](_STSchItem *records, int count) {
         TFormTransferOption form(this, m_session->language());
         form.SetRecords(records, count);
-        form.setScheduleName(m_session->schedule().CurSchName);
+        // The file that goes out: after "No" at the save question, Lumor.Sch.
+        form.setScheduleName(m_transfer->scheduleFile());
         return form.showModal();
     };
     seams.leaveBoardView = [this] {

@@ -1,5 +1,7 @@
 #include "common/accessiblenamer.h"
 
+#include "language/othernames.h"
+
 #include <QAbstractButton>
 #include <QAbstractItemView>
 #include <QAbstractSlider>
@@ -21,11 +23,16 @@
 #include <QTabBar>
 #include <QTextEdit>
 
+#include <optional>
+
 namespace {
 
 // Marks a name this helper gave, so that the next pass may replace it.
 constexpr const char *kGivenName = "lumorGivenAccessibleName";
 constexpr const char *kGivenDescription = "lumorGivenAccessibleDescription";
+constexpr const char *kGivenToolTip = "lumorGivenToolTip";
+
+std::optional<bool> readInKorean;
 
 QString plain(QString text)
 {
@@ -35,6 +42,44 @@ QString plain(QString text)
     text.replace(QLatin1Char('\x01'), QLatin1Char('&'));
     text.replace(QLatin1Char('\n'), QLatin1Char(' '));
     return text.simplified();
+}
+
+// A caption's name in the language in use, or nothing when it is in that
+// language already (or is not one the program writes).
+QString otherName(const QString &plainText)
+{
+    return readInKorean ? OtherNames::nameFor(plainText, *readInKorean) : QString();
+}
+
+QString readAs(const QString &plainText)
+{
+    const QString other = otherName(plainText);
+    return other.isEmpty() ? plainText : other;
+}
+
+// A one-language caption shown on screen: its name in the language in use is
+// its tool tip too, for a sighted user.
+void tipInLanguage(QWidget *widget, const QString &other)
+{
+    const bool givenHere = widget->property(kGivenToolTip).toBool();
+    if (!widget->toolTip().isEmpty() && !givenHere)
+        return;
+    widget->setToolTip(other);
+    widget->setProperty(kGivenToolTip, !other.isEmpty());
+}
+
+// A label, a group or a window whose caption is in one language only is read
+// by its name in the language in use.
+void nameCaption(QWidget *widget, const QString &caption)
+{
+    const bool givenHere = widget->property(kGivenName).toBool();
+    if (!widget->accessibleName().isEmpty() && !givenHere)
+        return;
+    const QString other = otherName(plain(caption));
+    widget->setAccessibleName(other);
+    widget->setProperty(kGivenName, !other.isEmpty());
+    if (!widget->isWindow())
+        tipInLanguage(widget, other);
 }
 
 // A text that says nothing when read out: no letter or digit at all ("...",
@@ -59,7 +104,7 @@ QString captionOf(QLayoutItem *item)
     if (!label || label->isHidden() || label->frameShape() != QFrame::NoFrame)
         return QString();
     const QString text = plain(label->text());
-    return bareSymbol(text) ? QString() : text;
+    return bareSymbol(text) ? QString() : readAs(text);
 }
 
 bool blocks(QLayoutItem *item)
@@ -110,7 +155,7 @@ QString captionAt(QLayout *layout, int index)
     if (auto *form = qobject_cast<QFormLayout *>(layout)) {
         QWidget *label = item->widget() ? form->labelForField(item->widget()) : form->labelForField(item->layout());
         auto *l = qobject_cast<QLabel *>(label);
-        caption = l ? plain(l->text()) : QString();
+        caption = l ? readAs(plain(l->text())) : QString();
     } else if (auto *grid = qobject_cast<QGridLayout *>(layout)) {
         caption = gridCaption(grid, index);
     } else {
@@ -146,7 +191,7 @@ QString groupTitle(const QWidget *widget)
 {
     for (QWidget *p = widget->parentWidget(); p && !p->isWindow(); p = p->parentWidget()) {
         if (auto *group = qobject_cast<QGroupBox *>(p))
-            return group->title().isEmpty() ? plain(group->accessibleName()) : plain(group->title());
+            return group->title().isEmpty() ? plain(group->accessibleName()) : readAs(plain(group->title()));
     }
     return QString();
 }
@@ -165,6 +210,9 @@ void nameControl(QWidget *widget)
             name = plain(button->toolTip());
             if (name.isEmpty())
                 name = layoutCaption(widget);
+        } else if (const QString other = otherName(own); !other.isEmpty() || button->property(kGivenToolTip).toBool()) {
+            name = other;
+            tipInLanguage(button, other);
         }
     } else {
         name = layoutCaption(widget);
@@ -179,7 +227,7 @@ void nameControl(QWidget *widget)
     const bool content = qobject_cast<QAbstractItemView *>(widget) || qobject_cast<QTextEdit *>(widget)
                          || qobject_cast<QPlainTextEdit *>(widget) || qobject_cast<QDateTimeEdit *>(widget);
     for (QWidget *w = widget->window(); content && name.isEmpty() && w; w = w->parentWidget() ? w->parentWidget()->window() : nullptr)
-        name = plain(w->windowTitle());
+        name = readAs(plain(w->windowTitle()));
     if (!namedByForm) {
         widget->setAccessibleName(name);
         widget->setProperty(kGivenName, !name.isEmpty());
@@ -222,6 +270,16 @@ bool AccessibleNamer::isInteractive(const QWidget *widget)
            || qobject_cast<const QTabBar *>(widget) || qobject_cast<const QCalendarWidget *>(widget);
 }
 
+void AccessibleNamer::readCaptionsIn(bool korean)
+{
+    readInKorean = korean;
+}
+
+QString AccessibleNamer::inLanguage(const QString &text)
+{
+    return readAs(plain(text));
+}
+
 QString AccessibleNamer::spokenName(QWidget *widget)
 {
     QAccessibleInterface *face = QAccessible::queryAccessibleInterface(widget);
@@ -231,6 +289,13 @@ QString AccessibleNamer::spokenName(QWidget *widget)
 void AccessibleNamer::nameControls(QWidget *window)
 {
     const QList<QWidget *> children = window->findChildren<QWidget *>();
+    nameCaption(window, window->windowTitle());
+    for (QWidget *widget : children) {
+        if (auto *label = qobject_cast<QLabel *>(widget))
+            nameCaption(label, label->text());
+        else if (auto *group = qobject_cast<QGroupBox *>(widget))
+            nameCaption(group, group->title());
+    }
     QMultiHash<QString, QWidget *> given;
     for (QWidget *widget : children) {
         if (!isInteractive(widget))

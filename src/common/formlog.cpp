@@ -167,7 +167,7 @@ void TFormLog::btnLogSaveClick()
 {
     ModalSeam::FileRequest request;
     request.save = true;
-    request.title = QStringLiteral("Log File Save");
+    request.title = m_language.either("Log File Save", "로그 파일 저장");
     request.folder = m_writer.logFolder();
     request.filter = LogFilter;
     request.suggestedName = Clock::now().date().toString(QStringLiteral("yyyyMMdd")) + QLatin1String(".log");
@@ -189,7 +189,7 @@ void TFormLog::btnLogSaveClick()
 void TFormLog::btnLogOpenClick()
 {
     ModalSeam::FileRequest request;
-    request.title = QStringLiteral("Log File Open");
+    request.title = m_language.either("Log File Open", "로그 파일 열기");
     request.folder = m_writer.logFolder();
     request.filter = LogFilter;
 

@@ -31,7 +31,16 @@
 namespace {
 
 const char *const LineNames[4] = {"RichEdit", "RichEdit2", "RichEdit3", "RichEdit4"};
-const QString CdmaFilter = QStringLiteral("CDMA 파일 (*.cdm);;All files (*)");
+// The editor's own captions, in the language in use.
+QString inLanguage(const _STSetup &setup, const char *english, const char *korean)
+{
+    return FLanguage::eitherFor(setup.LangCode, english, korean);
+}
+
+QString cdmaFilter(const _STSetup &setup)
+{
+    return inLanguage(setup, "CDMA files (*.cdm);;All files (*)", "CDMA 파일 (*.cdm);;All files (*)");
+}
 
 } // namespace
 
@@ -53,15 +62,16 @@ TFormCDMAText::TFormCDMAText(const _STSetup &setup, const WorkingFolders &folder
         b->setToolTip(hint);
         ToolBar->addWidget(b);
     };
-    tool(ToolButtonOpen, "ToolButtonOpen", QStringLiteral("열기"), QStringLiteral("파일열기"));
-    tool(ToolButtonSave, "ToolButtonSave", QStringLiteral("저장"), QStringLiteral("저장하기"));
+    const auto T = [&setup](const char *english, const char *korean) { return inLanguage(setup, english, korean); };
+    tool(ToolButtonOpen, "ToolButtonOpen", T("Open", "열기"), T("Open a file", "파일열기"));
+    tool(ToolButtonSave, "ToolButtonSave", T("Save", "저장"), T("Save the text", "저장하기"));
     ToolBar->addSeparator();
-    tool(ToolButtonUndo, "ToolButtonUndo", QStringLiteral("취소"), QStringLiteral("작업취소하기"));
-    tool(ToolButtonCut, "ToolButtonCut", QStringLiteral("잘라내기"), QStringLiteral("잘라내기"));
-    tool(ToolButtonCopy, "ToolButtonCopy", QStringLiteral("복사"), QStringLiteral("복사하기"));
-    tool(ToolButtonPaste, "ToolButtonPaste", QStringLiteral("붙여넣기"), QStringLiteral("붙여넣기"));
+    tool(ToolButtonUndo, "ToolButtonUndo", T("Undo", "취소"), T("Undo", "작업취소하기"));
+    tool(ToolButtonCut, "ToolButtonCut", T("Cut", "잘라내기"), T("Cut", "잘라내기"));
+    tool(ToolButtonCopy, "ToolButtonCopy", T("Copy", "복사"), T("Copy", "복사하기"));
+    tool(ToolButtonPaste, "ToolButtonPaste", T("Paste", "붙여넣기"), T("Paste", "붙여넣기"));
     ToolBar->addSeparator();
-    ToolBar->addWidget(new QLabel(QStringLiteral(" 글자 "), ToolBar));
+    ToolBar->addWidget(new QLabel(T(" Colour ", " 글자 "), ToolBar));
     ShapeF = new QFrame(ToolBar);
     ShapeF->setObjectName(QStringLiteral("ShapeF"));
     ShapeF->setFixedSize(22, 18);
@@ -70,25 +80,25 @@ TFormCDMAText::TFormCDMAText(const _STSetup &setup, const WorkingFolders &folder
     ShapeF->installEventFilter(this);
     ToolBar->addWidget(ShapeF);
     ToolBar->addSeparator();
-    tool(ToolButtonApply, "ToolButtonApply", QStringLiteral("적용"), QStringLiteral("적용하기"));
+    tool(ToolButtonApply, "ToolButtonApply", T("Apply", "적용"), T("Apply", "적용하기"));
     ToolButtonApply->setCheckable(true);
-    tool(ToolButtonExit, "ToolButtonExit", QStringLiteral("종료"), QStringLiteral("종료"));
+    tool(ToolButtonExit, "ToolButtonExit", T("Close", "종료"), T("Close", "종료"));
 
-    QMenu *file = MainMenu->addMenu(QStringLiteral("파일(&F)"));
-    file->addAction(QStringLiteral("새 문안(&N)"), QKeySequence(QStringLiteral("Ctrl+N")), this, &TFormCDMAText::NNewClick);
-    file->addAction(QStringLiteral("열기(&O)"), QKeySequence(QStringLiteral("Ctrl+O")), this, &TFormCDMAText::NOpenClick);
-    file->addAction(QStringLiteral("저장(&S)"), QKeySequence(QStringLiteral("Ctrl+S")), this, [this] { NSaveClick(); });
-    file->addAction(QStringLiteral("새 이름으로 저장(&A)..."), this, [this] { NSaveAsClick(); });
+    QMenu *file = MainMenu->addMenu(T("&File", "파일(&F)"));
+    file->addAction(T("&New text", "새 문안(&N)"), QKeySequence(QStringLiteral("Ctrl+N")), this, &TFormCDMAText::NNewClick);
+    file->addAction(T("&Open", "열기(&O)"), QKeySequence(QStringLiteral("Ctrl+O")), this, &TFormCDMAText::NOpenClick);
+    file->addAction(T("&Save", "저장(&S)"), QKeySequence(QStringLiteral("Ctrl+S")), this, [this] { NSaveClick(); });
+    file->addAction(T("Save &as...", "새 이름으로 저장(&A)..."), this, [this] { NSaveAsClick(); });
     file->addSeparator();
-    file->addAction(QStringLiteral("종료(&X)"), this, &TFormCDMAText::NExitClick);
-    QMenu *edit = MainMenu->addMenu(QStringLiteral("편집(&E)"));
-    edit->addAction(QStringLiteral("취소(&U)"), QKeySequence(QStringLiteral("Ctrl+Z")), this, &TFormCDMAText::NUndoClick);
+    file->addAction(T("E&xit", "종료(&X)"), this, &TFormCDMAText::NExitClick);
+    QMenu *edit = MainMenu->addMenu(T("&Edit", "편집(&E)"));
+    edit->addAction(T("&Undo", "취소(&U)"), QKeySequence(QStringLiteral("Ctrl+Z")), this, &TFormCDMAText::NUndoClick);
     edit->addSeparator();
-    edit->addAction(QStringLiteral("잘라내기(&T)"), QKeySequence(QStringLiteral("Ctrl+X")), this, &TFormCDMAText::NCutClick);
-    edit->addAction(QStringLiteral("복사(&C)"), QKeySequence(QStringLiteral("Ctrl+C")), this, &TFormCDMAText::NCopyClick);
-    edit->addAction(QStringLiteral("붙여넣기(&P)"), QKeySequence(QStringLiteral("Ctrl+V")), this, &TFormCDMAText::NPasteClick);
-    QMenu *paragraph = MainMenu->addMenu(QStringLiteral("단락(&P)"));
-    paragraph->addAction(QStringLiteral("글자색(&G)..."), this, &TFormCDMAText::NFColorClick);
+    edit->addAction(T("Cu&t", "잘라내기(&T)"), QKeySequence(QStringLiteral("Ctrl+X")), this, &TFormCDMAText::NCutClick);
+    edit->addAction(T("&Copy", "복사(&C)"), QKeySequence(QStringLiteral("Ctrl+C")), this, &TFormCDMAText::NCopyClick);
+    edit->addAction(T("&Paste", "붙여넣기(&P)"), QKeySequence(QStringLiteral("Ctrl+V")), this, &TFormCDMAText::NPasteClick);
+    QMenu *paragraph = MainMenu->addMenu(T("&Paragraph", "단락(&P)"));
+    paragraph->addAction(T("Text &colour...", "글자색(&G)..."), this, &TFormCDMAText::NFColorClick);
 
     connect(ToolButtonOpen, &QToolButton::clicked, this, &TFormCDMAText::NOpenClick);
     connect(ToolButtonSave, &QToolButton::clicked, this, [this] { NSaveClick(); });
@@ -137,7 +147,7 @@ TFormCDMAText::TFormCDMAText(const _STSetup &setup, const WorkingFolders &folder
     setShapeColour(CdmaText::LineColor);
     ActiveLine = 0;
     // A new editor is captioned without a name until one is given.
-    setWindowTitle(QStringLiteral("문안 편집창"));
+    setWindowTitle(inLanguage(m_setup, "Text editor", "문안 편집창"));
     showApplyButton(false);
 }
 
@@ -176,7 +186,7 @@ void TFormCDMAText::SetLineSize(int W, int H)
 void TFormCDMAText::SetFileName(const QString &name)
 {
     FileName = name;
-    setWindowTitle(QStringLiteral("문안 편집 - ") + QFileInfo(name).fileName());
+    setWindowTitle(inLanguage(m_setup, "Text editor - ", "문안 편집 - ") + QFileInfo(name).fileName());
 }
 
 void TFormCDMAText::showApplyButton(bool show)
@@ -295,7 +305,7 @@ bool TFormCDMAText::QuerySave()
 {
     if (!anyModified())
         return true;
-    const int answer = EditorDialogs::ask(this, QStringLiteral("파일 저장"), QFileInfo(FileName).fileName(),
+    const int answer = EditorDialogs::ask(this, inLanguage(m_setup, "Save the file", "파일 저장"), QFileInfo(FileName).fileName(),
                                           EditorDialogs::Buttons::YesNoCancel);
     if (answer == MbFirst)
         return NSaveClick(); // only a save that worked lets the text go
@@ -332,16 +342,16 @@ void TFormCDMAText::NOpenClick()
     if (!QuerySave())
         return;
     ModalSeam::FileRequest request;
-    request.title = QStringLiteral("CDMA 데이터 선택");
+    request.title = inLanguage(m_setup, "Open CDMA data", "CDMA 데이터 선택");
     request.folder = dialogFolder();
-    request.filter = CdmaFilter;
+    request.filter = cdmaFilter(m_setup);
     const QStringList chosen = EditorDialogs::chooseFiles(this, request, QStringLiteral("cdm"));
     if (chosen.isEmpty())
         return;
     const QString path = chosen.constFirst();
     for (int i = 0; i < 4; ++i) {
         if (!LoadLine(i, CdmaText::linePath(path, i))) {
-            EditorDialogs::inform(this, QStringLiteral("파일을 읽을 수 없습니다."));
+            EditorDialogs::inform(this, inLanguage(m_setup, "The file cannot be read.", "파일을 읽을 수 없습니다."));
             break;
         }
     }
@@ -356,7 +366,9 @@ bool TFormCDMAText::saveTo(const QString &path)
     const bool saved = CdmaText::save(documents(), path, qMax(1, m_setup.ModuleWidth), qMax(1, m_setup.ModuleHeight),
                                       m_folders.ExeDir, &error);
     if (!saved)
-        EditorDialogs::inform(this, QStringLiteral("저장 실패\r\n") + error);
+        EditorDialogs::inform(this, inLanguage(m_setup, "Not saved
+", "저장 실패
+") + error);
     else if (!error.isEmpty())
         EditorDialogs::inform(this, error);
     return saved;
@@ -377,16 +389,17 @@ bool TFormCDMAText::NSaveAsClick()
 {
     ModalSeam::FileRequest request;
     request.save = true;
-    request.title = QStringLiteral("CDMA 데이터 저장");
+    request.title = inLanguage(m_setup, "Save CDMA data", "CDMA 데이터 저장");
     request.folder = dialogFolder();
-    request.filter = CdmaFilter;
+    request.filter = cdmaFilter(m_setup);
     const QStringList chosen = EditorDialogs::chooseFiles(this, request, QStringLiteral("cdm"));
     if (chosen.isEmpty())
         return false;
     const QString path = chosen.constFirst();
     if (path != FilePath && QFileInfo::exists(ProgramFolder::findCaseInsensitive(path))
         && EditorDialogs::ask(this, windowTitle(),
-                              boxedText(QFileInfo(path).fileName() + QStringLiteral(" 파일이 이미 있습니다. 바꾸시겠습니까?")),
+                              boxedText(QFileInfo(path).fileName()
+                                        + inLanguage(m_setup, " exists already. Replace it?", " 파일이 이미 있습니다. 바꾸시겠습니까?")),
                               EditorDialogs::Buttons::YesNo)
                != MbFirst)
         return false;

@@ -1,5 +1,7 @@
 #include "content/formframe.h"
 
+#include "language/flanguage.h"
+
 #include "common/messageboxrequest.h"
 #include "common/modalseam.h"
 #include "common/setup.h"
@@ -110,7 +112,7 @@ TFormFrame::TFormFrame(const _STSetup &setup, const WorkingFolders &folders, QWi
     pnPreview->setObjectName(QStringLiteral("pnPreview"));
     Image1 = new QLabel(pnPreview);
     Image1->setObjectName(QStringLiteral("Image1"));
-    Image1->setToolTip(QStringLiteral("내용보기 화면"));
+    Image1->setToolTip(FLanguage::eitherFor(m_setup.LangCode, "Content", "내용보기 화면"));
     Image1->setFixedSize(PreviewWidth, PreviewHeight);
     auto *centre = new QGridLayout(pnPreview);
     centre->addWidget(Image1, 0, 0, Qt::AlignCenter);
@@ -341,7 +343,7 @@ bool TFormFrame::sbSaveFrameClick()
     if (CurFrameName != FrameFileName) {
         ModalSeam::FileRequest request;
         request.save = true;
-        request.title = QStringLiteral("Frame File Open");
+        request.title = FLanguage::eitherFor(m_setup.LangCode, "Frame File Open", "프레임 파일 저장");
         request.folder = movieFolder();
         request.filter = FrameFilter;
         const QStringList chosen = EditorDialogs::chooseFiles(this, request, QStringLiteral("ffd"));
@@ -413,7 +415,7 @@ void TFormFrame::sbOpenFrameClick()
     if (!QuerySave(0))
         return;
     ModalSeam::FileRequest request;
-    request.title = QStringLiteral("Open Frame File");
+    request.title = FLanguage::eitherFor(m_setup.LangCode, "Open Frame File", "프레임 파일 열기");
     request.folder = movieFolder();
     request.filter = QStringLiteral("Frame File (*.ffd *.frm);;All files (*)");
     const QStringList chosen = EditorDialogs::chooseFiles(this, request, QStringLiteral("ffd"));
@@ -427,7 +429,7 @@ void TFormFrame::sbOpenFrameClick()
 bool TFormFrame::LoadFrameImages()
 {
     ModalSeam::FileRequest request;
-    request.title = QStringLiteral("Open Image File");
+    request.title = FLanguage::eitherFor(m_setup.LangCode, "Open Image File", "그림 파일 열기");
     request.folder = imageFolder();
     request.filter = QStringLiteral("Image File (*.bmp);;All files (*)");
     const QStringList chosen = EditorDialogs::chooseFiles(this, request, QStringLiteral("bmp"), true);

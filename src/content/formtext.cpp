@@ -858,7 +858,7 @@ bool TFormText::NSaveAsClick()
     }
     const WorkingFolders &f = m_context.folders;
     const QString suggested = QStringLiteral("%1x%2-").arg(m_context.setup.ModuleHeight).arg(m_context.setup.ModuleWidth);
-    QString chosen = chooseFile(true, QStringLiteral("Text Data File Save"), f.path(f.TextDir),
+    QString chosen = chooseFile(true, m_context.language.either("Text Data File Save", "문안 파일 저장"), f.path(f.TextDir),
                                 QStringLiteral("Text File (*.lag);;All files (*.*) (*.lag)"), suggested);
     if (chosen.isEmpty())
         return false;
@@ -887,7 +887,7 @@ void TFormText::NOpenClick()
         return;
     const WorkingFolders &f = m_context.folders;
     const QString chosen =
-        chooseFile(false, QStringLiteral("Select Text Data"), f.path(f.TextDir),
+        chooseFile(false, m_context.language.either("Select Text Data", "문안 선택"), f.path(f.TextDir),
                    QStringLiteral("Text File (*.lag);;D-Day File (DDay.lag2);;All files (*.*) (*.lag)"), QString());
     if (chosen.isEmpty())
         return;
@@ -923,7 +923,7 @@ void TFormText::loadSidePicture(const QString &path, bool cut)
 void TFormText::SpeedButtonPathClick()
 {
     const WorkingFolders &f = m_context.folders;
-    const QString chosen = chooseFile(false, QStringLiteral("Select Image File"), f.path(f.ImageDir),
+    const QString chosen = chooseFile(false, m_context.language.either("Select Image File", "그림 파일 선택"), f.path(f.ImageDir),
                                       QStringLiteral("Image File (*.bmp);;All files (*.*) (*.bmp)"), QString());
     if (chosen.isEmpty())
         return;

@@ -80,19 +80,19 @@ void TFormText::buildDesign()
 
     auto *pmOption = new QMenu(this);
     pmOption->setObjectName(QStringLiteral("pmOption"));
-    NSeting = action(QStringLiteral("폼셋팅"), "NSeting", this);
-    NPosition = action(QStringLiteral("폼위치 셋팅"), "NPosition", this);
+    NSeting = action(lang.either("Form setup", "폼셋팅"), "NSeting", this);
+    NPosition = action(lang.either("Form position", "폼위치 셋팅"), "NPosition", this);
     NDDay = action(lang.text(Caption::MenuDDay), "NDDay", this);
     NDDay->setCheckable(true);
     const char *templateNames[3] = {"NLarge", "NMiddle", "NSmall"};
-    const QString templateTexts[3] = {QStringLiteral("대형"), QStringLiteral("중형"), QStringLiteral("소형")};
+    const QString templateTexts[3] = {lang.either("Large", "대형"), lang.either("Middle", "중형"), lang.either("Small", "소형")};
     for (int i = 0; i < 3; ++i) {
         NTemplate[size_t(i)] = action(templateTexts[i], templateNames[i], this);
         NTemplate[size_t(i)]->setCheckable(true);
     }
-    NTop = action(QStringLiteral("항상 위"), "NTop", this);
+    NTop = action(lang.either("Always on top", "항상 위"), "NTop", this);
     NTop->setCheckable(true);
-    NWordWrap = action(QStringLiteral("자동 줄바꿈"), "NWordWrap", this);
+    NWordWrap = action(lang.either("Word wrap", "자동 줄바꿈"), "NWordWrap", this);
     NWordWrap->setCheckable(true);
     pmOption->addActions({NSeting, NPosition, NDDay, NTemplate[0], NTemplate[1], NTemplate[2], NTop, NWordWrap});
 
@@ -108,7 +108,7 @@ void TFormText::buildDesign()
     };
     tbFile = menuButton(lang.text(Caption::FormTextMenuFile), "tbFile", pmFile);
     tbEdit = menuButton(lang.text(Caption::FormTextMenuEdit), "tbEdit", pmEdit);
-    tbOption = menuButton(QStringLiteral("옵션"), "tbOption", pmOption);
+    tbOption = menuButton(lang.either("Options", "옵션"), "tbOption", pmOption);
     // The option menu is for the service staff: not on the bar.
     ToolBarMain->actions().last()->setVisible(false);
 

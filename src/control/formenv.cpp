@@ -1,5 +1,7 @@
 #include "control/formenv.h"
 
+#include "common/accessiblenamer.h"
+
 #include "common/formcalendar.h"
 #include "common/paddedspinbox.h"
 #include "common/setup.h"
@@ -57,7 +59,7 @@ void TFormEnv::buildDesign()
     const std::pair<QSpinBox *, const char *> parts[] = {
         {UpDownYear, "년"}, {UpDownMonth, "월"}, {UpDownDate, "일"}, {UpDownHour, "시"}};
     for (const auto &[box, unit] : parts) {
-        box->setAccessibleName(QString::fromUtf8(unit));
+        box->setAccessibleName(AccessibleNamer::inLanguage(QString::fromUtf8(unit)));
         dates->addWidget(box);
         dates->addWidget(new QLabel(QString::fromUtf8(unit), GroupBox1));
     }

@@ -132,7 +132,7 @@ void TFormGolfDataTime::BtnSendClick()
 void TFormGolfDataTime::SpeedButtonPathClick()
 {
     ModalSeam::FileRequest request;
-    request.title = QStringLiteral("Open Data File");
+    request.title = m_language.either("Open Data File", "데이터 파일 열기");
     request.filter = QStringLiteral("Data File (*.txt *.dat);;All files (*)");
     const QString current = LabeledEditPath->text();
     request.folder = (current.isEmpty() || current == QLatin1String(" ")) ? m_sysDir : current;

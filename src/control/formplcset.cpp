@@ -61,10 +61,13 @@ void TFormPLCSet::buildControls()
     CBDisplay->setMinimumWidth(150);
     Label8->hide();
     CBDisplay->hide();
-    BitBtnOk = new QPushButton(QStringLiteral("적용(&A)"), this);
+    // Designed in Korean; the caption table has them in English.
+    BitBtnOk = new QPushButton(L.isKorean() ? QStringLiteral("적용(&A)") : QLatin1Char('&') + L.text(Caption::BtnApply),
+                               this);
     BitBtnOk->setObjectName(QStringLiteral("BitBtnOk"));
     BitBtnOk->setAutoDefault(false);
-    BitBtnCancel = new QPushButton(QStringLiteral("취소 (&C)"), this);
+    BitBtnCancel = new QPushButton(
+        L.isKorean() ? QStringLiteral("취소 (&C)") : QLatin1Char('&') + L.text(Caption::BtnCancel), this);
     BitBtnCancel->setObjectName(QStringLiteral("BitBtnCancel"));
     bottom->addWidget(Label8);
     bottom->addWidget(CBDisplay);

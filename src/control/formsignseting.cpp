@@ -66,12 +66,13 @@ void TFormSignSeting::buildControls()
     language->addWidget(cbLanguage, 1);
     main->addWidget(rgLanguage);
 
-    // Designed in Korean and never replaced from the language file.
-    auto *gbDispType = named(new QGroupBox(QStringLiteral("표출 타입"), this), "gbDispType");
+    auto *gbDispType = named(new QGroupBox(L.text(Caption::FormSignSetinggbDispType), this), "gbDispType");
     auto *disp = new QGridLayout(gbDispType);
     cbDispType = named(new QComboBox(gbDispType), "cbDispType");
     cbDispType->addItems({QStringLiteral("16D"), QStringLiteral("8D"), QStringLiteral("4D")});
-    BtnDispType = named(new QPushButton(QStringLiteral("적용(&A)"), gbDispType), "BtnDispType");
+    // Designed in Korean; the caption table has both in English.
+    const QString apply = L.isKorean() ? QStringLiteral("적용(&A)") : QLatin1Char('&') + L.text(Caption::BtnApply);
+    BtnDispType = named(new QPushButton(apply, gbDispType), "BtnDispType");
     Label6 = named(new QLabel(L.text(Caption::CBSignBoard), gbDispType), "Label6");
     CBDisplay2 = named(new QComboBox(gbDispType), "CBDisplay2");
     Label6->hide();

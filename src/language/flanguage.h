@@ -66,6 +66,11 @@ public:
     static QString languageFilePath(const QString &exeDir, const QString &langCode);
     // The Korean table for "kor" in any letter case, the English one otherwise.
     static bool usesKoreanTable(const QString &langCode);
+    // As either(), for a window that has the language code but no FLanguage.
+    static QString eitherFor(const QString &langCode, const char *english, const char *korean)
+    {
+        return QString::fromUtf8(usesKoreanTable(langCode) ? korean : english);
+    }
     // Code page of a language file that has no BOM and is not valid UTF-8:
     // Korean for every language.
     static const char *legacyCodePage(const QString &langCode);

@@ -49,7 +49,7 @@ ModalSeam::FileRequest ContentChoice::request(Dialog dialog) const
     const ScheduleFolders &f = m_schedule.Folders;
     ModalSeam::FileRequest r;
     r.save = false;
-    r.title = Title;
+    r.title = m_schedule.language().isKorean() ? KoreanTitle : Title;
     switch (dialog) {
     case Dialog::Text:
         r.folder = ProgramFolder::findCaseInsensitive(f.ExeDir + f.TextDir);

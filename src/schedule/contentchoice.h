@@ -48,6 +48,7 @@ public:
     ModalSeam::FileRequest request(Dialog dialog) const;
 
     static inline const QString Title = QStringLiteral("Select File");
+    static inline const QString KoreanTitle = QStringLiteral("파일 선택");
 
 private:
     Outcome chooseFile_(Dialog dialog, int row);

@@ -38,12 +38,26 @@ void ScheduleCellDelegate::paint(QPainter *painter, const QStyleOptionViewItem &
     painter->restore();
 }
 
+QString ScheduleCellDelegate::columnName(const QAbstractItemModel &model, int column)
+{
+    // Read out by its column's heading; the direction columns of the zones
+    // share theirs ("Direct"), so each is told apart by the effect column
+    // before it ("MainEffect Direct", "LeftEffect Direct").
+    const auto heading = [&model](int c) { return model.headerData(c, Qt::Horizontal).toString().simplified(); };
+    const QString own = heading(column);
+    int alike = 0;
+    for (int c = 0; c < model.columnCount(); ++c)
+        alike += heading(c) == own ? 1 : 0;
+    if (alike < 2 || column == 0)
+        return own;
+    return heading(column - 1) + QLatin1Char(' ') + own;
+}
+
 QWidget *ScheduleCellDelegate::createEditor(QWidget *parent, const QStyleOptionViewItem &, const QModelIndex &index) const
 {
     auto *combo = new QComboBox(parent);
     combo->setObjectName(QStringLiteral("CellComboBox"));
-    // Read out by its column's heading.
-    combo->setAccessibleName(index.model()->headerData(index.column(), Qt::Horizontal).toString().simplified());
+    combo->setAccessibleName(columnName(*index.model(), index.column()));
     QFont font = combo->font();
     font.setPointSize(10);
     combo->setFont(font);

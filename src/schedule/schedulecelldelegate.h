@@ -28,6 +28,8 @@ public:
     QComboBox *editor() const { return m_editor; }
     // Closes the open editor without writing.
     void dropEditor();
+    // What a column's list is read out as.
+    static QString columnName(const QAbstractItemModel &model, int column);
 
     void paint(QPainter *painter, const QStyleOptionViewItem &option, const QModelIndex &index) const override;
     QWidget *createEditor(QWidget *parent, const QStyleOptionViewItem &option,

@@ -178,7 +178,7 @@ void ScheduleCommands::BOpenClick()
         return;
     ModalSeam::FileRequest request;
     request.save = false;
-    request.title = OpenTitle;
+    request.title = m_schedule.language().isKorean() ? KoreanOpenTitle : OpenTitle;
     request.folder = scheduleFolder();
     request.filter = Filter;
     const QString chosen = seams.chooseFile ? seams.chooseFile(request) : QString();
@@ -262,7 +262,7 @@ void ScheduleCommands::BSaveAsClick()
     }
     ModalSeam::FileRequest request;
     request.save = true;
-    request.title = SaveTitle;
+    request.title = m_schedule.language().isKorean() ? KoreanSaveTitle : SaveTitle;
     request.folder = scheduleFolder();
     request.filter = Filter;
     request.suggestedName = QStringLiteral("%1x%2-").arg(s.setup().ModuleHeight).arg(s.setup().ModuleWidth);

@@ -56,6 +56,8 @@ public:
 
     static inline const QString OpenTitle = QStringLiteral("Open Schedule File");
     static inline const QString SaveTitle = QStringLiteral("Schedule File Save");
+    static inline const QString KoreanOpenTitle = QStringLiteral("스케줄 파일 열기");
+    static inline const QString KoreanSaveTitle = QStringLiteral("스케줄 파일 저장");
     static inline const QString Filter = QStringLiteral("Schedule File (*.Sch);;All files (*.*)");
 
     explicit ScheduleCommands(Schedule &schedule, QObject *parent = nullptr);

@@ -118,6 +118,12 @@ QString SignDataTransfer::outcomeText(const Result &r) const
 {
     switch (r.outcome) {
     case Outcome::Done:
+        // A complete transfer that left animations out says so: the sign has
+        // their entries but not their files.
+        if (m_moviesLeftOut > 0)
+            return text("transfer complete; %1 animation(s) not sent (not ticked in the Transfer Option window)",
+                        "전송 완료; 애니 %1개는 보내지 않았습니다 (전송 옵션 창에서 선택하지 않음)")
+                .arg(m_moviesLeftOut);
         return text("transfer complete", "전송 완료");
     case Outcome::Cancelled:
         return text("transfer cancelled", "전송 취소");
@@ -312,7 +318,10 @@ std::optional<SignDataTransfer::Result> SignDataTransfer::check(Plan &plan)
     // frames fit the sign's one-byte count.
     plan.movies.clear();
     plan.totalBlocks = 0;
+    m_moviesLeftOut = 0;
     for (int r = 0; r < count; ++r) {
+        if (record(r).FileType == ftFrame && record(r).Send == 0)
+            ++m_moviesLeftOut;
         if (record(r).FileType != ftFrame || record(r).Send == 0)
             continue;
         Plan::Movie m;

@@ -151,6 +151,9 @@ private:
     bool m_multi = false;
     QString m_prefix;
     int m_fileNumber = 0;
+    // Animation records left unticked in the options window: their schedule
+    // entries go out, their files do not.
+    int m_moviesLeftOut = 0;
     bool m_lastWasNak = false;
     bool m_failureBox = false;
     QString m_scheduleFile;

@@ -409,7 +409,8 @@ QString TFormUserSet::chooseSignFile(bool save)
     QDir().mkpath(folder);
     ModalSeam::FileRequest request;
     request.save = save;
-    request.title = save ? QStringLiteral("Save SignBoard Setup File") : QStringLiteral("Open SignBoard Setup File");
+    request.title = save ? language().either("Save SignBoard Setup File", "전광판 목록 저장")
+                         : language().either("Open SignBoard Setup File", "전광판 목록 열기");
     request.folder = folder;
     request.filter = SignFileFilter;
     // Saving starts at the list in use, as a plain "save" would write it.

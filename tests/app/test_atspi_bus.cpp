@@ -9,6 +9,7 @@
 #include "schedule/schedule.h"
 
 #include <QAbstractItemView>
+#include <QAbstractButton>
 #include <QAction>
 #include <QApplication>
 #include <QComboBox>
@@ -33,6 +34,7 @@
 #include "whilemodal.h"
 #include "support/testfiles.h"
 
+#include <algorithm>
 #include <functional>
 
 namespace {
@@ -147,7 +149,7 @@ int expectEntriesHeard(QWidget &window, const QString &what)
     }
     if (combos.isEmpty())
         return 0;
-    const QJsonObject tree = readOverBus(window.windowTitle(), names);
+    const QJsonObject tree = readOverBus(AccessibleNamer::spokenName(&window), names);
     if (tree.isEmpty())
         return 0;
     for (qsizetype i = 0; i < combos.size(); ++i) {
@@ -168,6 +170,51 @@ int expectEntriesHeard(QWidget &window, const QString &what)
             << "\", the bus gives " << describe(heard).toStdString();
     }
     return int(combos.size());
+}
+
+bool hasHangul(const QString &text)
+{
+    return std::any_of(text.begin(), text.end(), [](QChar c) {
+        const char16_t u = c.unicode();
+        return (u >= 0xAC00 && u <= 0xD7A3) || (u >= 0x3131 && u <= 0x318E) || (u >= 0x1100 && u <= 0x11FF);
+    });
+}
+
+// The names and descriptions over the bus that have Korean in them, but for
+// the user's own data: a drop-down's entries (sign names, font names), list
+// and table entries (file names), what a text field holds.
+void collectKorean(const QJsonObject &node, QStringList &found)
+{
+    const QString role = node.value(QLatin1String("role")).toString();
+    for (const char *key : {"name", "description"}) {
+        const QString text = node.value(QLatin1String(key)).toString();
+        if (hasHangul(text))
+            found << role + QStringLiteral(" \"") + text + QLatin1Char('"');
+    }
+    if (role == QLatin1String("combo box") || role == QLatin1String("list") || role == QLatin1String("table"))
+        return;
+    for (const QJsonObject &child : childrenOf(node))
+        collectKorean(child, found);
+}
+
+// What a screen reader reads of the window in the language in use: in
+// English no name with Korean in it but the user's data; in Korean the window
+// is not read by an English title.
+void expectReadInLanguage(QWidget &window, bool korean, const QString &what)
+{
+    const QString title = AccessibleNamer::spokenName(&window);
+    const QJsonObject tree = readOverBus(title, {});
+    if (tree.isEmpty())
+        return;
+    const QString heard = tree.value(QLatin1String("name")).toString();
+    if (korean) {
+        EXPECT_TRUE(heard.isEmpty() || hasHangul(heard)) << what.toStdString() << ": the window is read as \""
+                                                         << heard.toStdString() << "\"";
+        return;
+    }
+    QStringList found;
+    collectKorean(tree, found);
+    EXPECT_TRUE(found.isEmpty()) << what.toStdString() << ": " << found.join(QStringLiteral(", ")).toStdString();
 }
 
 bool onTheBus()
@@ -217,6 +264,7 @@ protected:
         });
         return checked;
     }
+    static bool korean() { return GetParam() == std::string("kor"); }
 };
 
 } // namespace
@@ -255,7 +303,7 @@ TEST_P(AtspiBusTest, TheGridsListsShowWithTheCellsEntryMarked)
         const QString entry = spokenEntry(list, list->currentText());
         EXPECT_FALSE(entry.isEmpty()) << int(role) << ": the list opens with nothing marked";
         const QString name = AccessibleNamer::spokenName(list);
-        const QJsonObject tree = readOverBus(m.windowTitle(), {name});
+        const QJsonObject tree = readOverBus(AccessibleNamer::spokenName(&m), {name});
         const std::optional<QJsonObject> node = findNode(tree, QStringLiteral("combo box"), name);
         ASSERT_TRUE(node) << int(role) << ": no list named \"" << name.toStdString() << "\" on the bus";
         const HeardEntry heard = heardEntry(*node);
@@ -264,6 +312,29 @@ TEST_P(AtspiBusTest, TheGridsListsShowWithTheCellsEntryMarked)
             << describe(heard).toStdString();
         QTest::keyClick(list->view(), Qt::Key_Escape);
         ASSERT_TRUE(QTest::qWaitFor([&m] { return !m.findChild<QComboBox *>(QStringLiteral("CellComboBox")); }));
+    }
+}
+
+TEST_P(AtspiBusTest, EveryWindowIsReadInTheLanguageInUse)
+{
+    TFormMain &m = start(true);
+    for (int key : {Qt::Key_F3, Qt::Key_F6})
+        m.ApplicationEvents1ShortCut(key); // the reset and form-send buttons
+    expectReadInLanguage(m, korean(), QStringLiteral("main window"));
+    for (const char *item : {"NPort", "NProgramSeting", "NWeatherSet", "NControl", "NPowerOnOff", "NEnt", "NPLCSet",
+                             "NEnv", "NGolfColor", "NReceiveTime", "NAbout"}) {
+        QAction *action = ctl<QAction>(m, item);
+        ASSERT_NE(action, nullptr);
+        whileModal([&] { action->trigger(); }, [&](QDialog &dialog) {
+            expectReadInLanguage(dialog, korean(), QLatin1String(item));
+            dialog.reject();
+        });
+    }
+    for (const char *button : {"BitBtnText", "BitBtnCDMA"}) {
+        whileModal([&] { ctl<QAbstractButton>(m, button)->click(); }, [&](QDialog &dialog) {
+            expectReadInLanguage(dialog, korean(), QLatin1String(button));
+            dialog.reject();
+        });
     }
 }
 

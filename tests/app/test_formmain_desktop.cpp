@@ -26,6 +26,8 @@
 #include <QAction>
 #include <QApplication>
 #include <QDialog>
+#include <QGroupBox>
+#include <QLabel>
 #include <QMenu>
 #include <QMenuBar>
 #include <QTest>
@@ -127,6 +129,63 @@ QStringList unnamedControls(QWidget &window)
     return faults;
 }
 
+// Hangul syllables and letters.
+bool hasHangul(const QString &text)
+{
+    return std::any_of(text.begin(), text.end(), [](QChar c) {
+        const char16_t u = c.unicode();
+        return (u >= 0xAC00 && u <= 0xD7A3) || (u >= 0x3131 && u <= 0x318E) || (u >= 0x1100 && u <= 0x11FF);
+    });
+}
+
+// What a screen reader reads that is not in the language in use: in English,
+// a name or description with Korean in it (a control's, a label's, a group's,
+// the window's); in Korean, a window read by an English title. The fixture's
+// own data (sign names, file names) is all Latin.
+QStringList readInTheOtherLanguage(QWidget &window, bool korean)
+{
+    QStringList faults;
+    const auto read = [](QWidget *w, QAccessible::Text what) {
+        QAccessibleInterface *face = QAccessible::queryAccessibleInterface(w);
+        return face ? face->text(what).simplified() : QString();
+    };
+    const QString title = read(&window, QAccessible::Name);
+    if (korean) {
+        if (!title.isEmpty() && !hasHangul(title))
+            faults << QStringLiteral("the window is read as \"%1\"").arg(title);
+        return faults;
+    }
+    QList<QWidget *> widgets = window.findChildren<QWidget *>();
+    widgets.prepend(&window);
+    // Hidden controls too: the bus offers them to a screen reader.
+    for (QWidget *w : widgets) {
+        if (w != &window && w->window() != &window)
+            continue;
+        if (w != &window && !AccessibleNamer::isInteractive(w) && !qobject_cast<QLabel *>(w) && !qobject_cast<QGroupBox *>(w))
+            continue;
+        for (QAccessible::Text what : {QAccessible::Name, QAccessible::Description}) {
+            const QString text = read(w, what);
+            if (hasHangul(text))
+                faults << QStringLiteral("%1 %2 \"%3\"").arg(QLatin1String(w->metaObject()->className()), w->objectName(), text);
+        }
+    }
+    // Menu items are read by their text.
+    for (QMenu *menu : window.findChildren<QMenu *>()) {
+        for (QAction *action : menu->actions()) {
+            if (hasHangul(action->text()))
+                faults << QStringLiteral("menu item %1 \"%2\"").arg(action->objectName(), action->text());
+        }
+    }
+    return faults;
+}
+
+void expectReadInLanguage(QWidget &window, bool korean, const QString &what)
+{
+    const QStringList faults = readInTheOtherLanguage(window, korean);
+    EXPECT_TRUE(faults.isEmpty()) << what.toStdString() << " (" << window.metaObject()->className()
+                                  << "): " << faults.join(QStringLiteral(", ")).toStdString();
+}
+
 void expectAllNamed(QWidget &window, const QString &what)
 {
     const QStringList missing = unnamedControls(window);
@@ -137,11 +196,14 @@ void expectAllNamed(QWidget &window, const QString &what)
 class DesktopTest : public MainWindowFixture, public ::testing::WithParamInterface<const char *>
 {
 protected:
+    static bool korean() { return GetParam() == std::string("kor"); }
     TFormMain &startIn(const char *langCode, const QByteArray &settings = {})
     {
         writeAll(exeDir + QStringLiteral("lumor.ini"), "[Main]\r\n" + settings);
         TFormMain &m = start();
         m.loadSignList();
+        // As a start in that language: windows that know only the code read it.
+        m.session().setup().LangCode = QLatin1String(langCode);
         m.LoadLanguage(QLatin1String(langCode));
         return m;
     }
@@ -158,6 +220,7 @@ protected:
                 return;
             seen = true;
             expectAllNamed(*dialog, what);
+            expectReadInLanguage(*dialog, korean(), what);
             if (inside)
                 inside(*dialog);
             QTest::keyClick(dialog, Qt::Key_Escape);
@@ -184,6 +247,7 @@ TEST_P(DesktopTest, EveryWindowNamesItsControlsAndClosesOnEscape)
     for (int key : {Qt::Key_F3, Qt::Key_F6})
         m.ApplicationEvents1ShortCut(key); // the reset and form-send buttons
     expectAllNamed(m, QStringLiteral("main window"));
+    expectReadInLanguage(m, korean(), QStringLiteral("main window"));
 
     // Every menu command that opens a window, the hidden ones included.
     for (const char *item : {"NPort", "NDDay", "NFormSet", "NProgramSeting", "NWeatherSet", "NControl",
@@ -244,6 +308,7 @@ TEST_P(DesktopTest, EveryWindowNamesItsControlsAndClosesOnEscape)
         TFormTransfer progress(&m, m.transfer(), language);
         progress.show();
         expectAllNamed(progress, QStringLiteral("transfer progress"));
+        expectReadInLanguage(progress, korean(), QStringLiteral("transfer progress"));
     }
     {
         TFormMessage box(&m);
@@ -253,6 +318,54 @@ TEST_P(DesktopTest, EveryWindowNamesItsControlsAndClosesOnEscape)
         box.setup(request, language.text(Caption::MessageCaption));
         visitModal(QStringLiteral("message box"), runModal(box));
     }
+}
+
+// What the program keeps hidden until a service key shows it, captions the
+// caption table has in the language in use, and the file choosers' titles.
+TEST_P(DesktopTest, HiddenCaptionsAndFileChoosersInTheLanguageInUse)
+{
+    TFormMain &m = startIn(GetParam());
+    m.show();
+    // The bell and its time are named by their designed Korean captions.
+    for (const char *name : {"cbSoundSec", "cbSound", "BitBtnSound"}) {
+        const QString spoken = AccessibleNamer::spokenName(ctl<QWidget>(m, name));
+        EXPECT_EQ(hasHangul(spoken), korean()) << name << " \"" << spoken.toStdString() << "\"";
+    }
+    // The link settings' CDMA part, which F1 shows.
+    visitModal(QStringLiteral("NPort"), [&] { ctl<QAction>(m, "NPort")->trigger(); }, [&](QDialog &dialog) {
+        m.ApplicationEvents1ShortCut(Qt::Key_F1);
+        AccessibleNamer::nameControls(&dialog);
+        expectReadInLanguage(dialog, korean(), QStringLiteral("NPort with CDMA"));
+    });
+
+    // Shown in the language in use where the caption table has the caption.
+    EXPECT_EQ(ctl<QLabel>(m, "pnFileKind")->text(), korean() ? QStringLiteral("파일종류") : QStringLiteral("FileType"));
+    EXPECT_EQ(ctl<QAction>(m, "NPLCSet")->text(), korean() ? QStringLiteral("PLC 설정") : QStringLiteral("PLC Setup"));
+    visitModal(QStringLiteral("NProgramSeting"), [&] { ctl<QAction>(m, "NProgramSeting")->trigger(); },
+               [&](QDialog &dialog) {
+                   EXPECT_EQ(ctl<QGroupBox>(dialog, "gbDispType")->title(),
+                             korean() ? QStringLiteral("표출 타입") : QStringLiteral("Display Type"));
+                   EXPECT_EQ(ctl<QPushButton>(dialog, "BtnDispType")->text(),
+                             korean() ? QStringLiteral("적용(&A)") : QStringLiteral("&Apply"));
+               });
+    visitModal(QStringLiteral("NPLCSet"), [&] { ctl<QAction>(m, "NPLCSet")->trigger(); }, [&](QDialog &dialog) {
+        EXPECT_EQ(ctl<QPushButton>(dialog, "BitBtnCancel")->text(),
+                  korean() ? QStringLiteral("취소 (&C)") : QStringLiteral("&Cancel"));
+    });
+
+    ctl<QAbstractButton>(m, "BOpen")->click();
+    {
+        TFormFrame frames(m.session().setup(), m.session().folders(), &m);
+        frames.sbOpenFrameClick();
+    }
+    {
+        TFormCDMAText cdma(m.session().setup(), m.session().folders(), &m);
+        cdma.NOpenClick();
+        cdma.NSaveAsClick();
+    }
+    ASSERT_EQ(fileRequests.size(), 4); // Open, the frame editor's open, the CDMA editor's two
+    for (const ModalSeam::FileRequest &r : fileRequests)
+        EXPECT_EQ(hasHangul(r.title), korean()) << r.title.toStdString();
 }
 
 INSTANTIATE_TEST_SUITE_P(BothLanguages, DesktopTest, ::testing::Values("kor", "eng"));

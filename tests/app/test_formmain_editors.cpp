@@ -197,7 +197,7 @@ TEST_F(MainWindowEditorsTest, ModifyOnACdmaRowEditsTheTextAndTakesItsName)
     });
     asked.clear();
     QTest::mouseClick(ctl<QPushButton>(m, "BModify"), Qt::LeftButton);
-    EXPECT_EQ(title, QStringLiteral("문안 편집 - Sale.cdm"));
+    EXPECT_EQ(title, QStringLiteral("Text editor - Sale.cdm")); // in the language in use
     EXPECT_EQ(first, QStringLiteral("hello"));
     EXPECT_EQ(width, 96);
     ASSERT_GE(asked.size(), 1);
@@ -224,7 +224,7 @@ TEST_F(MainWindowEditorsTest, CdmaButtonOpensANewText)
         editor.NExitClick();
     });
     ctl<QPushButton>(m, "BitBtnCDMA")->click();
-    EXPECT_EQ(title, QStringLiteral("문안 편집창"));
+    EXPECT_EQ(title, QStringLiteral("Text editor"));
     EXPECT_EQ(width, 98);
     EXPECT_FALSE(applyShown);
 }

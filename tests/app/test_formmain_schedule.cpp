@@ -1,6 +1,8 @@
 #include "app/formmain.h"
+#include "common/accessiblenamer.h"
 #include "common/modalseam.h"
 #include "platform/clock.h"
+#include "schedule/schedulecelldelegate.h"
 #include "schedule/stschitem.h"
 
 #include <QAbstractItemView>
@@ -288,4 +290,29 @@ TEST_F(MainWindowScheduleTest, SaveWritesOntoACardLinkedAsSdMemoryAndARestartKee
     main.reset();
     start();
     cardKept();
+}
+
+// The zones' direction columns share their heading: each list is read with
+// the effect column of its zone.
+TEST_F(MainWindowScheduleTest, EachZonesDirectionListIsReadWithItsZone)
+{
+    TFormMain &m = start();
+    m.show();
+    QApplication::setActiveWindow(&m);
+    ASSERT_TRUE(QTest::qWaitForWindowActive(&m));
+    QTableView *view = ctl<QTableView>(m, "StringGrid");
+    const FLanguage &L = m.session().language();
+    for (int column : {3, 5})
+        ASSERT_EQ(view->model()->headerData(column, Qt::Horizontal).toString(), L.text(Caption::FormMainGrid3));
+    // The main zone's list as it opens (the side zone's opens once its effect is set).
+    view->setCurrentIndex(view->model()->index(0, 3));
+    view->setFocus();
+    QTest::keyClick(view, Qt::Key_Return);
+    QComboBox *list = m.findChild<QComboBox *>(QStringLiteral("CellComboBox"));
+    ASSERT_NE(list, nullptr);
+    EXPECT_EQ(AccessibleNamer::spokenName(list),
+              L.text(Caption::FormMainGrid2) + QLatin1Char(' ') + L.text(Caption::FormMainGrid3));
+    EXPECT_EQ(ScheduleCellDelegate::columnName(*view->model(), 5),
+              L.text(Caption::FormMainGrid4) + QLatin1Char(' ') + L.text(Caption::FormMainGrid5));
+    EXPECT_EQ(ScheduleCellDelegate::columnName(*view->model(), 2), L.text(Caption::FormMainGrid2));
 }

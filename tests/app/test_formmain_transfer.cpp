@@ -20,6 +20,7 @@
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
+#include <QLabel>
 #include <QMenuBar>
 #include <QPushButton>
 #include <QRadioButton>
@@ -227,6 +228,30 @@ TEST_F(MainWindowTransferTest, ATransferTheCardCannotTakeSaysTheFileAndWhy)
     EXPECT_TRUE(sign.frames().isEmpty());
     // The parameter block the start-up writes, and nothing of the build.
     EXPECT_EQ(QDir(sd).entryList(QDir::Files | QDir::Hidden), QStringList{"PARAM000.LMX"});
+}
+
+// "No" at the save question sends the grid as Lumor.Sch: the options window
+// names that file, not the schedule open in the grid, and the end of a
+// transfer that left the animation unticked counts it.
+TEST_F(MainWindowTransferTest, AfterNoTheOptionsNameTheFileSentAndTheEndCountsWhatWasLeftOut)
+{
+    TFormMain &m = start();
+    m.session().schedule().SchSaved = false;
+    QString named;
+    QTimer::singleShot(0, &m, [&] {
+        auto *options = qobject_cast<TFormTransferOption *>(QApplication::activeModalWidget());
+        ASSERT_NE(options, nullptr);
+        named = options->findChild<QLabel *>(QStringLiteral("LabelSchedule"))->text();
+        options->findChild<QPushButton *>(QStringLiteral("BitBtnOk"))->click(); // nothing ticked
+    });
+    ctl<QToolButton>(m, "SpeedButtonSchTransfer")->click();
+
+    ASSERT_EQ(asked.size(), 1) << "the save question";
+    EXPECT_TRUE(QFileInfo::exists(exeDir + QStringLiteral("Data/Sch/Lumor.Sch")));
+    EXPECT_EQ(named, QStringLiteral("Lumor.Sch"));
+    EXPECT_EQ(m.statusText(1), QStringLiteral("Lumor.Sch transfer complete; 1 animation(s) not sent (not ticked in "
+                                              "the Transfer Option window)"));
+    EXPECT_TRUE(sign.card().movieNumbers().isEmpty());
 }
 
 // SIGTERM in the middle of a transfer ends the run without a question: the

@@ -321,7 +321,7 @@ TEST_F(FormLogTest, SaveWritesPlainLinesToTheChosenFile)
     });
     form.btnLogSave->click();
     EXPECT_TRUE(seen.save);
-    EXPECT_EQ(seen.title, QStringLiteral("Log File Save"));
+    EXPECT_EQ(seen.title, QStringLiteral("로그 파일 저장")); // the chooser in the language in use
     EXPECT_EQ(seen.suggestedName, QStringLiteral("20240131.log"));
     EXPECT_EQ(QDir::cleanPath(seen.folder), QDir::cleanPath(folder));
     // The default extension is added to a name without one.
@@ -340,7 +340,7 @@ TEST_F(FormLogTest, OpenLoadsTheChosenFileAndStaysOpen)
     form.show();
     ModalSeam::setFileAnswerer([&](const ModalSeam::FileRequest &r) {
         EXPECT_FALSE(r.save);
-        EXPECT_EQ(r.title, QStringLiteral("Log File Open"));
+        EXPECT_EQ(r.title, QStringLiteral("로그 파일 열기"));
         return other;
     });
     form.btnLogOpen->click();

@@ -28,6 +28,7 @@ protected:
         folders = WorkingFolders(dir.path() + QLatin1Char('/'));
         setup.ModuleWidth = 6;
         setup.ModuleHeight = 2;
+        setup.LangCode = QStringLiteral("kor"); // its captions follow the language
         answerModals();
         editor = std::make_unique<TFormCDMAText>(setup, folders);
     }

@@ -542,6 +542,17 @@ TEST_F(TransferTest, UntickedAnimationsAreLeftOutAndKeepPageCountZero)
     stream[4 + 13 + 2] = 0;
     stream[4 + 39 + 2] = 0;
     EXPECT_EQ(sign.card().scheduleStream(), stream);
+    // The end says so: the sign has their entries but not their files.
+    EXPECT_EQ(reporter.logs.last(), QStringLiteral("Lumor.Sch transfer complete; 2 animation(s) not sent (not ticked "
+                                                   "in the Transfer Option window)"));
+
+    // In Korean, one of the two left out.
+    language.loadBuiltIn(true, QStringLiteral("1.0.0.1"));
+    ASSERT_TRUE(schedule.SignData.BuildSignData(setup.LastSchName));
+    schedule.SchItems[4].Send = 0;
+    ASSERT_TRUE(run().complete());
+    EXPECT_EQ(reporter.logs.last(),
+              QStringLiteral("Lumor.Sch 전송 완료; 애니 1개는 보내지 않았습니다 (전송 옵션 창에서 선택하지 않음)"));
 }
 
 TEST(TransferHelpers, BlockCountsAndHeads)
