@@ -13,6 +13,7 @@
 #include "platform/codepage.h"
 
 #include <QFileInfo>
+#include <QProcess>
 #include <QTemporaryDir>
 #include <QSignalSpy>
 
@@ -22,6 +23,7 @@
 #include <random>
 
 #include <fcntl.h>
+#include <poll.h>
 #include <sys/resource.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -1075,6 +1077,53 @@ TEST_F(DataServer, PipelinedLinesAreAllHandledInOrder)
     for (const QString &line : h.reporter.logs)
         EXPECT_FALSE(line.contains(QStringLiteral("dropped")) || line.contains(QStringLiteral("waiting")))
             << line.toStdString();
+}
+
+// The peer tool as a sign on a pty, its printed log going into a pipe of one
+// page that nobody reads after the pty's path: a burst of lines outgrows that
+// pipe many times over, and every line is still answered by the sign at once.
+// (The sign used to print on the thread that answers: once the pipe was full
+// it stalled until someone read, and each line then waited out its 5 s.)
+TEST_F(DataServer, BurstIntoASignWhoseLogNobodyReadsLosesNoLine)
+{
+    int logPipe[2];
+    ASSERT_EQ(::pipe2(logPipe, O_CLOEXEC), 0);
+    ::fcntl(logPipe[0], F_SETPIPE_SZ, 4096);
+    QProcess peer;
+    peer.setProgram(QStringLiteral(LUMOR_PEER));
+    peer.setArguments({QStringLiteral("sign"), QStringLiteral("--pty")});
+    peer.setStandardOutputFile(QProcess::nullDevice());
+    peer.setChildProcessModifier([fd = logPipe[1]] { ::dup2(fd, STDOUT_FILENO); });
+    peer.start();
+    ::close(logPipe[1]);
+    ASSERT_TRUE(peer.waitForStarted());
+    QByteArray first;
+    while (!first.endsWith('\n')) {
+        pollfd p{logPipe[0], POLLIN, 0};
+        char c = 0;
+        ASSERT_EQ(::poll(&p, 1, DataServerClient::WaitMs), 1);
+        ASSERT_EQ(::read(logPipe[0], &c, 1), 1);
+        first += c;
+    }
+    ASSERT_TRUE(first.startsWith("pty "));
+    h.ptyPath = QString::fromLocal8Bit(first.mid(4).trimmed());
+    h.protocol.setTimeSource(nullptr); // the sign is another process: its answers take real time
+    useSerialSign();
+    connectClient();
+
+    // A line at a time, so that the first line that fails ends the test.
+    const int count = 200; // some 40 KB of the peer's log
+    const QString failed = h.language.logMessage(3);
+    for (int i = 0; i < count && !h.reporter.logs.contains(failed); ++i) {
+        client.send(DataServerClient::record({"q#" + QByteArray::number(5000 + i) + "#0#0#0#"}));
+        ASSERT_TRUE(client.waitForReplies(i + 1));
+    }
+    EXPECT_EQ(client.replies().size(), count);
+    EXPECT_FALSE(h.reporter.logs.contains(failed));
+    EXPECT_TRUE(h.reporter.logs.contains(h.language.logMessage(4)));
+    peer.kill();
+    peer.waitForFinished();
+    ::close(logPipe[0]);
 }
 
 // A line that arrives while the one before is being sent is handled when that
