@@ -13,6 +13,7 @@
 #include "platform/codepage.h"
 
 #include <QFileInfo>
+#include <QNetworkInterface>
 #include <QProcess>
 #include <QTemporaryDir>
 #include <QSignalSpy>
@@ -22,7 +23,9 @@
 #include <functional>
 #include <random>
 
+#include <arpa/inet.h>
 #include <fcntl.h>
+#include <netinet/in.h>
 #include <poll.h>
 #include <sys/resource.h>
 #include <sys/stat.h>
@@ -1414,6 +1417,16 @@ TEST(DataServerPeers, OnlyTheSameAddressMatches)
         {"fe80::1%1", "fe80::1%1", true},
         {"fe80::1%1", "fe80::1%2", false},
         {"fe80::1", "fe80::1%2", true},
+        // A zone by name or by index names one interface (lo is 1).
+        {"fe80::5%lo", "fe80::5%lo", true},
+        {"fe80::5%lo", "fe80::5%1", true},
+        {"fe80::5%1", "fe80::5%lo", true},
+        {"fe80::5%lo", "fe80::5%4242", false},
+        {"fe80::5%lo", "fe80::6%lo", false},
+        {"fe80::5%lo", "fe80::5", false},
+        {"fe80::5", "fe80::5%lo", true},
+        {"fe80::5%nosuch0", "fe80::5%nosuch0", false},
+        {"fe80::5%0", "fe80::5", false},
     };
     for (const auto &c : cases) {
         QList<QHostAddress> listed;
@@ -1422,6 +1435,38 @@ TEST(DataServerPeers, OnlyTheSameAddressMatches)
         ASSERT_FALSE(peer.isNull()) << c.peer;
         EXPECT_EQ(DataServerFeed::samePeer(listed.first(), peer), c.same) << c.listed << " / " << c.peer;
     }
+}
+
+// A scoped address is one entry of the list and a listen address; the zone
+// comes after one '%' and is not empty. An accepted peer keeps its interface.
+TEST(DataServerPeers, ScopedAddressesAreReadAndAcceptedPeersKeepTheirZone)
+{
+    QList<QHostAddress> peers;
+    ASSERT_TRUE(DataServerFeed::parsePeers(QStringLiteral("fe80::5%lo, fe80::5%1 127.0.0.1"), peers));
+    ASSERT_EQ(peers.size(), 3);
+    EXPECT_EQ(peers[0].scopeId(), QStringLiteral("lo"));
+    EXPECT_EQ(peers[0].toString(), QStringLiteral("fe80::5%lo"));
+    EXPECT_EQ(peers[1].scopeId(), QStringLiteral("1"));
+    for (const char *bad : {"fe80::5%", "fe80::5%lo%1", "127.0.0.1%lo", "%lo"})
+        EXPECT_FALSE(DataServerFeed::parsePeers(QString::fromLatin1(bad), peers)) << bad;
+    QHostAddress listenOn;
+    ASSERT_TRUE(DataServerFeed::parseListenAddress(QStringLiteral("fe80::5%lo"), listenOn));
+    EXPECT_EQ(listenOn.toString(), QStringLiteral("fe80::5%lo"));
+
+    sockaddr_in6 v6{};
+    v6.sin6_family = AF_INET6;
+    ASSERT_EQ(::inet_pton(AF_INET6, "fe80::5", &v6.sin6_addr), 1);
+    const auto accepted = [&v6](quint32 index) {
+        v6.sin6_scope_id = index;
+        return DataServerFeed::peerAddress(reinterpret_cast<const sockaddr *>(&v6)).toString();
+    };
+    EXPECT_EQ(accepted(1), QStringLiteral("fe80::5%lo"));
+    EXPECT_EQ(accepted(0), QStringLiteral("fe80::5"));
+    EXPECT_EQ(accepted(424242), QStringLiteral("fe80::5%424242")); // an interface gone by now
+    sockaddr_in v4{};
+    v4.sin_family = AF_INET;
+    v4.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+    EXPECT_EQ(DataServerFeed::peerAddress(reinterpret_cast<const sockaddr *>(&v4)), QHostAddress(QHostAddress::LocalHost));
 }
 
 // 127.0.0.1 listed does not let in ::1 (the same host, another address).
@@ -1439,6 +1484,50 @@ TEST_F(DataServer, AllowedPeerIsComparedByItsAddress)
     ASSERT_TRUE(client.waitForReplies(1));
 }
 
+// A link-local address of this host, listened on with its zone and listed
+// with it: its own peer is let in whether the list names the interface or its
+// index, an entry of another interface refuses it, and the log keeps the zone.
+// Loopback has no link-local address, so this takes an interface that has one.
+TEST_F(DataServer, ScopedAllowedPeerLetsInItsOwnPeer)
+{
+    QString plain;
+    QString name;
+    int index = 0;
+    for (const QNetworkInterface &i : QNetworkInterface::allInterfaces()) {
+        for (const QNetworkAddressEntry &e : i.addressEntries()) {
+            if (plain.isEmpty() && (i.flags() & QNetworkInterface::IsUp) && e.ip().isLinkLocal()
+                && e.ip().protocol() == QAbstractSocket::IPv6Protocol) {
+                QHostAddress a = e.ip();
+                a.setScopeId(QString());
+                plain = a.toString();
+                name = i.name();
+                index = i.index();
+            }
+        }
+    }
+    if (plain.isEmpty())
+        GTEST_SKIP() << "no interface of this machine has a link-local IPv6 address";
+    const QString scoped = plain + QLatin1Char('%') + name;
+    ASSERT_TRUE(feed->listenOn(QHostAddress(scoped), 0)) << scoped.toStdString();
+    const QString connected = QStringLiteral("Data server: connected: ") + scoped;
+    for (const QString &allowed : {scoped, plain + QLatin1Char('%') + QString::number(index), plain}) {
+        h.setup.ServerAllowedPeers = allowed;
+        DataServerClient peer;
+        ASSERT_TRUE(peer.connectTo(scoped, server.serverPort()));
+        peer.send(DataServerClient::record({"x#2150#0#0#0#"}));
+        ASSERT_TRUE(peer.waitForReplies(1)) << allowed.toStdString();
+        peer.close();
+        ASSERT_TRUE(waitUntil([&] { return !DataServerFeedProbe::hasClient(*feed); }));
+    }
+    EXPECT_TRUE(h.reporter.logs.contains(connected));
+    h.setup.ServerAllowedPeers = plain + QStringLiteral("%lo");
+    DataServerClient refused;
+    ASSERT_TRUE(refused.connectTo(scoped, server.serverPort()));
+    ASSERT_TRUE(refused.waitForClose());
+    EXPECT_TRUE(h.reporter.logs.contains(QStringLiteral("Data server: connection refused, peer not allowed: ") + scoped))
+        << h.reporter.logs.join(QLatin1Char('\n')).toStdString();
+}
+
 // A listen address that is well written but cannot be bound is logged with
 // the reason; one of the host's own is taken. Binding sends nothing.
 TEST_F(DataServer, ListenAddressThatCannotBeBoundIsLogged)
@@ -1448,7 +1537,7 @@ TEST_F(DataServer, ListenAddressThatCannotBeBoundIsLogged)
     feed = std::make_unique<DataServerFeed>(*h.context, server);
     h.setup.ServerPort = freePort();
     const QString port = QString::number(h.setup.ServerPort);
-    for (const char *address : {"::ffff:127.0.0.1", "192.0.2.1"}) {
+    for (const char *address : {"::ffff:127.0.0.1", "192.0.2.1", "fe80::5%lo"}) {
         h.reporter.logs.clear();
         h.setup.ServerListenAddress = QString::fromLatin1(address);
         EXPECT_FALSE(feed->listen()) << address;
