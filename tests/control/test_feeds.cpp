@@ -1783,6 +1783,12 @@ protected:
             feed->GolfTimerTimer();
         ASSERT_EQ(polled.size(), 1);
     }
+    // A changed file is taken at the second poll that sees it as it is.
+    void pollTwice()
+    {
+        pollOnce();
+        pollOnce();
+    }
 
     int uCount() const
     {
@@ -1804,6 +1810,8 @@ TEST_F(DataFilePoll, ChangedFileIsSentOnce)
     feed->GolfTimerTimer();
     EXPECT_EQ(uCount(), 0); // the period is three ticks
     pollOnce();
+    EXPECT_EQ(uCount(), 0); // it may be between two of its writer's writes
+    pollOnce();
     ASSERT_EQ(uCount(), 1);
     EXPECT_EQ(h.sign.frames().last().data.size(), 246);
     EXPECT_EQ(h.sign.frames().last().data.mid(164, 41).mid(21, 5), QByteArray("  45 "));
@@ -1819,7 +1827,7 @@ TEST_F(DataFilePoll, ChangedFileIsSentOnce)
     ASSERT_TRUE(f.open(QIODevice::ReadWrite));
     f.setFileTime(QFileInfo(path).lastModified().addSecs(5), QFileDevice::FileModificationTime);
     f.close();
-    pollOnce();
+    pollTwice();
     EXPECT_EQ(uCount(), 2);
 }
 
@@ -1828,7 +1836,7 @@ TEST_F(DataFilePoll, ChangedFileIsSentOnce)
 TEST_F(DataFilePoll, ShortFileIsRefused)
 {
     ASSERT_TRUE(h.writeFile(path, QByteArray(79, 'a')));
-    pollOnce();
+    pollTwice();
     EXPECT_EQ(uCount(), 0);
     EXPECT_TRUE(h.reporter.logs.last().contains(QStringLiteral("80")));
     EXPECT_TRUE(DataFileFeedProbe::timerOn(*feed));
@@ -1841,7 +1849,7 @@ TEST_F(DataFilePoll, ShortFileIsRefused)
         pollOnce();
     EXPECT_EQ(count(tooShort), 1);
     ASSERT_TRUE(h.writeFile(path, QByteArray(40, 'a')));
-    pollOnce();
+    pollTwice();
     pollOnce();
     EXPECT_EQ(count(tooShort), 2);
     {
@@ -1868,7 +1876,7 @@ TEST_F(DataFilePoll, BadDataTimeIsLoggedAndPollingGoesOn)
 {
     h.setup.DataTime = QStringLiteral("yesterday");
     ASSERT_TRUE(h.writeFile(path, dataFile(0, 45, 12)));
-    pollOnce();
+    pollTwice();
     EXPECT_EQ(uCount(), 1);
     EXPECT_TRUE(h.reporter.logs.first().contains(QStringLiteral("yesterday")));
     EXPECT_TRUE(DataFileFeedProbe::timerOn(*feed));
@@ -1936,10 +1944,118 @@ TEST(DataFileTimer, PollsEveryPeriodOnVirtualTime)
     EXPECT_EQ(polled.size(), 0);
     h.virtualTime->advance(1000);
     ASSERT_EQ(polled.size(), 1);
+    EXPECT_EQ(h.sign.frames().size(), 0); // seen; sent if it is the same a period later
+    h.virtualTime->advance(60000);
+    ASSERT_EQ(polled.size(), 2);
     EXPECT_EQ(h.sign.frames().size(), 1);
     h.virtualTime->advance(60000);
-    EXPECT_EQ(polled.size(), 2);
+    EXPECT_EQ(polled.size(), 3);
     EXPECT_EQ(h.sign.frames().size(), 1); // unchanged since
+}
+
+// Producers that change the polled file in more than one write, a pause
+// between them, polled every second on virtual time: every frame at the sign
+// is one whole generation of the file, in order, and each generation gets
+// there (a file is sent once it has looked the same at two polls in a row).
+// The file's times are the producer's clock, as on a disk each write has its own.
+TEST(DataFileTimer, FileWrittenInPiecesIsNeverSentTorn)
+{
+    // Generation g: its own header (hour) and readings (CO g, fine dust 10 g);
+    // a torn record has one generation's CO beside another's fine dust.
+    const auto record = [](int g) {
+        QByteArray r = dataFile(0, quint16(10 * g), quint16(g));
+        r[4] = char(g % 24);
+        return r;
+    };
+    constexpr int Leading = 20;    // bytes before the first record
+    constexpr int Split = 30;      // where in the record the first piece ends: after CO, before fine dust
+    constexpr int Generations = 20;
+    constexpr int EveryMs = 5000;  // a new generation every 5 s
+    struct Producer {
+        const char *name;
+        // The writes of generation g onto a file holding generation g - 1.
+        std::function<QList<std::function<bool(QFile &)>>(int)> writes;
+    };
+    const auto whole = [&](int g) { return QByteArray(Leading, 'h') + record(g); };
+    const auto at = [](qint64 offset, QByteArray bytes) {
+        return std::function<bool(QFile &)>([offset, bytes](QFile &f) {
+            return f.seek(offset) && f.write(bytes) == bytes.size();
+        });
+    };
+    const Producer producers[] = {
+        {"rewrites in place in two halves",
+         [&](int g) {
+             const QByteArray b = whole(g);
+             return QList<std::function<bool(QFile &)>>{at(0, b.left(Leading + Split)),
+                                                        at(Leading + Split, b.mid(Leading + Split))};
+         }},
+        {"appends a record in two pieces",
+         [&](int g) {
+             const qint64 end = Leading + qint64(g) * 80; // generations 0 .. g - 1 are there
+             return QList<std::function<bool(QFile &)>>{at(end, record(g).left(Split)),
+                                                        at(end + Split, record(g).mid(Split))};
+         }},
+        {"truncates, then writes the whole",
+         [&](int g) {
+             return QList<std::function<bool(QFile &)>>{[](QFile &f) { return f.resize(0); }, at(0, whole(g))};
+         }},
+    };
+    for (const Producer &producer : producers) {
+        SCOPED_TRACE(producer.name);
+        FeedHarness h;
+        h.startFeeds(0);
+        h.useVirtualTime();
+        const QString path = h.dir.filePath(QStringLiteral("text.dat"));
+        ASSERT_TRUE(h.writeFile(path, whole(0)));
+        h.setup.DataFile = path;
+        h.setup.ReceiveGolfTime = 1;
+        h.setup.ReceiveAuto = true;
+        h.setup.DataTime = QStringLiteral("20000101000000");
+        DataFileFeed feed(*h.context);
+        QList<QByteArray> expected; // the frame of each generation
+        for (int g = 0; g < Generations; ++g) {
+            feed.DataFileBuf = record(g);
+            expected << feed.sendBlock();
+        }
+        // The producer's clock: one second on it is one of the virtual time.
+        const QDateTime start = QDateTime::currentDateTimeUtc().addDays(-1);
+        const auto stampFile = [&] {
+            const qint64 ms = start.toMSecsSinceEpoch() + h.virtualTime->nowMs();
+            const timespec times[2] = {{0, UTIME_OMIT}, {ms / 1000, (ms % 1000) * 1000000}};
+            return ::utimensat(AT_FDCWD, QFile::encodeName(path).constData(), times, 0) == 0;
+        };
+        ASSERT_TRUE(stampFile());
+        bool wrote = true;
+        for (int g = 1; g < Generations; ++g) {
+            // The pieces fall at every phase of the poll, their pauses shorter than its period.
+            const qint64 first = qint64(g) * EveryMs + (g * 370) % 1000;
+            const qint64 pause = 100 + (g * 130) % 800;
+            const QList<std::function<bool(QFile &)>> writes = producer.writes(g);
+            for (qsizetype i = 0; i < writes.size(); ++i) {
+                h.virtualTime->callAfter(first + i * pause, nullptr, [&, write = writes[i]] {
+                    QFile f(path);
+                    wrote = wrote && f.open(QIODevice::ReadWrite) && write(f);
+                    f.close();
+                    wrote = wrote && stampFile();
+                });
+            }
+        }
+        feed.setTimerOn(true);
+        h.virtualTime->advance(qint64(Generations + 1) * EveryMs);
+        ASSERT_TRUE(wrote);
+        QList<QByteArray> frames;
+        int torn = 0;
+        for (const SimSign::Frame &f : h.sign.frames()) {
+            if (f.command != 'U')
+                continue;
+            frames << f.data;
+            torn += !expected.contains(f.data);
+        }
+        EXPECT_EQ(torn, 0);
+        EXPECT_TRUE(frames == expected) << frames.size() << " frames for " << Generations << " generations";
+        for (const QString &line : h.reporter.logs)
+            EXPECT_FALSE(line.contains(QStringLiteral("shorter"))) << line.toStdString();
+    }
 }
 
 TEST_F(DataFilePoll, WaitsWhileATransferHoldsTheLink)
@@ -1950,7 +2066,7 @@ TEST_F(DataFilePoll, WaitsWhileATransferHoldsTheLink)
         feed->GolfTimerTimer();
     EXPECT_EQ(uCount(), 0);
     h.transferRunning = false;
-    feed->GolfTimerTimer();
+    pollTwice();
     EXPECT_EQ(uCount(), 1);
 }
 
@@ -2162,7 +2278,7 @@ TEST_F(DataFilePoll, SignOutOfReachAtEveryPollIsCounted)
     for (int i = 0; i < 3; ++i) {
         ASSERT_TRUE(h.writeFile(path, dataFile(20, quint16(45 + i), 12)));
         h.setup.DataTime = QStringLiteral("20000101000000");
-        pollOnce();
+        pollTwice();
     }
     const QStringList dead = h.logsOf(QStringLiteral("Dead : "));
     ASSERT_EQ(dead.size(), 1);
@@ -2171,11 +2287,35 @@ TEST_F(DataFilePoll, SignOutOfReachAtEveryPollIsCounted)
     EXPECT_TRUE(h.reporter.logs.contains(dead.first() + QStringLiteral(" (2 more in the last minute)")));
 }
 
+// The recorded data time counts whole seconds: a file written again within
+// the second it was sent in is still told apart, and sent.
+TEST_F(DataFilePoll, FileWrittenAgainWithinTheSecondItWasSentInIsSentAgain)
+{
+    const auto writeAt = [&](const QByteArray &bytes, long nsec) {
+        QFile f(path);
+        if (!f.open(QIODevice::ReadWrite) || f.write(bytes) != bytes.size())
+            return false;
+        f.close();
+        const timespec times[2] = {{1500000000, nsec}, {1500000000, nsec}};
+        return ::utimensat(AT_FDCWD, QFile::encodeName(path).constData(), times, 0) == 0;
+    };
+    ASSERT_TRUE(writeAt(dataFile(20, 45, 12), 100));
+    pollTwice();
+    ASSERT_EQ(uCount(), 1);
+    ASSERT_TRUE(writeAt(dataFile(20, 77, 34), 900));
+    pollTwice();
+    ASSERT_EQ(uCount(), 2);
+    feed->DataFileBuf = dataFile(20, 77, 34);
+    EXPECT_EQ(h.sign.frames().last().data, feed->sendBlock());
+    pollTwice();
+    EXPECT_EQ(uCount(), 2);
+}
+
 // ------------------------------------------------------------ data file read whole
 
-// A data file that changes while it is read is not sent: the next poll reads
-// it again and sends the new contents whole. The change comes through a seam
-// between the read and the second look at the file.
+// A data file that changes while it is read is not sent: the next poll sees
+// it changed and the poll after sends the new contents whole. The change comes
+// through a seam between the read and the second look at the file.
 TEST_F(DataFilePoll, FileChangedWhileReadIsReadAgainAtTheNextPoll)
 {
     const QByteArray before = dataFile(20, 45, 12);
@@ -2223,7 +2363,7 @@ TEST_F(DataFilePoll, FileChangedWhileReadIsReadAgainAtTheNextPoll)
             if (c.change && !changed)
                 changed = c.change(path);
         });
-        pollOnce();
+        pollTwice();
         if (!c.change) {
             ASSERT_EQ(uCount() - sentBefore, 1);
             continue;
@@ -2233,7 +2373,7 @@ TEST_F(DataFilePoll, FileChangedWhileReadIsReadAgainAtTheNextPoll)
         EXPECT_EQ(h.setup.DataTime, QStringLiteral("20000101000000"));
         EXPECT_EQ(h.reporter.statuses.last(),
                   QStringLiteral("1:Data file changed while it was read; it is read again at the next poll: ") + path);
-        pollOnce();
+        pollTwice();
         ASSERT_EQ(uCount() - sentBefore, 1);
         const QByteArray expected = EnvDisplay::BuildEnvDisplay(
             _STMeasureRec::parse(QByteArrayView(h.fileBytes(path)).last(_STMeasureRec::Size)),
