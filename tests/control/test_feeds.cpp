@@ -11,6 +11,7 @@
 #include "peers/dataserverclient.h"
 #include "peers/ftpserverpeer.h"
 #include "platform/codepage.h"
+#include "signlink/frames.h"
 
 #include <QFileInfo>
 #include <QNetworkInterface>
@@ -1127,6 +1128,39 @@ TEST_F(DataServer, BurstIntoASignWhoseLogNobodyReadsLosesNoLine)
     peer.kill();
     peer.waitForFinished();
     ::close(logPipe[0]);
+}
+
+// The simulated sign answers into a pty whose program side reads nothing for
+// a while: the sign goes on taking frames (its answers wait for room rather
+// than spin in its loop), and once the program reads, every answer is there.
+TEST(SimulatedSign, AnswersWaitForRoomInAPtyNobodyReads)
+{
+    SimSign sign;
+    const QString path = sign.openPty();
+    ASSERT_FALSE(path.isEmpty());
+    const int fd = ::open(QFile::encodeName(path).constData(), O_RDWR | O_NOCTTY | O_NONBLOCK | O_CLOEXEC);
+    ASSERT_GE(fd, 0);
+    const QByteArray frame = Frames::frame(0, 5, Frames::CMD_INFO_DATA, QByteArray(20, 'x'));
+    const QByteArray reply = sign.replyFor(5, Frames::CMD_INFO_DATA);
+    const int count = 20000; // some 180 KB of answers: more than the pty holds
+    for (int sent = 0; sent < count;) {
+        if (::write(fd, frame.constData(), size_t(frame.size())) == frame.size())
+            ++sent;
+        else
+            ASSERT_TRUE(waitUntil([&] { return sign.frames().size() >= sent; }));
+        if (sent % 100 == 0)
+            QCoreApplication::processEvents();
+    }
+    ASSERT_TRUE(waitUntil([&] { return sign.frames().size() == count; }));
+    QByteArray answers;
+    ASSERT_TRUE(waitUntil([&] {
+        char buf[4096];
+        for (ssize_t n; (n = ::read(fd, buf, sizeof buf)) > 0;)
+            answers.append(buf, n);
+        return answers.size() >= count * reply.size();
+    }));
+    EXPECT_EQ(answers, reply.repeated(count));
+    ::close(fd);
 }
 
 // A line that arrives while the one before is being sent is handled when that
