@@ -4,8 +4,9 @@
 // like the line (8N1) at the rate. Printed: the time, the pure wire time of
 // the frames and answers, their ratio, and the lines the log calls failed.
 // The sign runs in a child lumor-peer process, as when trying the program by
-// hand, or with --in-process in this one.
-// Run: bench_dataserver [lines] [ahead] [baud] [--in-process]
+// hand, with --in-process in this one, or with --pty PATH the one started by
+// hand (`lumor-peer sign --pty --baud RATE`, its output read as you like).
+// Run: bench_dataserver [lines] [ahead] [baud] [--in-process | --pty PATH]
 #include "common/reporter.h"
 #include "common/setup.h"
 #include "control/dataserverfeed.h"
@@ -22,13 +23,10 @@
 #include "signlink/signprotocol.h"
 
 #include <QCoreApplication>
-#include <QDeadlineTimer>
 #include <QElapsedTimer>
-#include <QEventLoop>
 #include <QProcess>
 #include <QTcpServer>
 #include <QTemporaryDir>
-#include <QTimer>
 
 #include <cstdio>
 #include <memory>
@@ -55,19 +53,6 @@ private:
     QString m_failed;
 };
 
-bool runUntil(const std::function<bool()> &done, int timeoutMs)
-{
-    QDeadlineTimer deadline(timeoutMs);
-    while (!done()) {
-        if (deadline.hasExpired())
-            return false;
-        QEventLoop loop;
-        QTimer::singleShot(5, &loop, &QEventLoop::quit);
-        loop.exec();
-    }
-    return true;
-}
-
 // The pty of a lumor-peer child: its first line names it.
 QString startPeer(QProcess &peer, int baud)
 {
@@ -76,11 +61,14 @@ QString startPeer(QProcess &peer, int baud)
                        QString::number(baud)});
     peer.setProcessChannelMode(QProcess::ForwardedErrorChannel);
     peer.start();
-    if (!peer.waitForStarted(10000) || !runUntil([&] { return peer.canReadLine(); }, 10000))
+    if (!peer.waitForStarted(10000))
         return {};
+    while (!peer.canReadLine()) {
+        if (!peer.waitForReadyRead(10000))
+            return {};
+    }
     const QByteArray first = peer.readLine().trimmed();
-    // The peer prints a line per frame; nobody reads them here.
-    peer.setStandardOutputFile(QProcess::nullDevice());
+    // The peer prints a line per frame: read and dropped.
     QObject::connect(&peer, &QProcess::readyReadStandardOutput, &peer, [&peer] { peer.readAllStandardOutput(); });
     return first.startsWith("pty ") ? QString::fromLocal8Bit(first.mid(4)) : QString();
 }
@@ -168,12 +156,12 @@ int main(int argc, char **argv)
 
     t.start();
     topUp();
-    const bool all = runUntil([&] { return client.replies().size() >= lines; }, 30 * 60 * 1000);
+    const bool all = client.waitForReplies(lines, 30 * 60 * 1000);
     const double ms = double(t.nsecsElapsed()) / 1e6;
 
     const QByteArray frame =
         Frames::frame(0, 5, Frames::CMD_INFO_DATA, ServerLine::weatherLine(ServerLine::parse(records.first().mid(4))));
-    const qsizetype replyBytes = 9;
+    const qsizetype replyBytes = sign.replyFor(5, Frames::CMD_INFO_DATA).size();
     const double wireMs = double(lines) * double(frame.size() + replyBytes) * 10 * 1000 / baud;
     std::printf("%d lines (%d ahead) at %d baud, sign %s: %.0f ms, pure wire time %.0f ms, ratio %.3f, "
                 "%.1f lines/s, longest gap between answers %lld ms, %d gaps of 5 s or more, %d failed lines "

@@ -2272,8 +2272,9 @@ TEST(FeedsInMultiSignMode, EachSignGetsALineOfItsOutcome)
             ASSERT_TRUE(h.writeFile(h.setup.DataFile, dataFile(20, 45, 12)));
             DataFileFeed poller(*h.context);
             QSignalSpy polled(&poller, &DataFileFeed::polled);
-            poller.GolfTimerTimer();
-            ASSERT_EQ(polled.size(), 1);
+            poller.GolfTimerTimer(); // sees it changed
+            poller.GolfTimerTimer(); // sends it, as it stayed the same
+            ASSERT_EQ(polled.size(), 2);
         } else {
             ProductionData production(*h.context);
             ASSERT_EQ(production.SendFormClick(), ProductionData::FileResult::Ok);
