@@ -46,6 +46,11 @@ void DataFileFeed::setTimerOn(bool on)
 
 DataFileFeed::LoadResult DataFileFeed::LoadDataFile()
 {
+    return load(std::nullopt);
+}
+
+DataFileFeed::LoadResult DataFileFeed::load(const std::optional<FileStamp> &settled)
+{
     const QString path = trimRight(m_ctx.setup.DataFile);
     // What the file is now: a refusal is logged once for it, not at every poll.
     const QFileInfo info(path);
@@ -74,7 +79,7 @@ DataFileFeed::LoadResult DataFileFeed::LoadDataFile()
     }
     if (m_afterRead)
         m_afterRead();
-    if (!before || fileStampOf(path) != before) {
+    if (!before || fileStampOf(path) != before || (settled && before != settled)) {
         // Written while we read: the bytes may be half old, half new.
         m_ctx.reporter.showStatus(text("Data file changed while it was read; it is read again at the next poll: ",
                                        "데이터 파일이 읽는 동안 바뀌어 다음 확인 때 다시 읽습니다: ")
@@ -173,6 +178,7 @@ void DataFileFeed::poll()
     const QString path = trimRight(m_ctx.setup.DataFile);
     const QFileInfo info(path);
     if (path.isEmpty() || !info.isFile()) {
+        m_settling.reset();
         // A FIFO, device or socket is refused; either way the counter stays
         // and the next tick looks again.
         if (!path.isEmpty() && info.exists())
@@ -192,20 +198,35 @@ void DataFileFeed::poll()
                                                   "기록된 데이터 시간이 숫자가 아닙니다: \"")
                                                  + m_ctx.setup.DataTime + QLatin1Char('"'));
     }
-    if (recordedOk && recorded == stamp.toULongLong()) {
+    const std::optional<FileStamp> seen = fileStampOf(path);
+    // DataTime counts whole seconds: a file written again within the second
+    // it was sent in is told apart by its full stamp.
+    const bool sentAsItIs = !m_sent || m_sent == seen;
+    const auto done = [this] {
         TimerCnt = 0;
         setTimerOn(m_ctx.setup.ReceiveAuto);
         emit polled();
+    };
+    if (recordedOk && recorded == stamp.toULongLong() && sentAsItIs) {
+        m_settling.reset();
+        done();
+        return;
+    }
+    if (!seen || seen != m_settling) {
+        // Changed since the last poll, perhaps between two of its producer's
+        // writes: it goes at the next poll if it has stayed as it is.
+        m_settling = seen;
+        done();
         return;
     }
     m_ctx.reporter.showStatus(QString());
-    if (LoadDataFile() == LoadResult::Ok) {
+    if (load(m_settling) == LoadResult::Ok) {
         m_ctx.setup.DataTime = stamp;
+        m_sent = m_settling;
+        m_settling.reset();
         sendToSigns(sendBlock(), false, false);
     }
-    TimerCnt = 0;
-    setTimerOn(m_ctx.setup.ReceiveAuto);
-    emit polled();
+    done();
 }
 
 bool DataFileFeed::sendNow()

@@ -3,18 +3,23 @@
 #include "common/sourcetimer.h"
 #include "control/feedcontext.h"
 #include "control/peerloglimiter.h"
+#include "platform/filestamp.h"
 
 #include <QByteArray>
 #include <QDateTime>
 #include <QObject>
 
 #include <functional>
+#include <optional>
 
 // The polled data file: every ReceiveGolfTime ticks the data timer looks at
 // the file's time of last change; when it differs from DataTime the file is
 // loaded, copied to ServerData.dat and its measurement record (the last 80
 // bytes) is sent as a six-line text with command 'U' to the sign or to every
-// sign of the list.
+// sign of the list. A changed file is sent only once it has stayed the same
+// (size, inode, times to the nanosecond) from one poll to the next: a
+// producer that writes it in pieces may be between two of them when a poll
+// looks, and half a file must not reach the sign.
 class DataFileFeed : public QObject
 {
     Q_OBJECT
@@ -59,6 +64,8 @@ private:
     bool timerOn() const { return m_timerOn; }
     QString text(const char *english, const char *korean) const;
     void poll();
+    // LoadDataFile, refusing as Changing a file that is no longer as settled says.
+    LoadResult load(const std::optional<FileStamp> &settled);
     void refuseNotRegular(const QString &path);
     // Logs why the file was refused, once for each state of it (its path,
     // size and time of change, and the kind of refusal).
@@ -69,5 +76,7 @@ private:
     bool m_timerOn = false;
     QString m_refusedState; // the data file's state last refused (logged once)
     PeerLogLimiter m_limiter; // a sign out of reach at every poll is counted, not repeated
+    std::optional<FileStamp> m_settling; // the changed file as the last poll saw it, not sent yet
+    std::optional<FileStamp> m_sent;     // the file as it was when last sent
     std::function<void()> m_afterRead; // runs between the read and the second look at the file
 };

@@ -10,13 +10,16 @@
 #include "signlink/signprotocol.h"
 
 #include <QEvent>
+#include <QNetworkInterface>
 #include <QRegularExpression>
 #include <QSocketNotifier>
 #include <QTcpServer>
 
 #include <cerrno>
+#include <climits>
 #include <cstring>
 #include <fcntl.h>
+#include <netinet/in.h>
 #include <sys/socket.h>
 #include <unistd.h>
 
@@ -54,10 +57,27 @@ void DataServerFeed::log(const QString &peer, const QString &line)
     m_limiter.log(peer, QString(), line);
 }
 
+namespace {
+// The interface a zone names, by name ("lo") or index ("1"); 0 for none.
+int zoneIndex(const QString &zone)
+{
+    bool number = false;
+    const uint index = zone.toUInt(&number);
+    if (number)
+        return index <= uint(INT_MAX) ? int(index) : 0;
+    return QNetworkInterface::interfaceIndexFromName(zone);
+}
+} // namespace
+
 bool DataServerFeed::parseAddress(const QString &text, QHostAddress &address)
 {
-    if (text.contains(QLatin1Char(':')))
+    if (text.contains(QLatin1Char(':'))) {
+        // A zone, after '%', names one interface; an empty one names none.
+        const qsizetype percent = text.indexOf(QLatin1Char('%'));
+        if (percent >= 0 && (percent + 1 == text.size() || text.indexOf(QLatin1Char('%'), percent + 1) >= 0))
+            return false;
         return address.setAddress(text) && address.protocol() == QAbstractSocket::IPv6Protocol;
+    }
     // Four decimal numbers; Qt would also take short forms ("127.1") and read
     // a leading zero as octal.
     const QStringList parts = text.split(QLatin1Char('.'));
@@ -198,7 +218,7 @@ void DataServerFeed::acceptPending()
         const int fd = ::accept4(int(m_listenFd), reinterpret_cast<sockaddr *>(&from), &size,
                                  SOCK_NONBLOCK | SOCK_CLOEXEC);
         if (fd >= 0) {
-            take(fd, QHostAddress(reinterpret_cast<const sockaddr *>(&from)));
+            take(fd, peerAddress(reinterpret_cast<const sockaddr *>(&from)));
             continue;
         }
         if (errno == EINTR || errno == ECONNABORTED)
@@ -240,6 +260,20 @@ bool DataServerFeed::peerAllowed(const QHostAddress &address)
     return false;
 }
 
+QHostAddress DataServerFeed::peerAddress(const sockaddr *from)
+{
+    QHostAddress address(from);
+    // A link-local peer is known by its interface too (QHostAddress drops it).
+    if (from->sa_family == AF_INET6) {
+        const quint32 index = reinterpret_cast<const sockaddr_in6 *>(from)->sin6_scope_id;
+        if (index != 0) {
+            const QString name = QNetworkInterface::interfaceNameFromIndex(int(index));
+            address.setScopeId(name.isEmpty() ? QString::number(index) : name);
+        }
+    }
+    return address;
+}
+
 bool DataServerFeed::samePeer(const QHostAddress &listed, const QHostAddress &peer)
 {
     // Only the mapped form names the same IPv4 peer: "::1" is not 127.0.0.1,
@@ -265,8 +299,12 @@ bool DataServerFeed::samePeer(const QHostAddress &listed, const QHostAddress &pe
     const Q_IPV6ADDR b = p.toIPv6Address();
     if (std::memcmp(a.c, b.c, sizeof a.c) != 0)
         return false;
-    // A listed link-local address with its interface is that interface's only.
-    return l.scopeId().isEmpty() || l.scopeId() == p.scopeId();
+    // A listed address with its zone is that interface's only, however either
+    // names it; one that names no interface matches nobody.
+    if (l.scopeId().isEmpty())
+        return true;
+    const int index = zoneIndex(l.scopeId());
+    return index > 0 && index == zoneIndex(p.scopeId());
 }
 
 void DataServerFeed::take(int fd, const QHostAddress &address)

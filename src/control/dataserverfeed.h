@@ -17,6 +17,7 @@
 
 class QSocketNotifier;
 class QTcpServer;
+struct sockaddr;
 
 // The data server's link: records arrive on the listening port, each line is
 // turned into a text line for the sign (command 'U'), sent to the configured
@@ -67,8 +68,14 @@ public:
     static bool parsePeers(const QString &text, QList<QHostAddress> &peers);
     // Whether a peer is the listed address: the same address, an IPv4 one
     // also when it comes IPv4-mapped (::ffff:a.b.c.d) on a port of both kinds.
+    // A listed zone (fe80::5%lo, or %1 by the interface's index) lets in that
+    // interface's peer only; a listed address without one, any interface's.
     static bool samePeer(const QHostAddress &listed, const QHostAddress &peer);
-    // One address: four decimal numbers 0-255 (leading zeros are decimal), or IPv6.
+    // The address of an accepted peer, a link-local one with its interface as
+    // its zone (by name, else by index).
+    static QHostAddress peerAddress(const sockaddr *from);
+    // One address: four decimal numbers 0-255 (leading zeros are decimal), or
+    // IPv6, with a zone after '%' if need be.
     static bool parseAddress(const QString &text, QHostAddress &address);
     // The listen address of the settings: empty means every interface, IPv4
     // and IPv6; an address of one kind ("0.0.0.0", "::") listens on that kind only.

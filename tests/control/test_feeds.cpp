@@ -11,8 +11,11 @@
 #include "peers/dataserverclient.h"
 #include "peers/ftpserverpeer.h"
 #include "platform/codepage.h"
+#include "signlink/frames.h"
 
 #include <QFileInfo>
+#include <QNetworkInterface>
+#include <QProcess>
 #include <QTemporaryDir>
 #include <QSignalSpy>
 
@@ -21,7 +24,10 @@
 #include <functional>
 #include <random>
 
+#include <arpa/inet.h>
 #include <fcntl.h>
+#include <netinet/in.h>
+#include <poll.h>
 #include <sys/resource.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -1077,6 +1083,86 @@ TEST_F(DataServer, PipelinedLinesAreAllHandledInOrder)
             << line.toStdString();
 }
 
+// The peer tool as a sign on a pty, its printed log going into a pipe of one
+// page that nobody reads after the pty's path: a burst of lines outgrows that
+// pipe many times over, and every line is still answered by the sign at once.
+// (The sign used to print on the thread that answers: once the pipe was full
+// it stalled until someone read, and each line then waited out its 5 s.)
+TEST_F(DataServer, BurstIntoASignWhoseLogNobodyReadsLosesNoLine)
+{
+    int logPipe[2];
+    ASSERT_EQ(::pipe2(logPipe, O_CLOEXEC), 0);
+    ::fcntl(logPipe[0], F_SETPIPE_SZ, 4096);
+    QProcess peer;
+    peer.setProgram(QStringLiteral(LUMOR_PEER));
+    peer.setArguments({QStringLiteral("sign"), QStringLiteral("--pty")});
+    peer.setStandardOutputFile(QProcess::nullDevice());
+    peer.setChildProcessModifier([fd = logPipe[1]] { ::dup2(fd, STDOUT_FILENO); });
+    peer.start();
+    ::close(logPipe[1]);
+    ASSERT_TRUE(peer.waitForStarted());
+    QByteArray first;
+    while (!first.endsWith('\n')) {
+        pollfd p{logPipe[0], POLLIN, 0};
+        char c = 0;
+        ASSERT_EQ(::poll(&p, 1, DataServerClient::WaitMs), 1);
+        ASSERT_EQ(::read(logPipe[0], &c, 1), 1);
+        first += c;
+    }
+    ASSERT_TRUE(first.startsWith("pty "));
+    h.ptyPath = QString::fromLocal8Bit(first.mid(4).trimmed());
+    h.protocol.setTimeSource(nullptr); // the sign is another process: its answers take real time
+    useSerialSign();
+    connectClient();
+
+    // A line at a time, so that the first line that fails ends the test.
+    const int count = 200; // some 40 KB of the peer's log
+    const QString failed = h.language.logMessage(3);
+    for (int i = 0; i < count && !h.reporter.logs.contains(failed); ++i) {
+        client.send(DataServerClient::record({"q#" + QByteArray::number(5000 + i) + "#0#0#0#"}));
+        ASSERT_TRUE(client.waitForReplies(i + 1));
+    }
+    EXPECT_EQ(client.replies().size(), count);
+    EXPECT_FALSE(h.reporter.logs.contains(failed));
+    EXPECT_TRUE(h.reporter.logs.contains(h.language.logMessage(4)));
+    peer.kill();
+    peer.waitForFinished();
+    ::close(logPipe[0]);
+}
+
+// The simulated sign answers into a pty whose program side reads nothing for
+// a while: the sign goes on taking frames (its answers wait for room rather
+// than spin in its loop), and once the program reads, every answer is there.
+TEST(SimulatedSign, AnswersWaitForRoomInAPtyNobodyReads)
+{
+    SimSign sign;
+    const QString path = sign.openPty();
+    ASSERT_FALSE(path.isEmpty());
+    const int fd = ::open(QFile::encodeName(path).constData(), O_RDWR | O_NOCTTY | O_NONBLOCK | O_CLOEXEC);
+    ASSERT_GE(fd, 0);
+    const QByteArray frame = Frames::frame(0, 5, Frames::CMD_INFO_DATA, QByteArray(20, 'x'));
+    const QByteArray reply = sign.replyFor(5, Frames::CMD_INFO_DATA);
+    const int count = 20000; // some 180 KB of answers: more than the pty holds
+    for (int sent = 0; sent < count;) {
+        if (::write(fd, frame.constData(), size_t(frame.size())) == frame.size())
+            ++sent;
+        else
+            ASSERT_TRUE(waitUntil([&] { return sign.frames().size() >= sent; }));
+        if (sent % 100 == 0)
+            QCoreApplication::processEvents();
+    }
+    ASSERT_TRUE(waitUntil([&] { return sign.frames().size() == count; }));
+    QByteArray answers;
+    ASSERT_TRUE(waitUntil([&] {
+        char buf[4096];
+        for (ssize_t n; (n = ::read(fd, buf, sizeof buf)) > 0;)
+            answers.append(buf, n);
+        return answers.size() >= count * reply.size();
+    }));
+    EXPECT_EQ(answers, reply.repeated(count));
+    ::close(fd);
+}
+
 // A line that arrives while the one before is being sent is handled when that
 // send ends, with no further bytes from the peer.
 TEST_F(DataServer, LineArrivingDuringASendNeedsNoMoreData)
@@ -1365,6 +1451,16 @@ TEST(DataServerPeers, OnlyTheSameAddressMatches)
         {"fe80::1%1", "fe80::1%1", true},
         {"fe80::1%1", "fe80::1%2", false},
         {"fe80::1", "fe80::1%2", true},
+        // A zone by name or by index names one interface (lo is 1).
+        {"fe80::5%lo", "fe80::5%lo", true},
+        {"fe80::5%lo", "fe80::5%1", true},
+        {"fe80::5%1", "fe80::5%lo", true},
+        {"fe80::5%lo", "fe80::5%4242", false},
+        {"fe80::5%lo", "fe80::6%lo", false},
+        {"fe80::5%lo", "fe80::5", false},
+        {"fe80::5", "fe80::5%lo", true},
+        {"fe80::5%nosuch0", "fe80::5%nosuch0", false},
+        {"fe80::5%0", "fe80::5", false},
     };
     for (const auto &c : cases) {
         QList<QHostAddress> listed;
@@ -1373,6 +1469,38 @@ TEST(DataServerPeers, OnlyTheSameAddressMatches)
         ASSERT_FALSE(peer.isNull()) << c.peer;
         EXPECT_EQ(DataServerFeed::samePeer(listed.first(), peer), c.same) << c.listed << " / " << c.peer;
     }
+}
+
+// A scoped address is one entry of the list and a listen address; the zone
+// comes after one '%' and is not empty. An accepted peer keeps its interface.
+TEST(DataServerPeers, ScopedAddressesAreReadAndAcceptedPeersKeepTheirZone)
+{
+    QList<QHostAddress> peers;
+    ASSERT_TRUE(DataServerFeed::parsePeers(QStringLiteral("fe80::5%lo, fe80::5%1 127.0.0.1"), peers));
+    ASSERT_EQ(peers.size(), 3);
+    EXPECT_EQ(peers[0].scopeId(), QStringLiteral("lo"));
+    EXPECT_EQ(peers[0].toString(), QStringLiteral("fe80::5%lo"));
+    EXPECT_EQ(peers[1].scopeId(), QStringLiteral("1"));
+    for (const char *bad : {"fe80::5%", "fe80::5%lo%1", "127.0.0.1%lo", "%lo"})
+        EXPECT_FALSE(DataServerFeed::parsePeers(QString::fromLatin1(bad), peers)) << bad;
+    QHostAddress listenOn;
+    ASSERT_TRUE(DataServerFeed::parseListenAddress(QStringLiteral("fe80::5%lo"), listenOn));
+    EXPECT_EQ(listenOn.toString(), QStringLiteral("fe80::5%lo"));
+
+    sockaddr_in6 v6{};
+    v6.sin6_family = AF_INET6;
+    ASSERT_EQ(::inet_pton(AF_INET6, "fe80::5", &v6.sin6_addr), 1);
+    const auto accepted = [&v6](quint32 index) {
+        v6.sin6_scope_id = index;
+        return DataServerFeed::peerAddress(reinterpret_cast<const sockaddr *>(&v6)).toString();
+    };
+    EXPECT_EQ(accepted(1), QStringLiteral("fe80::5%lo"));
+    EXPECT_EQ(accepted(0), QStringLiteral("fe80::5"));
+    EXPECT_EQ(accepted(424242), QStringLiteral("fe80::5%424242")); // an interface gone by now
+    sockaddr_in v4{};
+    v4.sin_family = AF_INET;
+    v4.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+    EXPECT_EQ(DataServerFeed::peerAddress(reinterpret_cast<const sockaddr *>(&v4)), QHostAddress(QHostAddress::LocalHost));
 }
 
 // 127.0.0.1 listed does not let in ::1 (the same host, another address).
@@ -1390,6 +1518,50 @@ TEST_F(DataServer, AllowedPeerIsComparedByItsAddress)
     ASSERT_TRUE(client.waitForReplies(1));
 }
 
+// A link-local address of this host, listened on with its zone and listed
+// with it: its own peer is let in whether the list names the interface or its
+// index, an entry of another interface refuses it, and the log keeps the zone.
+// Loopback has no link-local address, so this takes an interface that has one.
+TEST_F(DataServer, ScopedAllowedPeerLetsInItsOwnPeer)
+{
+    QString plain;
+    QString name;
+    int index = 0;
+    for (const QNetworkInterface &i : QNetworkInterface::allInterfaces()) {
+        for (const QNetworkAddressEntry &e : i.addressEntries()) {
+            if (plain.isEmpty() && (i.flags() & QNetworkInterface::IsUp) && e.ip().isLinkLocal()
+                && e.ip().protocol() == QAbstractSocket::IPv6Protocol) {
+                QHostAddress a = e.ip();
+                a.setScopeId(QString());
+                plain = a.toString();
+                name = i.name();
+                index = i.index();
+            }
+        }
+    }
+    if (plain.isEmpty())
+        GTEST_SKIP() << "no interface of this machine has a link-local IPv6 address";
+    const QString scoped = plain + QLatin1Char('%') + name;
+    ASSERT_TRUE(feed->listenOn(QHostAddress(scoped), 0)) << scoped.toStdString();
+    const QString connected = QStringLiteral("Data server: connected: ") + scoped;
+    for (const QString &allowed : {scoped, plain + QLatin1Char('%') + QString::number(index), plain}) {
+        h.setup.ServerAllowedPeers = allowed;
+        DataServerClient peer;
+        ASSERT_TRUE(peer.connectTo(scoped, server.serverPort()));
+        peer.send(DataServerClient::record({"x#2150#0#0#0#"}));
+        ASSERT_TRUE(peer.waitForReplies(1)) << allowed.toStdString();
+        peer.close();
+        ASSERT_TRUE(waitUntil([&] { return !DataServerFeedProbe::hasClient(*feed); }));
+    }
+    EXPECT_TRUE(h.reporter.logs.contains(connected));
+    h.setup.ServerAllowedPeers = plain + QStringLiteral("%lo");
+    DataServerClient refused;
+    ASSERT_TRUE(refused.connectTo(scoped, server.serverPort()));
+    ASSERT_TRUE(refused.waitForClose());
+    EXPECT_TRUE(h.reporter.logs.contains(QStringLiteral("Data server: connection refused, peer not allowed: ") + scoped))
+        << h.reporter.logs.join(QLatin1Char('\n')).toStdString();
+}
+
 // A listen address that is well written but cannot be bound is logged with
 // the reason; one of the host's own is taken. Binding sends nothing.
 TEST_F(DataServer, ListenAddressThatCannotBeBoundIsLogged)
@@ -1399,7 +1571,7 @@ TEST_F(DataServer, ListenAddressThatCannotBeBoundIsLogged)
     feed = std::make_unique<DataServerFeed>(*h.context, server);
     h.setup.ServerPort = freePort();
     const QString port = QString::number(h.setup.ServerPort);
-    for (const char *address : {"::ffff:127.0.0.1", "192.0.2.1"}) {
+    for (const char *address : {"::ffff:127.0.0.1", "192.0.2.1", "fe80::5%lo"}) {
         h.reporter.logs.clear();
         h.setup.ServerListenAddress = QString::fromLatin1(address);
         EXPECT_FALSE(feed->listen()) << address;
@@ -1645,6 +1817,12 @@ protected:
             feed->GolfTimerTimer();
         ASSERT_EQ(polled.size(), 1);
     }
+    // A changed file is taken at the second poll that sees it as it is.
+    void pollTwice()
+    {
+        pollOnce();
+        pollOnce();
+    }
 
     int uCount() const
     {
@@ -1666,6 +1844,8 @@ TEST_F(DataFilePoll, ChangedFileIsSentOnce)
     feed->GolfTimerTimer();
     EXPECT_EQ(uCount(), 0); // the period is three ticks
     pollOnce();
+    EXPECT_EQ(uCount(), 0); // it may be between two of its writer's writes
+    pollOnce();
     ASSERT_EQ(uCount(), 1);
     EXPECT_EQ(h.sign.frames().last().data.size(), 246);
     EXPECT_EQ(h.sign.frames().last().data.mid(164, 41).mid(21, 5), QByteArray("  45 "));
@@ -1681,7 +1861,7 @@ TEST_F(DataFilePoll, ChangedFileIsSentOnce)
     ASSERT_TRUE(f.open(QIODevice::ReadWrite));
     f.setFileTime(QFileInfo(path).lastModified().addSecs(5), QFileDevice::FileModificationTime);
     f.close();
-    pollOnce();
+    pollTwice();
     EXPECT_EQ(uCount(), 2);
 }
 
@@ -1690,7 +1870,7 @@ TEST_F(DataFilePoll, ChangedFileIsSentOnce)
 TEST_F(DataFilePoll, ShortFileIsRefused)
 {
     ASSERT_TRUE(h.writeFile(path, QByteArray(79, 'a')));
-    pollOnce();
+    pollTwice();
     EXPECT_EQ(uCount(), 0);
     EXPECT_TRUE(h.reporter.logs.last().contains(QStringLiteral("80")));
     EXPECT_TRUE(DataFileFeedProbe::timerOn(*feed));
@@ -1703,7 +1883,7 @@ TEST_F(DataFilePoll, ShortFileIsRefused)
         pollOnce();
     EXPECT_EQ(count(tooShort), 1);
     ASSERT_TRUE(h.writeFile(path, QByteArray(40, 'a')));
-    pollOnce();
+    pollTwice();
     pollOnce();
     EXPECT_EQ(count(tooShort), 2);
     {
@@ -1730,7 +1910,7 @@ TEST_F(DataFilePoll, BadDataTimeIsLoggedAndPollingGoesOn)
 {
     h.setup.DataTime = QStringLiteral("yesterday");
     ASSERT_TRUE(h.writeFile(path, dataFile(0, 45, 12)));
-    pollOnce();
+    pollTwice();
     EXPECT_EQ(uCount(), 1);
     EXPECT_TRUE(h.reporter.logs.first().contains(QStringLiteral("yesterday")));
     EXPECT_TRUE(DataFileFeedProbe::timerOn(*feed));
@@ -1798,10 +1978,118 @@ TEST(DataFileTimer, PollsEveryPeriodOnVirtualTime)
     EXPECT_EQ(polled.size(), 0);
     h.virtualTime->advance(1000);
     ASSERT_EQ(polled.size(), 1);
+    EXPECT_EQ(h.sign.frames().size(), 0); // seen; sent if it is the same a period later
+    h.virtualTime->advance(60000);
+    ASSERT_EQ(polled.size(), 2);
     EXPECT_EQ(h.sign.frames().size(), 1);
     h.virtualTime->advance(60000);
-    EXPECT_EQ(polled.size(), 2);
+    EXPECT_EQ(polled.size(), 3);
     EXPECT_EQ(h.sign.frames().size(), 1); // unchanged since
+}
+
+// Producers that change the polled file in more than one write, a pause
+// between them, polled every second on virtual time: every frame at the sign
+// is one whole generation of the file, in order, and each generation gets
+// there (a file is sent once it has looked the same at two polls in a row).
+// The file's times are the producer's clock, as on a disk each write has its own.
+TEST(DataFileTimer, FileWrittenInPiecesIsNeverSentTorn)
+{
+    // Generation g: its own header (hour) and readings (CO g, fine dust 10 g);
+    // a torn record has one generation's CO beside another's fine dust.
+    const auto record = [](int g) {
+        QByteArray r = dataFile(0, quint16(10 * g), quint16(g));
+        r[4] = char(g % 24);
+        return r;
+    };
+    constexpr int Leading = 20;    // bytes before the first record
+    constexpr int Split = 30;      // where in the record the first piece ends: after CO, before fine dust
+    constexpr int Generations = 20;
+    constexpr int EveryMs = 5000;  // a new generation every 5 s
+    struct Producer {
+        const char *name;
+        // The writes of generation g onto a file holding generation g - 1.
+        std::function<QList<std::function<bool(QFile &)>>(int)> writes;
+    };
+    const auto whole = [&](int g) { return QByteArray(Leading, 'h') + record(g); };
+    const auto at = [](qint64 offset, QByteArray bytes) {
+        return std::function<bool(QFile &)>([offset, bytes](QFile &f) {
+            return f.seek(offset) && f.write(bytes) == bytes.size();
+        });
+    };
+    const Producer producers[] = {
+        {"rewrites in place in two halves",
+         [&](int g) {
+             const QByteArray b = whole(g);
+             return QList<std::function<bool(QFile &)>>{at(0, b.left(Leading + Split)),
+                                                        at(Leading + Split, b.mid(Leading + Split))};
+         }},
+        {"appends a record in two pieces",
+         [&](int g) {
+             const qint64 end = Leading + qint64(g) * 80; // generations 0 .. g - 1 are there
+             return QList<std::function<bool(QFile &)>>{at(end, record(g).left(Split)),
+                                                        at(end + Split, record(g).mid(Split))};
+         }},
+        {"truncates, then writes the whole",
+         [&](int g) {
+             return QList<std::function<bool(QFile &)>>{[](QFile &f) { return f.resize(0); }, at(0, whole(g))};
+         }},
+    };
+    for (const Producer &producer : producers) {
+        SCOPED_TRACE(producer.name);
+        FeedHarness h;
+        h.startFeeds(0);
+        h.useVirtualTime();
+        const QString path = h.dir.filePath(QStringLiteral("text.dat"));
+        ASSERT_TRUE(h.writeFile(path, whole(0)));
+        h.setup.DataFile = path;
+        h.setup.ReceiveGolfTime = 1;
+        h.setup.ReceiveAuto = true;
+        h.setup.DataTime = QStringLiteral("20000101000000");
+        DataFileFeed feed(*h.context);
+        QList<QByteArray> expected; // the frame of each generation
+        for (int g = 0; g < Generations; ++g) {
+            feed.DataFileBuf = record(g);
+            expected << feed.sendBlock();
+        }
+        // The producer's clock: one second on it is one of the virtual time.
+        const QDateTime start = QDateTime::currentDateTimeUtc().addDays(-1);
+        const auto stampFile = [&] {
+            const qint64 ms = start.toMSecsSinceEpoch() + h.virtualTime->nowMs();
+            const timespec times[2] = {{0, UTIME_OMIT}, {ms / 1000, (ms % 1000) * 1000000}};
+            return ::utimensat(AT_FDCWD, QFile::encodeName(path).constData(), times, 0) == 0;
+        };
+        ASSERT_TRUE(stampFile());
+        bool wrote = true;
+        for (int g = 1; g < Generations; ++g) {
+            // The pieces fall at every phase of the poll, their pauses shorter than its period.
+            const qint64 first = qint64(g) * EveryMs + (g * 370) % 1000;
+            const qint64 pause = 100 + (g * 130) % 800;
+            const QList<std::function<bool(QFile &)>> writes = producer.writes(g);
+            for (qsizetype i = 0; i < writes.size(); ++i) {
+                h.virtualTime->callAfter(first + i * pause, nullptr, [&, write = writes[i]] {
+                    QFile f(path);
+                    wrote = wrote && f.open(QIODevice::ReadWrite) && write(f);
+                    f.close();
+                    wrote = wrote && stampFile();
+                });
+            }
+        }
+        feed.setTimerOn(true);
+        h.virtualTime->advance(qint64(Generations + 1) * EveryMs);
+        ASSERT_TRUE(wrote);
+        QList<QByteArray> frames;
+        int torn = 0;
+        for (const SimSign::Frame &f : h.sign.frames()) {
+            if (f.command != 'U')
+                continue;
+            frames << f.data;
+            torn += !expected.contains(f.data);
+        }
+        EXPECT_EQ(torn, 0);
+        EXPECT_TRUE(frames == expected) << frames.size() << " frames for " << Generations << " generations";
+        for (const QString &line : h.reporter.logs)
+            EXPECT_FALSE(line.contains(QStringLiteral("shorter"))) << line.toStdString();
+    }
 }
 
 TEST_F(DataFilePoll, WaitsWhileATransferHoldsTheLink)
@@ -1812,7 +2100,7 @@ TEST_F(DataFilePoll, WaitsWhileATransferHoldsTheLink)
         feed->GolfTimerTimer();
     EXPECT_EQ(uCount(), 0);
     h.transferRunning = false;
-    feed->GolfTimerTimer();
+    pollTwice();
     EXPECT_EQ(uCount(), 1);
 }
 
@@ -1984,8 +2272,9 @@ TEST(FeedsInMultiSignMode, EachSignGetsALineOfItsOutcome)
             ASSERT_TRUE(h.writeFile(h.setup.DataFile, dataFile(20, 45, 12)));
             DataFileFeed poller(*h.context);
             QSignalSpy polled(&poller, &DataFileFeed::polled);
-            poller.GolfTimerTimer();
-            ASSERT_EQ(polled.size(), 1);
+            poller.GolfTimerTimer(); // sees it changed
+            poller.GolfTimerTimer(); // sends it, as it stayed the same
+            ASSERT_EQ(polled.size(), 2);
         } else {
             ProductionData production(*h.context);
             ASSERT_EQ(production.SendFormClick(), ProductionData::FileResult::Ok);
@@ -2024,7 +2313,7 @@ TEST_F(DataFilePoll, SignOutOfReachAtEveryPollIsCounted)
     for (int i = 0; i < 3; ++i) {
         ASSERT_TRUE(h.writeFile(path, dataFile(20, quint16(45 + i), 12)));
         h.setup.DataTime = QStringLiteral("20000101000000");
-        pollOnce();
+        pollTwice();
     }
     const QStringList dead = h.logsOf(QStringLiteral("Dead : "));
     ASSERT_EQ(dead.size(), 1);
@@ -2033,11 +2322,35 @@ TEST_F(DataFilePoll, SignOutOfReachAtEveryPollIsCounted)
     EXPECT_TRUE(h.reporter.logs.contains(dead.first() + QStringLiteral(" (2 more in the last minute)")));
 }
 
+// The recorded data time counts whole seconds: a file written again within
+// the second it was sent in is still told apart, and sent.
+TEST_F(DataFilePoll, FileWrittenAgainWithinTheSecondItWasSentInIsSentAgain)
+{
+    const auto writeAt = [&](const QByteArray &bytes, long nsec) {
+        QFile f(path);
+        if (!f.open(QIODevice::ReadWrite) || f.write(bytes) != bytes.size())
+            return false;
+        f.close();
+        const timespec times[2] = {{1500000000, nsec}, {1500000000, nsec}};
+        return ::utimensat(AT_FDCWD, QFile::encodeName(path).constData(), times, 0) == 0;
+    };
+    ASSERT_TRUE(writeAt(dataFile(20, 45, 12), 100));
+    pollTwice();
+    ASSERT_EQ(uCount(), 1);
+    ASSERT_TRUE(writeAt(dataFile(20, 77, 34), 900));
+    pollTwice();
+    ASSERT_EQ(uCount(), 2);
+    feed->DataFileBuf = dataFile(20, 77, 34);
+    EXPECT_EQ(h.sign.frames().last().data, feed->sendBlock());
+    pollTwice();
+    EXPECT_EQ(uCount(), 2);
+}
+
 // ------------------------------------------------------------ data file read whole
 
-// A data file that changes while it is read is not sent: the next poll reads
-// it again and sends the new contents whole. The change comes through a seam
-// between the read and the second look at the file.
+// A data file that changes while it is read is not sent: the next poll sees
+// it changed and the poll after sends the new contents whole. The change comes
+// through a seam between the read and the second look at the file.
 TEST_F(DataFilePoll, FileChangedWhileReadIsReadAgainAtTheNextPoll)
 {
     const QByteArray before = dataFile(20, 45, 12);
@@ -2085,7 +2398,7 @@ TEST_F(DataFilePoll, FileChangedWhileReadIsReadAgainAtTheNextPoll)
             if (c.change && !changed)
                 changed = c.change(path);
         });
-        pollOnce();
+        pollTwice();
         if (!c.change) {
             ASSERT_EQ(uCount() - sentBefore, 1);
             continue;
@@ -2095,7 +2408,7 @@ TEST_F(DataFilePoll, FileChangedWhileReadIsReadAgainAtTheNextPoll)
         EXPECT_EQ(h.setup.DataTime, QStringLiteral("20000101000000"));
         EXPECT_EQ(h.reporter.statuses.last(),
                   QStringLiteral("1:Data file changed while it was read; it is read again at the next poll: ") + path);
-        pollOnce();
+        pollTwice();
         ASSERT_EQ(uCount() - sentBefore, 1);
         const QByteArray expected = EnvDisplay::BuildEnvDisplay(
             _STMeasureRec::parse(QByteArrayView(h.fileBytes(path)).last(_STMeasureRec::Size)),

@@ -11,6 +11,7 @@
 // frames of that command let through first, TIMES how many it hits (-1 always).
 //   lumor-peer modem [--error | --silent | --ok-only]
 #include "peers/dataserverclient.h"
+#include "peers/lineoutput.h"
 #include "peers/simmodem.h"
 #include "peers/simsign.h"
 
@@ -18,6 +19,7 @@
 #include <QStringList>
 
 #include <cstdio>
+#include <unistd.h>
 
 static int usage()
 {
@@ -29,14 +31,18 @@ static int usage()
     return 2;
 }
 
+// What the tool prints; the sign answers on whether or not anyone reads it.
+static LineOutput *g_output = nullptr;
+
 static void out(const QString &line)
 {
-    std::printf("%s\n", qPrintable(line));
-    std::fflush(stdout);
+    g_output->writeLine(line.toLocal8Bit());
 }
 
 int main(int argc, char **argv)
 {
+    LineOutput output(STDOUT_FILENO);
+    g_output = &output;
     QCoreApplication app(argc, argv);
     const QStringList args = app.arguments().mid(1);
     if (args.isEmpty())

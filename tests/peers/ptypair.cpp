@@ -34,6 +34,9 @@ bool PtyPair::open()
     m_slavePath = QString::fromLocal8Bit(name);
     m_notifier = new QSocketNotifier(qintptr(m_master), QSocketNotifier::Read, this);
     connect(m_notifier, &QSocketNotifier::activated, this, &PtyPair::readMaster);
+    m_writeNotifier = new QSocketNotifier(qintptr(m_master), QSocketNotifier::Write, this);
+    m_writeNotifier->setEnabled(false);
+    connect(m_writeNotifier, &QSocketNotifier::activated, this, &PtyPair::flush);
     return true;
 }
 
@@ -57,27 +60,41 @@ void PtyPair::readMaster()
 
 bool PtyPair::write(const QByteArray &bytes)
 {
-    if (m_master < 0)
+    if (m_master < 0 || m_out.size() + bytes.size() > MaxUnreadBytes)
         return false;
+    m_out += bytes;
+    flush();
+    return m_master >= 0;
+}
+
+void PtyPair::flush()
+{
     qsizetype done = 0;
-    while (done < bytes.size()) {
-        const ssize_t n = ::write(m_master, bytes.constData() + done, size_t(bytes.size() - done));
+    while (done < m_out.size()) {
+        const ssize_t n = ::write(m_master, m_out.constData() + done, size_t(m_out.size() - done));
         if (n > 0) {
             done += n;
-        } else if (n < 0 && (errno == EINTR || errno == EAGAIN)) {
-            if (errno == EAGAIN)
-                usleep(100);
-        } else {
-            return false;
+            continue;
         }
+        if (n < 0 && errno == EINTR)
+            continue;
+        if (n < 0 && errno != EAGAIN) {
+            done = m_out.size(); // nothing takes them any more
+            break;
+        }
+        break; // full: the rest goes once the program has read
     }
-    return true;
+    m_out.remove(0, done);
+    m_writeNotifier->setEnabled(!m_out.isEmpty());
 }
 
 void PtyPair::close()
 {
     delete m_notifier;
     m_notifier = nullptr;
+    delete m_writeNotifier;
+    m_writeNotifier = nullptr;
+    m_out.clear();
     if (m_master >= 0)
         ::close(m_master);
     if (m_slave >= 0)

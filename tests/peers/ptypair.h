@@ -9,6 +9,8 @@ class QSocketNotifier;
 // A raw pseudo-terminal pair: the program opens slavePath() as its serial port,
 // the peer reads and writes the master side. The peer keeps the slave side open
 // too, so the master never sees a hang-up while the program reopens the port.
+// Writing never waits: what the program has no room for yet goes once it has
+// read, and past MaxUnreadBytes the rest is lost, as on a line nobody reads.
 class PtyPair : public QObject
 {
     Q_OBJECT
@@ -16,9 +18,13 @@ public:
     explicit PtyPair(QObject *parent = nullptr);
     ~PtyPair() override;
 
+    static constexpr qsizetype MaxUnreadBytes = 1024 * 1024;
+
     bool open();
     bool isOpen() const { return m_master >= 0; }
     QString slavePath() const { return m_slavePath; }
+    // Queues bytes for the program; false when the pty is closed or the bytes
+    // are lost (too much unread).
     bool write(const QByteArray &bytes);
     void close();
 
@@ -27,9 +33,12 @@ signals:
 
 private:
     void readMaster();
+    void flush();
 
     int m_master = -1;
     int m_slave = -1;
     QString m_slavePath;
     QSocketNotifier *m_notifier = nullptr;
+    QSocketNotifier *m_writeNotifier = nullptr;
+    QByteArray m_out;
 };
