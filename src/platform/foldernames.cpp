@@ -20,12 +20,24 @@ namespace {
 QMutex indexMutex;
 ReadFailure readFailure;
 
-bool cannotRead(const QString &folder, int code, QString *error)
+bool cannotRead(const QString &folder, int code, ReadError *error)
 {
     if (error)
-        *error = folder + QStringLiteral(": the folder cannot be read: ") + systemError(code);
+        *error = ReadError{folder, code};
     return false;
 }
+
+// The text for callers that take the reason as words.
+struct ReadErrorText {
+    QString *text;
+    ReadError error;
+    ReadError *detail() { return text ? &error : nullptr; }
+    ~ReadErrorText()
+    {
+        if (text && error.code != 0)
+            *text = error.text();
+    }
+};
 
 // Missing or no folder at all: it holds no names, which is no read failure.
 bool isAbsence(int code)
@@ -33,18 +45,39 @@ bool isAbsence(int code)
     return code == ENOENT || code == ENOTDIR;
 }
 
+int injected(const QString &folder)
+{
+    const QMutexLocker lock(&indexMutex);
+    return readFailure ? readFailure(folder) : 0;
+}
+
+std::optional<QStringList> listNames(const QString &folder, const QByteArray &part, ReadError *error);
+
 } // namespace
+
+QString ReadError::text() const
+{
+    return folder + QStringLiteral(": the folder cannot be read: ") + systemError(code);
+}
+
+int injectedFailure(const QString &folder)
+{
+    return injected(folder);
+}
 
 std::optional<QStringList> entries(const QString &folder, const QByteArray &part, QString *error)
 {
-    {
-        const QMutexLocker lock(&indexMutex);
-        if (readFailure) {
-            if (const int code = readFailure(folder)) {
-                cannotRead(folder, code, error);
-                return std::nullopt;
-            }
-        }
+    ReadErrorText text{error, {}};
+    return listNames(folder, part, text.detail());
+}
+
+namespace {
+
+std::optional<QStringList> listNames(const QString &folder, const QByteArray &part, ReadError *error)
+{
+    if (const int code = injected(folder)) {
+        cannotRead(folder, code, error);
+        return std::nullopt;
     }
     QStringList names;
     DIR *dir = ::opendir(QFile::encodeName(folder).constData());
@@ -75,8 +108,6 @@ std::optional<QStringList> entries(const QString &folder, const QByteArray &part
     return names;
 }
 
-namespace {
-
 struct Index {
     FileStamp stamp;
     QHash<QString, QStringList> byFolded; // case-folded name -> the entries, sorted
@@ -98,10 +129,10 @@ bool settled(const FileStamp &stamp)
     return now.tv_sec - stamp.modifiedNs / 1000000000 >= 2;
 }
 
-std::optional<Index> read(const QString &folder, const FileStamp &stamp, QString *error)
+std::optional<Index> read(const QString &folder, const FileStamp &stamp, ReadError *error)
 {
     Index index{stamp, {}};
-    const std::optional<QStringList> names = entries(folder, {}, error);
+    const std::optional<QStringList> names = listNames(folder, {}, error);
     if (!names)
         return std::nullopt;
     for (const QString &name : *names)
@@ -112,7 +143,7 @@ std::optional<Index> read(const QString &folder, const FileStamp &stamp, QString
 }
 
 // The entries spelt as name in any case; nothing when the folder cannot be read.
-std::optional<QStringList> lookUp(const QString &folder, const QString &name, QString *error)
+std::optional<QStringList> lookUp(const QString &folder, const QString &name, ReadError *error)
 {
     if (name.isEmpty())
         return QStringList();
@@ -153,6 +184,12 @@ std::optional<QStringList> lookUp(const QString &folder, const QString &name, QS
 
 std::optional<QString> find(const QString &folder, const QString &name, QString *error)
 {
+    ReadErrorText text{error, {}};
+    return find(folder, name, text.detail());
+}
+
+std::optional<QString> find(const QString &folder, const QString &name, ReadError *error)
+{
     const std::optional<QStringList> found = lookUp(folder, name, error);
     if (!found)
         return std::nullopt;
@@ -161,7 +198,8 @@ std::optional<QString> find(const QString &folder, const QString &name, QString 
 
 std::optional<QStringList> spellings(const QString &folder, const QString &name, QString *error)
 {
-    return lookUp(folder, name, error);
+    ReadErrorText text{error, {}};
+    return lookUp(folder, name, text.detail());
 }
 
 void setReadFailure(ReadFailure failure)

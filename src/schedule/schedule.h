@@ -1,5 +1,6 @@
 #pragma once
 
+#include "platform/foundfile.h"
 #include "schedule/schedulecontrols.h"
 #include "schedule/schedulegrid.h"
 #include "schedule/schedulenames.h"
@@ -28,10 +29,13 @@ struct ScheduleFolders {
     // ExeDir + folder + '/' + name, found in any letter case when the exact
     // name is missing.
     QString path(const QString &folder, const QString &name) const;
+    // The same file, or why it cannot be had (missing, or its folder cannot be read).
+    FoundFile find(const QString &folder, const QString &name) const;
     // The CDMA text a row names: in the text folder, or in the program folder
     // where the CDMA editor saves by default; the text folder's path when it
     // is in neither.
     QString cdmaTextPath(const QString &name) const;
+    FoundFile findCdmaText(const QString &name) const;
 };
 
 // The open schedule: the grid (its working store), the records as last loaded
@@ -136,6 +140,9 @@ public:
     int showBox(const QString &message, bool composed, int buttons = 1) const;
     void showStatus(const QString &text) const;
     QString caption(int message) const;
+    // What the user is told about a content file that could not be had: its
+    // folder cannot be read (naming the folder), or "name No file found.".
+    QString notFoundText(const FoundFile &file, const QString &name) const;
     QString titleFor(const QString &fileName) const;
 
 private:

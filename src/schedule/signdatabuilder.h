@@ -12,6 +12,7 @@
 #include <QVector>
 
 class ReadableFile;
+struct FoundFile;
 namespace PictureFile {
 struct Picture;
 }
@@ -90,6 +91,8 @@ public:
 
 private:
     bool fail(const QString &missingName);
+    // A content file that could not be had: missing, or its folder cannot be read.
+    bool failLookUp(const FoundFile &file, const QString &name);
     bool failStatus(const QString &name, int message, const QString &why = QString());
     // A file that was there but not read (a FIFO, a folder, too large, ...): a box naming it and why.
     bool failRefused(const ReadableFile &file);
