@@ -582,17 +582,19 @@ bool Schedule::ReadScheduleFile(const QString &fileName)
     return ok;
 }
 
-void Schedule::LoadScheduleRecords(const QString &fileName)
+bool Schedule::LoadScheduleRecords(const QString &fileName)
 {
     const QString name = QFileInfo(fileName).fileName();
-    if (!QFileInfo::exists(fileName)) {
-        showStatus(name + QLatin1Char(' ') + caption(6));
-        return;
+    // Its folder may not be readable: then that is what the user hears.
+    const FoundFile found = ProgramFolder::locate(fileName);
+    if (found.folderUnreadable() || !QFileInfo::exists(fileName)) {
+        showStatus(notFoundText(found, name));
+        return false;
     }
     ReadableFile file(fileName, ReadableFile::Kind::Schedule);
     if (!file.isOpen()) {
         showStatus(name + QLatin1Char(' ') + caption(31) + file.reasonSuffix(m_language.isKorean()));
-        return;
+        return false;
     }
     qsizetype n = file.size() / _STSchItem::Size;
     if (n > MaxItems) {
@@ -615,4 +617,5 @@ void Schedule::LoadScheduleRecords(const QString &fileName)
             item.FileName.clear();
         }
     }
+    return true;
 }

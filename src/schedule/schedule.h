@@ -128,8 +128,9 @@ public:
     // be opened (grid untouched), a content file is missing or a record is
     // bad, or not every record could be shown.
     bool ReadScheduleFile(const QString &fileName);
-    // Reads the file's records into SchItems (at most MaxItems).
-    void LoadScheduleRecords(const QString &fileName);
+    // Reads the file's records into SchItems (at most MaxItems); false, and
+    // the records as they were, when the file cannot be had (which is told).
+    bool LoadScheduleRecords(const QString &fileName);
 
     // Kind of a row by its item text, as the writer classifies it.
     int rowKind(const QString &itemText) const;

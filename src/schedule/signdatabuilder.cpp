@@ -298,11 +298,9 @@ bool SignDataBuilder::WriteSchedFile(const QString &folder, int count)
 
 bool SignDataBuilder::BuildSignData(const QString &scheduleFileName)
 {
-    if (!QFileInfo::exists(scheduleFileName)) {
-        m_schedule.LoadScheduleRecords(scheduleFileName); // reports the missing file
+    // Reports a file that cannot be had; the records of another would be built.
+    if (!m_schedule.LoadScheduleRecords(scheduleFileName))
         return false;
-    }
-    m_schedule.LoadScheduleRecords(scheduleFileName);
 
     const _STSetup &setup = m_schedule.setup();
     const int w = setup.ModuleWidth;

@@ -17,10 +17,13 @@
 #include "schedule/schedulelayout.h"
 #include "schedule/schedulecommands.h"
 #include "schedule/signdatatransfer.h"
+#include "schedule/signselector.h"
 #include "schedule/stschitem.h"
 #include "schedule/sttextform.h"
 #include "schedule/textimage.h"
+#include "signlink/signlist.h"
 #include "signlink/signprotocol.h"
+#include "signlink/stsignboard.h"
 #include "support/testfiles.h"
 
 #include <QDir>
@@ -256,6 +259,23 @@ TEST_F(LookUpTest, EveryLookUpNamesAnUnreadableFolderAndAnOverSizeFile)
              TFormTextImage::renderTextFile(t.path(QStringLiteral("Data/Text/t.lag")), 6, 2, t.exeDir, &t.reporter);
          },
          QStringLiteral("logo.bmp 파일이 없습니다."), true, true},
+        {"sign data build: the schedule's records", "Data/Sch/Show.Sch",
+         [](LookUpTest &t) { t.scheduleOf(ftImage, QStringLiteral("logo.bmp")); },
+         [](LookUpTest &t) { t.schedule.SignData.BuildSignData(t.setup.LastSchName); }, "Show.Sch " + noFile},
+        {"sign selector: the sign's schedule", "Data/Sch/Show.Sch",
+         [](LookUpTest &t) { t.scheduleOf(ftImage, QStringLiteral("logo.bmp")); },
+         [](LookUpTest &t) {
+             _STSignBoard board;
+             board.BoardName = QStringLiteral("Gate");
+             board.SchFileName = QStringLiteral("Show.Sch");
+             board.BoardSize = QStringLiteral("0206");
+             ASSERT_TRUE(writeAll(t.path(QStringLiteral("Sys/Signs.Ssf")), board.serialize()));
+             SignList signs;
+             ASSERT_EQ(signs.load(t.path(QStringLiteral("Sys/Signs.Ssf"))), SignList::LoadResult::Ok);
+             ScheduleCommands commands(t.schedule);
+             SignSelector(t.schedule, commands, signs).cbSignClick(0, QStringLiteral("Gate"));
+         },
+         "Show.Sch " + noFile},
         {"text editor: side picture", "Data/Image/logo.bmp", {}, editor(false), QString()},
         {"text editor: D-Day picture", "Sys/DDay.bmp", {}, editor(true), QString()},
     };
