@@ -32,6 +32,7 @@
 #include <QTemporaryDir>
 
 #include <cerrno>
+#include <unistd.h>
 #include <functional>
 #include <gtest/gtest.h>
 
@@ -101,7 +102,14 @@ public:
         ASSERT_TRUE(writeAll(exeDir + QStringLiteral("Data/Text/t.lag"), "{\\rtf1 x}"));
         ASSERT_TRUE(picture.save(exeDir + QStringLiteral("Data/Text/t.bzp"), "BMP"));
     }
-    void TearDown() override { FolderNames::setReadFailure(nullptr); }
+    void TearDown() override { reopen(); }
+    void reopen()
+    {
+        FolderNames::setReadFailure(nullptr);
+        if (!closed.isEmpty())
+            QFile::setPermissions(closed, QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ExeOwner);
+        closed.clear();
+    }
 
     QString path(const QString &relative) const { return exeDir + relative; }
 
@@ -110,10 +118,16 @@ public:
         const QString file = path(relative);
         switch (how) {
         case Spoil::FolderUnreadable: {
-            // As a folder at mode 000 is to a user who is not its owner (the
-            // tests run as root, who reads it anyway).
+            // Mode 000; root reads such a folder anyway, so for root the
+            // failure is made as the folder's real reader meets it.
             const QString folder = QFileInfo(file).absolutePath();
-            FolderNames::setReadFailure([folder](const QString &read) { return QDir(read) == QDir(folder) ? EACCES : 0; });
+            if (::geteuid() != 0) {
+                ASSERT_TRUE(QFile::setPermissions(folder, QFileDevice::Permissions()));
+                closed = folder;
+            } else {
+                FolderNames::setReadFailure(
+                    [folder](const QString &read) { return QDir(read) == QDir(folder) ? EACCES : 0; });
+            }
             break;
         }
         case Spoil::TooLarge: {
@@ -171,6 +185,7 @@ public:
 
     QTemporaryDir home;
     QString exeDir;
+    QString closed; // the folder made unreadable
     _STSetup setup;
     FLanguage language;
     SaidReporter reporter;
@@ -288,7 +303,7 @@ TEST_F(LookUpTest, EveryLookUpNamesAnUnreadableFolderAndAnOverSizeFile)
             reporter.said.clear();
             spoil(how, QLatin1String(p.file));
             p.run(*this);
-            FolderNames::setReadFailure(nullptr);
+            reopen();
             const QString said = reporter.said.join(QLatin1Char('\n'));
             const QString name = QFileInfo(QLatin1String(p.file)).fileName();
             const QString folder = QFileInfo(QLatin1String(p.file)).path();
