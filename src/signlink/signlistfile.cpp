@@ -89,9 +89,17 @@ void SignListFile::makeDefaultTable()
 bool SignListFile::loadLastOrDefault()
 {
     const SignListSettings settings = m_host.signListSettings();
-    const QString file = ProgramFolder::findCaseInsensitive(ProgramFolder::fromStoredPath(settings.LastMultiFile));
+    const FoundFile found = ProgramFolder::locate(ProgramFolder::fromStoredPath(settings.LastMultiFile));
+    const QString &file = found.path;
     m_loadProblem.clear();
     m_lastReason.clear();
+    if (found.folderUnreadable()) {
+        // The list may well be there, the usual one too: not "missing".
+        m_loadProblem = found.folderText(m_host.language().isKorean(), settings.programFolder);
+        makeDefaultTable();
+        m_standIn = true;
+        return false;
+    }
     if (!file.isEmpty() && QFileInfo::exists(file) && loadList(file)) {
         m_standIn = false;
         return true;
