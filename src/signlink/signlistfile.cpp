@@ -118,7 +118,9 @@ bool SignListFile::loadLastOrDefault()
 
 SignListFile::ExitSave SignListFile::saveAtExit(const QString &fixedFile, QString *reason)
 {
-    if (m_standIn && QFileInfo::exists(fixedFile))
+    // A folder that cannot be read may hold the site's list, in any letter case.
+    const FoundFile site = ProgramFolder::locate(fixedFile);
+    if (m_standIn && (site.found() || site.folderUnreadable()))
         return ExitSave::KeptSiteFile;
     return save(fixedFile, reason) ? ExitSave::Saved : ExitSave::Failed;
 }

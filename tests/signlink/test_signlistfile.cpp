@@ -7,6 +7,7 @@
 
 #include <QDir>
 #include <QFile>
+#include <QFileInfo>
 #include <QTemporaryDir>
 #include <cerrno>
 #include <gtest/gtest.h>
@@ -143,6 +144,11 @@ TEST_F(SignListFileTest, StartUpNamesAFolderThatCannotBeRead)
         FolderNames::setReadFailure(nullptr);
         EXPECT_EQ(loader.loadProblem(), QStringLiteral("Sys cannot be read: ") + systemError(EACCES));
         EXPECT_TRUE(loader.standsIn());
+        // Nor does the stand-in table go over a list it could not see.
+        FolderNames::setReadFailure([&](const QString &read) { return QDir(read) == QDir(sys) ? EACCES : 0; });
+        EXPECT_EQ(loader.saveAtExit(path("Sys/Lumor.Ssf"), nullptr), SignListFile::ExitSave::KeptSiteFile);
+        FolderNames::setReadFailure(nullptr);
+        EXPECT_FALSE(QFileInfo::exists(path("Sys/Lumor.Ssf")));
     }
 }
 
