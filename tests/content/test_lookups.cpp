@@ -13,9 +13,10 @@
 #include "platform/foldernames.h"
 #include "platform/systemerror.h"
 #include "schedule/contentchoice.h"
+#include "schedule/picturefile.h"
 #include "schedule/schedule.h"
-#include "schedule/schedulelayout.h"
 #include "schedule/schedulecommands.h"
+#include "schedule/schedulelayout.h"
 #include "schedule/signdatatransfer.h"
 #include "schedule/signselector.h"
 #include "schedule/stschitem.h"
@@ -28,13 +29,14 @@
 
 #include <QDir>
 #include <QFile>
+#include <QFileInfo>
 #include <QImage>
 #include <QTemporaryDir>
 
 #include <cerrno>
-#include <unistd.h>
 #include <functional>
 #include <gtest/gtest.h>
+#include <unistd.h>
 
 namespace {
 
