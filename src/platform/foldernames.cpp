@@ -27,17 +27,12 @@ bool cannotRead(const QString &folder, int code, ReadError *error)
     return false;
 }
 
-// The text for callers that take the reason as words.
-struct ReadErrorText {
-    QString *text;
-    ReadError error;
-    ReadError *detail() { return text ? &error : nullptr; }
-    ~ReadErrorText()
-    {
-        if (text && error.code != 0)
-            *text = error.text();
-    }
-};
+// For callers that take the reason as words.
+void tell(QString *text, const ReadError &error)
+{
+    if (text && error.code != 0)
+        *text = error.text();
+}
 
 // Missing or no folder at all: it holds no names, which is no read failure.
 bool isAbsence(int code)
@@ -50,28 +45,6 @@ int injected(const QString &folder)
     const QMutexLocker lock(&indexMutex);
     return readFailure ? readFailure(folder) : 0;
 }
-
-std::optional<QStringList> listNames(const QString &folder, const QByteArray &part, ReadError *error);
-
-} // namespace
-
-QString ReadError::text() const
-{
-    return folder + QStringLiteral(": the folder cannot be read: ") + systemError(code);
-}
-
-int injectedFailure(const QString &folder)
-{
-    return injected(folder);
-}
-
-std::optional<QStringList> entries(const QString &folder, const QByteArray &part, QString *error)
-{
-    ReadErrorText text{error, {}};
-    return listNames(folder, part, text.detail());
-}
-
-namespace {
 
 std::optional<QStringList> listNames(const QString &folder, const QByteArray &part, ReadError *error)
 {
@@ -107,6 +80,28 @@ std::optional<QStringList> listNames(const QString &folder, const QByteArray &pa
     }
     return names;
 }
+
+} // namespace
+
+QString ReadError::text() const
+{
+    return folder + QStringLiteral(": the folder cannot be read: ") + systemError(code);
+}
+
+int injectedFailure(const QString &folder)
+{
+    return injected(folder);
+}
+
+std::optional<QStringList> entries(const QString &folder, const QByteArray &part, QString *error)
+{
+    ReadError failure;
+    std::optional<QStringList> names = listNames(folder, part, &failure);
+    tell(error, failure);
+    return names;
+}
+
+namespace {
 
 struct Index {
     FileStamp stamp;
@@ -184,8 +179,10 @@ std::optional<QStringList> lookUp(const QString &folder, const QString &name, Re
 
 std::optional<QString> find(const QString &folder, const QString &name, QString *error)
 {
-    ReadErrorText text{error, {}};
-    return find(folder, name, text.detail());
+    ReadError failure;
+    std::optional<QString> found = find(folder, name, &failure);
+    tell(error, failure);
+    return found;
 }
 
 std::optional<QString> find(const QString &folder, const QString &name, ReadError *error)
@@ -198,8 +195,10 @@ std::optional<QString> find(const QString &folder, const QString &name, ReadErro
 
 std::optional<QStringList> spellings(const QString &folder, const QString &name, QString *error)
 {
-    ReadErrorText text{error, {}};
-    return lookUp(folder, name, text.detail());
+    ReadError failure;
+    std::optional<QStringList> found = lookUp(folder, name, &failure);
+    tell(error, failure);
+    return found;
 }
 
 void setReadFailure(ReadFailure failure)
