@@ -942,15 +942,10 @@ void TFormText::SpeedButtonPathClick()
     // Read as the side part will use it: only the board's part is decoded.
     const PictureFile::Picture picture = PictureFile::load(
         chosen, QSize(moduleWidth() * TextLayout::ModulePx, moduleHeight() * TextLayout::ModulePx));
-    if (picture.tooLarge) {
-        errorBox(PictureFile::tooLargeText(chosen, m_context.language.isKorean()));
-        return;
-    }
-    if (picture.image.isNull()) {
-        errorBox(picture.refusal != ReadableFile::Refusal::None
-                     ? picture.errorText(m_context.language.isKorean())
-                     : chosen + QStringLiteral(": ") + (QFileInfo::exists(chosen) ? QStringLiteral("not a picture")
-                                                                                   : QStringLiteral("no such file")));
+    if (!picture.ok()) {
+        errorBox(picture.refusal == ReadableFile::Refusal::Missing
+                     ? chosen + QStringLiteral(": no such file")
+                     : picture.problemText(chosen, m_context.language.isKorean()));
         return;
     }
     Edit5->setText(QFileInfo(chosen).fileName());
