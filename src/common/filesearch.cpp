@@ -1,6 +1,7 @@
 #include "common/filesearch.h"
 
-#include <QDir>
+#include "platform/foldernames.h"
+
 #include <QStringList>
 #include <algorithm>
 
@@ -11,11 +12,11 @@ bool refused(const QString &folder)
     return folder.isEmpty() || folder == QLatin1String(" ");
 }
 
+// A folder that cannot be read lists nothing here; the caller's look-up of
+// the file it then falls back on says why.
 QStringList listEntries(const QString &folder)
 {
-    QDir dir(folder);
-    QStringList names = dir.entryList(QDir::AllEntries | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot,
-                                      QDir::Unsorted);
+    QStringList names = FolderNames::entries(folder).value_or(QStringList());
     std::sort(names.begin(), names.end(), [](const QString &a, const QString &b) {
         const int c = QString::compare(a, b, Qt::CaseInsensitive);
         return c != 0 ? c < 0 : QString::compare(a, b, Qt::CaseSensitive) < 0;

@@ -5,7 +5,8 @@
 // Look-ups of folder entries (files and sub-folders) whose names begin with a
 // prefix. The folder is listed anew on every call, in name order ignoring case,
 // so "the n-th entry" is the same on every run. A folder text of "" or " " is
-// refused; a folder that cannot be listed has no entries.
+// refused; a folder that cannot be listed has no entries (the caller looks up
+// its fall-back file with ProgramFolder::locate, which says why).
 
 // Number of entries beginning with prefix, letter case exact; -1 for a refused folder.
 int CountFilesByPrefix(const QString &folder, const QString &prefix);

@@ -265,7 +265,12 @@ bool TFormFrame::showInPreview(const QString &path)
 
 void TFormFrame::missingFile(const QString &path)
 {
-    EditorDialogs::inform(this, boxedText(QFileInfo(path).fileName() + MissingText), windowTitle());
+    // Behind a folder that cannot be read the picture may well be there: the folder is named.
+    const FoundFile file = ProgramFolder::locate(path);
+    EditorDialogs::inform(this,
+                          boxedText(file.folderUnreadable() ? file.folderText(true, m_folders.ExeDir)
+                                                            : QFileInfo(path).fileName() + MissingText),
+                          windowTitle());
 }
 
 bool TFormFrame::checkFramesExist()
@@ -304,8 +309,9 @@ bool TFormFrame::LoadFrameFile(const QString &path)
         lines.append(QFileInfo(path).fileName()); // every list keeps its name line
     for (int i = 1; i < lines.size(); ++i) {
         // A list from an older installation may spell the pictures' names in other letters.
-        lines[i] = ProgramFolder::findCaseInsensitive(FrameListFile::fromStored(lines[i], m_folders.ExeDir));
-        if (!QFileInfo(lines[i]).isFile()) {
+        const FoundFile picture = ProgramFolder::locate(FrameListFile::fromStored(lines[i], m_folders.ExeDir));
+        lines[i] = picture.path;
+        if (!picture.found() || !QFileInfo(lines[i]).isFile()) {
             missingFile(lines[i]);
             return false;
         }

@@ -83,6 +83,7 @@ private:
     enum class Write { Done, MissingFrame, Failed };
     Write writeList(const QString &path);
     bool checkFramesExist();
+    // Tells that a picture of the list is not there (or its folder cannot be read).
     void missingFile(const QString &path);
     void refreshTree();
     void showName();

@@ -901,13 +901,28 @@ void TFormText::NOpenClick()
 
 void TFormText::loadSidePicture(const QString &path, bool cut)
 {
+    FoundFile chosen;
+    chosen.state = FoundFile::State::Found;
+    chosen.path = path;
+    loadSidePicture(chosen, cut);
+}
+
+void TFormText::loadSidePicture(const FoundFile &file, bool cut)
+{
+    const bool korean = m_context.language.isKorean();
+    if (file.folderUnreadable()) {
+        m_context.reporter.showStatus(file.folderText(korean, m_context.folders.ExeDir), 1);
+        m_model.setSidePicture(QImage());
+        return;
+    }
+    const QString &path = file.path;
     const int heightPx = moduleHeight() * TextLayout::ModulePx;
     const PictureFile::Picture read = PictureFile::load(path, QSize(moduleWidth() * TextLayout::ModulePx, heightPx));
     const QImage &pic = read.image;
     if (pic.isNull()) {
-        // No picture shows black; one that is there but no regular file is told.
-        if (read.refusal != ReadableFile::Refusal::None && read.refusal != ReadableFile::Refusal::Missing)
-            m_context.reporter.showStatus(read.errorText(m_context.language.isKorean()), 1);
+        // No picture shows black; one that is there but cannot be read is told.
+        if (read.refusal != ReadableFile::Refusal::Missing)
+            m_context.reporter.showStatus(read.problemText(QFileInfo(path).fileName(), korean), 1);
         m_model.setSidePicture(QImage());
         return;
     }
@@ -930,15 +945,10 @@ void TFormText::SpeedButtonPathClick()
     // Read as the side part will use it: only the board's part is decoded.
     const PictureFile::Picture picture = PictureFile::load(
         chosen, QSize(moduleWidth() * TextLayout::ModulePx, moduleHeight() * TextLayout::ModulePx));
-    if (picture.tooLarge) {
-        errorBox(PictureFile::tooLargeText(chosen, m_context.language.isKorean()));
-        return;
-    }
-    if (picture.image.isNull()) {
-        errorBox(picture.refusal != ReadableFile::Refusal::None
-                     ? picture.errorText(m_context.language.isKorean())
-                     : chosen + QStringLiteral(": ") + (QFileInfo::exists(chosen) ? QStringLiteral("not a picture")
-                                                                                   : QStringLiteral("no such file")));
+    if (!picture.ok()) {
+        errorBox(picture.refusal == ReadableFile::Refusal::Missing
+                     ? chosen + QStringLiteral(": no such file")
+                     : picture.problemText(chosen, m_context.language.isKorean()));
         return;
     }
     Edit5->setText(QFileInfo(chosen).fileName());
@@ -1090,8 +1100,7 @@ bool TFormText::LoadTextFile(const QString &fileName, bool dDay)
         m_model.setSidePicture(QImage());
         if (isBareFileName(image)) {
             const WorkingFolders &f = m_context.folders;
-            const QString path = ProgramFolder::findCaseInsensitive(f.path(f.ImageDir + QLatin1Char('/') + image));
-            loadSidePicture(path, true);
+            loadSidePicture(ProgramFolder::locate(f.ExeDir + f.ImageDir + QLatin1Char('/') + image), true);
         }
         if (m_model.sidePicture().isNull()) {
             m_model.setBlackSidePicture(qBound(1, int(record.SideFormSize), rule.sideMaximum));
@@ -1133,7 +1142,7 @@ void TFormText::enterDDay()
     Layout.PartCount = 2;
     const WorkingFolders &f = m_context.folders;
     // A missing picture leaves the form without one: part 2 takes the board.
-    loadSidePicture(ProgramFolder::findCaseInsensitive(f.path(f.SysDir + QStringLiteral("/DDay.bmp"))), false);
+    loadSidePicture(ProgramFolder::locate(f.ExeDir + f.SysDir + QStringLiteral("/DDay.bmp")), false);
     Layout.SideFormSize = quint8(qBound(0, m_model.sidePicture().width() / TextLayout::ModulePx, 255));
     applyKindControls();
     ActivePart = 1;

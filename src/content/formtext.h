@@ -4,6 +4,7 @@
 #include "common/workingfolders.h"
 #include "content/texteditormodel.h"
 #include "content/textlayout.h"
+#include "platform/foundfile.h"
 #include "schedule/sttextform.h"
 
 #include <QDialog>
@@ -162,7 +163,9 @@ private:
     QString chooseFile(bool save, const QString &title, const QString &folder, const QString &filter,
                        const QString &suggested);
     void showPreview(const QImage &image);
+    // A picture the user chose, or one looked up by name.
     void loadSidePicture(const QString &path, bool cut);
+    void loadSidePicture(const FoundFile &file, bool cut);
     void caretToStart();
     int moduleWidth() const;
     int moduleHeight() const;

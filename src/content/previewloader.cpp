@@ -25,9 +25,14 @@ namespace {
 
 // The file of that name in the folder, found whatever the letter case of its
 // name (a schedule may name PIC.BMP for pic.bmp).
+FoundFile find(const QString &a, const QString &b)
+{
+    return ProgramFolder::locate(a.isEmpty() ? b : QDir(a).filePath(b));
+}
+
 QString join(const QString &a, const QString &b)
 {
-    return ProgramFolder::findCaseInsensitive(a.isEmpty() ? b : QDir(a).filePath(b));
+    return find(a, b).path;
 }
 
 QString folderPath(const PreviewFolders &folders, const QString &dir)
@@ -56,6 +61,17 @@ PreviewLoad refusedFile(ReadableFile::Refusal refusal, const QString &file, cons
 PreviewLoad refusedFile(const ReadableFile &opened, const QString &file, bool korean)
 {
     return refusedFile(opened.refusal(), file, opened.message(korean));
+}
+
+// A file not found: missing, or behind a folder that cannot be read (reason names the folder).
+PreviewLoad notFound(const FoundFile &found, const QString &file, const PreviewLoadRequest &request,
+                     const PreviewFolders &folders)
+{
+    if (!found.folderUnreadable())
+        return failed(PreviewLoad::Missing, file);
+    PreviewLoad load = failed(PreviewLoad::Unreadable, file);
+    load.reason = found.folderText(request.korean, folders.exeDir);
+    return load;
 }
 
 PreviewLoad refusedPicture(const QString &file, const PictureFile::Picture &picture, bool korean)
@@ -209,9 +225,12 @@ PreviewLoad LoadText(const PreviewLoadRequest &request, const PreviewFolders &fo
 {
     const QString &name = request.fileName;
     const QString textFolder = folderPath(folders, folders.textDir);
-    const QString bzp = join(textFolder, withExtension(name, QStringLiteral(".bzp")));
-    if (!isBareFileName(name) || !QFileInfo::exists(bzp))
+    if (!isBareFileName(name))
         return failed(PreviewLoad::Missing, name);
+    const FoundFile bzpFile = find(textFolder, withExtension(name, QStringLiteral(".bzp")));
+    if (!bzpFile.found())
+        return notFound(bzpFile, name, request, folders);
+    const QString &bzp = bzpFile.path;
 
     const QString rbcName = withExtension(name, QStringLiteral(".rbc"));
     ReadableFile rbc(join(textFolder, rbcName), ReadableFile::Kind::Record);
@@ -234,7 +253,7 @@ PreviewLoad LoadText(const PreviewLoadRequest &request, const PreviewFolders &fo
     };
     const PictureCache::Result read = cachedPicture(bzp, QSize(), shown, load);
     if (!read.picture.ok())
-        return refusedPicture(name, read.picture, request.korean);
+        return refusedPicture(QFileInfo(bzp).fileName(), read.picture, request.korean);
     load.item = request.item;
     // A scrolling small-board text is shown as its rendered bitmap.
     load.item.LineCount = 0;
@@ -247,9 +266,12 @@ PreviewLoad LoadText(const PreviewLoadRequest &request, const PreviewFolders &fo
 PreviewLoad LoadImage(const PreviewLoadRequest &request, const PreviewFolders &folders)
 {
     const QString &name = request.fileName;
-    const QString path = join(folderPath(folders, folders.imageDir), name);
-    if (!isBareFileName(name) || !QFileInfo::exists(path))
+    if (!isBareFileName(name))
         return failed(PreviewLoad::Missing, name);
+    const FoundFile file = find(folderPath(folders, folders.imageDir), name);
+    if (!file.found())
+        return notFound(file, name, request, folders);
+    const QString &path = file.path;
     PreviewLoad load;
     const PictureCache::Result picture = cachedPicture(path, request.board, asLedPicture(request), load);
     if (!picture.picture.ok())
@@ -265,8 +287,11 @@ PreviewLoad LoadMovie(const PreviewLoadRequest &request, const PreviewFolders &f
     const QString &name = request.fileName;
     if (!isBareFileName(name))
         return failed(PreviewLoad::Missing, name);
+    const FoundFile found = find(folderPath(folders, folders.movieDir), name);
+    if (found.folderUnreadable())
+        return notFound(found, name, request, folders);
     // Read only: the preview never changes an animation file.
-    ReadableFile file(join(folderPath(folders, folders.movieDir), name), ReadableFile::Kind::Animation);
+    ReadableFile file(found.path, ReadableFile::Kind::Animation);
     const QByteArray bytes = file.readAll();
     if (file.failed())
         return refusedFile(file, name, request.korean);
@@ -312,11 +337,15 @@ PreviewLoad LoadInfoPage(const PreviewLoadRequest &request, const PreviewFolders
     }
 
     const QString sys = folderPath(folders, folders.sysDir);
-    QString path = FindFirstFileByPrefix(sys, prefix);
-    if (path.isEmpty() || path == QLatin1String("-1"))
-        path = join(sys, kind < 15 ? QStringLiteral("Message1.bmp") : QStringLiteral("InfoFile1.bmp"));
-    if (!QFileInfo::exists(path)) {
-        PreviewLoad load = failed(PreviewLoad::Missing, request.fileName);
+    FoundFile page;
+    page.path = FindFirstFileByPrefix(sys, prefix);
+    if (page.path.isEmpty() || page.path == QLatin1String("-1"))
+        page = find(sys, kind < 15 ? QStringLiteral("Message1.bmp") : QStringLiteral("InfoFile1.bmp"));
+    else
+        page.state = FoundFile::State::Found;
+    const QString &path = page.path;
+    if (!page.found()) {
+        PreviewLoad load = notFound(page, request.fileName, request, folders);
         load.endBoardView = request.boardView;
         return load;
     }

@@ -20,11 +20,18 @@ namespace {
 QMutex indexMutex;
 ReadFailure readFailure;
 
-bool cannotRead(const QString &folder, int code, QString *error)
+bool cannotRead(const QString &folder, int code, ReadError *error)
 {
     if (error)
-        *error = folder + QStringLiteral(": the folder cannot be read: ") + systemError(code);
+        *error = ReadError{folder, code};
     return false;
+}
+
+// For callers that take the reason as words.
+void tell(QString *text, const ReadError &error)
+{
+    if (text && error.code != 0)
+        *text = error.text();
 }
 
 // Missing or no folder at all: it holds no names, which is no read failure.
@@ -33,18 +40,17 @@ bool isAbsence(int code)
     return code == ENOENT || code == ENOTDIR;
 }
 
-} // namespace
-
-std::optional<QStringList> entries(const QString &folder, const QByteArray &part, QString *error)
+int injected(const QString &folder)
 {
-    {
-        const QMutexLocker lock(&indexMutex);
-        if (readFailure) {
-            if (const int code = readFailure(folder)) {
-                cannotRead(folder, code, error);
-                return std::nullopt;
-            }
-        }
+    const QMutexLocker lock(&indexMutex);
+    return readFailure ? readFailure(folder) : 0;
+}
+
+std::optional<QStringList> listNames(const QString &folder, const QByteArray &part, ReadError *error)
+{
+    if (const int code = injected(folder)) {
+        cannotRead(folder, code, error);
+        return std::nullopt;
     }
     QStringList names;
     DIR *dir = ::opendir(QFile::encodeName(folder).constData());
@@ -75,6 +81,26 @@ std::optional<QStringList> entries(const QString &folder, const QByteArray &part
     return names;
 }
 
+} // namespace
+
+QString ReadError::text() const
+{
+    return folder + QStringLiteral(": the folder cannot be read: ") + systemError(code);
+}
+
+int injectedFailure(const QString &folder)
+{
+    return injected(folder);
+}
+
+std::optional<QStringList> entries(const QString &folder, const QByteArray &part, QString *error)
+{
+    ReadError failure;
+    std::optional<QStringList> names = listNames(folder, part, &failure);
+    tell(error, failure);
+    return names;
+}
+
 namespace {
 
 struct Index {
@@ -98,10 +124,10 @@ bool settled(const FileStamp &stamp)
     return now.tv_sec - stamp.modifiedNs / 1000000000 >= 2;
 }
 
-std::optional<Index> read(const QString &folder, const FileStamp &stamp, QString *error)
+std::optional<Index> read(const QString &folder, const FileStamp &stamp, ReadError *error)
 {
     Index index{stamp, {}};
-    const std::optional<QStringList> names = entries(folder, {}, error);
+    const std::optional<QStringList> names = listNames(folder, {}, error);
     if (!names)
         return std::nullopt;
     for (const QString &name : *names)
@@ -112,7 +138,7 @@ std::optional<Index> read(const QString &folder, const FileStamp &stamp, QString
 }
 
 // The entries spelt as name in any case; nothing when the folder cannot be read.
-std::optional<QStringList> lookUp(const QString &folder, const QString &name, QString *error)
+std::optional<QStringList> lookUp(const QString &folder, const QString &name, ReadError *error)
 {
     if (name.isEmpty())
         return QStringList();
@@ -153,6 +179,14 @@ std::optional<QStringList> lookUp(const QString &folder, const QString &name, QS
 
 std::optional<QString> find(const QString &folder, const QString &name, QString *error)
 {
+    ReadError failure;
+    std::optional<QString> found = find(folder, name, &failure);
+    tell(error, failure);
+    return found;
+}
+
+std::optional<QString> find(const QString &folder, const QString &name, ReadError *error)
+{
     const std::optional<QStringList> found = lookUp(folder, name, error);
     if (!found)
         return std::nullopt;
@@ -161,7 +195,10 @@ std::optional<QString> find(const QString &folder, const QString &name, QString 
 
 std::optional<QStringList> spellings(const QString &folder, const QString &name, QString *error)
 {
-    return lookUp(folder, name, error);
+    ReadError failure;
+    std::optional<QStringList> found = lookUp(folder, name, &failure);
+    tell(error, failure);
+    return found;
 }
 
 void setReadFailure(ReadFailure failure)

@@ -13,12 +13,21 @@
 // would write a second file beside the one it could not see.
 namespace FolderNames {
 
+// Which folder could not be read, and the system's error number.
+struct ReadError {
+    QString folder;
+    int code = 0;
+    // "folder: the folder cannot be read: reason"
+    QString text() const;
+};
+
 // The entry of folder whose name is name in any letter case (TXT.RBC for
 // txt.rbc), or "" when there is none (or no such folder). Where several differ
 // only in case, the one that sorts first. Each folder is read once, when a
 // name is first looked up in it, and again only after it changed. Nothing,
 // with *error ("folder: reason"), when the folder cannot be read.
 std::optional<QString> find(const QString &folder, const QString &name, QString *error = nullptr);
+std::optional<QString> find(const QString &folder, const QString &name, ReadError *error);
 
 // Every entry of folder whose name is name in any letter case (t.lag2 and
 // T.LAG2), sorted; nothing, with *error, when the folder cannot be read.
@@ -35,5 +44,10 @@ std::optional<QStringList> entries(const QString &folder, const QByteArray &part
 // 0. An empty function removes it.
 using ReadFailure = std::function<int(const QString &folder)>;
 void setReadFailure(ReadFailure failure);
+// The error number a read of folder is made to fail with now; 0 when none is.
+// A look-up of a name in the folder asks first, so that a name the test's
+// user could see (tests run as root) is hidden as the folder's real reader's
+// would be.
+int injectedFailure(const QString &folder);
 
 } // namespace FolderNames

@@ -5,8 +5,12 @@
 #include "platform/foldernames.h"
 
 #include <QDir>
+#include <QFile>
 #include <QFileInfo>
 #include <QTemporaryFile>
+
+#include <cerrno>
+#include <sys/stat.h>
 
 namespace ProgramFolder {
 
@@ -44,30 +48,85 @@ QString findCaseInsensitive(const QString &path)
     return lookUp(path).value_or(path);
 }
 
-std::optional<QString> lookUp(const QString &path, QString *error)
+namespace {
+
+FoundFile behind(FoundFile file, const QString &folder, int error)
 {
-    QFileInfo info(path);
-    if (info.exists())
-        return path;
-    QString folder = info.path();
+    file.state = FoundFile::State::FolderUnreadable;
+    file.folder = folder;
+    file.error = error;
+    return file;
+}
+
+// The folder on the way to a name that refused the search (EACCES): the
+// nearest one that can itself be looked at.
+QString unsearchable(QString folder)
+{
+    for (;;) {
+        struct stat st {};
+        if (::stat(QFile::encodeName(folder).constData(), &st) == 0 || errno != EACCES)
+            return folder;
+        const QString up = QFileInfo(folder).path();
+        if (up == folder)
+            return folder;
+        folder = up;
+    }
+}
+
+} // namespace
+
+FoundFile locate(const QString &path)
+{
+    FoundFile file;
+    file.path = path;
+    if (path.isEmpty())
+        return file;
+    const QFileInfo info(path);
+    const QString parent = info.path();
+    if (const int injected = FolderNames::injectedFailure(parent))
+        return behind(file, parent, injected);
+    struct stat st {};
+    if (::stat(QFile::encodeName(path).constData(), &st) == 0) {
+        file.state = FoundFile::State::Found;
+        return file;
+    }
+    if (errno == EACCES)
+        return behind(file, unsearchable(parent), EACCES);
+    QString folder = parent;
     if (!QFileInfo(folder).isDir()) {
         // The folder itself may differ in case (DATA/TEXT copied over from an old installation).
         if (folder.isEmpty() || folder == QLatin1String(".") || folder == QLatin1String("/") || folder == path)
-            return path;
-        const std::optional<QString> found = lookUp(folder, error);
-        if (!found)
-            return std::nullopt;
-        if (*found == folder || !QFileInfo(*found).isDir())
-            return path;
-        folder = *found;
+            return file;
+        const FoundFile up = locate(folder);
+        if (up.folderUnreadable())
+            return behind(file, up.folder, up.error);
+        if (!up.found() || !QFileInfo(up.path).isDir())
+            return file;
+        folder = up.path;
     }
     const QString name = info.fileName();
-    const std::optional<QString> entry = FolderNames::find(folder, name, error);
+    FolderNames::ReadError error;
+    const std::optional<QString> entry = FolderNames::find(folder, name, &error);
     if (!entry)
+        return behind(file, error.folder, error.code);
+    if (!entry->isEmpty()) {
+        file.path = QDir(folder).filePath(*entry);
+        file.state = FoundFile::State::Found;
+    } else if (folder != parent) {
+        file.path = QDir(folder).filePath(name);
+    }
+    return file;
+}
+
+std::optional<QString> lookUp(const QString &path, QString *error)
+{
+    const FoundFile file = locate(path);
+    if (file.folderUnreadable()) {
+        if (error)
+            *error = FolderNames::ReadError{file.folder, file.error}.text();
         return std::nullopt;
-    if (!entry->isEmpty())
-        return QDir(folder).filePath(*entry);
-    return folder == info.path() ? path : QDir(folder).filePath(name);
+    }
+    return file.path;
 }
 
 QString findWithExtension(const QString &path, const QString &extension)

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "platform/foundfile.h"
+
 #include <QString>
 
 #include <optional>
@@ -25,6 +27,11 @@ QString settingsFile(const QString &programFolder);
 // A folder on the way that cannot be read gives the exact path; a writer
 // uses lookUp instead, which tells it.
 QString findCaseInsensitive(const QString &path);
+// The file at path, looked up as findCaseInsensitive does, or why it could
+// not be: missing, or a folder on the way cannot be read (no permission, a
+// disk error), which may hide it. Every reader that looks a file up by name
+// asks here.
+FoundFile locate(const QString &path);
 // The same, but nothing (with *error, "folder: reason") when a folder on the
 // way cannot be read: the file may be there in another case.
 std::optional<QString> lookUp(const QString &path, QString *error = nullptr);

@@ -3,6 +3,7 @@
 #include "common/setup.h"
 #include "language/flanguage.h"
 #include "platform/codepage.h"
+#include "platform/filenames.h"
 #include "platform/programfolder.h"
 #include "platform/readablefile.h"
 #include "schedule/effects.h"
@@ -178,7 +179,12 @@ ContentChoice::Outcome ContentChoice::chooseText(const QString &path, int row)
     Schedule &s = m_schedule;
     const QString name = trimRight(QFileInfo(path).fileName());
 
-    ReadableFile layoutFile(ProgramFolder::findWithExtension(path, QStringLiteral(".rbc")), ReadableFile::Kind::Record);
+    const FoundFile layoutFound = ProgramFolder::locate(withExtension(path, QStringLiteral(".rbc")));
+    if (layoutFound.folderUnreadable()) {
+        s.showBox(s.notFoundText(layoutFound, name), true);
+        return Outcome::Unreadable;
+    }
+    ReadableFile layoutFile(layoutFound.path, ReadableFile::Kind::Record);
     const QByteArray rbc = layoutFile.read(_STTextForm::Size);
     if (layoutFile.failed() && layoutFile.refusal() != ReadableFile::Refusal::Missing) {
         s.showBox(layoutFile.message(s.language().isKorean()), true);

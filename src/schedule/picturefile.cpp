@@ -150,6 +150,12 @@ std::optional<Picture> readBmpPart(ReadableFile &file, QSize board)
     return picture;
 }
 
+// The reader's reason, when it has one worth telling.
+QString readerError(const QImageReader &reader)
+{
+    return reader.error() == QImageReader::UnknownError ? QString() : reader.errorString();
+}
+
 // Any other picture (a compressed BMP, another format under a picture's name)
 // is read whole when it is small enough, then cut to the part shown.
 Picture readWhole(QIODevice &file, QSize board)
@@ -170,12 +176,12 @@ Picture readWhole(QIODevice &file, QSize board)
     if (!picture.size.isValid() || qint64(picture.size.width()) * picture.size.height() > MaxWholePixels) {
         if (picture.size.isValid())
             return refused(picture.size);
-        picture.error = reader.errorString();
+        picture.error = readerError(reader);
         return picture;
     }
     picture.image = reader.read();
     if (picture.image.isNull()) {
-        picture.error = reader.errorString();
+        picture.error = readerError(reader);
         return picture;
     }
     if (picture.image.width() > board.width() || picture.image.height() > board.height())
@@ -234,6 +240,8 @@ Picture load(const QString &path, QSize board)
     }
     if (std::optional<Picture> part = readBmpPart(file, board))
         return *part;
+    if (file.size() > MaxWholeBytes)
+        return refused(QSize());
     QIODevice *device = file.device();
     if (!device) {
         Picture p;
@@ -241,6 +249,17 @@ Picture load(const QString &path, QSize board)
         return p;
     }
     return readWhole(*device, board);
+}
+
+QString Picture::problemText(const QString &name, bool korean) const
+{
+    if (tooLarge)
+        return tooLargeText(name, korean);
+    if (refusal != ReadableFile::Refusal::None)
+        return errorText(korean);
+    const QString why = error.isEmpty() ? QString() : QStringLiteral(" (") + error + QLatin1Char(')');
+    return korean ? name + QStringLiteral(": 읽을 수 있는 그림이 아닙니다") + why
+                  : name + QStringLiteral(": not a picture that can be read") + why;
 }
 
 QString tooLargeText(const QString &name, bool korean)

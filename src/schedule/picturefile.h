@@ -19,6 +19,9 @@ inline constexpr qint64 MaxPixels = qint64(32) << 20;
 // Most pixels of a picture that can only be read whole (compressed BMP, or
 // another format under a picture's name) before the part shown is cut out.
 inline constexpr qint64 MaxWholePixels = qint64(16) << 20;
+// Most bytes such a picture may have: MaxWholePixels at four bytes a pixel
+// and its headers. A larger file holds no picture that can be read whole.
+inline constexpr qint64 MaxWholeBytes = MaxWholePixels * 4 + (qint64(64) << 10);
 
 // A picture as read for a board: its top-left board-sized part.
 struct Picture {
@@ -33,6 +36,10 @@ struct Picture {
     QString errorKorean;
     bool ok() const { return !image.isNull(); }
     QString errorText(bool korean) const { return korean && !errorKorean.isEmpty() ? errorKorean : error; }
+    // What the user is told when it could not be read, naming it: "too
+    // large", the reason it was refused, or that it is no picture the
+    // program reads. A missing file is the caller's to tell.
+    QString problemText(const QString &name, bool korean) const;
 };
 
 // Reads the top-left part of a picture that a board of that size in pixels

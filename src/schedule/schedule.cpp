@@ -20,16 +20,30 @@ using namespace ScheduleCells;
 
 QString ScheduleFolders::path(const QString &folder, const QString &name) const
 {
-    return ProgramFolder::findCaseInsensitive(ExeDir + folder + QLatin1Char('/') + name);
+    return find(folder, name).path;
+}
+
+FoundFile ScheduleFolders::find(const QString &folder, const QString &name) const
+{
+    return ProgramFolder::locate(ExeDir + folder + QLatin1Char('/') + name);
 }
 
 QString ScheduleFolders::cdmaTextPath(const QString &name) const
 {
-    const QString inTextFolder = path(TextDir, name);
-    if (QFileInfo(inTextFolder).isFile())
+    return findCdmaText(name).path;
+}
+
+FoundFile ScheduleFolders::findCdmaText(const QString &name) const
+{
+    const FoundFile inTextFolder = find(TextDir, name);
+    if (QFileInfo(inTextFolder.path).isFile())
         return inTextFolder;
-    const QString inProgramFolder = ProgramFolder::findCaseInsensitive(ExeDir + name);
-    return QFileInfo(inProgramFolder).isFile() ? inProgramFolder : inTextFolder;
+    const FoundFile inProgramFolder = ProgramFolder::locate(ExeDir + name);
+    if (QFileInfo(inProgramFolder.path).isFile())
+        return inProgramFolder;
+    // Not in either: the text folder's word on it, unless only the program
+    // folder could not be read.
+    return inTextFolder.folderUnreadable() || !inProgramFolder.folderUnreadable() ? inTextFolder : inProgramFolder;
 }
 
 Schedule::Schedule(_STSetup &setup, const FLanguage &language, Reporter &reporter, QObject *parent)
@@ -51,6 +65,11 @@ Schedule::Schedule(_STSetup &setup, const FLanguage &language, Reporter &reporte
 QString Schedule::caption(int message) const
 {
     return m_language.message(message);
+}
+
+QString Schedule::notFoundText(const FoundFile &file, const QString &name) const
+{
+    return file.notFoundText(name, caption(6), m_language.isKorean(), Folders.ExeDir);
 }
 
 void Schedule::showStatus(const QString &text) const
@@ -480,9 +499,17 @@ bool Schedule::fillItemCell(int row, const _STSchItem &item)
         showStatus(item.FileName + QLatin1Char(' ') + caption(31));
         return false;
     }
-    const QString path = cdma ? Folders.cdmaTextPath(item.FileName) : Folders.path(folder, item.FileName);
+    const FoundFile file = cdma ? Folders.findCdmaText(item.FileName) : Folders.find(folder, item.FileName);
+    if (file.folderUnreadable()) {
+        // The file may well be there: the row keeps naming it, and the grid
+        // still equals its file.
+        Grid.setCell(column, row, trimRight(item.FileName));
+        showStatus(notFoundText(file, item.FileName));
+        return true;
+    }
+    const QString &path = file.path;
     if (!QFileInfo(path).isFile()) {
-        showStatus(item.FileName + QLatin1Char(' ') + caption(6));
+        showStatus(notFoundText(file, item.FileName));
         return false;
     }
     Grid.setCell(column, row, trimRight(item.FileName));
@@ -555,17 +582,19 @@ bool Schedule::ReadScheduleFile(const QString &fileName)
     return ok;
 }
 
-void Schedule::LoadScheduleRecords(const QString &fileName)
+bool Schedule::LoadScheduleRecords(const QString &fileName)
 {
     const QString name = QFileInfo(fileName).fileName();
-    if (!QFileInfo::exists(fileName)) {
-        showStatus(name + QLatin1Char(' ') + caption(6));
-        return;
+    // Its folder may not be readable: then that is what the user hears.
+    const FoundFile found = ProgramFolder::locate(fileName);
+    if (found.folderUnreadable() || !QFileInfo::exists(fileName)) {
+        showStatus(notFoundText(found, name));
+        return false;
     }
     ReadableFile file(fileName, ReadableFile::Kind::Schedule);
     if (!file.isOpen()) {
         showStatus(name + QLatin1Char(' ') + caption(31) + file.reasonSuffix(m_language.isKorean()));
-        return;
+        return false;
     }
     qsizetype n = file.size() / _STSchItem::Size;
     if (n > MaxItems) {
@@ -588,4 +617,5 @@ void Schedule::LoadScheduleRecords(const QString &fileName)
             item.FileName.clear();
         }
     }
+    return true;
 }

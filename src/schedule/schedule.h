@@ -1,5 +1,6 @@
 #pragma once
 
+#include "platform/foundfile.h"
 #include "schedule/schedulecontrols.h"
 #include "schedule/schedulegrid.h"
 #include "schedule/schedulenames.h"
@@ -28,10 +29,13 @@ struct ScheduleFolders {
     // ExeDir + folder + '/' + name, found in any letter case when the exact
     // name is missing.
     QString path(const QString &folder, const QString &name) const;
+    // The same file, or why it cannot be had (missing, or its folder cannot be read).
+    FoundFile find(const QString &folder, const QString &name) const;
     // The CDMA text a row names: in the text folder, or in the program folder
     // where the CDMA editor saves by default; the text folder's path when it
     // is in neither.
     QString cdmaTextPath(const QString &name) const;
+    FoundFile findCdmaText(const QString &name) const;
 };
 
 // The open schedule: the grid (its working store), the records as last loaded
@@ -124,8 +128,9 @@ public:
     // be opened (grid untouched), a content file is missing or a record is
     // bad, or not every record could be shown.
     bool ReadScheduleFile(const QString &fileName);
-    // Reads the file's records into SchItems (at most MaxItems).
-    void LoadScheduleRecords(const QString &fileName);
+    // Reads the file's records into SchItems (at most MaxItems); false, and
+    // the records as they were, when the file cannot be had (which is told).
+    bool LoadScheduleRecords(const QString &fileName);
 
     // Kind of a row by its item text, as the writer classifies it.
     int rowKind(const QString &itemText) const;
@@ -136,6 +141,9 @@ public:
     int showBox(const QString &message, bool composed, int buttons = 1) const;
     void showStatus(const QString &text) const;
     QString caption(int message) const;
+    // What the user is told about a content file that could not be had: its
+    // folder cannot be read (naming the folder), or "name No file found.".
+    QString notFoundText(const FoundFile &file, const QString &name) const;
     QString titleFor(const QString &fileName) const;
 
 private:

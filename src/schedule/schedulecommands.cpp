@@ -401,7 +401,12 @@ void ScheduleCommands::setModifiedItem(const QString &path)
 void ScheduleCommands::modifyText(const QString &name)
 {
     Schedule &s = m_schedule;
-    const QString path = s.Folders.path(s.Folders.TextDir, name);
+    const FoundFile text = s.Folders.find(s.Folders.TextDir, name);
+    if (text.folderUnreadable()) {
+        s.showBox(s.notFoundText(text, name), true);
+        return;
+    }
+    const QString &path = text.path;
     const ItemEditResult result = seams.editItem ? seams.editItem(ItemEditor::Text, path) : ItemEditResult{};
     if (result.status == ItemEditResult::NotLoaded) {
         s.showBox(name + QLatin1Char(' ') + s.caption(31), true);
@@ -445,7 +450,12 @@ void ScheduleCommands::modifyPicture(const QString &name)
     Schedule &s = m_schedule;
     const QString folder = s.Folders.ExeDir + s.Folders.ImageDir + QLatin1Char('/');
     QString current = name;
-    if (!QFileInfo(s.Folders.path(s.Folders.ImageDir, current)).isFile()) {
+    const FoundFile picture = s.Folders.find(s.Folders.ImageDir, current);
+    if (picture.folderUnreadable()) {
+        s.showBox(s.notFoundText(picture, name), true);
+        return;
+    }
+    if (!QFileInfo(picture.path).isFile()) {
         s.showBox(name + QLatin1Char(' ') + s.caption(31), true);
         return;
     }
@@ -486,9 +496,13 @@ void ScheduleCommands::BModifyClick()
     } else if (ext == QLatin1String(".bmp") || ext == QLatin1String(".jpg")) {
         modifyPicture(name);
     } else if (ext == QLatin1String(".lmx")) {
+        const FoundFile movie = s.Folders.find(s.Folders.MovieDir, name);
+        if (movie.folderUnreadable()) {
+            s.showBox(s.notFoundText(movie, name), true);
+            return;
+        }
         const ItemEditResult result =
-            seams.editItem ? seams.editItem(ItemEditor::Frame, s.Folders.path(s.Folders.MovieDir, name))
-                           : ItemEditResult{};
+            seams.editItem ? seams.editItem(ItemEditor::Frame, movie.path) : ItemEditResult{};
         if (result.status == ItemEditResult::Applied)
             setModifiedItem(result.path);
     } else if (ext == QLatin1String(".cdm")) {

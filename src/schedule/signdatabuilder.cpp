@@ -127,11 +127,17 @@ QString SignDataBuilder::commitFailure(const CommitResult &result) const
     }
 }
 
+bool SignDataBuilder::failLookUp(const FoundFile &file, const QString &name)
+{
+    m_schedule.showBox(m_schedule.notFoundText(file, name), true);
+    return false;
+}
+
 bool SignDataBuilder::failPicture(const PictureFile::Picture &picture, const QString &name)
 {
-    if (picture.refusal == ReadableFile::Refusal::None || picture.refusal == ReadableFile::Refusal::Missing)
+    if (picture.refusal == ReadableFile::Refusal::Missing)
         return fail(name);
-    m_schedule.showBox(picture.errorText(m_schedule.language().isKorean()), true);
+    m_schedule.showBox(picture.problemText(name, m_schedule.language().isKorean()), true);
     return false;
 }
 
@@ -194,10 +200,12 @@ bool SignDataBuilder::buildText(const _STSchItem &item, QByteArray &frames, bool
     const QString name = trimRight(item.FileName);
     if (!isBareFileName(name))
         return fail(name);
-    const QString textPath = m_schedule.Folders.path(m_schedule.Folders.TextDir, name);
-    const QString bzpPath = ProgramFolder::findCaseInsensitive(withExtension(textPath, QStringLiteral(".bzp")));
-    if (!QFileInfo::exists(bzpPath))
-        return fail(name);
+    const FoundFile text = m_schedule.Folders.find(m_schedule.Folders.TextDir, name);
+    const FoundFile bzp = ProgramFolder::locate(withExtension(text.path, QStringLiteral(".bzp")));
+    if (!bzp.found())
+        return failLookUp(text.folderUnreadable() ? text : bzp, name);
+    const QString &textPath = text.path;
+    const QString &bzpPath = bzp.path;
 
     auto readLayout = [&](_STTextForm &layout) {
         const QString rbcPath = ProgramFolder::findCaseInsensitive(withExtension(bzpPath, QStringLiteral(".rbc")));
@@ -237,11 +245,6 @@ bool SignDataBuilder::buildText(const _STSchItem &item, QByteArray &frames, bool
         if (read.ok() && !bitmapFits(read.image, layout, w, h))
             return failStatus(QFileInfo(bzpPath).fileName(), 31);
     }
-    if (read.tooLarge) {
-        m_schedule.showBox(PictureFile::tooLargeText(QFileInfo(bzpPath).fileName(), m_schedule.language().isKorean()),
-                           true);
-        return false;
-    }
     if (!read.ok())
         return failPicture(read, QFileInfo(bzpPath).fileName());
     const QImage &bitmap = read.image;
@@ -260,17 +263,13 @@ bool SignDataBuilder::buildImage(const _STSchItem &item, QByteArray &frames)
     const QString name = trimRight(item.FileName);
     if (!isBareFileName(name))
         return fail(name);
-    const QString path = m_schedule.Folders.path(m_schedule.Folders.ImageDir, name);
-    if (!QFileInfo::exists(path))
-        return fail(name);
+    const FoundFile file = m_schedule.Folders.find(m_schedule.Folders.ImageDir, name);
+    if (!file.found())
+        return failLookUp(file, name);
     const PictureFile::Picture picture =
-        PictureFile::load(path, QSize(16 * setup.ModuleWidth, 16 * setup.ModuleHeight));
-    if (picture.tooLarge) {
-        m_schedule.showBox(PictureFile::tooLargeText(name, m_schedule.language().isKorean()), true);
-        return false;
-    }
+        PictureFile::load(file.path, QSize(16 * setup.ModuleWidth, 16 * setup.ModuleHeight));
     if (!picture.ok())
-        return failPicture(picture, path);
+        return failPicture(picture, name);
     if (picture.damaged && !m_damaged.contains(name))
         m_damaged << name;
     ImageToBitPlanes(picture.image, setup.ModuleWidth, setup.ModuleHeight, setup.Reverse, setup.Direct, Planes);
@@ -366,11 +365,9 @@ bool SignDataBuilder::WriteSchedFile(const QString &folder, int count)
 bool SignDataBuilder::BuildSignData(const QString &scheduleFileName)
 {
     LastFailure.clear();
-    if (!QFileInfo::exists(scheduleFileName)) {
-        m_schedule.LoadScheduleRecords(scheduleFileName); // reports the missing file
+    // Reports a file that cannot be had; the records of another would be built.
+    if (!m_schedule.LoadScheduleRecords(scheduleFileName))
         return false;
-    }
-    m_schedule.LoadScheduleRecords(scheduleFileName);
 
     const _STSetup &setup = m_schedule.setup();
     const int w = setup.ModuleWidth;
@@ -389,10 +386,15 @@ bool SignDataBuilder::BuildSignData(const QString &scheduleFileName)
     QList<FileContent> built;
 
     // The board of the last build, from its parameter block.
-    const QString paramPath = ProgramFolder::findCaseInsensitive(sd + QLatin1Char('/') + ParamName);
+    const FoundFile paramFile = ProgramFolder::locate(sd + QLatin1Char('/') + ParamName);
+    if (paramFile.folderUnreadable()) {
+        m_schedule.showStatus(paramFile.folderText(m_schedule.language().isKorean(), m_schedule.Folders.ExeDir));
+        return false;
+    }
+    const QString &paramPath = paramFile.path;
     _STParam existing;
     bool boardChanged = false;
-    if (QFileInfo::exists(paramPath)) {
+    if (paramFile.found()) {
         ReadableFile in(paramPath, ReadableFile::Kind::Record);
         existing = _STParam::parse(in.read(_STParam::Size));
         if (in.failed())
@@ -422,9 +424,10 @@ bool SignDataBuilder::BuildSignData(const QString &scheduleFileName)
             const QString name = trimRight(item.FileName);
             if (!isBareFileName(name))
                 return fail(name);
-            const QString path = m_schedule.Folders.path(m_schedule.Folders.MovieDir, name);
-            if (!QFileInfo::exists(path))
-                return fail(name);
+            const FoundFile movie = m_schedule.Folders.find(m_schedule.Folders.MovieDir, name);
+            if (!movie.found())
+                return failLookUp(movie, name);
+            const QString &path = movie.path;
             // The entry carries movie numbers 0..15 only.
             if (movies >= MaxMovies || item.StartPage < 0 || item.StartPage >= MaxMovies) {
                 m_schedule.showBox(name + QLatin1Char(' ') + m_schedule.caption(34), true);

@@ -13,6 +13,7 @@
 
 class ReadableFile;
 struct CommitResult;
+struct FoundFile;
 namespace PictureFile {
 struct Picture;
 }
@@ -94,6 +95,8 @@ public:
 
 private:
     bool fail(const QString &missingName);
+    // A content file that could not be had: missing, or its folder cannot be read.
+    bool failLookUp(const FoundFile &file, const QString &name);
     bool failStatus(const QString &name, int message, const QString &why = QString());
     // The sign data could not be written: the frame file's failure text and
     // why, on the status bar and in a box (every build follows a button).

@@ -3,6 +3,7 @@
 #include "common/reporter.h"
 #include "common/setup.h"
 #include "language/flanguage.h"
+#include "platform/programfolder.h"
 #include "platform/readablefile.h"
 #include "platform/trim.h"
 #include "schedule/moviefilehead.h"
@@ -163,6 +164,19 @@ SignDataTransfer::Result SignDataTransfer::missing(const QString &name, Stage st
     return end(r);
 }
 
+SignDataTransfer::Result SignDataTransfer::notFound(const FoundFile &file, const QString &name, Stage stage)
+{
+    if (!file.folderUnreadable())
+        return missing(name, stage);
+    Result r;
+    r.outcome = Outcome::Unreadable;
+    r.stage = stage;
+    r.file = name;
+    r.reason = m_schedule.notFoundText(file, name);
+    m_schedule.showBox(r.reason, false);
+    return end(r);
+}
+
 SignDataTransfer::Result SignDataTransfer::unreadable(const QString &name, const QString &why, Stage stage)
 {
     Result r;
@@ -307,9 +321,11 @@ std::optional<SignDataTransfer::Result> SignDataTransfer::check(Plan &plan)
                             "스케줄 항목이 %1개입니다. 전광판은 %2개까지 받습니다.")
                            .arg(entries)
                            .arg(MaxCount));
-    plan.framePath = m_schedule.SignData.sdMemoryDir() + QLatin1Char('/') + SignDataBuilder::FrameFileName;
+    const FoundFile frameFile =
+        ProgramFolder::locate(m_schedule.SignData.sdMemoryDir() + QLatin1Char('/') + SignDataBuilder::FrameFileName);
+    plan.framePath = frameFile.path;
     if (!QFileInfo(plan.framePath).isFile())
-        return missing(SignDataBuilder::FrameFileName, Stage::Start);
+        return notFound(frameFile, SignDataBuilder::FrameFileName, Stage::Start);
     const qint64 frameFileSize = QFileInfo(plan.framePath).size();
     // The schedule's page count is what the frame file holds, page for page.
     plan.pages = frameBytes > 0 ? frameFileSize / frameBytes : 0;
@@ -327,7 +343,11 @@ std::optional<SignDataTransfer::Result> SignDataTransfer::check(Plan &plan)
         Plan::Movie m;
         m.record = r;
         m.name = trimRight(record(r).FileName);
-        m.path = isBareFileName(m.name) ? m_schedule.Folders.path(m_schedule.Folders.MovieDir, m.name) : QString();
+        const FoundFile found =
+            isBareFileName(m.name) ? m_schedule.Folders.find(m_schedule.Folders.MovieDir, m.name) : FoundFile();
+        if (found.folderUnreadable())
+            return notFound(found, m.name, Stage::Start);
+        m.path = found.path;
         ReadableFile file(m.path, ReadableFile::Kind::Animation);
         const QByteArray headBytes = file.read(MovieFileHead::Size);
         if (file.refusal() == ReadableFile::Refusal::Missing)

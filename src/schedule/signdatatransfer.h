@@ -13,6 +13,7 @@
 #include <optional>
 
 class Schedule;
+struct FoundFile;
 class SignProtocol;
 
 // Sends the sign data of the schedule to one sign, block by block, waiting for
@@ -137,6 +138,8 @@ private:
     bool sendWithResends(const Send &send, Stage stage, int block, Result &result);
     Result end(Result result);
     Result missing(const QString &name, Stage stage);
+    // A file that could not be had: missing, or its folder cannot be read (told as such).
+    Result notFound(const FoundFile &file, const QString &name, Stage stage);
     Result unreadable(const QString &name, const QString &why, Stage stage);
     Result refused(const QString &text);
     Result tooManyFrames(const QString &name, qint64 frames); // an animation longer than a sign takes

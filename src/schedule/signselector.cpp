@@ -75,8 +75,12 @@ SignSelector::Pick SignSelector::cbSignClick(int index, const QString &shownText
         s.showStatus(name + QLatin1Char(' ') + s.caption(31));
         return done(Pick::Unreadable);
     }
-    const QString path = ProgramFolder::findCaseInsensitive(s.Folders.ExeDir + s.Folders.SchDir
-                                                            + QLatin1Char('/') + name);
+    const FoundFile schedule = name.isEmpty() ? FoundFile() : s.Folders.find(s.Folders.SchDir, name);
+    if (schedule.folderUnreadable()) {
+        s.showStatus(s.notFoundText(schedule, name));
+        return done(Pick::Unreadable);
+    }
+    const QString &path = schedule.path;
     if (name.isEmpty() || !QFileInfo(path).isFile()) {
         s.showStatus(name + QLatin1Char(' ') + s.caption(6));
         return done(Pick::NoSchedule);

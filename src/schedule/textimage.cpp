@@ -195,15 +195,20 @@ void TFormTextImage::status(const QString &text) const
         m_reporter->showStatus(text, 1);
 }
 
-void TFormTextImage::loadSidePicture(const QString &path, const QString &shownName)
+void TFormTextImage::loadSidePicture(const FoundFile &file, const QString &shownName)
 {
+    const QString &path = file.path;
     const int boardPx = 16 * m_width;
     const int heightPx = 16 * m_height;
     const int defaultWidth = 16 * (m_width / partCountOf(m_layout));
     QImage pic;
-    const PictureFile::Picture read =
-        path.isEmpty() ? PictureFile::Picture() : PictureFile::load(path, QSize(boardPx, heightPx));
-    if (path.isEmpty() || read.refusal == ReadableFile::Refusal::Missing) {
+    const PictureFile::Picture read = path.isEmpty() || file.folderUnreadable()
+                                          ? PictureFile::Picture()
+                                          : PictureFile::load(path, QSize(boardPx, heightPx));
+    if (file.folderUnreadable()) {
+        status(file.folderText(true, m_exeDir));
+        pic = blackImage(defaultWidth, heightPx);
+    } else if (path.isEmpty() || read.refusal == ReadableFile::Refusal::Missing) {
         // A missing picture leaves a black side part of its usual width.
         status(shownName + QStringLiteral(" 파일이 없습니다."));
         pic = blackImage(defaultWidth, heightPx);
@@ -263,11 +268,11 @@ void TFormTextImage::SetTextLayout(int width, int height, int pages)
         const Sheet sheet = sheetOf(m_layout, m_width, m_dday);
         m_pages = sheet.pages;
         if (m_dday || m_layout.FormKind == fkImgText) {
-            QString path;
+            FoundFile path;
             QString shown;
             if (m_dday) {
                 shown = m_exeDir + QStringLiteral("Sys/DDay.bmp");
-                path = ProgramFolder::findCaseInsensitive(shown);
+                path = ProgramFolder::locate(shown);
             } else {
                 QString name = m_layout.ImageName;
                 while (name.endsWith(u' '))
@@ -275,7 +280,7 @@ void TFormTextImage::SetTextLayout(int width, int height, int pages)
                 shown = m_exeDir + QStringLiteral("Data/Image/") + name;
                 // The name is joined to the picture folder: nothing with a folder part.
                 if (isBareFileName(name))
-                    path = ProgramFolder::findCaseInsensitive(shown);
+                    path = ProgramFolder::locate(shown);
             }
             loadSidePicture(path, shown);
             // The picture is drawn into the fixed part (cut at its right,

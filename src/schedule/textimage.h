@@ -1,5 +1,6 @@
 #pragma once
 
+#include "platform/foundfile.h"
 #include "schedule/sttextform.h"
 
 #include <QImage>
@@ -131,7 +132,7 @@ private:
     // none; false then) and lays them out.
     bool prepareText(const QString &textPath, _STTextForm &layout);
     bool isSideLayout() const;
-    void loadSidePicture(const QString &path, const QString &shownName);
+    void loadSidePicture(const FoundFile &file, const QString &shownName);
     QImage renderPart(int index) const;
     // record: the layout record read beside the bitmap, or null (black backgrounds, no shift).
     QImage drawBitmap(const _STTextForm *record, bool noShift);

@@ -89,9 +89,17 @@ void SignListFile::makeDefaultTable()
 bool SignListFile::loadLastOrDefault()
 {
     const SignListSettings settings = m_host.signListSettings();
-    const QString file = ProgramFolder::findCaseInsensitive(ProgramFolder::fromStoredPath(settings.LastMultiFile));
+    const FoundFile found = ProgramFolder::locate(ProgramFolder::fromStoredPath(settings.LastMultiFile));
+    const QString &file = found.path;
     m_loadProblem.clear();
     m_lastReason.clear();
+    if (found.folderUnreadable()) {
+        // The list may well be there, the usual one too: not "missing".
+        m_loadProblem = found.folderText(m_host.language().isKorean(), settings.programFolder);
+        makeDefaultTable();
+        m_standIn = true;
+        return false;
+    }
     if (!file.isEmpty() && QFileInfo::exists(file) && loadList(file)) {
         m_standIn = false;
         return true;
@@ -110,7 +118,9 @@ bool SignListFile::loadLastOrDefault()
 
 SignListFile::ExitSave SignListFile::saveAtExit(const QString &fixedFile, QString *reason)
 {
-    if (m_standIn && QFileInfo::exists(fixedFile))
+    // A folder that cannot be read may hold the site's list, in any letter case.
+    const FoundFile site = ProgramFolder::locate(fixedFile);
+    if (m_standIn && (site.found() || site.folderUnreadable()))
         return ExitSave::KeptSiteFile;
     return save(fixedFile, reason) ? ExitSave::Saved : ExitSave::Failed;
 }

@@ -3,6 +3,8 @@
 #include "common/modalseam.h"
 #include "platform/clock.h"
 #include "schedule/schedulecelldelegate.h"
+#include "platform/foldernames.h"
+#include "platform/systemerror.h"
 #include "schedule/stschitem.h"
 
 #include <QAbstractItemView>
@@ -19,6 +21,7 @@
 #include <QTableView>
 #include <QTest>
 #include <QToolButton>
+#include <cerrno>
 #include <gtest/gtest.h>
 
 #include "childcontrol.h"
@@ -59,6 +62,30 @@ TEST_F(MainWindowScheduleTest, StartUpFocusIsOnTextWithAScheduleLoaded)
     m.show();
     QApplication::setActiveWindow(&m);
     EXPECT_EQ(QApplication::focusWidget(), ctl<QWidget>(m, "BitBtnText"));
+}
+
+// The picture folder cannot be read (mode 000 to this user): at start the
+// row keeps its picture's name and the status bar names the folder; Save's
+// sign data build says the same in its box, never "No file found.".
+TEST_F(MainWindowScheduleTest, APictureFolderThatCannotBeReadIsNamedAtStartAndAtSave)
+{
+    const QString images = exeDir + QStringLiteral("Data/Image");
+    FolderNames::setReadFailure([images](const QString &read) { return QDir(read) == QDir(images) ? EACCES : 0; });
+    // As the program starts: the window, the sign list, the first show.
+    TFormMain &m = start();
+    m.loadSignList();
+    m.show();
+    QCoreApplication::processEvents();
+    const QString said = QStringLiteral("Data/Image cannot be read: ") + systemError(EACCES);
+    EXPECT_EQ(m.statusText(1), said);
+    QTableView *view = ctl<QTableView>(m, "StringGrid");
+    EXPECT_EQ(view->model()->index(0, 1).data().toString(), QStringLiteral("pic.bmp"));
+    EXPECT_TRUE(m.scheduleSaved());
+    asked.clear();
+    QTest::mouseClick(ctl<QPushButton>(m, "BSave"), Qt::LeftButton);
+    FolderNames::setReadFailure(nullptr);
+    ASSERT_EQ(asked.size(), 1);
+    EXPECT_EQ(asked[0].text.trimmed(), said);
 }
 
 TEST_F(MainWindowScheduleTest, LastScheduleShowsAtStartupAndSavesWithABackup)

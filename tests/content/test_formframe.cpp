@@ -4,15 +4,19 @@
 #include "common/virtualtimesource.h"
 #include "common/workingfolders.h"
 #include "content/formframe.h"
+#include "platform/foldernames.h"
 #include "platform/launcher.h"
+#include "platform/systemerror.h"
 #include "support/testfiles.h"
 
 #include <QDir>
+#include <QFileInfo>
 #include <QFile>
 #include <QImage>
 #include <QTemporaryDir>
 #include <QTest>
 #include <QToolButton>
+#include <cerrno>
 #include <gtest/gtest.h>
 
 #include "answeredmodals.h"
@@ -227,10 +231,14 @@ TEST_F(FrameEditorTest, ListsThatCannotBeReadLeaveTheOldListAsItWas)
         const char *what;
         QByteArray bytes;
         QString message;
+        int pictureFolderError = 0; // reading the pictures' folder fails with it
     };
     const Case cases[] = {
         {"second frame missing", "x.ffd\r\n\tData/Image/one.bmp\r\n\tData/Image/gone.bmp\r\n",
          QStringLiteral("gone.bmp 파일이 없습니다.")},
+        // It may hold the pictures: not "missing", the folder is named.
+        {"the pictures' folder cannot be read", "x.ffd\r\n\tData/Image/one.bmp\r\n",
+         QStringLiteral("Data/Image 폴더를 읽을 수 없습니다: ") + systemError(EACCES), EACCES},
         {"two levels too deep", "x.ffd\r\n\tData/Image/one.bmp\r\n\t\t\tData/Image/one.bmp\r\n",
          QStringLiteral("x.ffd 파일은 프레임 파일이 아닙니다.")},
     };
@@ -239,7 +247,11 @@ TEST_F(FrameEditorTest, ListsThatCannotBeReadLeaveTheOldListAsItWas)
         messages.clear();
         const QString path = movie(QStringLiteral("x.ffd"));
         writeAll(path, c.bytes);
+        const QString pictures = QFileInfo(one).absolutePath();
+        if (c.pictureFolderError)
+            FolderNames::setReadFailure([&](const QString &read) { return read == pictures ? c.pictureFolderError : 0; });
         EXPECT_FALSE(editor->LoadFrameFile(path));
+        FolderNames::setReadFailure(nullptr);
         EXPECT_EQ(messages, QStringList{c.message});
         EXPECT_EQ(editor->list().lines, before);
         EXPECT_EQ(editor->CurFrameName, good);

@@ -280,10 +280,11 @@ TEST_F(SignDataTest, FailuresReportTheFileAndLeaveTheLastBuildAsItWas)
         {"animation missing", [&] { QFile::remove(path("Data/Movie/anim.lmx")); }, "anim.lmx No file found."},
         {"picture missing", [&] { QFile::remove(path("Data/Image/pic.bmp")); }, "pic.bmp No file found."},
         {"picture unreadable", [&] { writeFile("Data/Image/pic.bmp", "not a picture"); },
-         path("Data/Image/pic.bmp") + " No file found."},
+         "pic.bmp: not a picture that can be read (Unsupported image format)"},
         {"text bitmap missing", [&] { QFile::remove(path("Data/Text/two.bzp")); }, "two.lag No file found."},
         {"layout record missing", [&] { QFile::remove(path("Data/Text/two.rbc")); }, "two.rbc No file found."},
-        {"text bitmap unreadable", [&] { writeFile("Data/Text/two.bzp", "BM"); }, "two.bzp No file found."},
+        {"text bitmap unreadable", [&] { writeFile("Data/Text/two.bzp", "BM"); },
+         "two.bzp: not a picture that can be read"},
         {"text bitmap of another board without its parts",
          [&] { writeFile("Data/Text/two.bzp", encodeBmp24(QImage(64, 16, QImage::Format_RGB32))); }, QString()},
     };
@@ -299,7 +300,7 @@ TEST_F(SignDataTest, FailuresReportTheFileAndLeaveTheLastBuildAsItWas)
             EXPECT_EQ(reporter.lastStatus(), QStringLiteral("two.bzp Can't read file."));
         } else {
             ASSERT_EQ(reporter.boxes.size(), 1);
-            EXPECT_EQ(reporter.boxes[0].text, "\r\n" + c.boxText + "\r\n");
+            EXPECT_EQ(reporter.boxes[0].text, "\r\n" + c.boxText + "\r\n") << reporter.boxes[0].text.toStdString();
             EXPECT_EQ(reporter.boxes[0].button1, QStringLiteral("Confirm"));
             EXPECT_EQ(reporter.boxes[0].chars, c.boxText.toUtf8().size() - 2);
             EXPECT_EQ(reporter.boxes[0].lines, 3);

@@ -1,11 +1,15 @@
 #include "signlink/signlist.h"
 #include "signlink/signlistfile.h"
 #include "signlink/signlisthost.h"
+#include "platform/foldernames.h"
+#include "platform/systemerror.h"
 #include "support/testfiles.h"
 
 #include <QDir>
 #include <QFile>
+#include <QFileInfo>
 #include <QTemporaryDir>
+#include <cerrno>
 #include <gtest/gtest.h>
 
 #include <sys/stat.h>
@@ -121,6 +125,30 @@ TEST_F(SignListFileTest, StartUpLoadsTheLastListOrSaysWhyNot)
         EXPECT_EQ(fresh.rowCount(), row.names.isEmpty() ? 1 : row.names.size());
         EXPECT_EQ(host.selectorNames, row.names);
         EXPECT_EQ(host.selectorIndex, row.selected);
+    }
+}
+
+// A list in a folder that cannot be read may well be there, the usual list
+// of a first start too: the folder is named, never a missing list.
+TEST_F(SignListFileTest, StartUpNamesAFolderThatCannotBeRead)
+{
+    ASSERT_TRUE(writeAll(path("Sys/Site.Ssf"), signs({QStringLiteral("Gate")})));
+    const QString sys = path("Sys");
+    for (const char *last : {"Sys/Site.Ssf", "Sys/Lumor.Ssf"}) {
+        SCOPED_TRACE(last);
+        SignList fresh;
+        SignListFile loader(fresh, host);
+        host.settings.LastMultiFile = path(last);
+        FolderNames::setReadFailure([&](const QString &read) { return QDir(read) == QDir(sys) ? EACCES : 0; });
+        loader.loadAtStartUp();
+        FolderNames::setReadFailure(nullptr);
+        EXPECT_EQ(loader.loadProblem(), QStringLiteral("Sys cannot be read: ") + systemError(EACCES));
+        EXPECT_TRUE(loader.standsIn());
+        // Nor does the stand-in table go over a list it could not see.
+        FolderNames::setReadFailure([&](const QString &read) { return QDir(read) == QDir(sys) ? EACCES : 0; });
+        EXPECT_EQ(loader.saveAtExit(path("Sys/Lumor.Ssf"), nullptr), SignListFile::ExitSave::KeptSiteFile);
+        FolderNames::setReadFailure(nullptr);
+        EXPECT_FALSE(QFileInfo::exists(path("Sys/Lumor.Ssf")));
     }
 }
 

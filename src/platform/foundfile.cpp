@@ -1,0 +1,22 @@
+#include "platform/foundfile.h"
+
+#include "platform/systemerror.h"
+
+#include <QDir>
+
+QString FoundFile::folderText(bool korean, const QString &base) const
+{
+    if (!folderUnreadable())
+        return {};
+    QString shown = QDir::cleanPath(folder);
+    const QString root = base.isEmpty() ? QString() : QDir::cleanPath(base) + QLatin1Char('/');
+    if (!root.isEmpty() && shown.startsWith(root))
+        shown = shown.mid(root.size());
+    return korean ? shown + QStringLiteral(" 폴더를 읽을 수 없습니다: ") + systemError(error)
+                  : shown + QStringLiteral(" cannot be read: ") + systemError(error);
+}
+
+QString FoundFile::notFoundText(const QString &name, const QString &noFile, bool korean, const QString &base) const
+{
+    return folderUnreadable() ? folderText(korean, base) : name + QLatin1Char(' ') + noFile;
+}
