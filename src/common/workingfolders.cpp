@@ -8,6 +8,8 @@
 #include <QFile>
 #include <QFileInfo>
 
+#include <sys/stat.h>
+
 WorkingFolders::WorkingFolders(const QString &exeDir) : ExeDir(exeDir)
 {
     if (ExeDir.isEmpty())
