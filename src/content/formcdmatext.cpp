@@ -366,9 +366,7 @@ bool TFormCDMAText::saveTo(const QString &path)
     const bool saved = CdmaText::save(documents(), path, qMax(1, m_setup.ModuleWidth), qMax(1, m_setup.ModuleHeight),
                                       m_folders.ExeDir, &error);
     if (!saved)
-        EditorDialogs::inform(this, inLanguage(m_setup, "Not saved
-", "저장 실패
-") + error);
+        EditorDialogs::inform(this, inLanguage(m_setup, "Not saved\r\n", "저장 실패\r\n") + error);
     else if (!error.isEmpty())
         EditorDialogs::inform(this, error);
     return saved;
