@@ -223,8 +223,8 @@ bool TFormMain::eventFilter(QObject *watched, QEvent *event)
     } else if (watched == Label2 && event->type() == QEvent::MouseButtonRelease) {
         Label2Click();
     } else if (watched == pnKindName && event->type() == QEvent::Resize) {
-        // The right-hand column's scroll bar comes and goes without the
-        // window changing size: the heading strip follows the grid then too.
+        // The schedule area's width changes without the window changing
+        // size (a splitter, a scroll bar): the heading strip follows the grid.
         FormResize();
     }
     // The sign selector is refilled each time it is about to drop down.
