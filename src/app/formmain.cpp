@@ -5,6 +5,7 @@
 #include "content/previewdriver.h"
 
 #include "common/accessiblenamer.h"
+#include "common/comboentrykeeper.h"
 #include "common/keyboardreach.h"
 #include "common/buttonaccessible.h"
 #include "common/formabout.h"
@@ -91,6 +92,8 @@ TFormMain::TFormMain(const QString &exeDir, QWidget *parent)
     // Screen readers: every window names its controls when it is shown.
     qApp->installEventFilter(new AccessibleNamer(this));
     qApp->installEventFilter(new KeyboardReach(this));
+    // Drop-downs keep their current entry on the one their text names.
+    qApp->installEventFilter(new ComboEntryKeeper(this));
     connect(BitBtnPClose, &QPushButton::clicked, this, &TFormMain::BitBtnPCloseClick);
     for (const SignLink *link : std::initializer_list<const SignLink *>{&m_session->links().ComPort1(),
                                                                         &m_session->links().ClientSocket1()}) {
