@@ -1,6 +1,7 @@
 #include "common/screenfit.h"
 
 #include <QApplication>
+#include <QFontMetrics>
 #include <QLayout>
 #include <QMainWindow>
 #include <QPointer>
@@ -19,6 +20,8 @@ namespace {
 constexpr char kFitted[] = "lumorWindowFitted";
 constexpr char kScrollName[] = "WindowScroll";
 constexpr char kScrollsSideways[] = "lumorScrollsSideways";
+// A title bar's icon, its buttons and the gaps around the title.
+constexpr int kTitleBarExtra = 120;
 
 bool isPlacedWindow(const QWidget *w)
 {
@@ -38,6 +41,16 @@ QMargins frameOf(const QWidget *window)
     // The window manager tells the frame only once the window is mapped:
     // leave room for a title bar and borders.
     return QMargins(4, 30, 4, 4);
+}
+
+// The width a title bar needs for the window's title: the text in the
+// desktop's font and room for the window manager's buttons and borders.
+int titleWidth(const QWidget *window)
+{
+    if (window->windowTitle().isEmpty())
+        return 0;
+    const QFontMetrics metrics(QApplication::font());
+    return metrics.horizontalAdvance(window->windowTitle()) + kTitleBarExtra;
 }
 
 // The size under which the window cannot be made: what its layout or its own
@@ -290,6 +303,8 @@ void fitWindowToScreen(QWidget *window)
                 wanted.rheight() += bar;
         }
     }
+    // Wide enough for its title, which the window manager cuts off otherwise.
+    wanted.setWidth(qMax(wanted.width(), titleWidth(window)));
     window->resize(wanted.boundedTo(inside).expandedTo(leastSize(window).boundedTo(inside)));
     // Where the owner put it, moved as little as needed to lie inside the room;
     // centred when nobody placed it.

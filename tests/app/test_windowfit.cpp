@@ -18,6 +18,7 @@
 #include <QAbstractButton>
 #include <QApplication>
 #include <QFile>
+#include <QFontMetrics>
 #include <QLabel>
 #include <QPushButton>
 #include <QScreen>
@@ -275,6 +276,13 @@ void expectWithinScreen(QWidget &window, const char *name)
     // What lies beyond the window's edge is reached by scrolling, never cut off.
     if (window.minimumSizeHint().width() > window.width() || window.minimumSizeHint().height() > window.height())
         ADD_FAILURE() << name << " is smaller than it can be";
+    // The title bar has room for the title and its buttons, where the screen
+    // and a fixed width allow.
+    const int titleNeeds = QFontMetrics(QApplication::font()).horizontalAdvance(window.windowTitle()) + 3 * 24;
+    if (window.maximumWidth() >= titleNeeds && window.frameGeometry().width() < room.width()) {
+        EXPECT_GE(window.width(), titleNeeds) << name << ": the title \"" << window.windowTitle().toStdString()
+                                               << "\" is cut";
+    }
     // The window opens showing the control the keyboard is on, scrolled from
     // its top left no further than that control needs.
     QWidget *focus = QApplication::focusWidget();
