@@ -5,6 +5,7 @@
 // (they must never need a window), form tests on a QApplication, and model
 // tests that draw text on a QGuiApplication (fonts need one, windows do not).
 #ifdef LUMOR_TEST_WIDGETS
+#include "common/comboentrykeeper.h"
 #include "common/screenfit.h"
 
 #include <QApplication>
@@ -25,6 +26,8 @@ int main(int argc, char **argv)
 #ifdef LUMOR_TEST_WIDGETS
     // Windows open as the program opens them: fitted to the screen.
     installWindowFit();
+    // Drop-downs keep their entry in step, as in the program.
+    app.installEventFilter(new ComboEntryKeeper(&app));
 #endif
     ::testing::InitGoogleTest(&argc, argv);
     return RUN_ALL_TESTS();

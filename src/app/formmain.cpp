@@ -6,6 +6,7 @@
 
 #include "common/accessiblenamer.h"
 #include "common/othernamehints.h"
+#include "common/comboentrykeeper.h"
 #include "common/keyboardreach.h"
 #include "common/buttonaccessible.h"
 #include "common/formabout.h"
@@ -92,6 +93,8 @@ TFormMain::TFormMain(const QString &exeDir, QWidget *parent)
     // Screen readers: every window names its controls when it is shown.
     qApp->installEventFilter(new AccessibleNamer(this));
     qApp->installEventFilter(new KeyboardReach(this));
+    // Drop-downs keep their current entry on the one their text names.
+    qApp->installEventFilter(new ComboEntryKeeper(this));
     connect(BitBtnPClose, &QPushButton::clicked, this, &TFormMain::BitBtnPCloseClick);
     for (const SignLink *link : std::initializer_list<const SignLink *>{&m_session->links().ComPort1(),
                                                                         &m_session->links().ClientSocket1()}) {
@@ -224,8 +227,8 @@ bool TFormMain::eventFilter(QObject *watched, QEvent *event)
     } else if (watched == Label2 && event->type() == QEvent::MouseButtonRelease) {
         Label2Click();
     } else if (watched == pnKindName && event->type() == QEvent::Resize) {
-        // The right-hand column's scroll bar comes and goes without the
-        // window changing size: the heading strip follows the grid then too.
+        // The schedule area's width changes without the window changing
+        // size (a splitter, a scroll bar): the heading strip follows the grid.
         FormResize();
     }
     // The sign selector is refilled each time it is about to drop down.

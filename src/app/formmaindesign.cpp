@@ -17,8 +17,6 @@
 #include <QLabel>
 #include <QMenuBar>
 #include <QPushButton>
-#include <QScrollArea>
-#include <QScrollBar>
 #include <QSplitter>
 #include <QStatusBar>
 #include <QTableView>
@@ -142,23 +140,12 @@ void TFormMain::buildDesign()
     Splitter1->setHandleWidth(2);
     PanelSG = panel(Splitter1);
     // Right-hand column: data transfer, data editing and sign control. On a
-    // screen too low for all its buttons (a small or scaled screen) it
-    // scrolls, so the window still fits and its status bar stays in view.
-    auto *columnScroll = new QScrollArea(Splitter1);
-    columnScroll->setObjectName(QStringLiteral("ScrollBitBtn"));
-    columnScroll->setFrameShape(QFrame::NoFrame);
-    columnScroll->setFocusPolicy(Qt::NoFocus); // Tab goes to its buttons, not to the column
-    columnScroll->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
-    columnScroll->setWidgetResizable(true);
-    columnScroll->setMinimumWidth(MainLayout::kRightColumnMinWidth);
-    PanelBitBtn = panel(nullptr);
+    // screen too small for the window (a small or scaled screen) the window
+    // scrolls up and down as a whole and the schedule area beside the column
+    // scrolls sideways by itself: the column's commands stay in view.
+    scrollSidewaysWhenCramped(PanelSG);
+    PanelBitBtn = panel(Splitter1);
     PanelBitBtn->setMinimumWidth(MainLayout::kRightColumnMinWidth);
-    columnScroll->setWidget(PanelBitBtn);
-    // The scroll bar takes its width beside the column, not out of it.
-    connect(columnScroll->verticalScrollBar(), &QScrollBar::rangeChanged, columnScroll, [columnScroll](int, int max) {
-        const int bar = max > 0 ? columnScroll->verticalScrollBar()->sizeHint().width() : 0;
-        columnScroll->setMinimumWidth(MainLayout::kRightColumnMinWidth + bar);
-    });
     auto *right = new QVBoxLayout(PanelBitBtn);
     right->setContentsMargins(0, 0, 0, 0);
     right->setSpacing(0);
@@ -502,6 +489,14 @@ void TFormMain::fitPanelHeight(QWidget *panel)
     layout->invalidate();
     const int designed = panel->property(kDesignedHeight).toInt();
     panel->setFixedHeight(qMax(designed, layout->minimumSize().height()));
+    // The column, and the window around it, grow now: the splitter the column
+    // stands in would pass the change on only some turns of the event loop later.
+    if (QLayout *column = PanelBitBtn->layout(); column && PanelBitBtn->isAncestorOf(panel)) {
+        column->activate();
+        Splitter1->updateGeometry();
+        if (QLayout *window = this->layout())
+            window->activate();
+    }
 }
 
 void TFormMain::FormResize()
@@ -548,8 +543,9 @@ void TFormMain::FormResize()
         label->setFixedWidth(take);
         room -= take;
     }
-    // Placed now: a resize of the strip alone (the right-hand column's scroll
-    // bar coming or going) is followed by no other layout pass.
+    // Placed now: a resize of the strip alone (the schedule area's width
+    // changing while the window keeps its size) is followed by no other
+    // layout pass.
     pnKindName->layout()->activate();
 }
 

@@ -2,6 +2,8 @@
 
 #include "common/messageboxgeometry.h"
 #include "common/modalseam.h"
+#include "common/screenfit.h"
+#include "common/wrappinglabel.h"
 
 #include <QLabel>
 #include <QPushButton>
@@ -16,7 +18,8 @@ TFormMessage::TFormMessage(QWidget *owner)
     formFont.setPixelSize(11);
     setFont(formFont);
 
-    laMessage = new QLabel(this);
+    // A long line wraps (a long path inside itself) rather than run past the box's edges.
+    laMessage = new WrappingLabel(this);
     laMessage->setObjectName(QStringLiteral("laMessage"));
     // Texts often carry file names or replies from a sign: never interpret them.
     laMessage->setTextFormat(Qt::PlainText);
@@ -56,7 +59,11 @@ void TFormMessage::setup(const MessageBoxRequest &request, const QString &captio
     text.replace(QLatin1Char('\r'), QLatin1Char('\n'));
     laMessage->setText(text);
 
-    const MessageBoxGeometry g = messageBoxGeometry(request.chars, request.lines, request.buttons);
+    // Sized as designed where the screen has room, else no wider than the
+    // screen, and as tall as the wrapped text needs.
+    const MessageBoxGeometry g =
+        fitMessageBox(messageBoxGeometry(request.chars, request.lines, request.buttons), request.buttons,
+                      roomInside(this).width(), [this](int width) { return laMessage->heightForWidth(width); });
     setFixedSize(g.width, g.height);
     laMessage->setGeometry(g.label);
 

@@ -1,11 +1,14 @@
 #include "common/screenfit.h"
 
 #include <QApplication>
+#include <QFontMetrics>
 #include <QLayout>
 #include <QMainWindow>
 #include <QPointer>
 #include <QScreen>
 #include <QScrollArea>
+#include <QScrollBar>
+#include <QSplitter>
 #include <QStyle>
 #include <QTimer>
 #include <QVBoxLayout>
@@ -16,6 +19,9 @@ namespace {
 
 constexpr char kFitted[] = "lumorWindowFitted";
 constexpr char kScrollName[] = "WindowScroll";
+constexpr char kScrollsSideways[] = "lumorScrollsSideways";
+// A title bar's icon, its buttons and the gaps around the title.
+constexpr int kTitleBarExtra = 120;
 
 bool isPlacedWindow(const QWidget *w)
 {
@@ -35,6 +41,16 @@ QMargins frameOf(const QWidget *window)
     // The window manager tells the frame only once the window is mapped:
     // leave room for a title bar and borders.
     return QMargins(4, 30, 4, 4);
+}
+
+// The width a title bar needs for the window's title: the text in the
+// desktop's font and room for the window manager's buttons and borders.
+int titleWidth(const QWidget *window)
+{
+    if (window->windowTitle().isEmpty())
+        return 0;
+    const QFontMetrics metrics(QApplication::font());
+    return metrics.horizontalAdvance(window->windowTitle()) + kTitleBarExtra;
 }
 
 // The size under which the window cannot be made: what its layout or its own
@@ -78,19 +94,73 @@ void showAsBefore(QWidget *w)
         w->setVisible(true);
 }
 
+// A part of a window that scrolls sideways only: as tall as its content and
+// the scroll bar under it, so the window scrolls it up and down as a whole.
+class SidewaysScroll : public QScrollArea
+{
+public:
+    SidewaysScroll()
+    {
+        setObjectName(QLatin1String(kScrollName));
+        setFrameShape(QFrame::NoFrame);
+        setWidgetResizable(true);
+        setFocusPolicy(Qt::NoFocus);
+        setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    }
+    QSize minimumSizeHint() const override
+    {
+        const int height = widget() ? widget()->minimumSizeHint().height() : 0;
+        return {QScrollArea::minimumSizeHint().width(), height + horizontalScrollBar()->sizeHint().height()};
+    }
+};
+
+// Puts part, where it stands in its splitter or layout, into a scroll area
+// of its own that scrolls it sideways.
+QScrollArea *scrollSidewaysInPlace(QWidget *part)
+{
+    QWidget *holder = part->parentWidget();
+    if (!holder)
+        return nullptr;
+    auto *scroll = new SidewaysScroll;
+    scroll->setSizePolicy(part->sizePolicy()); // a splitter's stretch with it
+    if (auto *splitter = qobject_cast<QSplitter *>(holder)) {
+        splitter->replaceWidget(splitter->indexOf(part), scroll);
+    } else if (QLayout *layout = holder->layout()) {
+        delete layout->replaceWidget(part, scroll);
+    } else {
+        delete scroll;
+        return nullptr;
+    }
+    scroll->setWidget(part);
+    showAsBefore(scroll);
+    showAsBefore(part);
+    return scroll;
+}
+
 QScrollArea *scrollContent(QWidget *window)
 {
     if (auto *main = qobject_cast<QMainWindow *>(window)) {
         if (!main->centralWidget())
             return nullptr;
+        // Where the window names parts that scroll sideways by themselves,
+        // the window scrolls only up and down: one scroll bar each way, and
+        // what lies beside those parts stays in view at any width.
+        bool sideways = false;
+        for (QWidget *w : main->centralWidget()->findChildren<QWidget *>()) {
+            if (w->property(kScrollsSideways).toBool())
+                sideways = scrollSidewaysInPlace(w) || sideways;
+        }
         // The menu and status bars keep their places; only the central part
-        // scrolls, no narrower than the window may be.
-        auto *content = new ScrolledContent(QSize(main->minimumWidth(), 0));
+        // scrolls, no narrower than the window may be (where it scrolls
+        // sideways itself, no narrower than its parts can be).
+        auto *content = new ScrolledContent(QSize(sideways ? 0 : main->minimumWidth(), 0));
         auto *holder = new QVBoxLayout(content);
         holder->setContentsMargins(0, 0, 0, 0);
         QWidget *central = main->takeCentralWidget();
         holder->addWidget(central);
         QScrollArea *scroll = newScrollArea(main);
+        if (sideways)
+            scroll->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
         scroll->setWidget(content);
         main->setCentralWidget(scroll);
         for (QWidget *w : std::initializer_list<QWidget *>{scroll, content, central})
@@ -129,6 +199,22 @@ QScrollArea *scrollContent(QWidget *window)
     return scroll;
 }
 
+// Scrolls so that the whole of control shows, with a little room around it
+// where there is room; of a control larger than the view, as much as fits
+// from its top left. (Qt's own following of the focus shows no more than the
+// text cursor of a field, which leaves the rest of the field cut off.)
+void showWhole(QScrollArea *scroll, QWidget *control)
+{
+    if (!scroll->widget() || !scroll->widget()->isAncestorOf(control))
+        return;
+    const QRect where(control->mapTo(scroll->widget(), QPoint()), control->size());
+    const QSize view = scroll->viewport()->size();
+    const int xMargin = qBound(0, (view.width() - where.width()) / 2, 8);
+    const int yMargin = qBound(0, (view.height() - where.height()) / 2, 8);
+    scroll->ensureVisible(where.right(), where.bottom(), xMargin, yMargin);
+    scroll->ensureVisible(where.left(), where.top(), xMargin, yMargin);
+}
+
 class WindowFit : public QObject
 {
 public:
@@ -157,21 +243,35 @@ void installWindowFit()
         return;
     installed = new WindowFit(qApp);
     qApp->installEventFilter(installed);
-    // A window that scrolls keeps the control with the focus in view, however
-    // the focus got there (a window opening, a shortcut, a click), not only by Tab.
+    // Whatever scrolls keeps the control with the focus in view, however the
+    // focus got there (a window opening, a shortcut, a click, a Tab from
+    // outside the scrolling part), through every scroll area it lies in: the
+    // innermost first, so the outer ones see where it ended up.
     QObject::connect(qApp, &QApplication::focusChanged, installed, [](QWidget *, QWidget *now) {
-        for (QWidget *w = now ? now->parentWidget() : nullptr; w; w = w->parentWidget()) {
-            auto *scroll = qobject_cast<QScrollArea *>(w);
-            if (scroll && scroll->objectName() == QLatin1String(kScrollName)) {
-                // Once laid out: a window that just opened has not placed its controls yet.
-                QTimer::singleShot(0, scroll, [scroll, focus = QPointer<QWidget>(now)] {
-                    if (focus && focus->hasFocus())
-                        scroll->ensureWidgetVisible(focus);
-                });
+        if (!now)
+            return;
+        // Once laid out: a window that just opened has not placed its controls yet.
+        QTimer::singleShot(0, now, [focus = QPointer<QWidget>(now)] {
+            if (!focus || !focus->hasFocus())
                 return;
+            for (QWidget *w = focus->parentWidget(); w && !w->isWindow(); w = w->parentWidget()) {
+                if (auto *scroll = qobject_cast<QScrollArea *>(w))
+                    showWhole(scroll, focus);
             }
-        }
+        });
     });
+}
+
+QSize roomInside(const QWidget *window)
+{
+    const QWidget *owner = window->isVisible() || !window->parentWidget() ? window : window->parentWidget()->window();
+    QScreen *screen = owner->screen();
+    return screen ? screen->availableGeometry().size().shrunkBy(frameOf(window)) : QSize(QWIDGETSIZE_MAX, QWIDGETSIZE_MAX);
+}
+
+void scrollSidewaysWhenCramped(QWidget *part)
+{
+    part->setProperty(kScrollsSideways, true);
 }
 
 void fitWindowToScreen(QWidget *window)
@@ -184,7 +284,7 @@ void fitWindowToScreen(QWidget *window)
         return;
     const QRect room = where->availableGeometry();
     const QMargins frame = frameOf(window);
-    const QSize inside = room.size().shrunkBy(frame);
+    const QSize inside = roomInside(window);
     const QSize designed = window->size();
     const QSize least = leastSize(window);
     QSize wanted = designed;
@@ -203,6 +303,8 @@ void fitWindowToScreen(QWidget *window)
                 wanted.rheight() += bar;
         }
     }
+    // Wide enough for its title, which the window manager cuts off otherwise.
+    wanted.setWidth(qMax(wanted.width(), titleWidth(window)));
     window->resize(wanted.boundedTo(inside).expandedTo(leastSize(window).boundedTo(inside)));
     // Where the owner put it, moved as little as needed to lie inside the room;
     // centred when nobody placed it.

@@ -1,5 +1,7 @@
 #include "signlink/formcomport.h"
 
+#include "common/comboentrykeeper.h"
+
 #include "common/formmessage.h"
 #include "common/reporter.h"
 #include "common/setup.h"
@@ -219,11 +221,12 @@ void TFormComPort::FillPortLists(const QStringList &portNames)
     QStringList sorted = portNames;
     sorted.sort(Qt::CaseSensitive);
     for (QComboBox *box : {ComBox1, CDMAComBox}) {
+        // The port the box showed stays, as the current entry: one this
+        // computer does not list (a setting's "COM1") joins the list.
         const QString text = box->currentText();
         box->clear();
         box->addItems(sorted);
-        box->setCurrentIndex(box->findText(text, Qt::MatchExactly | Qt::MatchCaseSensitive));
-        box->setEditText(text);
+        ComboEntryKeeper::offer(box, text);
     }
 }
 

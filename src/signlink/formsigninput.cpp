@@ -1,3 +1,4 @@
+#include "common/comboentrykeeper.h"
 #include "language/flanguage.h"
 #include "language/sizetexts.h"
 #include "signlink/formsigninput.h"
@@ -269,7 +270,8 @@ void TFormSignInput::ShowRow(int row)
         UpDownSignNo->setValue(number(cell(SignList::ColBoardNo).right(2)).value_or(1));
         const QString port = m_list.cell(row, SignList::ColComIP);
         if (!port.isEmpty() && port != QLatin1String(" ")) {
-            ComBox1->setCurrentText(cell(SignList::ColComIP));
+            // The row's port is the current entry, offered where this computer does not list it.
+            ComboEntryKeeper::offer(ComBox1, cell(SignList::ColComIP));
             BaudBox1->setCurrentIndex(BaudBox1->findText(cell(SignList::ColBaudPort)));
         } else {
             ComBox1->setCurrentIndex(ComBox1->count() > 0 ? 0 : -1);

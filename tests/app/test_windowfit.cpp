@@ -1,5 +1,5 @@
 // Every window of the program, opened on a small screen at the scale the
-// test run was given (ctest runs it at 1024x768 and 1366x768, at 1x and 2x),
+// test run was given (ctest runs it at 1024x768 and 1366x768, at 1x, 1.5x and 2x),
 // lies within the screen's available room; content that cannot shrink
 // scrolls, so its controls stay reachable.
 #include "app/formmain.h"
@@ -18,17 +18,24 @@
 #include <QAbstractButton>
 #include <QApplication>
 #include <QFile>
+#include <QFontMetrics>
 #include <QLabel>
+#include <QPushButton>
 #include <QScreen>
 #include <QScrollArea>
+#include <QScrollBar>
+#include <QTableView>
 #include <QTest>
+#include <QTimer>
 #include <gtest/gtest.h>
 
 #include <functional>
 
+#include "handmadeschedule.h"
 #include "whilemodal.h"
 #include "support/scratchfolder.h"
 #include "support/screenshot.h"
+#include "support/testfiles.h"
 
 namespace {
 
@@ -106,6 +113,27 @@ std::unique_ptr<TFormCDMAText> cdmaEditor(TFormMain &m)
     return std::make_unique<TFormCDMAText>(m.session().setup(), m.session().folders(), &m);
 }
 
+// The transfer's refusal when the sign and the schedule differ in size.
+const QString kRefusal = QStringLiteral("Hall: the sign's board (2 wide x 6 high modules) is not the size of this "
+                                        "schedule (6 wide x 2 high modules).");
+
+// A line of 300 characters: words, then a path with no room to break.
+QString longLine()
+{
+    QString line = QStringLiteral("The file could not be written to ");
+    line += QStringLiteral("/home/user/Lumor/Data/") + QString(150, QLatin1Char('x'));
+    while (line.size() < 300)
+        line += QStringLiteral(" and more");
+    return line.left(300);
+}
+
+std::unique_ptr<TFormMessage> messageBox(TFormMain &m, const QString &message)
+{
+    auto box = std::make_unique<TFormMessage>(&m);
+    box->setup(oneButtonBox(message, QStringLiteral("Confirm")), QStringLiteral("Message Window"));
+    return box;
+}
+
 const WindowCase kWindows[] = {
     {"main", [](TFormMain &m, const Check &check) { check(m, "main"); }},
     {"comport", modal("comport", &TFormMain::NPortClick)},
@@ -144,11 +172,9 @@ const WindowCase kWindows[] = {
          form.show();
          check(form, "transfer");
      }},
-    {"message", shown("message", [](TFormMain &m) {
-         auto box = std::make_unique<TFormMessage>(&m);
-         box->laMessage->setText(QStringLiteral("Save the changes?"));
-         return box;
-     })},
+    {"message", shown("message", [](TFormMain &m) { return messageBox(m, QStringLiteral("Save the changes?")); })},
+    {"refusal", shown("refusal", [](TFormMain &m) { return messageBox(m, kRefusal); })},
+    {"longline", shown("longline", [](TFormMain &m) { return messageBox(m, longLine()); })},
 };
 
 void PrintTo(const WindowCase &c, std::ostream *out)
@@ -156,21 +182,32 @@ void PrintTo(const WindowCase &c, std::ostream *out)
     *out << c.name;
 }
 
-class WindowFit : public ::testing::TestWithParam<WindowCase>
+// A program folder with every optional control of the main window shown, and
+// a schedule open, so its transfer button takes the focus too.
+class FitFolder
 {
 protected:
-    void SetUp() override
+    FitFolder()
     {
         ModalSeam::setMessageAnswerer([](const MessageBoxRequest &) { return int(MbFirst); });
-        QFile ini(exeDir + QStringLiteral("lumor.ini"));
-        ASSERT_TRUE(ini.open(QIODevice::WriteOnly));
-        // Every optional control of the main window shown.
-        ini.write("[Main]\r\nAniFile=1\r\nBoardView=1\r\nConverter=1\r\nMulti=1\r\n");
+        EXPECT_TRUE(writeAll(exeDir + QStringLiteral("lumor.ini"),
+                             "[Main]\r\nAniFile=1\r\nBoardView=1\r\nConverter=1\r\nMulti=1\r\nLastSchName="
+                                 + exeDir.toUtf8() + "Data/Sch/Week.Sch\r\n"));
+        EXPECT_TRUE(writeAll(exeDir + QStringLiteral("Data/Image/pic.bmp"), "BM"));
+        EXPECT_TRUE(writeAll(exeDir + QStringLiteral("Data/Sch/Week.Sch"), handMadeSchedule()));
     }
-    void TearDown() override { ModalSeam::reset(); }
+    ~FitFolder() { ModalSeam::reset(); }
 
     ScratchFolder dir;
     QString exeDir = dir.path();
+};
+
+class WindowFit : public FitFolder, public ::testing::TestWithParam<WindowCase>
+{
+};
+
+class MainWindowFit : public FitFolder, public ::testing::Test
+{
 };
 
 // The screen the run was given: "1024x768" in LUMOR_FIT_SCREEN, the scale in QT_SCALE_FACTOR.
@@ -180,14 +217,56 @@ QSize givenScreen()
     return wh.size() == 2 ? QSize(wh[0].toInt(), wh[1].toInt()) : QSize();
 }
 
+// Where w is cut off by the view of a scroll area it lies in, or by its
+// window where none holds it: as much of w shows as fits in each, else that
+// view's or window's name.
+QString cutBy(QWidget *w)
+{
+    bool scrolled = false;
+    for (QWidget *holder = w->parentWidget(); holder; holder = holder->parentWidget()) {
+        const bool view = qobject_cast<QScrollArea *>(holder->parentWidget())
+                          && static_cast<QScrollArea *>(holder->parentWidget())->viewport() == holder;
+        scrolled = scrolled || view;
+        if (view || (holder->isWindow() && !scrolled)) {
+            const QPoint at = w->mapTo(holder, QPoint());
+            const QRect shown = QRect(at, w->size()) & holder->rect();
+            if (shown.width() < qMin(w->width(), holder->width())
+                || shown.height() < qMin(w->height(), holder->height())) {
+                return QStringLiteral("%1 %2 (at %3,%4 of %5x%6)")
+                    .arg(QLatin1String(holder->parentWidget() ? holder->parentWidget()->metaObject()->className()
+                                                              : holder->metaObject()->className()),
+                         holder->parentWidget() ? holder->parentWidget()->objectName() : holder->objectName())
+                    .arg(at.x())
+                    .arg(at.y())
+                    .arg(holder->width())
+                    .arg(holder->height());
+            }
+        }
+        if (holder->isWindow())
+            break;
+    }
+    return {};
+}
+
+void expectInView(QWidget *control, const char *name)
+{
+    const QString cut = cutBy(control);
+    EXPECT_TRUE(cut.isEmpty()) << name << ": " << control->metaObject()->className() << " "
+                               << control->objectName().toStdString() << " is cut off by " << cut.toStdString();
+}
+
 void expectWithinScreen(QWidget &window, const char *name)
 {
+    QCoreApplication::processEvents();
     QCoreApplication::processEvents();
     QScreen *screen = window.screen();
     ASSERT_NE(screen, nullptr);
     const QSize given = givenScreen();
     if (given.isValid()) {
-        EXPECT_EQ(screen->geometry().size() * screen->devicePixelRatio(), given) << "the run's screen";
+        // At 1.5 the screen's size in window units is rounded.
+        const QSizeF device = QSizeF(screen->geometry().size()) * screen->devicePixelRatio();
+        EXPECT_LE(qAbs(device.width() - given.width()), screen->devicePixelRatio()) << "the run's screen";
+        EXPECT_LE(qAbs(device.height() - given.height()), screen->devicePixelRatio()) << "the run's screen";
     }
     const QRect room = screen->availableGeometry();
     EXPECT_TRUE(room.contains(window.frameGeometry()))
@@ -197,12 +276,53 @@ void expectWithinScreen(QWidget &window, const char *name)
     // What lies beyond the window's edge is reached by scrolling, never cut off.
     if (window.minimumSizeHint().width() > window.width() || window.minimumSizeHint().height() > window.height())
         ADD_FAILURE() << name << " is smaller than it can be";
-    // The window opens showing the control the keyboard is on.
+    // The title bar has room for the title and its buttons, where the screen
+    // and a fixed width allow.
+    const int titleNeeds = QFontMetrics(QApplication::font()).horizontalAdvance(window.windowTitle()) + 3 * 24;
+    if (window.maximumWidth() >= titleNeeds && window.frameGeometry().width() < room.width()) {
+        EXPECT_GE(window.width(), titleNeeds) << name << ": the title \"" << window.windowTitle().toStdString()
+                                               << "\" is cut";
+    }
+    // The window opens showing the control the keyboard is on, scrolled from
+    // its top left no further than that control needs.
     QWidget *focus = QApplication::focusWidget();
-    auto *scroll = window.findChild<QScrollArea *>(QStringLiteral("WindowScroll"));
-    if (focus && scroll && scroll->isAncestorOf(focus)) {
-        const QRect shown(focus->mapTo(scroll->viewport(), QPoint()), focus->size());
-        EXPECT_TRUE(scroll->viewport()->rect().contains(shown)) << name << ": " << focus->objectName().toStdString();
+    if (focus && focus->window() == &window)
+        expectInView(focus, name);
+    for (QScrollArea *scroll : window.findChildren<QScrollArea *>()) {
+        if (!scroll->widget())
+            continue;
+        QSize needed(0, 0);
+        if (focus && scroll->widget()->isAncestorOf(focus)) {
+            const QRect at(focus->mapTo(scroll->widget(), QPoint()), focus->size());
+            const QSize view = scroll->viewport()->size();
+            needed = QSize(qMax(0, at.right() + 1 - view.width()), qMax(0, at.bottom() + 1 - view.height()));
+        }
+        // A little room around the control is allowed.
+        EXPECT_LE(scroll->horizontalScrollBar()->value(), needed.width() + 8)
+            << name << ": " << scroll->objectName().toStdString() << " opens scrolled sideways";
+        EXPECT_LE(scroll->verticalScrollBar()->value(), needed.height() + 8)
+            << name << ": " << scroll->objectName().toStdString() << " opens scrolled down";
+        // One scroll bar each way: nothing that scrolls lies in another that
+        // scrolls the same way.
+        for (QWidget *outer = scroll->parentWidget(); outer && outer != &window; outer = outer->parentWidget()) {
+            auto *around = qobject_cast<QScrollArea *>(outer);
+            if (!around)
+                continue;
+            EXPECT_FALSE(scroll->verticalScrollBar()->isVisible() && around->verticalScrollBar()->isVisible())
+                << name << ": two vertical scroll bars, " << scroll->objectName().toStdString() << " in "
+                << around->objectName().toStdString();
+            EXPECT_FALSE(scroll->horizontalScrollBar()->isVisible() && around->horizontalScrollBar()->isVisible())
+                << name << ": two horizontal scroll bars, " << scroll->objectName().toStdString() << " in "
+                << around->objectName().toStdString();
+        }
+    }
+    // A message box shows every line of its text, its button below them.
+    if (auto *box = qobject_cast<TFormMessage *>(&window)) {
+        const QRect label = box->laMessage->geometry();
+        EXPECT_TRUE(box->rect().contains(label)) << name;
+        EXPECT_GE(label.height(), box->laMessage->heightForWidth(label.width())) << name << ": its text is cut off";
+        EXPECT_GE(box->btnYes->y(), label.bottom()) << name;
+        EXPECT_TRUE(box->rect().contains(box->btnYes->geometry())) << name;
     }
     if (qEnvironmentVariableIsSet("LUMOR_SHOT_DIR")) {
         const QString scale = QString::number(screen->devicePixelRatio());
@@ -214,7 +334,105 @@ void expectWithinScreen(QWidget &window, const char *name)
     }
 }
 
+// Tab from control to control until the focus comes round again: each one
+// the focus reaches lies in view when it gets there.
+void expectEveryFocusInView(QWidget &window, const char *name)
+{
+    QApplication::setActiveWindow(&window);
+    QCoreApplication::processEvents();
+    if (!window.focusWidget() || !window.focusWidget()->hasFocus())
+        QTest::keyClick(&window, Qt::Key_Tab);
+    QList<QWidget *> seen;
+    for (int step = 0; step < 200; ++step) {
+        // The window follows the focus once it is laid out.
+        QCoreApplication::processEvents();
+        QCoreApplication::processEvents();
+        QWidget *focus = QApplication::focusWidget();
+        ASSERT_NE(focus, nullptr) << name << ": the focus left the window after " << seen.size() << " Tabs";
+        ASSERT_EQ(focus->window(), &window) << name << ": the focus went to " << focus->objectName().toStdString();
+        expectInView(focus, name);
+        if (seen.contains(focus))
+            return;
+        seen.append(focus);
+        QTest::keyClick(focus, Qt::Key_Tab);
+        // A text area keeps Tab for itself and gives the focus on with Ctrl+Tab.
+        if (QApplication::focusWidget() == focus)
+            QTest::keyClick(focus, Qt::Key_Tab, Qt::ControlModifier);
+        if (QApplication::focusWidget() == focus)
+            return; // the only control of its window that takes the focus
+    }
+    ADD_FAILURE() << name << ": the focus did not come round in 200 Tabs";
+}
+
 } // namespace
+
+TEST_P(WindowFit, EveryFocusedControlIsInView)
+{
+    TFormMain m(exeDir);
+    m.FormCreate();
+    m.loadSignList();
+    m.show();
+    QApplication::setActiveWindow(&m);
+    GetParam().open(m, expectEveryFocusInView);
+}
+
+// The window opens at its top left: the schedule from its first column and the
+// editing buttons from New on are not scrolled away sideways, and the
+// commands beside them show from Transfer on.
+TEST_F(MainWindowFit, OpensWithTheScheduleAndTheCommandsInView)
+{
+    TFormMain m(exeDir);
+    m.FormCreate();
+    m.show();
+    QApplication::setActiveWindow(&m);
+    QCoreApplication::processEvents();
+    QCoreApplication::processEvents();
+    auto *grid = m.findChild<QTableView *>(QStringLiteral("StringGrid"));
+    ASSERT_NE(grid, nullptr);
+    ASSERT_GE(grid->model()->rowCount(), 1);
+    const QRect firstCell = grid->visualRect(grid->model()->index(0, 0));
+    EXPECT_GE(grid->viewport()->mapTo(&m, firstCell.topLeft()).x(), 0) << "the schedule's first column is cut off";
+    for (const char *name : {"BNew", "BSave"}) {
+        auto *button = m.findChild<QWidget *>(QLatin1String(name));
+        ASSERT_NE(button, nullptr) << name;
+        EXPECT_GE(button->mapTo(&m, QPoint()).x(), 0) << name << " is scrolled away sideways";
+    }
+    for (const char *name : {"SpeedButtonSchTransfer", "BitBtnText"}) {
+        auto *control = m.findChild<QWidget *>(QLatin1String(name));
+        ASSERT_NE(control, nullptr) << name;
+        expectInView(control, name);
+    }
+}
+
+// Run by hand on a display of 1024 x 768 at 2x, to look at what a user sees:
+//   xvfb-run -s "-screen 0 1024x768x24" env QT_QPA_PLATFORM=xcb QT_SCALE_FACTOR=2 LUMOR_SHOT_DIR=shots
+//     test_windowfit --gtest_also_run_disabled_tests --gtest_filter='*Screenshots'
+// writes the screen with the main window's Transfer focused, and with the
+// transfer's refusal box over it.
+TEST_F(MainWindowFit, DISABLED_Screenshots)
+{
+    TFormMain m(exeDir);
+    m.FormCreate();
+    m.show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&m));
+    m.activateWindow();
+    QTest::qWait(200);
+    auto *transfer = m.findChild<QWidget *>(QStringLiteral("SpeedButtonSchTransfer"));
+    ASSERT_NE(transfer, nullptr);
+    for (int i = 0; i < 40 && QApplication::focusWidget() != transfer; ++i)
+        QTest::keyClick(QApplication::focusWidget() ? QApplication::focusWidget() : &m, Qt::Key_Tab);
+    ASSERT_EQ(QApplication::focusWidget(), transfer);
+    QTest::qWait(200);
+    QScreen *screen = m.screen();
+    EXPECT_TRUE(screen->grabWindow(0).save(screenshotFile(QStringLiteral("main-transfer-focused.png"))));
+    ModalSeam::reset();
+    QTimer::singleShot(300, [screen] {
+        EXPECT_TRUE(screen->grabWindow(0).save(screenshotFile(QStringLiteral("transfer-refusal.png"))));
+        if (auto *box = qobject_cast<TFormMessage *>(QApplication::activeModalWidget()))
+            box->btnYes->click();
+    });
+    ShowMessageBox(&m, oneButtonBox(kRefusal, QStringLiteral("Confirm")), QStringLiteral("Message Window"));
+}
 
 TEST_P(WindowFit, OpensWithinTheAvailableRoom)
 {

@@ -1,6 +1,7 @@
 #include "common/formmessage.h"
 #include "common/messageboxgeometry.h"
 #include "common/modalseam.h"
+#include "common/wrappinglabel.h"
 
 #include <QApplication>
 #include <QLabel>
@@ -54,6 +55,64 @@ TEST(MessageBoxGeometry, SizesAndPlacesFromCounts)
         EXPECT_EQ(g.visible[1], r.second);
         EXPECT_EQ(g.visible[2], r.third);
     }
+}
+
+// A box the screen has room for keeps its designed geometry; a narrower room
+// or a text that wraps to more lines than designed changes it.
+TEST(MessageBoxGeometry, FitsTheRoomAndTheWrappedText)
+{
+    const struct {
+        const char *what;
+        int buttons, room, textHeight;
+        int width, height;
+        QRect label;
+        int buttonTop, left1;
+    } rows[] = {
+        {"fits as designed", 1, 1000, 57, 598, 167, QRect(0, 18, 580, 57), 87, 254},
+        {"narrower room", 1, 504, 40, 504, 167, QRect(9, 18, 486, 57), 87, 207},
+        {"the text wraps to more lines", 1, 1000, 100, 598, 210, QRect(9, 18, 580, 100), 130, 254},
+        {"both", 2, 400, 120, 400, 230, QRect(9, 18, 382, 120), 150, 110},
+        // Three buttons need 280: below that the window scrolls.
+        {"no narrower than the buttons", 3, 200, 300, 280, 410, QRect(9, 18, 262, 300), 330, 5},
+    };
+    for (const auto &r : rows) {
+        SCOPED_TRACE(r.what);
+        const MessageBoxGeometry designed = messageBoxGeometry(100, 3, r.buttons);
+        const MessageBoxGeometry g =
+            fitMessageBox(designed, r.buttons, r.room, [&](int) { return r.textHeight; });
+        EXPECT_EQ(g.width, r.width);
+        EXPECT_EQ(g.height, r.height);
+        EXPECT_EQ(g.label, r.label);
+        EXPECT_EQ(g.buttons[0], QRect(r.left1, r.buttonTop, 80, 29));
+        EXPECT_EQ(g.buttons[1].left(), r.left1 + 90);
+        EXPECT_EQ(g.visible, designed.visible);
+    }
+}
+
+// A line wraps between words, and a word wider than the label (a long path)
+// inside itself; nothing is lost and no line is wider than the label.
+TEST(WrappingLabel, WrapsLongLinesAndLongWordsWithinItsWidth)
+{
+    WrappingLabel label;
+    QFont f = label.font();
+    f.setPixelSize(15);
+    f.setBold(true);
+    label.setFont(f);
+    const QString path = QStringLiteral("/home/user/Lumor/Data/") + QString(120, QLatin1Char('x')) + QStringLiteral(".Sch");
+    const QString text = QStringLiteral("\nCannot open the schedule file ") + path + QStringLiteral(" for reading.\n");
+    label.setText(text);
+    const int width = 300;
+    const QStringList lines = label.wrappedLines(width);
+    EXPECT_GT(lines.size(), 4);
+    QString joined = lines.join(QString());
+    joined.replace(QChar::LineSeparator, QLatin1Char('\n'));
+    EXPECT_EQ(joined, text);
+    for (const QString &line : lines)
+        EXPECT_LE(label.fontMetrics().horizontalAdvance(line.trimmed()), width) << line.toStdString();
+    // The first words stay together on their line.
+    EXPECT_TRUE(lines.value(1).startsWith(QStringLiteral("Cannot open the"))) << lines.value(1).toStdString();
+    EXPECT_EQ(label.heightForWidth(width), label.heightForWidth(width));
+    EXPECT_GE(label.heightForWidth(width), lines.size() * label.fontMetrics().lineSpacing() - 2);
 }
 
 class MessageBoxDialog : public testing::Test
@@ -163,6 +222,34 @@ TEST_F(MessageBoxDialog, ShowsTextLiterallyAndSizesTheWindow)
         QTest::keyClick(box->btnYes, Qt::Key_Space);
     });
     EXPECT_EQ(result, 6);
+}
+
+// A 300-character line wraps inside a box no wider than the screen; the box
+// grows down to hold every line, with its button below them.
+TEST_F(MessageBoxDialog, ALongLineWrapsInsideTheScreen)
+{
+    MessageBoxRequest r;
+    QString line;
+    for (int i = 0; line.size() < 300; ++i)
+        line += QStringLiteral("word%1 ").arg(i);
+    line.truncate(300);
+    r.text = QStringLiteral("\r\n") + line + QStringLiteral("\r\n");
+    r.button1 = QStringLiteral("OK");
+    r.chars = int(line.size());
+    r.lines = 3;
+    r.buttons = 1;
+    showAndAct(r, [](TFormMessage *box) {
+        QCoreApplication::processEvents();
+        const QRect room = box->screen()->availableGeometry();
+        EXPECT_TRUE(room.contains(box->frameGeometry()));
+        const QRect label = box->laMessage->geometry();
+        EXPECT_TRUE(box->rect().contains(label));
+        EXPECT_GE(label.height(), box->laMessage->heightForWidth(label.width()));
+        EXPECT_GT(label.height(), 57) << "the line did not wrap";
+        EXPECT_GE(box->btnYes->y(), label.bottom());
+        EXPECT_TRUE(box->rect().contains(box->btnYes->geometry()));
+        QTest::keyClick(box->btnYes, Qt::Key_Space);
+    });
 }
 
 TEST_F(MessageBoxDialog, NestedBoxAnswersFirstThenOuter)

@@ -4,6 +4,7 @@
 #include "control/formonofftime.h"
 #include "control/formplcset.h"
 #include "control/formsignseting.h"
+#include "support/markedentry.h"
 #include "support/screenshot.h"
 
 #include <QApplication>
@@ -96,6 +97,57 @@ TEST_F(ControlForms, BandEditsMoveTheirBars)
     hour->setCurrentText(QStringLiteral("x"));
     emit hour->activated(hour->currentIndex());
     EXPECT_EQ(hour->currentText(), QStringLiteral("18"));
+}
+
+// Each band's hour, set from the settings, is the drop-down's current entry:
+// Down and Up move on from the hour shown, and the list marks the hour shown,
+// in either language.
+TEST_F(ControlForms, BandHoursMoveOnFromTheHourShown)
+{
+    h.setup.btTime1 = QStringLiteral("6");
+    h.setup.btTime2 = QStringLiteral("13");
+    h.setup.btTime3 = QStringLiteral("19");
+    h.setup.btTime4 = QStringLiteral("0");
+    ButtonAccessible::install(); // as the program does at start
+    for (const bool korean : {false, true}) {
+        SCOPED_TRACE(korean ? "Korean" : "English");
+        h.language.loadBuiltIn(korean, QStringLiteral("1.0.0.0"));
+        TFormControl form(nullptr, context());
+        form.show();
+        const struct {
+            const char *name;
+            int hour;
+        } bands[] = {{"cbTime1", 6}, {"cbTime2", 13}, {"cbTime3", 19}, {"cbTime4", 0}};
+        for (const auto &band : bands) {
+            SCOPED_TRACE(band.name);
+            auto *box = child<QComboBox>(&form, band.name);
+            const QString shown = QString::number(band.hour);
+            EXPECT_EQ(box->currentText(), shown);
+            EXPECT_EQ(box->currentIndex(), band.hour);
+            EXPECT_EQ(markedEntry(box), shown);
+            box->setFocus();
+            QTest::keyClick(box, Qt::Key_Down);
+            EXPECT_EQ(box->currentText(), QString::number(band.hour + 1));
+            EXPECT_EQ(markedEntry(box), QString::number(band.hour + 1));
+            QTest::keyClick(box, Qt::Key_Up);
+            QTest::keyClick(box, Qt::Key_Up);
+            const QString before = QString::number(qMax(0, band.hour - 1));
+            EXPECT_EQ(box->currentText(), before);
+            EXPECT_EQ(markedEntry(box), before);
+        }
+        // A typed hour is the entry Down moves on from; one that is no hour leaves none current.
+        auto *box = child<QComboBox>(&form, "cbTime2");
+        box->lineEdit()->selectAll();
+        QTest::keyClicks(box, QStringLiteral("20"));
+        EXPECT_EQ(box->currentIndex(), 20);
+        QTest::keyClick(box, Qt::Key_Down);
+        EXPECT_EQ(box->currentText(), QStringLiteral("21"));
+        box->lineEdit()->selectAll();
+        QTest::keyClicks(box, QStringLiteral("25"));
+        EXPECT_EQ(box->currentText(), QStringLiteral("25"));
+        EXPECT_EQ(box->currentIndex(), -1);
+        EXPECT_EQ(markedEntry(box), QString());
+    }
 }
 
 TEST_F(ControlForms, ControlDialogInMultiSignMode)

@@ -9,6 +9,7 @@
 #include "signlink/formcomport.h"
 #include "signlink/signlinks.h"
 #include "signlink/signprotocol.h"
+#include "support/markedentry.h"
 #include "support/screenshot.h"
 
 #include <QCheckBox>
@@ -157,16 +158,28 @@ TEST_F(ComPortDialog, BuiltFromSettingsWithCdmaGroupHidden)
     EXPECT_FALSE(d.ComBox1->isEnabled());
 }
 
-TEST_F(ComPortDialog, PortListsSortedAsTextKeepTypedNames)
+// The ports sorted as text; the port each box showed stays its current entry,
+// joining the list in its sorted place where this computer does not list it,
+// so the shown text, the current entry and the list's marked entry agree.
+TEST_F(ComPortDialog, PortListsSortedAsTextKeepTheShownPortAsTheirEntry)
 {
     setup.PortUse2 = QStringLiteral("ttyUSB4");
+    ButtonAccessible::install(); // as the program does at start
     TFormComPort &d = dialog();
     d.FillPortLists({QStringLiteral("COM3"), QStringLiteral("COM10"), QStringLiteral("COM1")});
-    const QStringList sorted{"COM1", "COM10", "COM3"};
-    EXPECT_EQ(items(d.ComBox1), sorted);
-    EXPECT_EQ(items(d.CDMAComBox), sorted);
-    EXPECT_EQ(d.ComBox1->currentText(), QStringLiteral("COM7"));
-    EXPECT_EQ(d.CDMAComBox->currentText(), QStringLiteral("ttyUSB4"));
+    EXPECT_EQ(items(d.ComBox1), (QStringList{"COM1", "COM10", "COM3", "COM7"}));
+    EXPECT_EQ(items(d.CDMAComBox), (QStringList{"COM1", "COM10", "COM3", "ttyUSB4"}));
+    for (const auto &[box, port] : {std::pair{d.ComBox1, QStringLiteral("COM7")},
+                                    std::pair{d.CDMAComBox, QStringLiteral("ttyUSB4")}}) {
+        SCOPED_TRACE(port.toStdString());
+        EXPECT_EQ(box->currentText(), port);
+        EXPECT_EQ(box->itemText(box->currentIndex()), port);
+        EXPECT_EQ(markedEntry(box), port);
+    }
+    // A port the computer lists is not listed twice.
+    d.FillPortLists({QStringLiteral("COM7"), QStringLiteral("COM2")});
+    EXPECT_EQ(items(d.ComBox1), (QStringList{"COM2", "COM7"}));
+    EXPECT_EQ(d.ComBox1->currentIndex(), 1);
 }
 
 TEST_F(ComPortDialog, SerialApplyOverPtyAndTypedRate)

@@ -667,6 +667,10 @@ TEST_F(SignInputTest, TypedPortAndRateStayTextsNotListEntries)
     EXPECT_EQ(editor.BaudBox1->currentIndex(), -1);
     EXPECT_EQ(editor.BaudBox1->currentText(), QString());
     EXPECT_EQ(editor.ComBox1->currentText(), QStringLiteral("ttyUSB9"));
+    // The sign's port is then the current entry, offered though this computer does not list it.
+    ASSERT_GE(editor.ComBox1->currentIndex(), 0);
+    EXPECT_EQ(editor.ComBox1->itemText(editor.ComBox1->currentIndex()), QStringLiteral("ttyUSB9"));
+    EXPECT_EQ(editor.ComBox1->count(), ports + 1);
 }
 
 TEST_F(SignInputTest, NameFieldTakesNoMoreThanTheRecordHolds)
