@@ -1,13 +1,19 @@
 // Two signs on one serial bus: C (address 2) and D (address 3). D misses its
 // wait and answers late, inside the wait for C. A reply counts only for the
 // sign it names: D's answers nothing sent to C, while C answering with its own
-// address, or with one no listed sign has, is still C's answer. Both framings.
+// address, or with one no listed sign has, is still C's answer. Both framings,
+// and the bus named alike or two ways: one sign by the device, the other by a
+// link to it (as a by-id name of an adapter) or by a path that is spelt apart.
 #include "controltesthelpers.h"
 
 #include "control/targetsign.h"
 #include "signlink/frames.h"
 
+#include <QDir>
+#include <QFileInfo>
+#include <QFile>
 #include <QSignalSpy>
+#include <QTemporaryDir>
 
 namespace {
 
@@ -22,19 +28,64 @@ constexpr quint8 UnlistedAddress = 9;
 // D's answer comes after its own wait of five seconds, inside C's.
 constexpr int LateMs = 8000;
 
+// How D's record names the bus C's record names by the device itself.
+enum class Spelling { Same, Link, ByIdLink, DotPath };
+constexpr Spelling Spellings[] = {Spelling::Same, Spelling::Link, Spelling::ByIdLink, Spelling::DotPath};
+
+std::string spellingName(Spelling s)
+{
+    switch (s) {
+    case Spelling::Same:
+        return "same path";
+    case Spelling::Link:
+        return "link";
+    case Spelling::ByIdLink:
+        return "by-id link";
+    case Spelling::DotPath:
+        return "dotted path";
+    }
+    return {};
+}
+
 class BusReplies : public ::testing::TestWithParam<int>
 {
 protected:
     void SetUp() override { fresh(); }
 
-    // A new bus for each case of a table.
-    void fresh()
+    // D's name for the bus.
+    QString spelt(Spelling s)
     {
+        ControlHarness &h = *harness;
+        const QString device = h.ptyPath;
+        QString link;
+        switch (s) {
+        case Spelling::Same:
+            return device;
+        case Spelling::DotPath:
+            return QFileInfo(device).path() + QStringLiteral("/./") + QFileInfo(device).fileName();
+        case Spelling::Link:
+            link = links.filePath(QStringLiteral("tty0"));
+            break;
+        case Spelling::ByIdLink:
+            EXPECT_TRUE(QDir(links.path()).mkpath(QStringLiteral("by-id")));
+            link = links.filePath(QStringLiteral("by-id/usb-A-p0"));
+            break;
+        }
+        EXPECT_TRUE(QFile::link(device, link));
+        return link;
+    }
+
+    // A new bus for each case of a table.
+    void fresh(Spelling spelling = Spelling::Same)
+    {
+        QDir(links.path()).removeRecursively();
+        QDir().mkpath(links.path());
         harness = std::make_unique<ControlHarness>();
         ControlHarness &h = *harness;
         h.start(GetParam());
-        h.useSigns({h.serialSign(QStringLiteral("Csign"), QStringLiteral("SignBoard03")),
-                    h.serialSign(QStringLiteral("Dsign"), QStringLiteral("SignBoard04"))});
+        _STSignBoard d = h.serialSign(QStringLiteral("Dsign"), QStringLiteral("SignBoard04"));
+        d.ComIP = spelt(spelling);
+        h.useSigns({h.serialSign(QStringLiteral("Csign"), QStringLiteral("SignBoard03")), d});
         SimSign::Fault late;
         late.kind = SimSign::Fault::Late;
         late.delayMs = LateMs;
@@ -89,6 +140,8 @@ protected:
     }
 
     std::unique_ptr<ControlHarness> harness;
+    // Short, for the record's 30 characters of port name.
+    QTemporaryDir links{QStringLiteral("/tmp/lb-XXXXXX")};
 };
 
 } // namespace
@@ -108,9 +161,10 @@ TEST_P(BusReplies, PowerOnToASilentSignIsNotAnsweredByTheLateOneBesideIt)
         {"unlisted address", CAnswer::UnlistedAddress, {"A@3", "A@2", "E@2"},
          QStringLiteral("Csign : 전광판 전원을 켰습니다.")},
     };
+    for (const Spelling spelling : Spellings)
     for (const auto &row : rows) {
-        SCOPED_TRACE(row.name);
-        fresh();
+        SCOPED_TRACE(row.name + (" / D by " + spellingName(spelling)));
+        fresh(spelling);
         ControlHarness &h = *harness;
         answerC(row.c, CMD_POWER);
         answerC(row.c, CMD_DISPLAY);
@@ -167,10 +221,12 @@ TEST_P(BusReplies, EveryWaitTakesOnlyTheNamedSignsAnswer)
                  false, frameWithCheckByte(x.kind, AddressC, CMD_WARNING, block.left(6)), false);
          }},
     };
+    for (const Spelling spelling : Spellings)
     for (const Op &op : ops) {
         for (const CAnswer c : {CAnswer::Silent, CAnswer::OwnAddress, CAnswer::UnlistedAddress}) {
-            SCOPED_TRACE(std::string(op.name) + " / C answer " + std::to_string(int(c)));
-            fresh();
+            SCOPED_TRACE(std::string(op.name) + " / C answer " + std::to_string(int(c)) + " / D by "
+                         + spellingName(spelling));
+            fresh(spelling);
             ControlHarness &h = *harness;
             h.protocol.BoardViewDown = true;
             answerC(c, op.command);
