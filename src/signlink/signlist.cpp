@@ -328,7 +328,10 @@ void SignList::runConnectionTest(SignListHost &host)
             setConnected(k, false);
             continue;
         }
-        const bool answered = host.sendDataWait(!serial, quint8(address), data, Frames::CMD_BRIGHT);
-        setConnected(k, answered);
+        SignTarget sign;
+        SignTarget::fromSignBoard(r, k, sign);
+        sign.address = quint8(address);
+        // A sign that answered at all, taking the values or refusing them, is connected.
+        setConnected(k, host.sendDataWait(sign, data, Frames::CMD_BRIGHT).answered());
     }
 }

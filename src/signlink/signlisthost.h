@@ -4,6 +4,8 @@
 #include "language/flanguage.h"
 #include "signlink/frames.h"
 #include "signlink/signlinktarget.h"
+#include "signlink/signoutcome.h"
+#include "signlink/signtarget.h"
 
 #include <QByteArray>
 #include <QSerialPortInfo>
@@ -49,7 +51,7 @@ public:
     // Clears the cancel flag of the send-and-wait layer.
     virtual void clearCancelFlag() = 0;
     // Sends a data command and waits for the answer, with no error message.
-    virtual bool sendDataWait(bool isLan, quint8 address, const QByteArray &data, Frames::Command command) = 0;
+    virtual SignOutcome sendDataWait(const SignTarget &to, const QByteArray &data, Frames::Command command) = 0;
 
     // The caption record of the current language.
     virtual const FLanguage &language() const = 0;

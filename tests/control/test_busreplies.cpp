@@ -123,7 +123,7 @@ protected:
         SignTarget d;
         ASSERT_TRUE(targets.choose(1, d));
         ASSERT_TRUE(targets.connect(d, false));
-        ASSERT_FALSE(h.protocol.SendCommandWait(false, AddressD, 1, CMD_POWER));
+        ASSERT_FALSE(h.protocol.SendCommandWait(SignTarget::serial(AddressD), 1, CMD_POWER));
         SignTarget c;
         ASSERT_TRUE(targets.choose(0, c));
         ASSERT_EQ(c.address, AddressC);
@@ -172,7 +172,12 @@ TEST_P(BusReplies, PowerOnToASilentSignIsNotAnsweredByTheLateOneBesideIt)
         h.control->PowerLEDOn(0);
         h.time.settle();
         EXPECT_EQ(frames(), row.frames);
-        EXPECT_EQ(h.reporter.ownLogs(), (QStringList{QStringLiteral("Dsign : 전광판 전원 켜기 실패"), row.logC}));
+        EXPECT_EQ(withoutOutcome(h.reporter.ownLogs()),
+                  (QStringList{QStringLiteral("Dsign : 전광판 전원 켜기 실패"), row.logC}));
+        // C's failure is its own silence, said as such.
+        if (row.c == CAnswer::Silent) {
+            EXPECT_EQ(outcomeOf(h.reporter.ownLogs().value(1)), QStringLiteral("no answer in 5 s"));
+        }
         const bool acked = h.reporter.statuses.contains(QStringLiteral("1:[ACK][65] ") + h.language.message(7));
         EXPECT_EQ(acked, row.c != CAnswer::Silent);
         EXPECT_TRUE(h.reporter.boxes.isEmpty());
@@ -187,38 +192,38 @@ TEST_P(BusReplies, EveryWaitTakesOnlyTheNamedSignsAnswer)
     const struct Op {
         const char *name;
         quint8 command;
-        std::function<bool(ControlHarness &)> send;
+        std::function<SignOutcome(ControlHarness &)> send;
     } ops[] = {
-        {"command", CMD_RESET, [](ControlHarness &x) { return x.protocol.SendCommandWait(false, AddressC, 0, CMD_RESET); }},
+        {"command", CMD_RESET, [](ControlHarness &x) { return x.protocol.SendCommandWait(SignTarget::serial(AddressC), 0, CMD_RESET); }},
         {"board view's question", CMD_UPLOAD,
-         [](ControlHarness &x) { return x.protocol.SendCommandWait(false, AddressC, 0, CMD_UPLOAD); }},
+         [](ControlHarness &x) { return x.protocol.SendCommandWait(SignTarget::serial(AddressC), 0, CMD_UPLOAD); }},
         {"data", CMD_BRIGHT,
          [&block](ControlHarness &x) {
-             return x.protocol.SendDataWait(false, AddressC, block, 13, CMD_BRIGHT, false);
+             return x.protocol.SendDataWait(SignTarget::serial(AddressC), block, 13, CMD_BRIGHT, false);
          }},
         {"block", CMD_DATA,
-         [&block](ControlHarness &x) { return x.protocol.SendBlockWait(false, AddressC, CMD_DATA, block, 1, 0, 0, 0); }},
+         [&block](ControlHarness &x) { return x.protocol.SendBlockWait(SignTarget::serial(AddressC), CMD_DATA, block, 1, 0, 0, 0); }},
         {"movie block", CMD_NORMAL_MSG_DATA,
          [&block](ControlHarness &x) {
-             return x.protocol.SendBlockWait(false, AddressC, CMD_NORMAL_MSG_DATA, block, 1, 1, 0, 0);
+             return x.protocol.SendBlockWait(SignTarget::serial(AddressC), CMD_NORMAL_MSG_DATA, block, 1, 1, 0, 0);
          }},
         {"schedule block", CMD_SCHEDULE,
          [&block](ControlHarness &x) {
-             return x.protocol.SendScheduleBlockWait(false, AddressC, CMD_SCHEDULE, block, 100, 0);
+             return x.protocol.SendScheduleBlockWait(SignTarget::serial(AddressC), CMD_SCHEDULE, block, 100, 0);
          }},
         {"text", CMD_NORMAL_MSG,
          [](ControlHarness &x) {
              x.protocol.NormMsgHeader.Command = CMD_NORMAL_MSG;
-             return x.protocol.SendTextMessageWait(false, AddressC, 0, 4, false);
+             return x.protocol.SendTextMessageWait(SignTarget::serial(AddressC), 0, 4, false);
          }},
         {"information data", CMD_INFO_DATA,
-         [&block](ControlHarness &x) { return x.protocol.SendInfoDataWait(false, AddressC, block, 49); }},
+         [&block](ControlHarness &x) { return x.protocol.SendInfoDataWait(SignTarget::serial(AddressC), block, 49); }},
         {"colour table", CMD_DATA,
-         [](ControlHarness &x) { return x.protocol.SendRecordWait(false, AddressC, CMD_DATA, 7, 0, 1); }},
+         [](ControlHarness &x) { return x.protocol.SendRecordWait(SignTarget::serial(AddressC), CMD_DATA, 7, 0, 1); }},
         {"frame with check byte", CMD_WARNING,
          [&block](ControlHarness &x) {
              return x.protocol.SendFrameWait(
-                 false, frameWithCheckByte(x.kind, AddressC, CMD_WARNING, block.left(6)), false);
+                 SignTarget::serial(AddressC), frameWithCheckByte(x.kind, AddressC, CMD_WARNING, block.left(6)), false);
          }},
     };
     for (const Spelling spelling : Spellings)
@@ -233,7 +238,8 @@ TEST_P(BusReplies, EveryWaitTakesOnlyTheNamedSignsAnswer)
             QSignalSpy moved(&h.protocol, &SignProtocol::boardViewReply);
             askDThenConnectC();
             h.sign.setExpectCheckByte(op.command == CMD_WARNING);
-            EXPECT_EQ(op.send(h), c != CAnswer::Silent);
+            // C's silence is C's: no answer, not D's late one.
+            EXPECT_EQ(op.send(h).kind(), c != CAnswer::Silent ? SignOutcome::Kind::Sent : SignOutcome::Kind::NoAnswer);
             h.time.settle();
             // D's late board status moves no preview; C's own does.
             EXPECT_EQ(moved.count(), op.command == CMD_UPLOAD && c != CAnswer::Silent ? 1 : 0);
@@ -257,8 +263,8 @@ TEST_P(BusReplies, SingleSignModeTakesAnyAddress)
     answerC(CAnswer::Silent, CMD_POWER);
     // The frame to D is sent while a single sign is configured: its late
     // answer is the only one there is, and counts.
-    ASSERT_FALSE(h.protocol.SendCommandWait(false, AddressD, 1, CMD_POWER));
-    EXPECT_TRUE(h.protocol.SendCommandWait(false, AddressC, 1, CMD_POWER));
+    ASSERT_FALSE(h.protocol.SendCommandWait(SignTarget::serial(AddressD), 1, CMD_POWER));
+    EXPECT_TRUE(h.protocol.SendCommandWait(SignTarget::serial(AddressC), 1, CMD_POWER));
 }
 
 INSTANTIATE_TEST_SUITE_P(BothFramings, BusReplies, ::testing::Values(0, 1),
@@ -282,6 +288,6 @@ TEST(BusRepliesTcp, ReplyNamingTheListedSignOnTheSameHostAndPortAnswersNothingEl
         TargetSign targets(h.setup, h.signs, *h.links, h.reporter, h.language);
         SignTarget configured;
         ASSERT_TRUE(targets.connectConfigured(configured));
-        EXPECT_EQ(h.protocol.SendCommandWait(true, configured.address, 1, CMD_POWER), !listedAnswers);
+        EXPECT_EQ(bool(h.protocol.SendCommandWait(configured, 1, CMD_POWER)), !listedAnswers);
     }
 }
