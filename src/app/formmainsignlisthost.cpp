@@ -18,6 +18,7 @@ SignListSettings FormMainSignListHost::signListSettings() const
     out.btTime = {s.btTime1, s.btTime2, s.btTime3, s.btTime4};
     out.PortUse2 = s.PortUse2;
     out.BaudRate2 = s.BaudRate2;
+    out.Multi = s.Multi;
     return out;
 }
 

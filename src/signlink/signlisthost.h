@@ -25,6 +25,7 @@ struct SignListSettings {
     std::array<QString, 4> btTime{QStringLiteral("6"), QStringLiteral("12"), QStringLiteral("18"), QStringLiteral("24")};
     QString PortUse2;              // the CDMA modem's port
     int BaudRate2 = 2;             // the CDMA modem's baud index
+    bool Multi = false;            // multi-sign mode: the list's signs are the ones commands go to
 };
 
 // What the sign list needs from the main window: settings, the sign selector,
