@@ -120,6 +120,7 @@ public:
         o.ProtocolKind = kind;
         o.Controler1 = setup.Controler1;
         o.ComKind = setup.ComKind;
+        o.ConfiguredLink = SignTarget::configuredSign(setup).link;
         o.Multi = setup.Multi;
         o.DelayRun = setup.DelayRun;
         o.DelayTime = setup.DelayTime;

@@ -6,6 +6,7 @@
 #include "signlink/seriallink.h"
 
 #include <QSignalSpy>
+#include <QTcpServer>
 
 #include <functional>
 
@@ -311,6 +312,54 @@ TEST_P(Control, RefusalAtEachStepOfEachChainChangesNothing)
 
 // A parameter block that cannot be written is named, with the reason, in
 // the log and the status bar.
+// A port that refuses and a sign that is silent fail alike on the wire, but
+// the box, the status bar and the log say which sign and why, in the language
+// in use: the box keeps its own text first.
+TEST_P(Control, FailedCommandSaysWhichSignAndWhy)
+{
+    QTcpServer closed;
+    ASSERT_TRUE(closed.listen(QHostAddress::LocalHost, 0));
+    const quint16 deadPort = closed.serverPort();
+    closed.close();
+    const struct {
+        const char *name;
+        bool korean;
+        bool refusing;
+        QString why;
+    } rows[] = {
+        {"refused, English", false, true, QStringLiteral("the connection was refused")},
+        {"silent, English", false, false, QStringLiteral("no answer in 5 s")},
+        {"refused, Korean", true, true, QStringLiteral("연결이 거부됨")},
+        {"silent, Korean", true, false, QStringLiteral("5초 안에 응답 없음")},
+    };
+    for (const auto &row : rows) {
+        SCOPED_TRACE(row.name);
+        clear();
+        h.language.loadBuiltIn(row.korean, QStringLiteral("1.0.0.0"));
+        h.protocol.setLanguage(&h.language);
+        const quint16 port = row.refusing ? deadPort : h.port;
+        h.setup.IPPort = port;
+        h.syncOptions();
+        h.links->ConnectSign(SignLinkTarget::configuredSign(h.setup), false);
+        if (!row.refusing)
+            noReplyTo('A');
+        h.reporter.clear();
+        h.control->PowerLEDOn(-1);
+        const QString sign = row.korean ? QStringLiteral("전광판 (127.0.0.1:%1의 주소 5)").arg(port)
+                                        : QStringLiteral("The sign (address 5 at 127.0.0.1:%1)").arg(port);
+        const QString line = sign + QStringLiteral(": ") + row.why;
+        ASSERT_EQ(h.reporter.boxes.size(), 1);
+        const QString box = h.reporter.boxes.first().text;
+        EXPECT_TRUE(box.startsWith(QStringLiteral("\r\n") + h.language.message(44) + QStringLiteral("\r\n") + line))
+            << box.toStdString();
+        ASSERT_EQ(h.reporter.logs.size(), 1);
+        EXPECT_TRUE(h.reporter.logs.first().startsWith(h.language.logMessage(8) + QStringLiteral(" (") + line))
+            << h.reporter.logs.first().toStdString();
+        EXPECT_EQ(h.reporter.statuses.last(), QStringLiteral("1:") + h.reporter.logs.first());
+    }
+    h.language.loadBuiltIn(false, QStringLiteral("1.0.0.0"));
+}
+
 TEST_P(Control, FailedParameterBlockWriteNamesTheFile)
 {
     h.paramPath = h.dir.filePath(QStringLiteral("no-folder/PARAM000.LMX"));
