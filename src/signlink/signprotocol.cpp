@@ -67,7 +67,10 @@ void SignProtocol::setSerialLink(SignLink *link)
         connect(link, &SignLink::bytesReceived, this,
                 [this, link](const QByteArray &bytes) { parseReplyFrom(link, bytes); });
     if (link) { // a reply cut off by the last close must not run into the next one
-        connect(link, &SignLink::connected, this, [this] { m_parser.reset(); });
+        connect(link, &SignLink::connected, this, [this] {
+            m_parser.reset();
+            m_linkError.clear();
+        });
         connect(link, &SignLink::errorOccurred, this, [this](const QString &text) { m_linkError = text; });
     }
 }
@@ -227,8 +230,10 @@ void SignProtocol::writeFrame(const SignTarget &to, const QByteArray &frame, boo
     } else if (m_serial) {
         m_unsent = Unsent::PortNotOpen;
     }
-    if (m_lastWritten)
+    if (m_lastWritten) {
         m_sentAddress = Frames::frameAddress(frame);
+        m_linkError.clear(); // what a link said before is no longer why anything fails
+    }
 }
 
 void SignProtocol::SendCommand(const SignTarget &to, quint8 parameter, Frames::Command command)
