@@ -40,7 +40,7 @@ void BM_SendBlockWait(benchmark::State &state)
     protocol.setTcpLink(&link);
     const QByteArray block = blockData();
     // the first block opens the connection; not part of the measurement
-    if (!protocol.SendBlockWait(true, 0, Frames::CMD_DATA, block, 0, 0, 0, 0)) {
+    if (!protocol.SendBlockWait(SignTarget::tcp(0), Frames::CMD_DATA, block, 0, 0, 0, 0)) {
         state.SkipWithError("no connection to the simulated sign");
         return;
     }
@@ -49,7 +49,7 @@ void BM_SendBlockWait(benchmark::State &state)
         t.start();
         int answered = 0;
         for (int i = 0; i < Blocks; ++i)
-            answered += protocol.SendBlockWait(true, 0, Frames::CMD_DATA, block, 0, quint16(i), 0, 0) ? 1 : 0;
+            answered += protocol.SendBlockWait(SignTarget::tcp(0), Frames::CMD_DATA, block, 0, quint16(i), 0, 0) ? 1 : 0;
         const double ms = double(t.nsecsElapsed()) / 1e6;
         state.SetIterationTime(ms / 1000.0);
         g_bestSendWait = std::min(g_bestSendWait, ms);

@@ -91,7 +91,7 @@ Run transferAt(int baud, int pages)
 
     QElapsedTimer t;
     t.start();
-    run.done = transfer.TransferSignData(false, 0, QString()).complete();
+    run.done = transfer.TransferSignData(SignTarget::serial(0), QString()).complete();
     run.ms = double(t.nsecsElapsed()) / 1e6;
     qint64 bytes = 0;
     for (const SimSign::Frame &f : sign.frames())

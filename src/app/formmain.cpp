@@ -82,7 +82,6 @@ TFormMain::TFormMain(const QString &exeDir, QWidget *parent)
     NowTimer->setInterval(1000);
     connect(NowTimer, &QTimer::timeout, this, &TFormMain::NowTimerTimer);
 
-    PanelViewWait = false;
     StringGrid->hide();
     SpeedButtonPreview->setEnabled(false);
     SpeedButtonPreview->setChecked(false);
@@ -237,13 +236,6 @@ bool TFormMain::eventFilter(QObject *watched, QEvent *event)
     return QMainWindow::eventFilter(watched, event);
 }
 
-void TFormMain::holdBoardView()
-{
-    PanelView->setEnabled(false);
-    PanelViewWait = true;
-    PanelViewCnt = 0;
-}
-
 void TFormMain::Label2Click()
 {
     NEnt->setVisible(!NEnt->isVisible());
@@ -276,14 +268,6 @@ void TFormMain::NowTimerTimer()
     if (now.time() != QTime(0, 0))
         text += QLatin1Char(' ') + locale.toString(now.time(), QLocale::LongFormat);
     showStatus(text, 3);
-
-    if (PanelViewWait)
-        ++PanelViewCnt;
-    if (PanelViewWait && PanelViewCnt > 2) {
-        PanelView->setEnabled(true);
-        PanelViewWait = false;
-        PanelViewCnt = 0;
-    }
 
     m_session->idleCloseTick();
 }

@@ -185,8 +185,6 @@ public:
     // Whether the schedule in the grid equals its file.
     bool scheduleSaved() const { return m_session->schedule().SchSaved; }
     void setScheduleSaved(bool saved) { m_session->schedule().SchSaved = saved; }
-    // Board view waits for the sign's answer: the panel stays off for three clock ticks.
-    void holdBoardView();
 
     // Reporter
     void showStatus(const QString &text, int panel = 1) override;
@@ -229,9 +227,6 @@ private:
     TFormMRInput *MRInputForm = nullptr;
     TFormLog *LogForm = nullptr;
     TFormAbout *AboutForm = nullptr;
-
-    bool PanelViewWait = false;
-    qint32 PanelViewCnt = 0;
 
     bool BootFirst = false;
     qint32 TimerCnt = 0;

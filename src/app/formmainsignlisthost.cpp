@@ -18,6 +18,7 @@ SignListSettings FormMainSignListHost::signListSettings() const
     out.btTime = {s.btTime1, s.btTime2, s.btTime3, s.btTime4};
     out.PortUse2 = s.PortUse2;
     out.BaudRate2 = s.BaudRate2;
+    out.Multi = s.Multi;
     return out;
 }
 
@@ -61,10 +62,12 @@ void FormMainSignListHost::clearCancelFlag()
     m_session.protocol().setCancelFlag(false);
 }
 
-bool FormMainSignListHost::sendDataWait(bool isLan, quint8 address, const QByteArray &data, Frames::Command command)
+SignOutcome FormMainSignListHost::sendDataWait(const SignTarget &to, const QByteArray &data, Frames::Command command)
 {
     const SignProtocol::LinkHold hold(m_session.protocol());
-    return hold && m_session.protocol().SendDataWait(isLan, address, data, int(data.size()), command, false);
+    if (!hold)
+        return SignOutcome::notReached(m_session.protocol().linkBusyText());
+    return m_session.protocol().SendDataWait(to, data, int(data.size()), command, false);
 }
 
 const FLanguage &FormMainSignListHost::language() const

@@ -22,7 +22,7 @@ public:
     bool linkFree() override;
     bool connectSign(const SignLinkTarget &target) override;
     void clearCancelFlag() override;
-    bool sendDataWait(bool isLan, quint8 address, const QByteArray &data, Frames::Command command) override;
+    SignOutcome sendDataWait(const SignTarget &to, const QByteArray &data, Frames::Command command) override;
     const FLanguage &language() const override;
 
     void showStatus(const QString &text, int panel = 1) override;

@@ -103,8 +103,6 @@ void TFormMain::setTransferBusy(bool busy, bool keepTransferOff)
     SpeedButtonLEDScreen->setEnabled(true);
     SpeedButtonSchTransfer->setEnabled(!keepTransferOff);
     SpeedButtonFileTransfer->setEnabled(!keepTransferOff);
-    PanelViewWait = false;
-    PanelViewCnt = 0;
 }
 
 bool TFormMain::askCancelTransfer()

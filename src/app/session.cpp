@@ -101,6 +101,7 @@ void Session::syncProtocolOptions()
     o.PacketKind = m_setup.PacketKind;
     o.Controler1 = m_setup.Controler1;
     o.ComKind = m_setup.ComKind;
+    o.ConfiguredLink = SignTarget::configuredSign(m_setup).link;
     o.Multi = m_setup.Multi;
     o.DelayRun = m_setup.DelayRun;
     o.DelayTime = m_setup.DelayTime;

@@ -3,6 +3,8 @@
 #include <QColor>
 #include <QString>
 
+#include <algorithm>
+
 // What the program-wide message box is asked to show. The character and line
 // counts size the box; buttons is 1 to 3.
 struct MessageBoxRequest {
@@ -43,6 +45,13 @@ inline MessageBoxRequest oneButtonBox(const QString &text, const QString &button
 inline MessageBoxRequest oneButtonBox(const QString &message, const QString &button)
 {
     return oneButtonBox(boxedText(message), button, int(message.size()) - 2, 3);
+}
+
+// A notice of two lines, what failed and then why, sized for the longer.
+inline MessageBoxRequest twoLineBox(const QString &first, const QString &second, const QString &button)
+{
+    const QString crlf = QStringLiteral("\r\n");
+    return oneButtonBox(crlf + first + crlf + second + crlf, button, int(std::max(first.size(), second.size())) - 2, 4);
 }
 
 // A question with two or three answers (the captions of the buttons), the text

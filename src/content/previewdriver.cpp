@@ -317,13 +317,18 @@ bool PreviewDriver::askSign(quint8 address)
     m_replyWhileAsking = false;
     bool answered = false;
     if (!m_setup.Multi) {
-        answered = m_protocol.SendCommandWait(m_setup.ComKind, address, 0, Frames::CMD_UPLOAD);
+        SignTarget to = SignTarget::configuredSign(m_setup);
+        to.address = address;
+        answered = m_protocol.SendCommandWait(to, 0, Frames::CMD_UPLOAD).answered();
     } else {
         const _STSignBoard &sign = m_signs.board(m_boardViewSign);
         SignLinkTarget target = SignLinkTarget::fromSignBoard(sign, m_setup.DTR1, m_setup.RTS1);
         target.signIndex = m_boardViewSign;
+        SignTarget to;
+        SignTarget::fromSignBoard(sign, m_boardViewSign, to);
+        to.address = address;
         if (m_links.ConnectSign(target, true) == LinkOutcome::Connected)
-            answered = m_protocol.SendCommandWait(!target.isSerial(), address, 0, Frames::CMD_UPLOAD);
+            answered = m_protocol.SendCommandWait(to, 0, Frames::CMD_UPLOAD).answered();
     }
     m_asking = false;
     if (answered)

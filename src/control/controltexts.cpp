@@ -78,35 +78,9 @@ QString unwritableFile(bool korean, const QString &path, const QString &reason)
                   : QStringLiteral("Unable to write %1 (%2)").arg(path, reason);
 }
 
-QString refusedBySign(bool korean)
-{
-    return korean ? QStringLiteral("전광판이 거부함") : QStringLiteral("refused by the sign");
-}
-
 QString withReason(const QString &text, const QString &reason)
 {
     return text + QStringLiteral(" (") + reason + QLatin1Char(')');
-}
-
-QString linkFailure(bool korean, LinkOutcome outcome)
-{
-    switch (outcome) {
-    case LinkOutcome::Connected:
-        break;
-    case LinkOutcome::PortNotOpen:
-        return korean ? QStringLiteral("포트를 열 수 없음") : QStringLiteral("the port does not open");
-    case LinkOutcome::NotResolved:
-        return korean ? QStringLiteral("호스트 이름을 찾을 수 없음") : QStringLiteral("the host name could not be looked up");
-    case LinkOutcome::NoAddress:
-        return korean ? QStringLiteral("호스트 이름에 주소가 없음") : QStringLiteral("the host name has no address");
-    case LinkOutcome::BadAddress:
-        return korean ? QStringLiteral("TCP 포트가 설정되지 않음") : QStringLiteral("no TCP port is set");
-    case LinkOutcome::Refused:
-        return korean ? QStringLiteral("연결이 거부됨") : QStringLiteral("the connection was refused");
-    case LinkOutcome::TimedOut:
-        return korean ? QStringLiteral("연결 응답 없음") : QStringLiteral("no connection within the wait");
-    }
-    return QString();
 }
 
 QString configuredSignUnreachable(bool korean, const QString &where)
@@ -118,11 +92,6 @@ QString configuredSignUnreachable(bool korean, const QString &where)
 QString nothingSent(bool korean, const QString &reason)
 {
     return korean ? QStringLiteral("보내지 않았습니다: %1").arg(reason) : QStringLiteral("Nothing was sent: %1").arg(reason);
-}
-
-QString noAnswer(bool korean)
-{
-    return korean ? QStringLiteral("응답 없음") : QStringLiteral("no answer");
 }
 
 QString unencodableCharacters(bool korean, const QString &list)
@@ -164,11 +133,6 @@ QString colourTableSent(bool korean)
 QString colourTableNotSent(bool korean)
 {
     return korean ? QStringLiteral("색상표 전송 실패") : QStringLiteral("Colour table not sent");
-}
-
-QString configuredSignSilent(bool korean)
-{
-    return korean ? QStringLiteral("설정된 전광판이 응답하지 않습니다.") : QStringLiteral("The configured sign does not answer.");
 }
 
 QString testColourLeft(bool korean, const QString &signs)

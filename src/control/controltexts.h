@@ -30,18 +30,12 @@ QString unreadableFile(bool korean, const QString &path);
 // A file that could not be written, with the reason.
 QString unwritableFile(bool korean, const QString &path, const QString &reason);
 
-// The words for a sign that took a frame but refused it (reply code NAK).
-QString refusedBySign(bool korean);
 // A failure line with the reason behind it: "text (reason)".
 QString withReason(const QString &text, const QString &reason);
-// Why a link did not come up.
-QString linkFailure(bool korean, LinkOutcome outcome);
 // The configured sign could not be reached: where (a port name, or host:port).
 QString configuredSignUnreachable(bool korean, const QString &where);
 // The second line of such a notice: nothing went out, and why.
 QString nothingSent(bool korean, const QString &reason);
-// A sign that said nothing within the wait.
-QString noAnswer(bool korean);
 // Characters (listed with blanks between them) that the sign's code page
 // cannot show, and the question that follows.
 QString unencodableCharacters(bool korean, const QString &list);
@@ -54,8 +48,6 @@ QString emergencyTextFailed(bool korean);
 // The colour button's send of the colour table: taken, or not.
 QString colourTableSent(bool korean);
 QString colourTableNotSent(bool korean);
-// The configured sign did not answer (multi-sign mode, where the send shows no box).
-QString configuredSignSilent(bool korean);
 
 // The screen test's signs could not be put back to normal display (their
 // names, empty for the configured sign alone).

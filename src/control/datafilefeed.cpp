@@ -135,10 +135,10 @@ void DataFileFeed::sendToSigns(const QByteArray &block, bool firstOnly, bool sho
     SignProtocol &protocol = m_ctx.protocol;
     const int n = int(block.size());
     if (!m_ctx.setup.Multi) {
-        const bool answered = showFailure
-                                  ? protocol.SendInfoDataWait(m_ctx.setup.ComKind, m_ctx.setup.Controler1, block, n)
-                                  : protocol.SendDataWait(m_ctx.setup.ComKind, m_ctx.setup.Controler1, block, n,
-                                                          Frames::CMD_INFO_DATA, false);
+        const SignTarget configured = SignTarget::configuredSign(m_ctx.setup);
+        const SignOutcome answered = showFailure ? protocol.SendInfoDataWait(configured, block, n)
+                                                 : protocol.SendDataWait(configured, block, n, Frames::CMD_INFO_DATA,
+                                                                         false);
         m_ctx.reporter.addLogLine(QString(), sendOutcomeLine(m_ctx, answered, m_ctx.language.logMessage(4),
                                                              m_ctx.language.logMessage(3)));
         return;
@@ -155,7 +155,7 @@ void DataFileFeed::sendToSigns(const QByteArray &block, bool firstOnly, bool sho
                 m_limiter.log(QString(), t.logPrefix, unreachable);
             continue;
         }
-        const bool answered = protocol.SendDataWait(t.isLan, t.address, block, n, Frames::CMD_INFO_DATA, false);
+        const SignOutcome answered = protocol.SendDataWait(t, block, n, Frames::CMD_INFO_DATA, false);
         m_ctx.reporter.addLogLine(t.logPrefix, sendOutcomeLine(m_ctx, answered, m_ctx.language.logMessage(4),
                                                                m_ctx.language.logMessage(3)));
     }

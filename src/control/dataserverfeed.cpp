@@ -629,17 +629,17 @@ void DataServerFeed::HandleServerLine(const QByteArray &line)
                 log(m_linePeer, m_ctx.language.logMessage(5));
                 return;
             }
-            const bool answered = protocol.SendDataWait(t.isLan, t.address, weather, int(weather.size()),
-                                                        Frames::CMD_INFO_DATA, false);
+            const SignOutcome answered = protocol.SendDataWait(t, weather, int(weather.size()),
+                                                               Frames::CMD_INFO_DATA, false);
             // A sign that refused the line did not take it: the reply says so, as the log does.
-            setSlot(answered && !protocol.answerRefused() ? ServerLine::slotGood() : ServerLine::slotBad());
+            setSlot(answered.isSent() ? ServerLine::slotGood() : ServerLine::slotBad());
             m_limiter.log(m_linePeer, t.logPrefix,
                           sendOutcomeLine(m_ctx, answered, QStringLiteral("서버 데이터 전송 성공"),
                                           QStringLiteral("서버 데이터 전송 실패")));
         }
     } else {
-        const bool answered = protocol.SendDataWait(m_ctx.setup.ComKind, m_ctx.setup.Controler1, weather,
-                                                    int(weather.size()), Frames::CMD_INFO_DATA, false);
+        const SignOutcome answered = protocol.SendDataWait(SignTarget::configuredSign(m_ctx.setup), weather,
+                                                           int(weather.size()), Frames::CMD_INFO_DATA, false);
         log(m_linePeer,
             sendOutcomeLine(m_ctx, answered, m_ctx.language.logMessage(4), m_ctx.language.logMessage(3)));
     }

@@ -213,21 +213,17 @@ bool EmergencyTextSender::sendText(const EntSetInput &in)
     }
     // The sign's reply shows in the status bar, a missing one in the failure box
     // (single-sign mode) or the log (multi-sign mode, where the send shows none).
-    const bool answered =
-        protocol.SendTextMessageWait(t.isLan, t.address, in.emergency ? 1 : 0, int(header.TextPlane.size()), true);
-    if (answered && protocol.answerRefused()) {
+    const SignOutcome answered =
+        protocol.SendTextMessageWait(t, in.emergency ? 1 : 0, int(header.TextPlane.size()), true);
+    if (answered.isRefused()) {
         // The dialog's values stay what the sign last took.
-        m_target.logRefused(t, ControlTexts::emergencyTextFailed(korean));
+        m_target.logFailure(t, ControlTexts::emergencyTextFailed(korean), answered);
         return false;
     }
     store(in, m_context.setup);
-    if (!answered && m_context.setup.Multi && !protocol.CancelFlag()) {
-        const QString line = ControlTexts::withReason(ControlTexts::emergencyTextFailed(korean),
-                                                      ControlTexts::configuredSignSilent(korean));
-        m_context.reporter.addLogLine(QString(), line);
-        m_context.reporter.showStatus(line);
-    }
-    return answered;
+    if (!answered.isSent() && answered.kind() != SignOutcome::Kind::Cancelled)
+        m_target.logFailure(t, ControlTexts::emergencyTextFailed(korean), answered);
+    return answered.isSent();
 }
 
 bool EmergencyTextSender::sendCheckTime(const QString &text)
@@ -245,7 +241,7 @@ bool EmergencyTextSender::sendCheckTime(const QString &text)
     SignTarget t;
     if (!m_target.connectConfigured(t))
         return false;
-    return m_context.protocol.SendCommandWait(t.isLan, t.address, quint8(seconds), Frames::CMD_CHECK_TIME);
+    return m_context.protocol.SendCommandWait(t, quint8(seconds), Frames::CMD_CHECK_TIME).answered();
 }
 
 bool EmergencyTextSender::sendDisplayDigits(const QString &text)
@@ -260,7 +256,7 @@ bool EmergencyTextSender::sendDisplayDigits(const QString &text)
     SignTarget t;
     if (!m_target.connectConfigured(t))
         return false;
-    return m_context.protocol.SendDataWait(t.isLan, t.address, data, 4, Frames::CMD_NORMAL_MSG_DATA, true);
+    return m_context.protocol.SendDataWait(t, data, 4, Frames::CMD_NORMAL_MSG_DATA, true).answered();
 }
 
 bool EmergencyTextSender::sendUserFonts(const QString &sysFolder)
@@ -285,8 +281,8 @@ bool EmergencyTextSender::sendUserFonts(const QString &sysFolder)
     for (int offset = 0, number = 0; offset < glyphs.size(); offset += size, ++number) {
         QByteArray block = glyphs.mid(offset, size);
         block.resize(size, '\0');
-        allAnswered &= protocol.SendBlockWait(t.isLan, t.address, Frames::CMD_EMERGENCY_MSG_DATA, block, 0,
-                                              quint16(number), 0, 0);
+        allAnswered &= protocol.SendBlockWait(t, Frames::CMD_EMERGENCY_MSG_DATA, block, 0, quint16(number), 0, 0)
+                           .answered();
     }
     return allAnswered;
 }

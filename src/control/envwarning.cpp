@@ -73,16 +73,14 @@ EnvWarningSender::Outcome EnvWarningSender::send(int signIndex, int kind, int ye
     }
     const QByteArray data = EnvWarning::payload(kind, EnvWarning::dateLine(year, month, day, hour), width);
 
-    if (sign.multi) {
-        if (!target.connect(sign, false))
-            return Outcome::NotConnected;
-        const bool answered =
-            c.protocol.SendDataWait(sign.isLan, sign.address, data, int(data.size()), Frames::CMD_WARNING, true);
-        target.logText(sign, answered ? QStringLiteral("주의보 발령 성공") : QStringLiteral("주의보 발령 실패"));
-        return answered ? Outcome::Answered : Outcome::NotAnswered;
-    }
-    const bool answered =
-        c.protocol.SendDataWait(sign.isLan, sign.address, data, int(data.size()), Frames::CMD_WARNING, true);
-    c.reporter.addLogLine(QString(), c.language.logMessage(answered ? 23 : 22));
-    return answered ? Outcome::Answered : Outcome::NotAnswered;
+    const bool multi = sign.multi;
+    if (multi && !target.connect(sign, false))
+        return Outcome::NotConnected;
+    const SignOutcome answered = c.protocol.SendDataWait(sign, data, int(data.size()), Frames::CMD_WARNING, true);
+    // A refused warning is not shown: it fails like silence, with the reason.
+    if (answered.isSent())
+        target.logText(sign, multi ? QStringLiteral("주의보 발령 성공") : c.language.logMessage(23));
+    else
+        target.logFailure(sign, multi ? QStringLiteral("주의보 발령 실패") : c.language.logMessage(22), answered);
+    return answered.isSent() ? Outcome::Answered : Outcome::NotAnswered;
 }

@@ -18,7 +18,7 @@ bool connectConfiguredSign(const FeedContext &context)
         return true;
     const bool korean = context.language.isKorean();
     const QString line = ControlTexts::configuredSignUnreachable(korean, TargetSign::whereOf(link)) + QLatin1Char(' ')
-                         + ControlTexts::nothingSent(korean, ControlTexts::linkFailure(korean, outcome));
+                         + ControlTexts::nothingSent(korean, SignOutcome::linkText(outcome, context.language));
     context.reporter.addLogLine(QString(), line);
     context.reporter.showStatus(line);
     return false;
@@ -26,7 +26,6 @@ bool connectConfiguredSign(const FeedContext &context)
 
 bool reachListedSign(const FeedContext &context, int index, SignTarget &target, QString &line)
 {
-    const bool korean = context.language.isKorean();
     const QString failed = context.language.logMessage(6);
     if (TargetSign::resolve(context.setup, context.signs, index, target) != TargetSign::Choice::Ready) {
         line = ControlTexts::withReason(failed, context.language.message(33));
@@ -36,15 +35,14 @@ bool reachListedSign(const FeedContext &context, int index, SignTarget &target, 
     const LinkOutcome outcome = sign.connectOutcome(target, false);
     if (outcome == LinkOutcome::Connected)
         return true;
-    line = ControlTexts::withReason(failed, ControlTexts::linkFailure(korean, outcome));
+    line = ControlTexts::withReason(failed, SignOutcome::linkText(outcome, context.language));
     return false;
 }
 
-QString sendOutcomeLine(const FeedContext &context, bool answered, const QString &sent, const QString &failed)
+QString sendOutcomeLine(const FeedContext &context, const SignOutcome &outcome, const QString &sent,
+                        const QString &failed)
 {
-    if (!answered)
-        return failed;
-    if (context.protocol.answerRefused())
-        return ControlTexts::withReason(failed, ControlTexts::refusedBySign(context.language.isKorean()));
-    return sent;
+    if (outcome.isSent())
+        return sent;
+    return ControlTexts::withReason(failed, outcome.text(context.language));
 }

@@ -3,6 +3,7 @@
 #include <QString>
 
 class FLanguage;
+class SignOutcome;
 struct SignTarget;
 class LinkGate;
 class Reporter;
@@ -35,6 +36,7 @@ bool connectConfiguredSign(const FeedContext &context);
 // address worked out, its link up, no message shown). False when it cannot be
 // reached; line is then the log line that says why, for the sign's prefix.
 bool reachListedSign(const FeedContext &context, int index, SignTarget &target, QString &line);
-// The log line of one send (answered: what the send-and-wait layer returned):
-// sent, failed (no answer), or failed with the reason when the sign refused the frame.
-QString sendOutcomeLine(const FeedContext &context, bool answered, const QString &sent, const QString &failed);
+// The log line of one send: sent, or failed with why (refused by the sign, no
+// answer in so many seconds, not reached and the system's reason, cancelled).
+QString sendOutcomeLine(const FeedContext &context, const SignOutcome &outcome, const QString &sent,
+                        const QString &failed);

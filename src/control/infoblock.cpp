@@ -102,10 +102,10 @@ InfoPageSender::InfoPageSender(const ControlContext &context, std::array<_STInfo
 {
 }
 
-bool InfoPageSender::SendInfoSetupWait(bool isLan, quint8 address, const QByteArray &blocks)
+SignOutcome InfoPageSender::SendInfoSetupWait(const SignTarget &to, const QByteArray &blocks)
 {
     SignProtocol &p = m_context.protocol;
-    return p.SendFrameWait(isLan, InfoBlocks::setupFrame(p.options().ProtocolKind, address, blocks), true);
+    return p.SendFrameWait(to, InfoBlocks::setupFrame(p.options().ProtocolKind, to.address, blocks), true);
 }
 
 InfoPageSender::Outcome InfoPageSender::apply(const std::array<_STMsgInfoSetup, 6> &blocks, int signIndex)
@@ -139,24 +139,30 @@ InfoPageSender::Outcome InfoPageSender::apply(const std::array<_STMsgInfoSetup, 
             c.reporter.addLogLine(QString(), c.language.logMessage(5));
             return Outcome::Cancelled;
         } else if (!sign.cdma) {
-            const bool answered = SendInfoSetupWait(sign.isLan, sign.address, data);
+            const SignOutcome answered = SendInfoSetupWait(sign, data);
             const QString failed = QStringLiteral("서버 데이터 전송 실패");
-            if (answered && c.protocol.answerRefused()) {
-                target.logRefused(sign, failed);
+            if (answered.isRefused()) {
+                target.logFailure(sign, failed, answered);
                 return Outcome::SignRefused;
             }
-            target.logText(sign, answered ? QStringLiteral("서버 데이터 전송 성공") : failed);
-            outcome = answered ? Outcome::Sent : Outcome::NotAnswered;
+            if (answered.isSent())
+                target.logText(sign, QStringLiteral("서버 데이터 전송 성공"));
+            else
+                target.logFailure(sign, failed, answered);
+            outcome = answered.isSent() ? Outcome::Sent : Outcome::NotAnswered;
         }
     } else {
-        const bool answered = SendInfoSetupWait(sign.isLan, sign.address, data);
+        const SignOutcome answered = SendInfoSetupWait(sign, data);
         // A sign that refused the blocks does not have them: nothing is kept.
-        if (answered && c.protocol.answerRefused()) {
-            target.logRefused(sign, c.language.logMessage(3));
+        if (answered.isRefused()) {
+            target.logFailure(sign, c.language.logMessage(3), answered);
             return Outcome::SignRefused;
         }
-        c.reporter.addLogLine(QString(), c.language.logMessage(answered ? 4 : 3));
-        outcome = answered ? Outcome::Sent : Outcome::NotAnswered;
+        if (answered.isSent())
+            c.reporter.addLogLine(QString(), c.language.logMessage(4));
+        else
+            target.logFailure(sign, c.language.logMessage(3), answered);
+        outcome = answered.isSent() ? Outcome::Sent : Outcome::NotAnswered;
     }
 
     // The ticked blocks go to the front, the other places are emptied.

@@ -93,7 +93,7 @@ public:
     Outcome apply(const std::array<_STMsgInfoSetup, 6> &blocks, int signIndex);
 
     // Frame 'V' over the link, then the reply wait of the data sender.
-    bool SendInfoSetupWait(bool isLan, quint8 address, const QByteArray &blocks);
+    SignOutcome SendInfoSetupWait(const SignTarget &to, const QByteArray &blocks);
 
 private:
     ControlContext m_context;

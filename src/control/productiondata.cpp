@@ -89,8 +89,8 @@ ProductionData::FileResult ProductionData::sendFigures(const QString &quantity, 
     const bool reached = connectConfiguredSign(m_ctx);
     for (int n = 0; n < PartCount && reached; ++n) {
         protocol.WaitReply(10);
-        protocol.SendDataWait(m_ctx.setup.ComKind, m_ctx.setup.Controler1, partData(MRData, n),
-                              1 + PartBytes, Frames::CMD_INFO_DATA, false);
+        protocol.SendDataWait(SignTarget::configuredSign(m_ctx.setup), partData(MRData, n), 1 + PartBytes,
+                              Frames::CMD_INFO_DATA, false);
     }
     if (!replaceWithBackup(blockPath(), MRData, &lastError))
         return FileResult::Unwritable;
@@ -115,11 +115,11 @@ bool ProductionData::readHead(const QString &path, int size, QByteArray &bytes)
     return true;
 }
 
-void ProductionData::sendColorFrame(bool isLan, quint8 address, const QString &logPrefix)
+void ProductionData::sendColorFrame(const SignTarget &to)
 {
-    const bool answered = m_ctx.protocol.SendRecordWait(isLan, address, Frames::CMD_INFO_SETUP, 0, 0, 1);
+    const SignOutcome answered = m_ctx.protocol.SendRecordWait(to, Frames::CMD_INFO_SETUP, 0, 0, 1);
     const bool korean = m_ctx.language.isKorean();
-    m_ctx.reporter.addLogLine(logPrefix, sendOutcomeLine(m_ctx, answered, ControlTexts::colourTableSent(korean),
+    m_ctx.reporter.addLogLine(to.logPrefix, sendOutcomeLine(m_ctx, answered, ControlTexts::colourTableSent(korean),
                                                          ControlTexts::colourTableNotSent(korean)));
 }
 
@@ -140,7 +140,7 @@ ProductionData::FileResult ProductionData::sendColorTable()
     // The table just read goes out, not what an earlier send left in the frame.
     fillColorFrame(ColorData);
     if (connectConfiguredSign(m_ctx))
-        sendColorFrame(m_ctx.setup.ComKind, m_ctx.setup.Controler1, QString());
+        sendColorFrame(SignTarget::configuredSign(m_ctx.setup));
     if (!replaceWithBackup(path, ColorData, &lastError))
         return FileResult::Unwritable;
     return FileResult::Ok;
@@ -161,7 +161,7 @@ ProductionData::FileResult ProductionData::SendFormClick()
     }
     fillColorFrame(table);
     if (!m_ctx.setup.Multi) {
-        sendColorFrame(m_ctx.setup.ComKind, m_ctx.setup.Controler1, QString());
+        sendColorFrame(SignTarget::configuredSign(m_ctx.setup));
         return FileResult::Ok;
     }
     for (int i = 0; i < m_ctx.signs.SignCount(); ++i) {
@@ -171,7 +171,7 @@ ProductionData::FileResult ProductionData::SendFormClick()
             m_ctx.reporter.addLogLine(t.logPrefix, unreachable);
             continue;
         }
-        sendColorFrame(t.isLan, t.address, t.logPrefix);
+        sendColorFrame(t);
     }
     return FileResult::Ok;
 }

@@ -61,7 +61,7 @@ private:
     bool readHead(const QString &path, int size, QByteArray &bytes);
     void fillColorFrame(const QByteArray &table);
     // Sends the colour frame and logs under the prefix whether the sign took it.
-    void sendColorFrame(bool isLan, quint8 address, const QString &logPrefix);
+    void sendColorFrame(const SignTarget &to);
 
     FeedContext m_ctx;
 };

@@ -62,11 +62,11 @@ bool SignControl::korean() const
     return m_ctx.language.isKorean();
 }
 
-void SignControl::waitLikeSender()
+SignOutcome SignControl::waitLikeSender()
 {
     // With DelayRun the pause counts as the answer only when a reply did come.
     const ProtocolOptions &o = m_ctx.protocol.options();
-    m_ctx.protocol.WaitReply(o.DelayRun ? o.DelayTime : ClockReplySlices);
+    return m_ctx.protocol.WaitAnswer(o.DelayRun ? o.DelayTime : ClockReplySlices);
 }
 
 void SignControl::patchParam(const std::function<void(_STParam &)> &patch)
@@ -80,17 +80,36 @@ void SignControl::patchParam(const std::function<void(_STParam &)> &patch)
     m_ctx.reporter.showStatus(line);
 }
 
-bool SignControl::refused(const SignTarget &t, bool answered, int failMessage, const QString &multiFail)
+QString SignControl::failText(const SignTarget &t, int failMessage, const QString &multiFail) const
 {
-    return refused(t, answered, t.multi && !multiFail.isEmpty() ? multiFail : m_ctx.language.logMessage(failMessage));
+    return t.multi && !multiFail.isEmpty() ? multiFail : m_ctx.language.logMessage(failMessage);
 }
 
-bool SignControl::refused(const SignTarget &t, bool answered, const QString &failure)
+bool SignControl::refused(const SignTarget &t, const SignOutcome &o, int failMessage, const QString &multiFail)
 {
-    if (!answered || !m_ctx.protocol.answerRefused())
+    return refused(t, o, failText(t, failMessage, multiFail));
+}
+
+bool SignControl::refused(const SignTarget &t, const SignOutcome &o, const QString &failure)
+{
+    if (!o.isRefused())
         return false;
-    m_target.logRefused(t, failure);
+    m_target.logFailure(t, failure, o);
     return true;
+}
+
+void SignControl::logEnd(const SignTarget &t, const SignOutcome &o, const QString &okText, const QString &failure)
+{
+    if (o.isSent())
+        m_target.logText(t, okText);
+    else
+        m_target.logFailure(t, failure, o);
+}
+
+void SignControl::reportSilence(const SignTarget &t, const SignOutcome &o, const QString &failure)
+{
+    if (o.kind() != SignOutcome::Kind::Cancelled)
+        m_target.logFailure(t, failure, o);
 }
 
 bool SignControl::startPower(int index, bool on, SignTarget &t)
@@ -121,17 +140,17 @@ void SignControl::PowerLEDOn(int index)
         return;
     SignProtocol &p = m_ctx.protocol;
     const QString failed = QStringLiteral("전광판 전원 켜기 실패");
-    const bool powered = p.SendCommandWait(t.isLan, t.address, 1, CMD_POWER);
+    const SignOutcome powered = p.SendCommandWait(t, 1, CMD_POWER);
     if (refused(t, powered, 8, failed))
         return;
-    if (powered) {
+    if (powered.isSent()) {
         // ReplyReceived still holds the answer, so this pause ends at once.
         p.WaitReply(PauseAfterPowerOn);
-        if (refused(t, p.SendCommandWait(t.isLan, t.address, 1, CMD_DISPLAY), 8, failed))
+        if (refused(t, p.SendCommandWait(t, 1, CMD_DISPLAY), 8, failed))
             return;
         m_target.log(t, 7, QStringLiteral("전광판 전원을 켰습니다."));
     } else {
-        m_target.log(t, 8, failed);
+        m_target.logFailure(t, failText(t, 8, failed), powered);
     }
 }
 
@@ -145,30 +164,29 @@ void SignControl::PowerLEDOff(int index)
         return;
     SignProtocol &p = m_ctx.protocol;
     const QString failed = QStringLiteral("전광판 전원을 끄기 실패");
-    const bool blanked = p.SendCommandWait(t.isLan, t.address, 0, CMD_DISPLAY);
+    const SignOutcome blanked = p.SendCommandWait(t, 0, CMD_DISPLAY);
     // A refusal at any step ends the chain: the sign keeps what it has.
     if (refused(t, blanked, 10, failed))
         return;
-    if (!blanked) {
-        // Single-sign mode has shown the failure box; a sign of the list would
-        // otherwise fail without a trace.
-        if (t.multi)
-            m_target.logText(t, failed);
+    if (!blanked.isSent()) {
+        // Single-sign mode has shown the failure box; the log and the status
+        // bar say which sign and why.
+        m_target.logFailure(t, t.multi ? failed : m_ctx.language.logMessage(10), blanked);
         return;
     }
     p.setReplyReceived(false);
     p.WaitReply(PauseInPowerOff);
-    if (refused(t, p.SendCommandWait(t.isLan, t.address, 0, CMD_CLEAR), 10, failed))
+    if (refused(t, p.SendCommandWait(t, 0, CMD_CLEAR), 10, failed))
         return;
     p.setReplyReceived(false);
     p.WaitReply(PauseInPowerOff);
-    const bool off = p.SendCommandWait(t.isLan, t.address, 0, CMD_POWER);
+    const SignOutcome off = p.SendCommandWait(t, 0, CMD_POWER);
     if (refused(t, off, 10, failed))
         return;
-    if (off)
+    if (off.isSent())
         m_target.log(t, 9, QStringLiteral("전광판 전원을 껐습니다."));
     else
-        m_target.log(t, 10, failed);
+        m_target.logFailure(t, failText(t, 10, failed), off);
 }
 
 void SignControl::SyncLED(int index)
@@ -184,18 +202,17 @@ void SignControl::SyncLED(int index)
     if (!m_target.choose(index, t) || !m_target.connect(t, true))
         return;
     p.setReplyReceived(false);
-    p.SendTimeSync(t.isLan, t.address, time.serialize());
-    waitLikeSender();
+    p.SendTimeSync(t, time.serialize());
+    const SignOutcome synced = waitLikeSender();
     const QString failed = QStringLiteral("전광판 시간 셋팅 실패");
-    if (refused(t, p.ReplyReceived(), 13, failed))
+    if (refused(t, synced, 13, failed))
         return;
-    if (p.ReplyReceived()) {
+    if (synced.isSent()) {
         m_target.log(t, 14, QStringLiteral("전광판 시간 셋팅 성공"));
         return;
     }
-    m_target.log(t, 13, failed);
-    // A clock left wrong is worth more than a line in the log.
-    m_ctx.reporter.showStatus(t.logPrefix + (t.multi ? failed : m_ctx.language.logMessage(13)));
+    // A clock left wrong is worth more than a line in the log: the status bar says it too.
+    m_target.logFailure(t, failText(t, 13, failed), synced);
 }
 
 void SignControl::Reset(int index, ResetPreviewHooks &hooks)
@@ -209,7 +226,7 @@ void SignControl::Reset(int index, ResetPreviewHooks &hooks)
     if (!m_target.choose(index, t, 4))
         return;
     if (m_target.connect(t, true))
-        refused(t, p.SendCommandWait(t.isLan, t.address, 0, CMD_RESET), ControlTexts::resetFailed(korean()));
+        refused(t, p.SendCommandWait(t, 0, CMD_RESET), ControlTexts::resetFailed(korean()));
     // Whatever the sign said, the preview starts over.
     hooks.endBoardView();
     hooks.stopPreview();
@@ -228,9 +245,9 @@ void SignControl::Sound(int soundIndex, int secondsIndex, const std::function<bo
     if (!m_ctx.setup.Multi) {
         SignTarget t;
         TargetSign::resolve(m_ctx.setup, m_ctx.signs, -1, t);
-        const bool rung = p.SendDataWait(t.isLan, t.address, data, int(data.size()), CMD_SOUND, true);
+        const SignOutcome rung = p.SendDataWait(t, data, int(data.size()), CMD_SOUND, true);
         if (!refused(t, rung, 16, QString()))
-            m_target.log(t, rung ? 15 : 16, QString());
+            logEnd(t, rung, m_ctx.language.logMessage(15), m_ctx.language.logMessage(16));
         return;
     }
 
@@ -271,13 +288,10 @@ void SignControl::Sound(int soundIndex, int secondsIndex, const std::function<bo
         }
         if (t.cdma)
             continue;
-        const bool rung = p.SendDataWait(t.isLan, t.address, data, int(data.size()), CMD_SOUND, false);
+        const SignOutcome rung = p.SendDataWait(t, data, int(data.size()), CMD_SOUND, false);
         if (refused(t, rung, 16, QStringLiteral("전광판 벨을 켜기 실패")))
             continue;
-        if (rung)
-            m_target.logText(t, QStringLiteral("전광판 벨을 켰습니다."));
-        else
-            m_target.logText(t, QStringLiteral("전광판 벨을 켜기 실패"));
+        logEnd(t, rung, QStringLiteral("전광판 벨을 켰습니다."), QStringLiteral("전광판 벨을 켜기 실패"));
     }
 }
 
@@ -296,7 +310,7 @@ void SignControl::ScreenTest(int index, int item)
     BusyScope busy(m_busy);
     if (!m_target.connect(t, false))
         return;
-    const bool modeAnswered = p.SendCommandWait(t.isLan, t.address, 2, CMD_DISPLAY);
+    const SignOutcome modeAnswered = p.SendCommandWait(t, 2, CMD_DISPLAY);
     if (refused(t, modeAnswered, 18, QString()))
         return;
     // From here on the sign may show one colour until it is told otherwise.
@@ -305,12 +319,16 @@ void SignControl::ScreenTest(int index, int item)
         known = known || (tested.multi == t.multi && tested.index == t.index);
     if (!known)
         m_testedSigns.append(t);
-    if (modeAnswered)
+    if (modeAnswered.isSent())
         p.WaitReply(PauseAfterTestMode);
     const std::optional<quint8> colour = screenTestColour(item);
-    const bool answered = colour && p.SendCommandWait(t.isLan, t.address, *colour, CMD_CLEAR);
+    if (!colour) {
+        m_target.logText(t, m_ctx.language.logMessage(18));
+        return;
+    }
+    const SignOutcome answered = p.SendCommandWait(t, *colour, CMD_CLEAR);
     if (!refused(t, answered, 18, QString()))
-        m_target.logText(t, m_ctx.language.logMessage(answered ? 19 : 18));
+        logEnd(t, answered, m_ctx.language.logMessage(19), m_ctx.language.logMessage(18));
 }
 
 bool SignControl::RestoreTestedSigns()
@@ -340,7 +358,7 @@ void SignControl::restoreTested()
     for (const SignTarget &t : tested) {
         m_ctx.protocol.setCancelFlag(false);
         if (m_target.connect(t, false))
-            m_ctx.protocol.SendCommandWait(t.isLan, t.address, 1, CMD_DISPLAY);
+            m_ctx.protocol.SendCommandWait(t, 1, CMD_DISPLAY);
     }
 }
 
@@ -358,9 +376,10 @@ void SignControl::ReadSensor(int index)
     if (!m_target.connect(t, false))
         return;
     // The reply fills the sensor panels while this waits.
-    const bool answered = p.SendCommandWait(t.isLan, t.address, 0, CMD_CDS_UPLOAD);
+    const SignOutcome answered = p.SendCommandWait(t, 0, CMD_CDS_UPLOAD);
     // The sensor reply carries values where other replies carry their code.
-    m_target.logText(t, m_ctx.language.logMessage(answered ? 29 : 28));
+    logEnd(t, answered.answered() ? SignOutcome::sent() : answered, m_ctx.language.logMessage(29),
+           m_ctx.language.logMessage(28));
 }
 
 bool SignControl::ChangeAddress(const QString &current, const QString &next)
@@ -382,23 +401,16 @@ bool SignControl::ChangeAddress(const QString &current, const QString &next)
         return true;
     m_ctx.protocol.setCancelFlag(false);
     // Only a sign that took its new address is addressed by it from now on.
-    const bool answered = m_ctx.protocol.SendCommandWait(t.isLan, quint8(*from), quint8(*to), CMD_ADDRESS);
-    if (refused(t, answered, ControlTexts::addressChangeFailed(korean())))
+    SignTarget addressed = t;
+    addressed.address = quint8(*from);
+    const SignOutcome answered = m_ctx.protocol.SendCommandWait(addressed, quint8(*to), CMD_ADDRESS);
+    if (refused(addressed, answered, ControlTexts::addressChangeFailed(korean())))
         return true;
-    if (answered)
+    if (answered.isSent())
         m_ctx.setup.Controler1 = quint8(*to);
     else
-        reportSilence(t, ControlTexts::addressChangeFailed(korean()));
+        reportSilence(addressed, answered, ControlTexts::addressChangeFailed(korean()));
     return true;
-}
-
-void SignControl::reportSilence(const SignTarget &t, const QString &failure)
-{
-    if (m_ctx.protocol.CancelFlag())
-        return;
-    const QString line = ControlTexts::withReason(failure, ControlTexts::noAnswer(korean()));
-    m_ctx.reporter.addLogLine(t.logPrefix, line);
-    m_ctx.reporter.showStatus(t.logPrefix + line);
 }
 
 bool SignControl::Confirm(bool reverse)
@@ -410,11 +422,11 @@ bool SignControl::Confirm(bool reverse)
     SignTarget t;
     if (m_target.connectConfigured(t)) {
         m_ctx.protocol.setCancelFlag(false);
-        const bool answered = m_ctx.protocol.SendCommandWait(t.isLan, t.address, 1, CMD_DISPLAY);
+        const SignOutcome answered = m_ctx.protocol.SendCommandWait(t, 1, CMD_DISPLAY);
         if (refused(t, answered, ControlTexts::normalDisplayFailed(korean())))
             reverse = m_ctx.setup.Reverse; // a refused OK keeps the setting as it was
-        else if (!answered)
-            reportSilence(t, ControlTexts::normalDisplayFailed(korean()));
+        else if (!answered.isSent())
+            reportSilence(t, answered, ControlTexts::normalDisplayFailed(korean()));
     }
     m_ctx.setup.Reverse = reverse;
     // The configured sign has just been told; every other tested sign follows.
@@ -473,10 +485,10 @@ bool SignControl::ApplyBright(int index, const BrightInput &in)
     }
     BusyScope busy(m_busy);
     if (m_target.connect(t, true)) {
-        const bool answered = p.SendDataWait(t.isLan, t.address, data, int(data.size()), CMD_BRIGHT, true);
+        const SignOutcome answered = p.SendDataWait(t, data, int(data.size()), CMD_BRIGHT, true);
         if (refused(t, answered, 20, QString()))
             return true;
-        m_target.logText(t, m_ctx.language.logMessage(answered ? 21 : 20));
+        logEnd(t, answered, m_ctx.language.logMessage(21), m_ctx.language.logMessage(20));
     }
     store(s);
     // The sign's memory card gets the new bands unless the sign refused them.
@@ -534,13 +546,14 @@ bool SignControl::sendOnOffTime(int index, quint8 weekMask)
     if (!m_target.connect(t, true))
         return false;
     p.setReplyReceived(false);
-    p.SendOnOffTime(t.isLan, t.address, payload.serialize());
-    waitLikeSender();
+    p.SendOnOffTime(t, payload.serialize());
+    const SignOutcome answered = waitLikeSender();
     const QString failed = QStringLiteral("전광판 OnOff 시간 셋팅 실패");
-    if (refused(t, p.ReplyReceived(), 24, failed))
+    m_onOffRefused = refused(t, answered, 24, failed);
+    if (m_onOffRefused)
         return false;
-    if (!p.ReplyReceived()) {
-        m_target.log(t, 24, failed);
+    if (!answered.isSent()) {
+        m_target.logFailure(t, failText(t, 24, failed), answered);
         return false;
     }
     m_ctx.setup.OnOffWeekMask = payload.WeekMask;
@@ -561,9 +574,10 @@ bool SignControl::ApplyOnOffTimes(int index, bool powerBoot, const OnOffRow &on,
     const auto oldEnd = s.EndTime;
     if (!StoreOnOffTimes(powerBoot, on, off))
         return false;
+    m_onOffRefused = false;
     if (sendOnOffTime(index, weekMask))
         return true;
-    if (m_ctx.protocol.answerRefused()) {
+    if (m_onOffRefused) {
         // The sign said no: the settings keep what it still has.
         s.PowerBoot = oldBoot;
         s.StartTime = oldStart;
@@ -592,18 +606,18 @@ bool SignControl::SendBoardSize(int index, int width, int height, bool programOn
         if (m_target.connect(t, true)) {
             const QByteArray data = boardSizeData(width, height);
             const QString failed = QStringLiteral("전광판 크기 조절 실패");
-            const bool sized = p.SendDataWait(t.isLan, t.address, data, int(data.size()), CMD_BOARD_SIZE, true);
+            const SignOutcome sized = p.SendDataWait(t, data, int(data.size()), CMD_BOARD_SIZE, true);
             // A refused size, or a refused reset that would apply it, leaves
             // the program's size as it was.
             if (refused(t, sized, 27, failed))
                 return false;
-            if (sized) {
+            if (sized.isSent()) {
                 p.WaitReply(PauseBeforeReset);
-                if (refused(t, p.SendCommandWait(t.isLan, t.address, 0, CMD_RESET), 27, failed))
+                if (refused(t, p.SendCommandWait(t, 0, CMD_RESET), 27, failed))
                     return false;
                 m_target.log(t, 26, QStringLiteral("전광판 크기 조절 성공"));
             } else {
-                m_target.log(t, 27, failed);
+                m_target.logFailure(t, failText(t, 27, failed), sized);
             }
         }
     }
@@ -625,9 +639,9 @@ void SignControl::SendDisplayType(int index, int entry)
     BusyScope busy(m_busy);
     if (!m_target.connect(t, false))
         return;
-    const bool answered = m_ctx.protocol.SendCommandWait(t.isLan, t.address, displayTypeParameter(entry), CMD_ADDRESS);
+    const SignOutcome answered = m_ctx.protocol.SendCommandWait(t, displayTypeParameter(entry), CMD_ADDRESS);
     if (!refused(t, answered, 30, QString()))
-        m_target.logText(t, m_ctx.language.logMessage(answered ? 31 : 30));
+        logEnd(t, answered, m_ctx.language.logMessage(31), m_ctx.language.logMessage(30));
 }
 
 // ---------------------------------------------------------------- PLC
@@ -649,11 +663,11 @@ bool SignControl::SendPlc(int index, const std::array<QString, 5> &addr, const s
     if (m_target.choose(index, t)) {
         BusyScope busy(m_busy);
         if (m_target.connect(t, true)) {
-            const bool answered = m_ctx.protocol.SendDataWait(t.isLan, t.address, payload.bytes,
+            const SignOutcome answered = m_ctx.protocol.SendDataWait(t, payload.bytes,
                                                               int(payload.bytes.size()), CMD_PLC_SETUP, true);
             if (refused(t, answered, 20, QString()))
                 return true;
-            m_target.logText(t, m_ctx.language.logMessage(answered ? 21 : 20));
+            logEnd(t, answered, m_ctx.language.logMessage(21), m_ctx.language.logMessage(20));
         }
     }
     // The fields are kept unless the sign refused them.

@@ -128,26 +128,34 @@ public:
 private:
     class BusyScope;
     bool korean() const;
-    void waitLikeSender(); // the wait after a frame sent without waiting
+    // The wait after a frame sent without waiting, and how it ended.
+    SignOutcome waitLikeSender();
     // Chooses and connects the sign of a power command. A CDMA sign is switched
     // here by one SMS and its wait; true when the framed commands are to follow.
     bool startPower(int index, bool on, SignTarget &t);
     // Rewrites some bytes of the parameter block file; a failed write is
     // logged and shown with the file's name and the reason.
     void patchParam(const std::function<void(_STParam &)> &patch);
-    // True when an answered frame was refused (NAK); the refusal is then
-    // logged with the operation's failure text: LogMessage failMessage, or in
-    // multi-sign mode multiFail when given.
-    bool refused(const SignTarget &t, bool answered, int failMessage, const QString &multiFail);
-    bool refused(const SignTarget &t, bool answered, const QString &failure);
-    // A frame the sign did not answer: the failure and the reason in the log
-    // and the status bar (a cancel says nothing).
-    void reportSilence(const SignTarget &t, const QString &failure);
+    // The operation's failure text: LogMessage failMessage, or in multi-sign
+    // mode multiFail when given.
+    QString failText(const SignTarget &t, int failMessage, const QString &multiFail) const;
+    // True when the frame was refused (NAK); the refusal is then logged with
+    // the operation's failure text, the sign and why.
+    bool refused(const SignTarget &t, const SignOutcome &o, int failMessage, const QString &multiFail);
+    bool refused(const SignTarget &t, const SignOutcome &o, const QString &failure);
+    // How a frame ended: okText in the log when the sign took it, else the
+    // failure, the sign and why in the log and the status bar.
+    void logEnd(const SignTarget &t, const SignOutcome &o, const QString &okText, const QString &failure);
+    // A frame of the configured sign that was not taken: as logEnd's failure,
+    // but a cancel says nothing.
+    void reportSilence(const SignTarget &t, const SignOutcome &o, const QString &failure);
     bool sendOnOffTime(int index, quint8 weekMask);
     void restoreTested();
 
     ControlContext m_ctx;
     TargetSign m_target;
+    // The last on/off times were refused by the sign (not merely unanswered).
+    bool m_onOffRefused = false;
     std::function<void(bool)> m_busy;
     QList<SignTarget> m_testedSigns;
 };

@@ -40,26 +40,15 @@ QStringList TargetSign::signBoxNames(const SignList &signs)
 
 TargetSign::Choice TargetSign::resolve(const _STSetup &setup, const SignList &signs, int index, SignTarget &t)
 {
-    t = SignTarget{};
     if (!setup.Multi) {
-        t.linkKind = setup.ComKind ? lkLan : lkSerial;
-        t.isLan = setup.ComKind;
-        t.cdma = setup.CDMAMode;
-        t.address = setup.Controler1;
-        t.smsNumber = setup.SendNum;
+        t = SignTarget::configuredSign(setup);
         return Choice::Ready;
     }
+    t = SignTarget{};
     if (index < 0 || index >= signs.SignCount())
         return Choice::NoSign;
     const _STSignBoard &b = signs.board(index);
-    t.multi = true;
-    t.index = index;
-    t.linkKind = b.LinkKind;
-    t.isLan = b.LinkKind != lkSerial;
-    t.cdma = b.LinkKind == lkCdma;
-    t.smsNumber = trimRight(b.BoardNo);
-    t.logPrefix = trimRight(b.BoardName.left(_STSignBoard::BoardNameWidth)) + QStringLiteral(" : ");
-    if (!b.commandAddress(t.address))
+    if (!SignTarget::fromSignBoard(b, index, t))
         return Choice::BadBoardNo;
     if (b.LinkKind == lkLan) {
         int port = 0;
@@ -102,10 +91,9 @@ LinkOutcome TargetSign::connectOutcome(const SignTarget &t, bool verbose)
 
 bool TargetSign::connectConfigured(SignTarget &t)
 {
-    t = SignTarget{};
-    t.linkKind = m_setup.ComKind ? lkLan : lkSerial;
-    t.isLan = m_setup.ComKind;
-    t.address = m_setup.Controler1;
+    t = SignTarget::configuredSign(m_setup);
+    t.cdma = false;
+    t.smsNumber.clear();
     if (!m_setup.Multi)
         return true;
     const SignLinkTarget link = SignLinkTarget::configuredSign(m_setup);
@@ -114,14 +102,12 @@ bool TargetSign::connectConfigured(SignTarget &t)
         return true;
     const bool korean = m_language.isKorean();
     const QString head = ControlTexts::configuredSignUnreachable(korean, whereOf(link));
-    const QString tail = ControlTexts::nothingSent(korean, ControlTexts::linkFailure(korean, outcome));
+    const QString tail = ControlTexts::nothingSent(korean, SignOutcome::linkText(outcome, m_language));
     const QString line = head + QLatin1Char(' ') + tail;
     m_reporter.addLogLine(QString(), line);
     m_reporter.showStatus(line);
     // Two lines, so that the box shows all of it.
-    const QString crlf = QStringLiteral("\r\n");
-    m_reporter.showMessageBox(oneButtonBox(crlf + head + crlf + tail + crlf, m_language.messageButton(4),
-                                           int(std::max(head.size(), tail.size())) - 2, 4));
+    m_reporter.showMessageBox(twoLineBox(head, tail, m_language.messageButton(4)));
     return false;
 }
 
@@ -132,9 +118,14 @@ QString TargetSign::whereOf(const SignLinkTarget &link)
     return link.host + QLatin1Char(':') + QString::number(link.tcpPort);
 }
 
-void TargetSign::logRefused(const SignTarget &t, const QString &failureText)
+QString TargetSign::failureLine(const SignTarget &t, const QString &failureText, const SignOutcome &outcome) const
 {
-    const QString line = ControlTexts::withReason(failureText, ControlTexts::refusedBySign(m_language.isKorean()));
+    return ControlTexts::withReason(failureText, outcome.line(t.describe(m_language), m_language));
+}
+
+void TargetSign::logFailure(const SignTarget &t, const QString &failureText, const SignOutcome &outcome)
+{
+    const QString line = failureLine(t, failureText, outcome);
     m_reporter.addLogLine(t.logPrefix, line);
     m_reporter.showStatus(t.logPrefix + line);
 }

@@ -1,5 +1,8 @@
 #pragma once
 
+#include "signlink/signoutcome.h"
+#include "signlink/signtarget.h"
+
 #include <QString>
 #include <QStringList>
 #include <QtGlobal>
@@ -11,18 +14,6 @@ class SignList;
 struct SignLinkTarget;
 enum class LinkOutcome;
 struct _STSetup;
-
-// The sign a control command goes to, worked out once for every command.
-struct SignTarget {
-    bool multi = false;     // a sign of the sign list (else the configured link)
-    int index = -1;         // its record in the sign list
-    quint8 linkKind = 0;    // 0 serial, 1 LAN, 2 CDMA (single-sign mode: 0 or 1, CDMA from the setting)
-    bool isLan = false;     // link flag for the senders
-    bool cdma = false;      // reached by SMS
-    quint8 address = 0;
-    QString smsNumber;      // CDMA destination
-    QString logPrefix;      // "" or the sign's name followed by " : "
-};
 
 // Chooses the target sign of a control command and connects to it. Single-sign
 // mode: the configured link (ComKind, Controler1), empty log prefix. Multi-sign
@@ -71,9 +62,12 @@ public:
     // the language table's LogMessage text.
     void log(const SignTarget &target, int logMessage, const QString &multiText);
     void logText(const SignTarget &target, const QString &text);
-    // A frame the sign heard and refused (NAK): the failure text with the
-    // reason, in the log under the target's prefix and in the status bar.
-    void logRefused(const SignTarget &target, const QString &failureText);
+    // A failed exchange: the failure text, then which sign and why (refused,
+    // no answer, not reached, cancelled), in the log under the target's
+    // prefix and in the status bar.
+    void logFailure(const SignTarget &target, const QString &failureText, const SignOutcome &outcome);
+    // The log line and status text of such a failure.
+    QString failureLine(const SignTarget &target, const QString &failureText, const SignOutcome &outcome) const;
 
     // The one-button notice: CR LF, text, CR LF.
     void notice(const QString &text);

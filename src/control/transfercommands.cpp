@@ -209,56 +209,52 @@ std::optional<SignDataTransfer::Result> TransferCommands::run(Kind kind, int sig
     std::optional<SignDataTransfer::Result> result;
     bool closingRefused = false;
     // The display-mode command before the transfer: a refusal ends the request.
-    const auto readied = [&](bool isLan, quint8 address) {
-        const bool answered = m_protocol.SendCommandWait(isLan, address, ready, Frames::CMD_DISPLAY);
-        if (answered && m_protocol.answerRefused()) {
-            failedStart(ControlTexts::withReason(s.caption(43), ControlTexts::refusedBySign(korean)));
-            return std::optional<bool>();
-        }
-        return std::optional<bool>(answered);
+    const auto readied = [&](const SignTarget &to) {
+        const SignOutcome outcome = m_protocol.SendCommandWait(to, ready, Frames::CMD_DISPLAY);
+        if (outcome.isRefused())
+            failedStart(ControlTexts::withReason(s.caption(43), outcome.text(language())));
+        return outcome;
     };
-    const auto closing = [&](bool isLan, quint8 address) {
+    const auto closing = [&](const SignTarget &to) {
         // The sign goes back to normal display after a cancel too.
         m_protocol.setCancelFlag(false);
-        const bool answered = m_protocol.SendCommandWait(isLan, address, DisplayNormal, Frames::CMD_DISPLAY);
-        if (answered && m_protocol.answerRefused()) {
+        const SignOutcome outcome = m_protocol.SendCommandWait(to, DisplayNormal, Frames::CMD_DISPLAY);
+        if (outcome.isRefused()) {
             closingRefused = true;
-            failedStart(ControlTexts::withReason(ControlTexts::normalDisplayFailed(korean),
-                                                 ControlTexts::refusedBySign(korean)));
+            failedStart(ControlTexts::withReason(ControlTexts::normalDisplayFailed(korean), outcome.text(language())));
         }
     };
     if (m_setup.Multi) {
         TargetSign targets(m_setup, m_signs, m_links, reporter(), language());
         const LinkOutcome outcome = targets.connectOutcome(target, false);
         if (outcome != LinkOutcome::Connected) {
-            failedStart(ControlTexts::withReason(language().logMessage(6), ControlTexts::linkFailure(korean, outcome)));
+            failedStart(ControlTexts::withReason(language().logMessage(6), SignOutcome::linkText(outcome, language())));
             giveBack(false);
             return std::nullopt;
         }
         // Silence does not stop the request here; a refusal does.
-        if (!readied(target.isLan, target.address).has_value()) {
+        if (readied(target).isRefused()) {
             giveBack(false);
             return std::nullopt;
         }
-        result = m_transfer.TransferSignData(target.isLan, target.address, signName);
+        result = m_transfer.TransferSignData(target, signName);
         if (!target.cdma && !m_abandoned)
-            closing(target.isLan, target.address);
+            closing(target);
     } else {
-        const bool isLan = m_setup.ComKind;
-        const quint8 address = quint8(m_setup.Controler1);
+        const SignTarget configured = SignTarget::configuredSign(m_setup);
         if (!m_setup.CDMAMode) {
-            const std::optional<bool> answered = readied(isLan, address);
-            if (!answered || !*answered) {
-                if (answered)
-                    failedStart(ControlTexts::withReason(s.caption(43), ControlTexts::noAnswer(korean)));
+            const SignOutcome answered = readied(configured);
+            if (!answered.isSent()) {
+                if (!answered.isRefused())
+                    failedStart(ControlTexts::withReason(s.caption(43), answered.text(language())));
                 giveBack(kind == Kind::Animation);
                 return std::nullopt;
             }
             m_protocol.WaitReply(50);
         }
-        result = m_transfer.TransferSignData(isLan, address, signName);
+        result = m_transfer.TransferSignData(configured, signName);
         if (!m_setup.CDMAMode && !m_abandoned)
-            closing(isLan, address);
+            closing(configured);
     }
     // The outcome stays in view after the closing command's answer.
     if (result && !closingRefused)

@@ -102,18 +102,18 @@ void WeatherFeed::buildAndSend()
         return;
     }
     m_items = items;
-    m_ctx.gate.run([this] { SendWeatherFrame(m_ctx.setup.ComKind, WeatherData::ItemCount); });
+    m_ctx.gate.run([this] { SendWeatherFrame(SignTarget::configuredSign(m_ctx.setup), WeatherData::ItemCount); });
 }
 
-void WeatherFeed::SendWeatherFrame(bool lan, int count)
+void WeatherFeed::SendWeatherFrame(const SignTarget &to, int count)
 {
     if (m_items.empty())
         return; // nothing built yet
     const std::vector<_STWeatherItem> items(m_items.begin(), m_items.begin() + qBound(0, count, int(m_items.size())));
-    const QByteArray frame = WeatherData::weatherFrame(m_ctx.setup.Controler1, items);
+    const QByteArray frame = WeatherData::weatherFrame(to.address, items);
     if (!connectConfiguredSign(m_ctx))
         return;
-    const bool sent = m_ctx.protocol.SendFrame(lan, frame, false);
+    const bool sent = m_ctx.protocol.SendFrame(to, frame, false);
     m_ctx.reporter.addLogLine(QString(), sent ? text("Weather data sent to the sign", "기상 데이터 전송")
                                               : text("Weather data not sent: the sign's link is not open",
                                                      "기상 데이터 전송 실패: 전광판 연결 없음"));

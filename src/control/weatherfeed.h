@@ -31,7 +31,7 @@ public:
     bool fetching() const { return m_fetcher.running(); }
     // Builds the frame of the first count entries and writes it to the
     // configured link (TCP connected on demand); the outcome is logged.
-    void SendWeatherFrame(bool lan, int count);
+    void SendWeatherFrame(const SignTarget &to, int count);
 
     // --- the boot timer ---
     // Automatic fetching (the settings dialog's switch; held for the run).

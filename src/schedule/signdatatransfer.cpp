@@ -28,8 +28,7 @@ constexpr int MaxBlocks = 0xFFFF;
 
 // One block as it goes out: the operation and its values.
 struct SignDataTransfer::Send {
-    bool isLan = false;
-    quint8 address = 0;
+    SignTarget to;
     Frames::Command command = Frames::CMD_DATA;
     QByteArray block;
     quint16 word1 = 0, word2 = 0, word3 = 0;
@@ -97,7 +96,7 @@ QByteArray SignDataTransfer::scheduleStream(const QVector<_STSchData> &entries, 
 
 QString SignDataTransfer::text(const char *english, const char *korean) const
 {
-    return m_schedule.language().isKorean() ? QString::fromUtf8(korean) : QString::fromUtf8(english);
+    return m_schedule.language().either(english, korean);
 }
 
 QString SignDataTransfer::stageName(Stage stage, int fileNumber) const
@@ -246,16 +245,12 @@ bool SignDataTransfer::sendWithResends(const Send &s, Stage stage, int block, Re
             return false;
         }
         ++BlocksSent;
-        bool answered = s.schedule
-                            ? m_protocol.SendScheduleBlockWait(s.isLan, s.address, s.command, s.block, s.count,
-                                                               quint8(block))
-                            : m_protocol.SendBlockWait(s.isLan, s.address, s.command, s.block, s.word1, s.word2,
-                                                       s.word3, s.byte4);
+        const SignOutcome outcome =
+            s.schedule ? m_protocol.SendScheduleBlockWait(s.to, s.command, s.block, s.count, quint8(block))
+                       : m_protocol.SendBlockWait(s.to, s.command, s.block, s.word1, s.word2, s.word3, s.byte4);
         // A refused data block was not stored: it is a failed try like silence.
-        m_lastWasNak = answered && !m_protocol.options().DelayRun && m_protocol.lastReply().Data[0] == Frames::NAK;
-        if (m_lastWasNak)
-            answered = false;
-        if (answered) {
+        m_lastWasNak = outcome.isRefused();
+        if (outcome.isSent()) {
             ResendCount = 0;
             return true;
         }
@@ -273,8 +268,7 @@ bool SignDataTransfer::sendWithResends(const Send &s, Stage stage, int block, Re
             result.outcome = Outcome::Failed;
             result.stage = stage;
             result.block = block;
-            result.reason = m_lastWasNak ? text("refused by the sign", "전광판이 거부함")
-                                         : text("no answer", "응답 없음");
+            result.reason = outcome.text(m_schedule.language());
             // The schedule stage reports in multi-sign mode too; the others log only.
             m_failureBox = !m_multi || stage == Stage::Schedule;
             return false;
@@ -392,7 +386,7 @@ std::optional<SignDataTransfer::Result> SignDataTransfer::CheckSignData(const QS
     return check(plan);
 }
 
-SignDataTransfer::Result SignDataTransfer::TransferSignData(bool isLan, quint8 address, const QString &signName)
+SignDataTransfer::Result SignDataTransfer::TransferSignData(const SignTarget &to, const QString &signName)
 {
     const _STSetup &setup = m_schedule.setup();
     m_running = true;
@@ -457,8 +451,7 @@ SignDataTransfer::Result SignDataTransfer::TransferSignData(bool isLan, quint8 a
         bytes.append(qsizetype(fileBlocks) * q - bytes.size(), '\0');
         for (int i = 0; i < fileBlocks; ++i) {
             Send s;
-            s.isLan = isLan;
-            s.address = address;
+            s.to = to;
             s.command = Frames::CMD_NORMAL_MSG_DATA;
             s.block = bytes.mid(qsizetype(i) * q, q);
             s.word1 = quint16(totalBlocks);
@@ -490,8 +483,7 @@ SignDataTransfer::Result SignDataTransfer::TransferSignData(bool isLan, quint8 a
         const Frames::Command command = setup.SendInforImage >= 1 ? Frames::CMD_EMERGENCY_MSG_DATA : Frames::CMD_DATA;
         for (int i = 0; i < c; ++i) {
             Send s;
-            s.isLan = isLan;
-            s.address = address;
+            s.to = to;
             s.command = command;
             s.block = bytes.mid(qsizetype(i) * q, q);
             s.word2 = quint16(i);
@@ -539,8 +531,7 @@ SignDataTransfer::Result SignDataTransfer::TransferSignData(bool isLan, quint8 a
     bytes.append(qsizetype(n) * q - bytes.size(), '\0');
     for (int i = 0; i < n; ++i) {
         Send s;
-        s.isLan = isLan;
-        s.address = address;
+        s.to = to;
         s.command = Frames::CMD_SCHEDULE;
         s.schedule = true;
         s.block = bytes.mid(qsizetype(i) * q, q);

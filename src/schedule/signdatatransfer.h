@@ -12,6 +12,8 @@
 
 #include <optional>
 
+struct SignTarget;
+
 class Schedule;
 struct FoundFile;
 class SignProtocol;
@@ -52,11 +54,11 @@ public:
 
     SignDataTransfer(Schedule &schedule, SignProtocol &protocol, QObject *parent = nullptr);
 
-    // Sends to the sign at address over TCP (isLan) or the serial port. The
+    // Sends to the sign over its link. The
     // sign data files must have been built. signName (the sign's BoardName)
     // makes the prefix of the log lines and the dialog's sign label in
     // multi-sign mode.
-    Result TransferSignData(bool isLan, quint8 address, const QString &signName);
+    Result TransferSignData(const SignTarget &to, const QString &signName);
     // What TransferSignData checks before its first block, for a caller that
     // must know before it tells the sign anything: the frame file and every
     // animation to send exist, each animation's head agrees with its size,

@@ -374,6 +374,8 @@ void TFormSignInput::BApplyClick()
     e.sizeCell = twoDigits(Edit4->value()) + QStringLiteral(" X ") + twoDigits(Edit5->value());
     e.notice = Edit6->text();
     m_list.applyEdit(row, e);
+    if (m_host.signListSettings().Multi)
+        SignList::warnAnsweringAlike(m_list.signsAnsweringAlike(language()), m_host, language());
     m_shownState = fieldsState();
     emit rowsChanged();
 }

@@ -69,15 +69,7 @@ QList<quint8> SignLinks::otherSignAddresses(const SignLinkTarget &target) const
     QList<quint8> out;
     if (!multi() || !m_signs)
         return out;
-    const auto sameLink = [&target](const SignLinkTarget &other) {
-        if (target.isSerial() != other.isSerial())
-            return false;
-        if (target.isSerial())
-            return LinkSettings::serialDevicePath(target.portName.trimmed())
-                   == LinkSettings::serialDevicePath(other.portName.trimmed());
-        return target.tcpPort == other.tcpPort
-               && target.host.trimmed().compare(other.host.trimmed(), Qt::CaseInsensitive) == 0;
-    };
+    const LinkIdentity line = identityOf(target);
     // The target's own address answers for it even where another sign has it too.
     quint8 own = m_setup.Controler1;
     quint8 listed = 0;
@@ -91,10 +83,18 @@ QList<quint8> SignLinks::otherSignAddresses(const SignLinkTarget &target) const
         quint8 address = 0;
         if (!board.commandAddress(address) || address == own || out.contains(address))
             continue;
-        if (sameLink(SignLinkTarget::fromSignBoard(board, m_setup.DTR1, m_setup.RTS1)))
+        if (identityOf(SignLinkTarget::fromSignBoard(board, m_setup.DTR1, m_setup.RTS1)) == line)
             out.append(address);
     }
     return out;
+}
+
+LinkIdentity SignLinks::identityOf(const SignLinkTarget &target) const
+{
+    if (target.isSerial())
+        return LinkIdentity::serial(target.portName);
+    const QString resolved = target.ddns ? m_resolvedNames.value(target.host.trimmed().toLower()) : QString();
+    return LinkIdentity::tcp(target.host, target.tcpPort, resolved);
 }
 
 LinkOutcome SignLinks::openSerialLink(SerialLink &link, bool noteFallbacks, const QString &logPrefix)
@@ -155,6 +155,7 @@ LinkOutcome SignLinks::openTcp(const SignLinkTarget &target)
             noAddress = true;
         else
             m_resolvedIP = found;
+        m_resolvedNames.insert(target.host.trimmed().toLower(), found);
         address = found;
     }
     if (!target.hasTcpPort())

@@ -1,10 +1,12 @@
 #pragma once
 
 #include "signlink/ddnsresolver.h"
+#include "signlink/linkidentity.h"
 #include "signlink/seriallink.h"
 #include "signlink/signlinktarget.h"
 #include "signlink/tcplink.h"
 
+#include <QHash>
 #include <QList>
 #include <QObject>
 #include <QString>
@@ -74,6 +76,10 @@ public:
     // that shares the opened link answers nothing sent to this one.
     void setSignList(const SignList *signs) { m_signs = signs; }
 
+    // The line the target's link is: its serial device, or its endpoint (a
+    // dynamic-DNS name by the address its last look-up found).
+    LinkIdentity identityOf(const SignLinkTarget &target) const;
+
     // The look-up of a dynamic-DNS name with the system's first name server.
     DdnsResolver &resolver() { return m_resolver; }
     QString GetDnsServer() const { return m_resolver.GetDnsServer(); }
@@ -98,6 +104,8 @@ private:
     TcpLink m_clientSocket1;
     SerialLink m_comPort2;
     QString m_resolvedIP;
+    // Dynamic-DNS names (lower case) and the address each was last looked up to.
+    QHash<QString, QString> m_resolvedNames;
     DdnsResolver m_resolver;
     int m_fallbacksLogged = 0;
 };

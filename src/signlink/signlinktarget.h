@@ -8,7 +8,8 @@
 struct _STSetup;
 
 // Everything needed to open one link: the sign's serial port or TCP
-// connection, or the CDMA modem's port. Indexes follow the schemes of
+// connection, or the CDMA modem's port. It says how to open a line; the
+// SignTarget of the sign on it says whom frames and replies are for. Indexes follow the schemes of
 // LinkSettings and keep the byte a setting or record holds (255 for a typed
 // text that was no item), so a value outside a table takes its fallback.
 struct SignLinkTarget {

@@ -3,7 +3,11 @@
 #include "platform/atomicfile.h"
 #include "platform/readablefile.h"
 #include "platform/trim.h"
+#include "common/messageboxrequest.h"
+#include "common/reporter.h"
+#include "language/flanguage.h"
 #include "signlink/signlisthost.h"
+#include "signlink/signtarget.h"
 
 #include <QFile>
 #include <QFileInfo>
@@ -300,6 +304,43 @@ QByteArray SignList::brightnessTestData(const SignListSettings &settings)
     return data;
 }
 
+QStringList SignList::signsAnsweringAlike(const FLanguage &language) const
+{
+    QList<SignTarget> signs;
+    for (const _STSignBoard &record : recordsFromRows()) {
+        SignTarget t;
+        // A record that yields no address is refused when a command goes to it.
+        if (!SignTarget::fromSignBoard(record, int(signs.size()), t))
+            t.link = LinkIdentity();
+        signs << t;
+    }
+    QStringList out;
+    for (int i = 0; i < signs.size(); ++i) {
+        for (int j = i + 1; j < signs.size(); ++j) {
+            const SignTarget &a = signs.at(i);
+            const SignTarget &b = signs.at(j);
+            if (a.link.isNone() || a.link != b.link || a.address != b.address)
+                continue;
+            out << (language.isKorean() ? QStringLiteral("%1, %2: %3")
+                                        : QStringLiteral("%1 and %2: %3"))
+                       .arg(a.name, b.name, a.describe(language).mid(a.name.size() + 2).chopped(1));
+        }
+    }
+    return out;
+}
+
+void SignList::warnAnsweringAlike(const QStringList &pairs, Reporter &reporter, const FLanguage &language)
+{
+    if (pairs.isEmpty())
+        return;
+    const QString head = language.either(
+        "These signs share one line and one address: a late reply of one counts as the other's answer.",
+        "다음 전광판들은 한 회선에서 같은 주소를 씁니다. 한 전광판의 늦은 응답이 다른 전광판의 응답으로 받아들여집니다.");
+    const QString list = pairs.join(QStringLiteral("; "));
+    reporter.addLogLine(QString(), head + QLatin1Char(' ') + list);
+    reporter.showMessageBox(twoLineBox(head, list, language.text(Caption::MessageButton04)));
+}
+
 void SignList::runConnectionTest(SignListHost &host)
 {
     const SignListSettings settings = host.signListSettings();
@@ -328,7 +369,10 @@ void SignList::runConnectionTest(SignListHost &host)
             setConnected(k, false);
             continue;
         }
-        const bool answered = host.sendDataWait(!serial, quint8(address), data, Frames::CMD_BRIGHT);
-        setConnected(k, answered);
+        SignTarget sign;
+        SignTarget::fromSignBoard(r, k, sign);
+        sign.address = quint8(address);
+        // A sign that answered at all, taking the values or refusing them, is connected.
+        setConnected(k, host.sendDataWait(sign, data, Frames::CMD_BRIGHT).answered());
     }
 }

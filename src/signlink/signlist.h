@@ -9,6 +9,9 @@
 #include <array>
 #include <optional>
 
+class FLanguage;
+class Reporter;
+
 class SignListHost;
 struct SignListSettings;
 
@@ -123,6 +126,14 @@ public:
     static QByteArray brightnessTestData(const SignListSettings &settings);
     // Tests every committed sign: connect, brightness command, mark the outcome.
     void runConnectionTest(SignListHost &host);
+
+    // Signs of the rows whose replies cannot be told apart: two on one line
+    // (one serial device, one TCP endpoint, however each is named) with one
+    // address, as every TCP sign of the list has address 0. One line of text
+    // for each such pair, naming both and where; none when the rule holds.
+    QStringList signsAnsweringAlike(const FLanguage &language) const;
+    // Tells the user of such signs once, in a box and the log; nothing when there are none.
+    static void warnAnsweringAlike(const QStringList &pairs, Reporter &reporter, const FLanguage &language);
 
 private:
     struct Row {

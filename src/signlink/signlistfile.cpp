@@ -14,8 +14,15 @@ SignListFile::SignListFile(SignList &list, SignListHost &host) : m_list(list), m
 void SignListFile::loadAtStartUp()
 {
     const SignListSettings settings = m_host.signListSettings();
-    loadLastOrDefault();
+    if (loadLastOrDefault())
+        warnAnsweringAlike();
     fillSelector(settings.LastSignBoardName);
+}
+
+void SignListFile::warnAnsweringAlike()
+{
+    if (m_host.signListSettings().Multi)
+        SignList::warnAnsweringAlike(m_list.signsAnsweringAlike(m_host.language()), m_host, m_host.language());
 }
 
 void SignListFile::fillSelector(const QString &preferredName)
@@ -49,6 +56,7 @@ bool SignListFile::load(const QString &fileName)
 {
     if (!loadList(fileName))
         return false;
+    warnAnsweringAlike();
     m_standIn = false;
     fillSelector(m_host.selectedSignName());
     return true;

@@ -53,6 +53,10 @@ public:
     // the usual file of a first start that does not exist yet).
     QString loadProblem() const { return m_loadProblem; }
 
+    // Multi-sign mode: signs of the list whose replies cannot be told apart
+    // (SignList::signsAnsweringAlike) are named once in a box and the log.
+    void warnAnsweringAlike();
+
 private:
     bool loadList(const QString &fileName);
 

@@ -4,6 +4,8 @@
 #include "language/flanguage.h"
 #include "signlink/frames.h"
 #include "signlink/signlinktarget.h"
+#include "signlink/signoutcome.h"
+#include "signlink/signtarget.h"
 
 #include <QByteArray>
 #include <QSerialPortInfo>
@@ -23,6 +25,7 @@ struct SignListSettings {
     std::array<QString, 4> btTime{QStringLiteral("6"), QStringLiteral("12"), QStringLiteral("18"), QStringLiteral("24")};
     QString PortUse2;              // the CDMA modem's port
     int BaudRate2 = 2;             // the CDMA modem's baud index
+    bool Multi = false;            // multi-sign mode: the list's signs are the ones commands go to
 };
 
 // What the sign list needs from the main window: settings, the sign selector,
@@ -49,7 +52,7 @@ public:
     // Clears the cancel flag of the send-and-wait layer.
     virtual void clearCancelFlag() = 0;
     // Sends a data command and waits for the answer, with no error message.
-    virtual bool sendDataWait(bool isLan, quint8 address, const QByteArray &data, Frames::Command command) = 0;
+    virtual SignOutcome sendDataWait(const SignTarget &to, const QByteArray &data, Frames::Command command) = 0;
 
     // The caption record of the current language.
     virtual const FLanguage &language() const = 0;

@@ -50,8 +50,9 @@ void SignProtocol::setTcpLink(SignLink *link)
     // A sign gets the whole settling time after its connection comes up before
     // the first frame; only a failed connection ends the wait early.
     connect(link, &SignLink::connected, this, [this] { SocketConnected = true; m_parser.reset(); });
-    connect(link, &SignLink::errorOccurred, this, [this] {
+    connect(link, &SignLink::errorOccurred, this, [this](const QString &text) {
         // a refused or failed connect need not hold the frame for a second
+        m_linkError = text;
         m_connectWaitOver = true;
         wakeWaits();
     });
@@ -65,8 +66,13 @@ void SignProtocol::setSerialLink(SignLink *link)
     if (link)
         connect(link, &SignLink::bytesReceived, this,
                 [this, link](const QByteArray &bytes) { parseReplyFrom(link, bytes); });
-    if (link) // a reply cut off by the last close must not run into the next one
-        connect(link, &SignLink::connected, this, [this] { m_parser.reset(); });
+    if (link) { // a reply cut off by the last close must not run into the next one
+        connect(link, &SignLink::connected, this, [this] {
+            m_parser.reset();
+            m_linkError.clear();
+        });
+        connect(link, &SignLink::errorOccurred, this, [this](const QString &text) { m_linkError = text; });
+    }
 }
 
 void SignProtocol::setModemLink(SignLink *link)
@@ -177,32 +183,42 @@ void SignProtocol::connectOnDemand()
     setReplyReceived(false);
     setCancelFlag(false);
     m_connectWaitOver = false;
+    m_linkError.clear();
     if (m_tcp->open())
         runSlices(ConnectSlices, WakeReply | WakeCancel | WakeConnect);
     SocketConnected = false;
 }
 
-void SignProtocol::writeFrame(bool isLan, const QByteArray &frame, bool closeTcpFirst)
+void SignProtocol::writeFrame(const SignTarget &to, const QByteArray &frame, bool closeTcpFirst)
 {
     if (intruding()) {
         // Neither the link nor the running exchange is touched.
         m_lastWritten = false;
+        m_unsent = Unsent::Busy;
         return;
     }
     if (closeTcpFirst && m_tcp)
         m_tcp->close();
     m_wireSlices = 0;
     m_lastWritten = false;
-    if (frame.isEmpty())
+    m_unsent = Unsent::NoLink;
+    if (frame.isEmpty()) {
+        m_unsent = Unsent::TooLong;
         return; // too long for the length field: sending a wrapped length would garble it
-    if (isLan) {
+    }
+    if (to.overTcp()) {
         ComCloseCnt = 0;
         if (!m_tcp)
             return;
-        if (!m_tcp->isConnected())
+        bool connectFailed = false;
+        if (!m_tcp->isConnected()) {
             connectOnDemand();
+            connectFailed = m_connectWaitOver;
+        }
         if (m_tcp && m_tcp->isConnected())
             m_lastWritten = m_tcp->write(frame);
+        else
+            m_unsent = connectFailed ? Unsent::Refused : Unsent::TimedOut;
         if (m_lastWritten)
             m_sentTo = m_tcp;
     } else if (m_serial && m_serial->isOpen()) {
@@ -211,84 +227,88 @@ void SignProtocol::writeFrame(bool isLan, const QByteArray &frame, bool closeTcp
             m_sentTo = m_serial;
             m_wireSlices = int((m_serial->wireTimeMs(frame.size()) + SliceMs - 1) / SliceMs);
         }
+    } else if (m_serial) {
+        m_unsent = Unsent::PortNotOpen;
     }
-    if (m_lastWritten)
+    if (m_lastWritten) {
         m_sentAddress = Frames::frameAddress(frame);
+        m_linkError.clear(); // what a link said before is no longer why anything fails
+    }
 }
 
-void SignProtocol::SendCommand(bool isLan, quint8 address, quint8 parameter, Frames::Command command)
+void SignProtocol::SendCommand(const SignTarget &to, quint8 parameter, Frames::Command command)
 {
-    writeFrame(isLan, Frames::commandFrame(m_options.ProtocolKind, address, parameter, command), true);
+    writeFrame(to, Frames::commandFrame(m_options.ProtocolKind, to.address, parameter, command), true);
 }
 
-void SignProtocol::SendData(bool isLan, quint8 address, const QByteArray &data, int count, Frames::Command command)
+void SignProtocol::SendData(const SignTarget &to, const QByteArray &data, int count, Frames::Command command)
 {
     const int n = std::max(count, 0);
     QByteArray bytes = data.left(n);
     if (bytes.size() < n)
         bytes.append(n - bytes.size(), '\0');
-    writeFrame(isLan, Frames::frame(m_options.ProtocolKind, address, command, bytes), true);
+    writeFrame(to, Frames::frame(m_options.ProtocolKind, to.address, command, bytes), true);
 }
 
-void SignProtocol::SendScheduleBlock(bool isLan, quint8 address, Frames::Command command, const QByteArray &data,
+void SignProtocol::SendScheduleBlock(const SignTarget &to, Frames::Command command, const QByteArray &data,
                                      int count, quint8 blockIndex)
 {
-    writeFrame(isLan, Frames::scheduleBlockFrame(m_options.ProtocolKind, address, command, data, count, blockIndex),
+    writeFrame(to, Frames::scheduleBlockFrame(m_options.ProtocolKind, to.address, command, data, count, blockIndex),
                false);
 }
 
-void SignProtocol::SendBlock(bool isLan, quint8 address, Frames::Command command, const QByteArray &block, quint16,
+void SignProtocol::SendBlock(const SignTarget &to, Frames::Command command, const QByteArray &block, quint16,
                              quint16 word2, quint16, quint8)
 {
-    writeFrame(isLan,
-               Frames::blockFrame(m_options.ProtocolKind, m_options.PacketKind, address, command, word2, block),
+    writeFrame(to,
+               Frames::blockFrame(m_options.ProtocolKind, m_options.PacketKind, to.address, command, word2, block),
                false);
 }
 
-void SignProtocol::SendMovieBlock(bool isLan, quint8 address, Frames::Command command, const QByteArray &block,
+void SignProtocol::SendMovieBlock(const SignTarget &to, Frames::Command command, const QByteArray &block,
                                   quint16 word1, quint16 word2, quint16 word3, quint8 byte4)
 {
-    writeFrame(isLan,
-               Frames::movieBlockFrame(m_options.ProtocolKind, m_options.PacketKind, address, command, word1,
+    writeFrame(to,
+               Frames::movieBlockFrame(m_options.ProtocolKind, m_options.PacketKind, to.address, command, word1,
                                        word2, word3, byte4, block),
                false);
 }
 
-void SignProtocol::SendInfoData(bool isLan, quint8 address, const QByteArray &data, int count)
+void SignProtocol::SendInfoData(const SignTarget &to, const QByteArray &data, int count)
 {
-    SendData(isLan, address, data, count, Frames::CMD_INFO_DATA);
+    SendData(to, data, count, Frames::CMD_INFO_DATA);
 }
 
-void SignProtocol::SendEmergencyMessage(bool isLan, quint8 address, int planeLength)
+void SignProtocol::SendEmergencyMessage(const SignTarget &to, int planeLength)
 {
     if (m_tcp && !intruding())
         m_tcp->close();
-    writeFrame(isLan, Frames::textFrame(m_options.ProtocolKind, address, EmgMsgHeader, planeLength), false);
+    writeFrame(to, Frames::textFrame(m_options.ProtocolKind, to.address, EmgMsgHeader, planeLength), false);
 }
 
-void SignProtocol::SendNormalMessage(bool isLan, quint8 address, int planeLength)
+void SignProtocol::SendNormalMessage(const SignTarget &to, int planeLength)
 {
     if (m_tcp && !intruding())
         m_tcp->close();
-    writeFrame(isLan, Frames::textFrame(m_options.ProtocolKind, address, NormMsgHeader, planeLength), false);
+    writeFrame(to, Frames::textFrame(m_options.ProtocolKind, to.address, NormMsgHeader, planeLength), false);
 }
 
-void SignProtocol::SendRecord(bool isLan, quint8 address, Frames::Command command, quint16 value)
+void SignProtocol::SendRecord(const SignTarget &to, Frames::Command command, quint16 value)
 {
-    Frames::completeColorFrame(ColorFrame, address, command, value);
-    writeFrame(isLan, QByteArray(reinterpret_cast<const char *>(ColorFrame.data()), int(ColorFrame.size())),
+    Frames::completeColorFrame(ColorFrame, to.address, command, value);
+    writeFrame(to, QByteArray(reinterpret_cast<const char *>(ColorFrame.data()), int(ColorFrame.size())),
                false);
 }
 
-void SignProtocol::SendTimeSync(bool isLan, quint8 address, const std::array<quint8, 7> &time)
+void SignProtocol::SendTimeSync(const SignTarget &to, const std::array<quint8, 7> &time)
 {
-    SendData(isLan, address, QByteArray(reinterpret_cast<const char *>(time.data()), 7), 7,
+    SendData(to, QByteArray(reinterpret_cast<const char *>(time.data()), 7), 7,
              Frames::CMD_TIME_SYNC);
 }
 
-void SignProtocol::SendOnOffTime(bool isLan, quint8 address, const std::array<quint8, 5> &onOff)
+void SignProtocol::SendOnOffTime(const SignTarget &to, const std::array<quint8, 5> &onOff)
 {
-    SendData(isLan, address, QByteArray(reinterpret_cast<const char *>(onOff.data()), 5), 5,
+    SendData(to, QByteArray(reinterpret_cast<const char *>(onOff.data()), 5), 5,
              Frames::CMD_ONOFF_TIME);
 }
 
@@ -308,154 +328,211 @@ bool SignProtocol::SendCDMASMS(int, const QString &destination, const QString &l
 
 // ---------------------------------------------------------------- send-and-wait
 
-void SignProtocol::reportTimeout(Timeout report)
+QString SignProtocol::unsentReason() const
+{
+    QString words;
+    switch (m_unsent) {
+    case Unsent::Busy:
+        return linkBusyText();
+    case Unsent::TooLong:
+        return language().either("the frame is too long to send", "프레임이 너무 길어 보낼 수 없음");
+    case Unsent::NoLink:
+        words = language().either("no link is open", "열린 연결이 없음");
+        break;
+    case Unsent::PortNotOpen:
+        words = SignOutcome::linkText(LinkOutcome::PortNotOpen, language());
+        break;
+    case Unsent::Refused:
+        words = SignOutcome::linkText(LinkOutcome::Refused, language());
+        break;
+    case Unsent::TimedOut:
+        words = SignOutcome::linkText(LinkOutcome::TimedOut, language());
+        break;
+    }
+    // The system's words say which of refused, missing, in use or not permitted it was.
+    if (!m_linkError.isEmpty() && m_unsent != Unsent::TimedOut)
+        words += QStringLiteral(" (") + m_linkError + QLatin1Char(')');
+    return words;
+}
+
+SignOutcome SignProtocol::outcomeOfWait(int waitedMs) const
+{
+    if (m_replyReceived)
+        return m_lastRefused ? SignOutcome::refused() : SignOutcome::sent();
+    if (m_cancelFlag)
+        return SignOutcome::cancelled();
+    if (!m_lastWritten)
+        return SignOutcome::notReached(unsentReason());
+    return SignOutcome::noAnswer(waitedMs);
+}
+
+SignOutcome SignProtocol::WaitAnswer(int slices)
+{
+    WaitReply(slices);
+    return outcomeOfWait(slices * SliceMs);
+}
+
+SignTarget SignProtocol::configuredTarget() const
+{
+    SignTarget t = m_options.ComKind ? SignTarget::tcp(m_options.Controler1) : SignTarget::serial(m_options.Controler1);
+    t.link = m_options.ConfiguredLink;
+    return t;
+}
+
+void SignProtocol::reportFailure(const SignTarget &to, const SignOutcome &outcome, Timeout report)
 {
     if (report == Timeout::Silent)
         return;
     const QString text = caption(Caption::Message44);
+    const QString line = outcome.line(to.describe(language()), language());
     if (report == Timeout::Status) {
-        showStatus(text);
+        showStatus(text + QLatin1Char(' ') + line);
         return;
     }
+    showStatus(line);
     if (!m_reporter)
         return;
-    m_reporter->showMessageBox(oneButtonBox(text, caption(Caption::MessageButton04)));
+    // The box's own text first, then which sign and why.
+    m_reporter->showMessageBox(twoLineBox(text, line, caption(Caption::MessageButton04)));
 }
 
-bool SignProtocol::waitForAnswer(Timeout report)
+SignOutcome SignProtocol::waitForAnswer(const SignTarget &to, Timeout report)
 {
     // At a low rate a long block is still on the line when the write returns:
     // the sign's time to answer starts once it is out.
     const int wire = std::exchange(m_wireSlices, 0);
     if (m_options.DelayRun) {
-        // Replies are not looked at: the pause ends only early on a cancel.
+        // Replies are not looked at: the pause ends only early on a cancel,
+        // and counts as taken either way.
         runSlices(m_options.DelayTime, WakeCancel);
-        return true;
+        return SignOutcome::sent();
     }
     runSlices(ReplySlices + wire, WakeReply | WakeCancel);
-    if (m_replyReceived)
-        return true;
-    if (m_cancelFlag || m_options.Multi)
-        return false;
-    reportTimeout(report);
-    return false;
+    const SignOutcome outcome = outcomeOfWait((ReplySlices + wire) * SliceMs);
+    if (outcome.answered() || outcome.kind() == SignOutcome::Kind::Cancelled || m_options.Multi)
+        return outcome;
+    reportFailure(to, outcome, report);
+    return outcome;
 }
 
-bool SignProtocol::unsentBlock()
+SignOutcome SignProtocol::unsentBlock(const SignTarget &to)
 {
     // A block that never left (the link is down and would not come up) gets
     // no answer: its sender learns that now instead of after five seconds.
     m_wireSlices = 0;
     QCoreApplication::processEvents();
-    if (!m_cancelFlag && !m_options.Multi)
-        reportTimeout(Timeout::Status);
-    return false;
+    if (m_cancelFlag)
+        return SignOutcome::cancelled();
+    const SignOutcome outcome = SignOutcome::notReached(unsentReason());
+    if (!m_options.Multi)
+        reportFailure(to, outcome, Timeout::Status);
+    return outcome;
 }
 
-bool SignProtocol::SendCommandWait(bool isLan, quint8 address, quint8 parameter, Frames::Command command)
+SignOutcome SignProtocol::SendCommandWait(const SignTarget &to, quint8 parameter, Frames::Command command)
 {
     if (intruding())
-        return false;
-    SendCommand(isLan, address, parameter, command);
+        return SignOutcome::notReached(linkBusyText());
+    SendCommand(to, parameter, command);
     setReplyReceived(false);
-    return waitForAnswer(Timeout::MessageBox);
+    return waitForAnswer(to, Timeout::MessageBox);
 }
 
-bool SignProtocol::SendDataWait(bool isLan, quint8 address, const QByteArray &data, int count, Frames::Command command,
-                                bool showError)
+SignOutcome SignProtocol::SendDataWait(const SignTarget &to, const QByteArray &data, int count,
+                                       Frames::Command command, bool showError)
 {
     if (intruding())
-        return false;
-    SendData(isLan, address, data, count, command);
+        return SignOutcome::notReached(linkBusyText());
+    SendData(to, data, count, command);
     setReplyReceived(false);
-    return waitForAnswer(showError ? Timeout::MessageBox : Timeout::Silent);
+    return waitForAnswer(to, showError ? Timeout::MessageBox : Timeout::Silent);
 }
 
-bool SignProtocol::SendBlockWait(bool isLan, quint8 address, Frames::Command command, const QByteArray &block,
-                                 quint16 word1, quint16 word2, quint16 word3, quint8 byte4)
+SignOutcome SignProtocol::SendBlockWait(const SignTarget &to, Frames::Command command, const QByteArray &block,
+                                        quint16 word1, quint16 word2, quint16 word3, quint8 byte4)
 {
     if (intruding())
-        return false;
+        return SignOutcome::notReached(linkBusyText());
     setReplyReceived(false);
     if (command == Frames::CMD_NORMAL_MSG_DATA)
-        SendMovieBlock(isLan, address, command, block, word1, word2, word3, byte4);
+        SendMovieBlock(to, command, block, word1, word2, word3, byte4);
     else
-        SendBlock(isLan, address, command, block, word1, word2, word3, byte4);
+        SendBlock(to, command, block, word1, word2, word3, byte4);
     if (!m_lastWritten && !m_options.DelayRun)
-        return unsentBlock();
-    return waitForAnswer(Timeout::Status);
+        return unsentBlock(to);
+    return waitForAnswer(to, Timeout::Status);
 }
 
-bool SignProtocol::SendScheduleBlockWait(bool isLan, quint8 address, Frames::Command command, const QByteArray &data,
-                                         int count, quint8 blockIndex)
+SignOutcome SignProtocol::SendScheduleBlockWait(const SignTarget &to, Frames::Command command, const QByteArray &data,
+                                                int count, quint8 blockIndex)
 {
     if (intruding())
-        return false;
+        return SignOutcome::notReached(linkBusyText());
     setReplyReceived(false);
-    SendScheduleBlock(isLan, address, command, data, count, blockIndex);
+    SendScheduleBlock(to, command, data, count, blockIndex);
     if (!m_lastWritten && !m_options.DelayRun)
-        return unsentBlock();
-    return waitForAnswer(Timeout::Status);
+        return unsentBlock(to);
+    return waitForAnswer(to, Timeout::Status);
 }
 
-bool SignProtocol::SendTextMessageWait(bool isLan, quint8 address, int kind, int planeLength, bool showError)
+SignOutcome SignProtocol::SendTextMessageWait(const SignTarget &to, int kind, int planeLength, bool showError)
 {
     if (intruding())
-        return false;
+        return SignOutcome::notReached(linkBusyText());
     setReplyReceived(false);
     if (kind == 1)
-        SendEmergencyMessage(isLan, address, planeLength);
+        SendEmergencyMessage(to, planeLength);
     else
-        SendNormalMessage(isLan, address, planeLength);
-    return waitForAnswer(showError ? Timeout::MessageBox : Timeout::Silent);
+        SendNormalMessage(to, planeLength);
+    return waitForAnswer(to, showError ? Timeout::MessageBox : Timeout::Silent);
 }
 
-bool SignProtocol::SendFrameWait(bool isLan, const QByteArray &frame, bool closeTcpFirst)
+SignOutcome SignProtocol::SendFrameWait(const SignTarget &to, const QByteArray &frame, bool closeTcpFirst)
 {
     if (intruding())
-        return false;
-    writeFrame(isLan, frame, closeTcpFirst);
+        return SignOutcome::notReached(linkBusyText());
+    writeFrame(to, frame, closeTcpFirst);
     setReplyReceived(false);
-    return waitForAnswer(Timeout::MessageBox);
+    return waitForAnswer(to, Timeout::MessageBox);
 }
 
-bool SignProtocol::SendFrame(bool isLan, const QByteArray &frame, bool closeTcpFirst)
+bool SignProtocol::SendFrame(const SignTarget &to, const QByteArray &frame, bool closeTcpFirst)
 {
     if (intruding())
         return false;
     if (frame.isEmpty())
         return false;
-    writeFrame(isLan, frame, closeTcpFirst);
-    return isLan ? (m_tcp && m_tcp->isConnected()) : (m_serial && m_serial->isOpen());
+    writeFrame(to, frame, closeTcpFirst);
+    return to.overTcp() ? (m_tcp && m_tcp->isConnected()) : (m_serial && m_serial->isOpen());
 }
 
-bool SignProtocol::SendInfoDataWait(bool isLan, quint8 address, const QByteArray &data, int count)
+SignOutcome SignProtocol::SendInfoDataWait(const SignTarget &to, const QByteArray &data, int count)
 {
     if (intruding())
-        return false;
-    SendInfoData(isLan, address, data, count);
+        return SignOutcome::notReached(linkBusyText());
+    SendInfoData(to, data, count);
     setReplyReceived(false);
-    return waitForAnswer(Timeout::MessageBox);
+    return waitForAnswer(to, Timeout::MessageBox);
 }
 
-bool SignProtocol::SendEmergencyMessageWait()
+SignOutcome SignProtocol::SendEmergencyMessageWait()
 {
-    return SendTextMessageWait(m_options.ComKind, m_options.Controler1, 1, DataFileLen, false);
+    return SendTextMessageWait(configuredTarget(), 1, DataFileLen, false);
 }
 
-bool SignProtocol::SendRecordWait(bool isLan, quint8 address, Frames::Command command, quint16 value, int, int mode)
+SignOutcome SignProtocol::SendRecordWait(const SignTarget &to, Frames::Command command, quint16 value, int, int mode)
 {
     if (intruding())
-        return false;
+        return SignOutcome::notReached(linkBusyText());
     if (mode == 1) {
         setReplyReceived(false);
-        SendRecord(isLan, address, command, value);
-    } else {
-        // The emergency text to the configured sign, then a second wait on the
-        // same flags, which ends after one slice when the first was answered.
-        SendEmergencyMessageWait();
+        SendRecord(to, command, value);
+        return waitForAnswer(to, Timeout::Silent);
     }
-    return waitForAnswer(Timeout::Silent);
+    // The emergency text to the configured sign, then a second wait on the
+    // same flags, which ends after one slice when the first was answered.
+    SendEmergencyMessageWait();
+    return waitForAnswer(configuredTarget(), Timeout::Silent);
 }
 
 // ---------------------------------------------------------------- replies

@@ -6,6 +6,9 @@
 #include "signlink/modemscanner.h"
 #include "signlink/replyparser.h"
 #include "signlink/signlink.h"
+#include "signlink/signlinktarget.h"
+#include "signlink/signoutcome.h"
+#include "signlink/signtarget.h"
 
 #include <QByteArray>
 #include <QHash>
@@ -28,6 +31,7 @@ struct ProtocolOptions {
     int PacketKind = 1;     // 0 blocks of 512 bytes, else 1024
     quint8 Controler1 = 0;  // address of the configured sign
     bool ComKind = false;   // the configured sign is reached by TCP
+    LinkIdentity ConfiguredLink; // the configured sign's port, or host and port
     bool Multi = false;     // multi-sign mode: send-and-wait reports no failure
     bool DelayRun = false;  // pause instead of waiting for replies
     int DelayTime = 50;     // slices of that pause
@@ -68,10 +72,6 @@ public:
     // --- flags of the send-and-wait layer ---
     bool ReplyReceived() const { return m_replyReceived; }
     void setReplyReceived(bool on);
-    // The reply that is flagged refused its frame (reply code NAK): the sign
-    // heard the frame and did not take it. False under DelayRun, whose pauses
-    // do not look at replies.
-    bool answerRefused() const { return !m_options.DelayRun && m_replyReceived && m_lastRefused; }
     bool CancelFlag() const { return m_cancelFlag; }
     void setCancelFlag(bool on);
 
@@ -110,20 +110,20 @@ public:
     void setOtherSignAddresses(const SignLink *link, const QList<quint8> &addresses);
 
     // --- builders: write a frame at once, never wait for the answer ---
-    void SendCommand(bool isLan, quint8 address, quint8 parameter, Frames::Command command);
-    void SendData(bool isLan, quint8 address, const QByteArray &data, int count, Frames::Command command);
-    void SendScheduleBlock(bool isLan, quint8 address, Frames::Command command, const QByteArray &data, int count,
+    void SendCommand(const SignTarget &to, quint8 parameter, Frames::Command command);
+    void SendData(const SignTarget &to, const QByteArray &data, int count, Frames::Command command);
+    void SendScheduleBlock(const SignTarget &to, Frames::Command command, const QByteArray &data, int count,
                            quint8 blockIndex);
-    void SendBlock(bool isLan, quint8 address, Frames::Command command, const QByteArray &block, quint16 word1,
+    void SendBlock(const SignTarget &to, Frames::Command command, const QByteArray &block, quint16 word1,
                    quint16 word2, quint16 word3, quint8 byte4);
-    void SendMovieBlock(bool isLan, quint8 address, Frames::Command command, const QByteArray &block, quint16 word1,
+    void SendMovieBlock(const SignTarget &to, Frames::Command command, const QByteArray &block, quint16 word1,
                         quint16 word2, quint16 word3, quint8 byte4);
-    void SendInfoData(bool isLan, quint8 address, const QByteArray &data, int count);
-    void SendEmergencyMessage(bool isLan, quint8 address, int planeLength);
-    void SendNormalMessage(bool isLan, quint8 address, int planeLength);
-    void SendRecord(bool isLan, quint8 address, Frames::Command command, quint16 value);
-    void SendTimeSync(bool isLan, quint8 address, const std::array<quint8, 7> &time);
-    void SendOnOffTime(bool isLan, quint8 address, const std::array<quint8, 5> &onOff);
+    void SendInfoData(const SignTarget &to, const QByteArray &data, int count);
+    void SendEmergencyMessage(const SignTarget &to, int planeLength);
+    void SendNormalMessage(const SignTarget &to, int planeLength);
+    void SendRecord(const SignTarget &to, Frames::Command command, quint16 value);
+    void SendTimeSync(const SignTarget &to, const std::array<quint8, 7> &time);
+    void SendOnOffTime(const SignTarget &to, const std::array<quint8, 5> &onOff);
     // Writes the SMS command to the modem port. False, with a status text and
     // a log line under logPrefix (the sign's), when a number or the body would
     // not make a safe command; false silently when the modem port is not open.
@@ -132,6 +132,9 @@ public:
     // --- waiting ---
     // Waits up to n slices; ends as soon as ReplyReceived or CancelFlag is set.
     void WaitReply(int slices);
+    // WaitReply for the answer to a frame a builder just wrote, and how it
+    // ended; nothing is reported.
+    SignOutcome WaitAnswer(int slices);
     // True while a wait runs (a send is waiting for its answer).
     bool waiting() const { return m_waitDepth > 0; }
 
@@ -167,27 +170,28 @@ public:
     // The refusal text of a command started while the link is busy.
     QString linkBusyText() const;
 
-    // --- send-and-wait: true when the frame counts as answered ---
-    bool SendCommandWait(bool isLan, quint8 address, quint8 parameter, Frames::Command command);
-    bool SendDataWait(bool isLan, quint8 address, const QByteArray &data, int count, Frames::Command command,
+    // --- send-and-wait: how the exchange ended (answered() where the old
+    // senders said true). A failure box or status line names the sign. ---
+    SignOutcome SendCommandWait(const SignTarget &to, quint8 parameter, Frames::Command command);
+    SignOutcome SendDataWait(const SignTarget &to, const QByteArray &data, int count, Frames::Command command,
                       bool showError);
-    bool SendBlockWait(bool isLan, quint8 address, Frames::Command command, const QByteArray &block, quint16 word1,
+    SignOutcome SendBlockWait(const SignTarget &to, Frames::Command command, const QByteArray &block, quint16 word1,
                        quint16 word2, quint16 word3, quint8 byte4);
-    bool SendScheduleBlockWait(bool isLan, quint8 address, Frames::Command command, const QByteArray &data, int count,
+    SignOutcome SendScheduleBlockWait(const SignTarget &to, Frames::Command command, const QByteArray &data, int count,
                                quint8 blockIndex);
-    bool SendTextMessageWait(bool isLan, quint8 address, int kind, int planeLength, bool showError);
-    bool SendInfoDataWait(bool isLan, quint8 address, const QByteArray &data, int count);
-    bool SendRecordWait(bool isLan, quint8 address, Frames::Command command, quint16 value, int unused, int mode);
+    SignOutcome SendTextMessageWait(const SignTarget &to, int kind, int planeLength, bool showError);
+    SignOutcome SendInfoDataWait(const SignTarget &to, const QByteArray &data, int count);
+    SignOutcome SendRecordWait(const SignTarget &to, Frames::Command command, quint16 value, int unused, int mode);
     // A frame built elsewhere (the check-byte frames of the information pages and
     // the weather): written as the builders write theirs, closing the TCP link
     // first when asked, then waited for like SendDataWait with its failure box.
-    bool SendFrameWait(bool isLan, const QByteArray &frame, bool closeTcpFirst);
+    SignOutcome SendFrameWait(const SignTarget &to, const QByteArray &frame, bool closeTcpFirst);
     // A frame built elsewhere, written as the builders write theirs (connecting
     // TCP on demand) without waiting for the answer. True when a link took it.
-    bool SendFrame(bool isLan, const QByteArray &frame, bool closeTcpFirst);
-    // The emergency text frame to the configured sign (ComKind, Controler1,
+    bool SendFrame(const SignTarget &to, const QByteArray &frame, bool closeTcpFirst);
+    // The emergency text frame to the configured sign (ComKind, ConfiguredLink, Controler1,
     // DataFileLen), with no message box; its arguments are not used.
-    bool SendEmergencyMessageWait();
+    SignOutcome SendEmergencyMessageWait();
 
 signals:
     // The last running wait ended: the link is free again.
@@ -216,11 +220,17 @@ private:
     void wakeWaits();
 
     // Writes a built frame to the link as a builder does.
-    void writeFrame(bool isLan, const QByteArray &frame, bool closeTcpFirst);
+    void writeFrame(const SignTarget &to, const QByteArray &frame, bool closeTcpFirst);
     void connectOnDemand();
-    bool waitForAnswer(Timeout report);
-    bool unsentBlock();
-    void reportTimeout(Timeout report);
+    SignOutcome waitForAnswer(const SignTarget &to, Timeout report);
+    SignOutcome unsentBlock(const SignTarget &to);
+    // How the last wait ended, from the flags it ran on.
+    SignOutcome outcomeOfWait(int waitedMs) const;
+    void reportFailure(const SignTarget &to, const SignOutcome &outcome, Timeout report);
+    // The configured sign as the options name it.
+    SignTarget configuredTarget() const;
+    // Why the last frame did not go out.
+    QString unsentReason() const;
     void replyComplete(const ReplyParser::Frame &frame);
     void parseReplyFrom(const SignLink *source, const QByteArray &bytes);
     // The reply came over another link than the last frame, or names another
@@ -249,6 +259,10 @@ private:
     int m_waitDepth = 0; // waits running, nested ones included
     // The last frame was handed to an open link.
     bool m_lastWritten = false;
+    // Why it was not, with the system's own words for a link's last error.
+    enum class Unsent { Busy, TooLong, NoLink, PortNotOpen, Refused, TimedOut };
+    Unsent m_unsent = Unsent::NoLink;
+    QString m_linkError;
     // The link the last frame went to: only a reply from it answers the frame.
     const SignLink *m_sentTo = nullptr;
     // The address byte of the last frame written.

@@ -195,21 +195,20 @@ TEST_F(MainWindowTest, HiddenGridWithAScheduleClosesWithoutAsking)
     EXPECT_TRUE(asked.isEmpty());
 }
 
-TEST_F(MainWindowTest, ClockTickShowsTimeAndReenablesTheViewPanel)
+// The view panel follows the link hold alone: clock ticks leave it as it is.
+TEST_F(MainWindowTest, ClockTickShowsTimeAndLeavesTheViewPanel)
 {
     TFormMain &m = start();
     Clock::setOverride([] { return QDateTime(QDate(2026, 3, 9), QTime(0, 0)); });
     m.NowTimerTimer();
     EXPECT_EQ(m.statusText(3), QLocale().toString(QDate(2026, 3, 9), QLocale::ShortFormat));
 
-    m.holdBoardView();
-    m.NowTimerTimer();
-    m.NowTimerTimer();
-    EXPECT_FALSE(ctl<QWidget>(m, "PanelView")->isEnabled());
-    m.NowTimerTimer(); // the third tick
-    EXPECT_TRUE(ctl<QWidget>(m, "PanelView")->isEnabled());
-    m.NowTimerTimer(); // the wait is over: nothing changes any more
-    EXPECT_TRUE(ctl<QWidget>(m, "PanelView")->isEnabled());
+    auto *panel = ctl<QWidget>(m, "PanelView");
+    const bool enabled = panel->isEnabled();
+    for (int tick = 0; tick < 4; ++tick) {
+        m.NowTimerTimer();
+        EXPECT_EQ(panel->isEnabled(), enabled);
+    }
 }
 
 TEST_F(MainWindowTest, ClockTickRepaintsTheClockAlone)

@@ -445,7 +445,13 @@ TEST_F(MainWindowFaults, StoredPathsOfAMovedFolderAreFoundInTheUsualPlaces)
     EXPECT_EQ(m.session().setup().LastMultiFile, exeDir + QStringLiteral("Sys/Site.Ssf"));
     EXPECT_EQ(m.session().setup().LastSchName, exeDir + QStringLiteral("Data/Sch/Week.Sch"));
     EXPECT_EQ(m.session().signList().SignCount(), 3);
-    EXPECT_TRUE(asked.isEmpty());
+    // The three signs sit behind one endpoint at address 0: their replies
+    // cannot be told apart, which the load says once, in a box and the log.
+    ASSERT_EQ(asked.size(), 1);
+    EXPECT_TRUE(asked[0].text.contains(QStringLiteral("Lobby and Gate: 127.0.0.1:5000; Lobby and Hall: 127.0.0.1:5000; "
+                                                      "Gate and Hall: 127.0.0.1:5000")))
+        << asked[0].text.toStdString();
+    EXPECT_TRUE(readAll(logFile()).contains("share one line and one address"));
 }
 
 // A list that cannot be found or read is reported with a box, and exit does

@@ -113,7 +113,7 @@ TEST(MainWindowSigns, ClockClosesAnIdleTcpConnection)
         ctl<QTimer>(m, "NowTimer")->stop();
 
         // A frame restarts the idle count; three idle ticks keep the link, the fourth closes it.
-        ASSERT_TRUE(m.session().protocol().SendCommandWait(true, 0, 1, Frames::CMD_POWER));
+        ASSERT_TRUE(m.session().protocol().SendCommandWait(SignTarget::tcp(0), 1, Frames::CMD_POWER));
         ASSERT_TRUE(m.session().links().ClientSocket1().isConnected());
         for (int tick = 0; tick < 3; ++tick)
             m.NowTimerTimer();

@@ -14,6 +14,7 @@
 #include "support/testfiles.h"
 
 #include <QFile>
+#include <QRegularExpression>
 #include <QTemporaryDir>
 #include <gtest/gtest.h>
 
@@ -23,6 +24,31 @@
 inline void PrintTo(const QString &text, std::ostream *os)
 {
     *os << '"' << text.toStdString() << '"';
+}
+
+// A failure line ends with the sign and the outcome: "Failed Power On (Hall
+// (127.0.0.1:5000): no answer in 5 s)". These take it apart.
+inline const QRegularExpression &outcomeTail()
+{
+    static const QRegularExpression tail(QStringLiteral(" \\(([^()]*\\([^()]*\\)): ([^()]*)\\)$"));
+    return tail;
+}
+inline QString withoutOutcome(const QString &line)
+{
+    const QRegularExpressionMatch m = outcomeTail().match(line);
+    return m.hasMatch() ? line.left(m.capturedStart()) : line;
+}
+inline QStringList withoutOutcome(const QStringList &lines)
+{
+    QStringList out;
+    for (const QString &line : lines)
+        out << withoutOutcome(line);
+    return out;
+}
+// The outcome words of such a line ("no answer in 5 s"), empty when it has none.
+inline QString outcomeOf(const QString &line)
+{
+    return outcomeTail().match(line).captured(2);
 }
 
 // Records reports; message boxes answer from boxResults in turn (then the first button).
@@ -94,6 +120,7 @@ public:
         o.ProtocolKind = kind;
         o.Controler1 = setup.Controler1;
         o.ComKind = setup.ComKind;
+        o.ConfiguredLink = SignTarget::configuredSign(setup).link;
         o.Multi = setup.Multi;
         o.DelayRun = setup.DelayRun;
         o.DelayTime = setup.DelayTime;

@@ -1,13 +1,19 @@
 // Two signs on one serial bus: C (address 2) and D (address 3). D misses its
 // wait and answers late, inside the wait for C. A reply counts only for the
 // sign it names: D's answers nothing sent to C, while C answering with its own
-// address, or with one no listed sign has, is still C's answer. Both framings.
+// address, or with one no listed sign has, is still C's answer. Both framings,
+// and the bus named alike or two ways: one sign by the device, the other by a
+// link to it (as a by-id name of an adapter) or by a path that is spelt apart.
 #include "controltesthelpers.h"
 
 #include "control/targetsign.h"
 #include "signlink/frames.h"
 
+#include <QDir>
+#include <QFileInfo>
+#include <QFile>
 #include <QSignalSpy>
+#include <QTemporaryDir>
 
 namespace {
 
@@ -22,19 +28,64 @@ constexpr quint8 UnlistedAddress = 9;
 // D's answer comes after its own wait of five seconds, inside C's.
 constexpr int LateMs = 8000;
 
+// How D's record names the bus C's record names by the device itself.
+enum class Spelling { Same, Link, ByIdLink, DotPath };
+constexpr Spelling Spellings[] = {Spelling::Same, Spelling::Link, Spelling::ByIdLink, Spelling::DotPath};
+
+std::string spellingName(Spelling s)
+{
+    switch (s) {
+    case Spelling::Same:
+        return "same path";
+    case Spelling::Link:
+        return "link";
+    case Spelling::ByIdLink:
+        return "by-id link";
+    case Spelling::DotPath:
+        return "dotted path";
+    }
+    return {};
+}
+
 class BusReplies : public ::testing::TestWithParam<int>
 {
 protected:
     void SetUp() override { fresh(); }
 
-    // A new bus for each case of a table.
-    void fresh()
+    // D's name for the bus.
+    QString spelt(Spelling s)
     {
+        ControlHarness &h = *harness;
+        const QString device = h.ptyPath;
+        QString link;
+        switch (s) {
+        case Spelling::Same:
+            return device;
+        case Spelling::DotPath:
+            return QFileInfo(device).path() + QStringLiteral("/./") + QFileInfo(device).fileName();
+        case Spelling::Link:
+            link = links.filePath(QStringLiteral("tty0"));
+            break;
+        case Spelling::ByIdLink:
+            EXPECT_TRUE(QDir(links.path()).mkpath(QStringLiteral("by-id")));
+            link = links.filePath(QStringLiteral("by-id/usb-A-p0"));
+            break;
+        }
+        EXPECT_TRUE(QFile::link(device, link));
+        return link;
+    }
+
+    // A new bus for each case of a table.
+    void fresh(Spelling spelling = Spelling::Same)
+    {
+        QDir(links.path()).removeRecursively();
+        QDir().mkpath(links.path());
         harness = std::make_unique<ControlHarness>();
         ControlHarness &h = *harness;
         h.start(GetParam());
-        h.useSigns({h.serialSign(QStringLiteral("Csign"), QStringLiteral("SignBoard03")),
-                    h.serialSign(QStringLiteral("Dsign"), QStringLiteral("SignBoard04"))});
+        _STSignBoard d = h.serialSign(QStringLiteral("Dsign"), QStringLiteral("SignBoard04"));
+        d.ComIP = spelt(spelling);
+        h.useSigns({h.serialSign(QStringLiteral("Csign"), QStringLiteral("SignBoard03")), d});
         SimSign::Fault late;
         late.kind = SimSign::Fault::Late;
         late.delayMs = LateMs;
@@ -72,7 +123,7 @@ protected:
         SignTarget d;
         ASSERT_TRUE(targets.choose(1, d));
         ASSERT_TRUE(targets.connect(d, false));
-        ASSERT_FALSE(h.protocol.SendCommandWait(false, AddressD, 1, CMD_POWER));
+        ASSERT_FALSE(h.protocol.SendCommandWait(SignTarget::serial(AddressD), 1, CMD_POWER));
         SignTarget c;
         ASSERT_TRUE(targets.choose(0, c));
         ASSERT_EQ(c.address, AddressC);
@@ -89,6 +140,8 @@ protected:
     }
 
     std::unique_ptr<ControlHarness> harness;
+    // Short, for the record's 30 characters of port name.
+    QTemporaryDir links{QStringLiteral("/tmp/lb-XXXXXX")};
 };
 
 } // namespace
@@ -108,9 +161,10 @@ TEST_P(BusReplies, PowerOnToASilentSignIsNotAnsweredByTheLateOneBesideIt)
         {"unlisted address", CAnswer::UnlistedAddress, {"A@3", "A@2", "E@2"},
          QStringLiteral("Csign : 전광판 전원을 켰습니다.")},
     };
+    for (const Spelling spelling : Spellings)
     for (const auto &row : rows) {
-        SCOPED_TRACE(row.name);
-        fresh();
+        SCOPED_TRACE(row.name + (" / D by " + spellingName(spelling)));
+        fresh(spelling);
         ControlHarness &h = *harness;
         answerC(row.c, CMD_POWER);
         answerC(row.c, CMD_DISPLAY);
@@ -118,7 +172,12 @@ TEST_P(BusReplies, PowerOnToASilentSignIsNotAnsweredByTheLateOneBesideIt)
         h.control->PowerLEDOn(0);
         h.time.settle();
         EXPECT_EQ(frames(), row.frames);
-        EXPECT_EQ(h.reporter.ownLogs(), (QStringList{QStringLiteral("Dsign : 전광판 전원 켜기 실패"), row.logC}));
+        EXPECT_EQ(withoutOutcome(h.reporter.ownLogs()),
+                  (QStringList{QStringLiteral("Dsign : 전광판 전원 켜기 실패"), row.logC}));
+        // C's failure is its own silence, said as such.
+        if (row.c == CAnswer::Silent) {
+            EXPECT_EQ(outcomeOf(h.reporter.ownLogs().value(1)), QStringLiteral("no answer in 5 s"));
+        }
         const bool acked = h.reporter.statuses.contains(QStringLiteral("1:[ACK][65] ") + h.language.message(7));
         EXPECT_EQ(acked, row.c != CAnswer::Silent);
         EXPECT_TRUE(h.reporter.boxes.isEmpty());
@@ -133,51 +192,54 @@ TEST_P(BusReplies, EveryWaitTakesOnlyTheNamedSignsAnswer)
     const struct Op {
         const char *name;
         quint8 command;
-        std::function<bool(ControlHarness &)> send;
+        std::function<SignOutcome(ControlHarness &)> send;
     } ops[] = {
-        {"command", CMD_RESET, [](ControlHarness &x) { return x.protocol.SendCommandWait(false, AddressC, 0, CMD_RESET); }},
+        {"command", CMD_RESET, [](ControlHarness &x) { return x.protocol.SendCommandWait(SignTarget::serial(AddressC), 0, CMD_RESET); }},
         {"board view's question", CMD_UPLOAD,
-         [](ControlHarness &x) { return x.protocol.SendCommandWait(false, AddressC, 0, CMD_UPLOAD); }},
+         [](ControlHarness &x) { return x.protocol.SendCommandWait(SignTarget::serial(AddressC), 0, CMD_UPLOAD); }},
         {"data", CMD_BRIGHT,
          [&block](ControlHarness &x) {
-             return x.protocol.SendDataWait(false, AddressC, block, 13, CMD_BRIGHT, false);
+             return x.protocol.SendDataWait(SignTarget::serial(AddressC), block, 13, CMD_BRIGHT, false);
          }},
         {"block", CMD_DATA,
-         [&block](ControlHarness &x) { return x.protocol.SendBlockWait(false, AddressC, CMD_DATA, block, 1, 0, 0, 0); }},
+         [&block](ControlHarness &x) { return x.protocol.SendBlockWait(SignTarget::serial(AddressC), CMD_DATA, block, 1, 0, 0, 0); }},
         {"movie block", CMD_NORMAL_MSG_DATA,
          [&block](ControlHarness &x) {
-             return x.protocol.SendBlockWait(false, AddressC, CMD_NORMAL_MSG_DATA, block, 1, 1, 0, 0);
+             return x.protocol.SendBlockWait(SignTarget::serial(AddressC), CMD_NORMAL_MSG_DATA, block, 1, 1, 0, 0);
          }},
         {"schedule block", CMD_SCHEDULE,
          [&block](ControlHarness &x) {
-             return x.protocol.SendScheduleBlockWait(false, AddressC, CMD_SCHEDULE, block, 100, 0);
+             return x.protocol.SendScheduleBlockWait(SignTarget::serial(AddressC), CMD_SCHEDULE, block, 100, 0);
          }},
         {"text", CMD_NORMAL_MSG,
          [](ControlHarness &x) {
              x.protocol.NormMsgHeader.Command = CMD_NORMAL_MSG;
-             return x.protocol.SendTextMessageWait(false, AddressC, 0, 4, false);
+             return x.protocol.SendTextMessageWait(SignTarget::serial(AddressC), 0, 4, false);
          }},
         {"information data", CMD_INFO_DATA,
-         [&block](ControlHarness &x) { return x.protocol.SendInfoDataWait(false, AddressC, block, 49); }},
+         [&block](ControlHarness &x) { return x.protocol.SendInfoDataWait(SignTarget::serial(AddressC), block, 49); }},
         {"colour table", CMD_DATA,
-         [](ControlHarness &x) { return x.protocol.SendRecordWait(false, AddressC, CMD_DATA, 7, 0, 1); }},
+         [](ControlHarness &x) { return x.protocol.SendRecordWait(SignTarget::serial(AddressC), CMD_DATA, 7, 0, 1); }},
         {"frame with check byte", CMD_WARNING,
          [&block](ControlHarness &x) {
              return x.protocol.SendFrameWait(
-                 false, frameWithCheckByte(x.kind, AddressC, CMD_WARNING, block.left(6)), false);
+                 SignTarget::serial(AddressC), frameWithCheckByte(x.kind, AddressC, CMD_WARNING, block.left(6)), false);
          }},
     };
+    for (const Spelling spelling : Spellings)
     for (const Op &op : ops) {
         for (const CAnswer c : {CAnswer::Silent, CAnswer::OwnAddress, CAnswer::UnlistedAddress}) {
-            SCOPED_TRACE(std::string(op.name) + " / C answer " + std::to_string(int(c)));
-            fresh();
+            SCOPED_TRACE(std::string(op.name) + " / C answer " + std::to_string(int(c)) + " / D by "
+                         + spellingName(spelling));
+            fresh(spelling);
             ControlHarness &h = *harness;
             h.protocol.BoardViewDown = true;
             answerC(c, op.command);
             QSignalSpy moved(&h.protocol, &SignProtocol::boardViewReply);
             askDThenConnectC();
             h.sign.setExpectCheckByte(op.command == CMD_WARNING);
-            EXPECT_EQ(op.send(h), c != CAnswer::Silent);
+            // C's silence is C's: no answer, not D's late one.
+            EXPECT_EQ(op.send(h).kind(), c != CAnswer::Silent ? SignOutcome::Kind::Sent : SignOutcome::Kind::NoAnswer);
             h.time.settle();
             // D's late board status moves no preview; C's own does.
             EXPECT_EQ(moved.count(), op.command == CMD_UPLOAD && c != CAnswer::Silent ? 1 : 0);
@@ -201,8 +263,8 @@ TEST_P(BusReplies, SingleSignModeTakesAnyAddress)
     answerC(CAnswer::Silent, CMD_POWER);
     // The frame to D is sent while a single sign is configured: its late
     // answer is the only one there is, and counts.
-    ASSERT_FALSE(h.protocol.SendCommandWait(false, AddressD, 1, CMD_POWER));
-    EXPECT_TRUE(h.protocol.SendCommandWait(false, AddressC, 1, CMD_POWER));
+    ASSERT_FALSE(h.protocol.SendCommandWait(SignTarget::serial(AddressD), 1, CMD_POWER));
+    EXPECT_TRUE(h.protocol.SendCommandWait(SignTarget::serial(AddressC), 1, CMD_POWER));
 }
 
 INSTANTIATE_TEST_SUITE_P(BothFramings, BusReplies, ::testing::Values(0, 1),
@@ -226,6 +288,6 @@ TEST(BusRepliesTcp, ReplyNamingTheListedSignOnTheSameHostAndPortAnswersNothingEl
         TargetSign targets(h.setup, h.signs, *h.links, h.reporter, h.language);
         SignTarget configured;
         ASSERT_TRUE(targets.connectConfigured(configured));
-        EXPECT_EQ(h.protocol.SendCommandWait(true, configured.address, 1, CMD_POWER), !listedAnswers);
+        EXPECT_EQ(bool(h.protocol.SendCommandWait(configured, 1, CMD_POWER)), !listedAnswers);
     }
 }

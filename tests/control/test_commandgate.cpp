@@ -190,7 +190,7 @@ protected:
             if (index != 0 && waitingCommandRunning)
                 ++jobsBeforeFirstEnded;
             if (target.connect(t, false))
-                h.protocol.SendDataWait(t.isLan, t.address, QByteArray(1, '\x7'), 1, Frames::CMD_INFO_DATA, false);
+                h.protocol.SendDataWait(t, QByteArray(1, '\x7'), 1, Frames::CMD_INFO_DATA, false);
             if (index == 0)
                 waitingCommandRunning = false;
         });
@@ -354,7 +354,7 @@ TEST(CommandGateReplies, LateAnswerOnTheOtherLinkAnswersNothing)
     h.control->PowerLEDOn(1);
     h.time.settle();
 
-    EXPECT_EQ(h.reporter.ownLogs(), (QStringList{QStringLiteral("Serial S : 전광판 전원 켜기 실패"),
+    EXPECT_EQ(withoutOutcome(h.reporter.ownLogs()), (QStringList{QStringLiteral("Serial S : 전광판 전원 켜기 실패"),
                                                  QStringLiteral("Sign B : 전광판 전원 켜기 실패")}));
     ASSERT_EQ(signB.frames().size(), 1); // the power command, and no display command after it
     EXPECT_EQ(signB.frames().at(0).command, Frames::CMD_POWER);
@@ -374,10 +374,10 @@ TEST(CommandGateReplies, SendFromInsideAWaitWritesNothing)
     qint64 innerTook = -1;
     h.time.callAfter(1000, nullptr, [&] {
         const qint64 t0 = h.time.nowMs();
-        inner = h.protocol.SendCommandWait(true, 5, 0, Frames::CMD_RESET);
+        inner = bool(h.protocol.SendCommandWait(SignTarget::tcp(5), 0, Frames::CMD_RESET));
         innerTook = h.time.nowMs() - t0;
     });
-    EXPECT_TRUE(h.protocol.SendCommandWait(true, 5, 1, Frames::CMD_POWER));
+    EXPECT_TRUE(h.protocol.SendCommandWait(SignTarget::tcp(5), 1, Frames::CMD_POWER));
     h.time.settle();
     EXPECT_FALSE(inner);
     EXPECT_EQ(innerTook, 0);

@@ -2229,7 +2229,7 @@ TEST(FeedFilesBackup, NamesAndReplaces)
 // ------------------------------------------------------------ per-sign outcomes
 
 // Multi-sign mode: each feed that serves every sign of the list logs one line
-// per sign: taken, refused, or not reached and why.
+// per sign: taken, refused, silent (no answer), or not reached and why.
 TEST(FeedsInMultiSignMode, EachSignGetsALineOfItsOutcome)
 {
     const struct {
@@ -2237,18 +2237,24 @@ TEST(FeedsInMultiSignMode, EachSignGetsALineOfItsOutcome)
         int command;
         const char *sent;
         const char *refused;
+        const char *silent;
     } cases[] = {
-        {"data server", 'U', "서버 데이터 전송 성공", "서버 데이터 전송 실패 (refused by the sign)"},
-        {"data file", 'U', "Success Transfer Server Data", "Failed Transfer Server Data (refused by the sign)"},
-        {"colour button", 'V', "Colour table sent", "Colour table not sent (refused by the sign)"},
+        {"data server", 'U', "서버 데이터 전송 성공", "서버 데이터 전송 실패 (refused by the sign)",
+         "서버 데이터 전송 실패 (no answer in 5 s)"},
+        {"data file", 'U', "Success Transfer Server Data", "Failed Transfer Server Data (refused by the sign)",
+         "Failed Transfer Server Data (no answer in 5 s)"},
+        {"colour button", 'V', "Colour table sent", "Colour table not sent (refused by the sign)",
+         "Colour table not sent (no answer in 5 s)"},
     };
     for (const auto &c : cases) {
         SCOPED_TRACE(c.feed);
         FeedHarness h;
         h.startFeeds(0);
         h.useSigns({h.tcpSign(QStringLiteral("Nak")), h.unreachableTcpSign(QStringLiteral("Dead")),
-                    h.serialSign(QStringLiteral("Odd"), QStringLiteral("SignBoardXY")), h.tcpSign(QStringLiteral("Hall"))});
+                    h.serialSign(QStringLiteral("Odd"), QStringLiteral("SignBoardXY")), h.tcpSign(QStringLiteral("Mute")),
+                    h.tcpSign(QStringLiteral("Hall"))});
         h.sign.addFault({SimSign::Fault::ReplyCode, 1, c.command, 0x15, 0, {}});
+        h.sign.addFault({SimSign::Fault::NoReply, 1, c.command, 0, 0, {}});
         const QString feed = QString::fromLatin1(c.feed);
         QTcpServer server;
         std::unique_ptr<DataServerFeed> dataServer;
@@ -2262,7 +2268,7 @@ TEST(FeedsInMultiSignMode, EachSignGetsALineOfItsOutcome)
             // The reply says the same: only the last sign took the line.
             const QByteArray good = CodePage::toCp949(ServerLine::slotGood());
             const QByteArray bad = CodePage::toCp949(ServerLine::slotBad());
-            QByteArray expected = "STX!01" + bad + "02" + bad + "03" + bad + "04" + good + "050607080910\n";
+            QByteArray expected = "STX!01" + bad + "02" + bad + "03" + bad + "04" + bad + "05" + good + "0607080910\n";
             expected.append(66 - expected.size(), '\0');
             EXPECT_EQ(client.replies().first(), expected);
         } else if (feed == QLatin1String("data file")) {
@@ -2280,13 +2286,14 @@ TEST(FeedsInMultiSignMode, EachSignGetsALineOfItsOutcome)
             ASSERT_EQ(production.SendFormClick(), ProductionData::FileResult::Ok);
         }
         QStringList lines;
-        for (const char *sign : {"Nak : ", "Dead : ", "Odd : ", "Hall : "})
+        for (const char *sign : {"Nak : ", "Dead : ", "Odd : ", "Mute : ", "Hall : "})
             lines += h.logsOf(QString::fromLatin1(sign));
-        ASSERT_EQ(lines.size(), 4) << lines.join(QLatin1Char('\n')).toStdString();
+        ASSERT_EQ(lines.size(), 5) << lines.join(QLatin1Char('\n')).toStdString();
         EXPECT_EQ(lines[0], QStringLiteral("Nak : ") + QString::fromUtf8(c.refused));
         EXPECT_TRUE(lines[1].startsWith(QStringLiteral("Dead : Failed connect Board ("))) << lines[1].toStdString();
         EXPECT_EQ(lines[2], QStringLiteral("Odd : Failed connect Board (Wrong signboard setup format.)"));
-        EXPECT_EQ(lines[3], QStringLiteral("Hall : ") + QString::fromUtf8(c.sent));
+        EXPECT_EQ(lines[3], QStringLiteral("Mute : ") + QString::fromUtf8(c.silent));
+        EXPECT_EQ(lines[4], QStringLiteral("Hall : ") + QString::fromUtf8(c.sent));
     }
 }
 

@@ -6,6 +6,7 @@
 #include "signlink/seriallink.h"
 
 #include <QSignalSpy>
+#include <QTcpServer>
 
 #include <functional>
 
@@ -178,7 +179,7 @@ TEST_P(Control, NoReplyAtEachStepOfTheChains)
     const Row rows[] = {
         {"power on, A", 'A', [](ControlHarness &c) { c.control->PowerLEDOn(-1); }, "A", {"Failed Power On"}, 1},
         {"power on, E", 'E', [](ControlHarness &c) { c.control->PowerLEDOn(-1); }, "AE", {"Power On"}, 1},
-        {"power off, E", 'E', [](ControlHarness &c) { c.control->PowerLEDOff(-1); }, "E", {}, 1},
+        {"power off, E", 'E', [](ControlHarness &c) { c.control->PowerLEDOff(-1); }, "E", {"Failed Power Off"}, 1},
         {"power off, B", 'B', [](ControlHarness &c) { c.control->PowerLEDOff(-1); }, "EBA", {"Power Off"}, 1},
         {"power off, A", 'A', [](ControlHarness &c) { c.control->PowerLEDOff(-1); }, "EBA", {"Failed Power Off"}, 1},
         {"time sync", 'G', [](ControlHarness &c) { c.control->SyncLED(-1); }, "G", {"Failed setup Time"}, 0},
@@ -205,7 +206,7 @@ TEST_P(Control, NoReplyAtEachStepOfTheChains)
         for (const SimSign::Frame &f : h.sign.frames())
             commands.append(char(f.command));
         EXPECT_EQ(commands, r.commands);
-        EXPECT_EQ(h.reporter.logs, r.logs);
+        EXPECT_EQ(withoutOutcome(h.reporter.logs), r.logs);
         EXPECT_EQ(h.reporter.boxes.size(), r.boxes);
     }
     // The board size is taken over whatever the sign said.
@@ -297,8 +298,11 @@ TEST_P(Control, RefusalAtEachStepOfEachChainChangesNothing)
             for (const SimSign::Frame &f : h.sign.frames())
                 sent.append(char(f.command));
             EXPECT_EQ(sent, r.chain.left(step + 1)); // nothing after the refusal
-            const QString line = QString::fromLatin1(r.failure) + QStringLiteral(" (refused by the sign)");
-            EXPECT_EQ(h.reporter.logs, QStringList{line});
+            // The failure, then the sign and why: it refused.
+            ASSERT_EQ(h.reporter.logs.size(), 1);
+            const QString line = h.reporter.logs.first();
+            EXPECT_EQ(withoutOutcome(line), QString::fromLatin1(r.failure));
+            EXPECT_EQ(outcomeOf(line), QStringLiteral("refused by the sign"));
             EXPECT_TRUE(h.reporter.statuses.contains(QStringLiteral("1:") + line)) << h.reporter.statuses.join('|').toStdString();
             EXPECT_EQ(storedState(h.setup), before);
             EXPECT_EQ(h.fileBytes(h.paramPath), param);
@@ -308,6 +312,54 @@ TEST_P(Control, RefusalAtEachStepOfEachChainChangesNothing)
 
 // A parameter block that cannot be written is named, with the reason, in
 // the log and the status bar.
+// A port that refuses and a sign that is silent fail alike on the wire, but
+// the box, the status bar and the log say which sign and why, in the language
+// in use: the box keeps its own text first.
+TEST_P(Control, FailedCommandSaysWhichSignAndWhy)
+{
+    QTcpServer closed;
+    ASSERT_TRUE(closed.listen(QHostAddress::LocalHost, 0));
+    const quint16 deadPort = closed.serverPort();
+    closed.close();
+    const struct {
+        const char *name;
+        bool korean;
+        bool refusing;
+        QString why;
+    } rows[] = {
+        {"refused, English", false, true, QStringLiteral("the connection was refused")},
+        {"silent, English", false, false, QStringLiteral("no answer in 5 s")},
+        {"refused, Korean", true, true, QStringLiteral("연결이 거부됨")},
+        {"silent, Korean", true, false, QStringLiteral("5초 안에 응답 없음")},
+    };
+    for (const auto &row : rows) {
+        SCOPED_TRACE(row.name);
+        clear();
+        h.language.loadBuiltIn(row.korean, QStringLiteral("1.0.0.0"));
+        h.protocol.setLanguage(&h.language);
+        const quint16 port = row.refusing ? deadPort : h.port;
+        h.setup.IPPort = port;
+        h.syncOptions();
+        h.links->ConnectSign(SignLinkTarget::configuredSign(h.setup), false);
+        if (!row.refusing)
+            noReplyTo('A');
+        h.reporter.clear();
+        h.control->PowerLEDOn(-1);
+        const QString sign = row.korean ? QStringLiteral("전광판 (127.0.0.1:%1의 주소 5)").arg(port)
+                                        : QStringLiteral("The sign (address 5 at 127.0.0.1:%1)").arg(port);
+        const QString line = sign + QStringLiteral(": ") + row.why;
+        ASSERT_EQ(h.reporter.boxes.size(), 1);
+        const QString box = h.reporter.boxes.first().text;
+        EXPECT_TRUE(box.startsWith(QStringLiteral("\r\n") + h.language.message(44) + QStringLiteral("\r\n") + line))
+            << box.toStdString();
+        ASSERT_EQ(h.reporter.logs.size(), 1);
+        EXPECT_TRUE(h.reporter.logs.first().startsWith(h.language.logMessage(8) + QStringLiteral(" (") + line))
+            << h.reporter.logs.first().toStdString();
+        EXPECT_EQ(h.reporter.statuses.last(), QStringLiteral("1:") + h.reporter.logs.first());
+    }
+    h.language.loadBuiltIn(false, QStringLiteral("1.0.0.0"));
+}
+
 TEST_P(Control, FailedParameterBlockWriteNamesTheFile)
 {
     h.paramPath = h.dir.filePath(QStringLiteral("no-folder/PARAM000.LMX"));
@@ -324,8 +376,9 @@ TEST_P(Control, FailedTimeSyncShowsInTheStatusBar)
 {
     noReplyTo('G');
     h.control->SyncLED(-1);
-    EXPECT_EQ(h.reporter.logs, QStringList{"Failed setup Time"});
-    EXPECT_EQ(h.reporter.statuses.last(), QStringLiteral("1:Failed setup Time"));
+    EXPECT_EQ(withoutOutcome(h.reporter.logs), QStringList{"Failed setup Time"});
+    EXPECT_EQ(outcomeOf(h.reporter.logs.value(0)), QStringLiteral("no answer in 3 s"));
+    EXPECT_EQ(h.reporter.statuses.last(), QStringLiteral("1:") + h.reporter.logs.value(0));
 }
 
 TEST_P(Control, DelayRunTimeSyncCountsOnlyARealReply)
@@ -335,7 +388,7 @@ TEST_P(Control, DelayRunTimeSyncCountsOnlyARealReply)
     h.syncOptions();
     noReplyTo('G');
     h.control->SyncLED(-1);
-    EXPECT_EQ(h.reporter.logs, QStringList{"Failed setup Time"});
+    EXPECT_EQ(withoutOutcome(h.reporter.logs), QStringList{"Failed setup Time"});
     clear();
     h.control->SyncLED(-1);
     EXPECT_EQ(h.reporter.logs, QStringList{"Success setup Time"});
@@ -362,7 +415,7 @@ TEST_P(Control, BrightnessPatchesTheParameterBlockWhateverTheSignSaid)
     in.effectSpeed = QStringLiteral("7 ");
     noReplyTo('D');
     EXPECT_TRUE(h.control->ApplyBright(-1, in));
-    EXPECT_EQ(h.reporter.logs, QStringList{"Failed setup Bright"});
+    EXPECT_EQ(withoutOutcome(h.reporter.logs), QStringList{"Failed setup Bright"});
     QByteArray expected = old;
     expected.replace(13, 13, hex("05 64 c8 ff 06 10 18 22 00 01 02 03 04"));
     EXPECT_EQ(h.fileBytes(h.paramPath), expected);
@@ -407,7 +460,7 @@ TEST_P(Control, OnOffTimesKeepTheWeekMaskOnlyWhenAnswered)
     EXPECT_FALSE(h.control->SendOnOffTime(-1, 0x60));
     EXPECT_EQ(h.setup.OnOffWeekMask, 0);
     EXPECT_EQ(h.fileBytes(h.paramPath), old);
-    EXPECT_EQ(h.reporter.logs, QStringList{"Failed On/Off Time Seting"});
+    EXPECT_EQ(withoutOutcome(h.reporter.logs), QStringList{"Failed On/Off Time Seting"});
 
     clear();
     EXPECT_TRUE(h.control->SendOnOffTime(-1, 0x60));
@@ -636,8 +689,9 @@ TEST_P(Control, StatusBarSpeaksOfTheLastCommand)
         clear();
         noReplyTo(c.name[0] == 'a' ? 'C' : 'E');
         c.run();
-        const QString line = c.failure + QStringLiteral(" (no answer)");
-        EXPECT_EQ(h.reporter.ownLogs(), QStringList{line});
+        const QString line = h.reporter.ownLogs().value(0);
+        EXPECT_EQ(withoutOutcome(h.reporter.ownLogs()), QStringList{c.failure});
+        EXPECT_EQ(outcomeOf(line), QStringLiteral("no answer in 5 s"));
         EXPECT_EQ(h.reporter.statuses.last(), QStringLiteral("1:") + line);
         EXPECT_TRUE(h.reporter.boxes.isEmpty());
     }
@@ -668,7 +722,8 @@ TEST_P(Control, MultiSignTargeting)
     noReplyTo('E');
     h.control->PowerLEDOff(1);
     EXPECT_EQ(h.sign.frames().size(), 1);
-    EXPECT_EQ(h.reporter.ownLogs(), QStringList{QStringLiteral("Hall : 전광판 전원을 끄기 실패")});
+    EXPECT_EQ(withoutOutcome(h.reporter.ownLogs()), QStringList{QStringLiteral("Hall : 전광판 전원을 끄기 실패")});
+    EXPECT_EQ(outcomeOf(h.reporter.ownLogs().value(0)), QStringLiteral("no answer in 5 s"));
     EXPECT_TRUE(h.reporter.boxes.isEmpty());
 
     // A BoardNo without a number, or no sign chosen: a box, nothing sent.

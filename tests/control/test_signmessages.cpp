@@ -367,8 +367,9 @@ TEST_P(SignMessages, RefusedTextAndInfoPagesKeepNothing)
     EXPECT_FALSE(text.sendText(in));
     EXPECT_EQ(h.framesHex().size(), 1);
     EXPECT_EQ(h.setup.EntData, QStringLiteral("OLD"));
-    const QString refusedText = QStringLiteral("Failed send of the emergency text (refused by the sign)");
-    EXPECT_EQ(h.reporter.ownLogs(), QStringList{refusedText});
+    const QString refusedText = h.reporter.ownLogs().value(0);
+    EXPECT_EQ(withoutOutcome(h.reporter.ownLogs()), QStringList{QStringLiteral("Failed send of the emergency text")});
+    EXPECT_EQ(outcomeOf(refusedText), QStringLiteral("refused by the sign"));
     EXPECT_TRUE(h.reporter.statuses.contains(QStringLiteral("1:") + refusedText));
 
     h.reporter.clear();
@@ -386,7 +387,8 @@ TEST_P(SignMessages, RefusedTextAndInfoPagesKeepNothing)
     EXPECT_EQ(kept[0].Count1, 77);
     EXPECT_EQ(h.fileBytes(file), QByteArray("old"));
     EXPECT_FALSE(h.setup.MsgInfo[2].MICheck);
-    EXPECT_EQ(h.reporter.ownLogs(), QStringList{h.language.logMessage(3) + QStringLiteral(" (refused by the sign)")});
+    EXPECT_EQ(withoutOutcome(h.reporter.ownLogs()), QStringList{h.language.logMessage(3)});
+    EXPECT_EQ(outcomeOf(h.reporter.ownLogs().value(0)), QStringLiteral("refused by the sign"));
 }
 
 // Characters the sign's code page lacks are named, and the text goes only

@@ -137,6 +137,8 @@ TEST_F(SignRouting, SilentConfiguredSignIsLoggedInMultiSignMode)
     configured.addFault({SimSign::Fault::NoReply, 1, Frames::CMD_EMERGENCY_MSG, 0x15, 0, {}});
     EXPECT_FALSE(emergency->sendText(text()));
     EXPECT_EQ(take(configured), QStringList{QStringLiteral("T@5 0")});
-    EXPECT_EQ(h.reporter.ownLogs(),
-              QStringList{QStringLiteral("Failed send of the emergency text (The configured sign does not answer.)")});
+    // Which sign (the configured one, by its address and endpoint) and why.
+    EXPECT_EQ(withoutOutcome(h.reporter.ownLogs()), QStringList{QStringLiteral("Failed send of the emergency text")});
+    EXPECT_TRUE(h.reporter.ownLogs().value(0).contains(QStringLiteral("(The sign (address 5 at 127.0.0.1:")));
+    EXPECT_EQ(outcomeOf(h.reporter.ownLogs().value(0)), QStringLiteral("no answer in 5 s"));
 }

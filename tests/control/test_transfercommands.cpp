@@ -247,7 +247,7 @@ TEST_F(TransferCommandsTest, FailedStartsSendNothingMoreAndAreLogged)
     EXPECT_FALSE(run().has_value());
     EXPECT_EQ(order(), QStringLiteral("E2"));
     EXPECT_EQ(h.reporter.boxes.size(), 1);
-    EXPECT_EQ(h.reporter.ownLogs(), QStringList{QStringLiteral("Test Board1 : Lumor.Sch Failed transfer schedule. (no answer)")});
+    EXPECT_EQ(h.reporter.ownLogs(), QStringList{QStringLiteral("Test Board1 : Lumor.Sch Failed transfer schedule. (no answer in 5 s)")});
 
     // A transfer whose closing command is refused is not noted as the sign's schedule.
     h.sign.addFault({SimSign::Fault::ReplyCode, 1, 'E', 0x15, 0, {}}, 1);

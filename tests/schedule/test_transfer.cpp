@@ -131,7 +131,7 @@ protected:
             ASSERT_TRUE(serial.open());
             protocol.setSerialLink(&serial);
         }
-        isLan = tcp;
+        overTcp = tcp;
         setup.PacketKind = packetKind;
         ProtocolOptions o = protocol.options();
         o.ProtocolKind = protocolKind;
@@ -176,7 +176,7 @@ protected:
         return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();
     }
 
-    SignDataTransfer::Result run() { return transfer.TransferSignData(isLan, 3, QString()); }
+    SignDataTransfer::Result run() { return transfer.TransferSignData(overTcp ? SignTarget::tcp(3) : SignTarget::serial(3), QString()); }
 
     // Frames of one command the sign took.
     QList<SimSign::Frame> framesOf(char command) const
@@ -216,7 +216,7 @@ protected:
     SerialLink serial;
     SignProtocol protocol;
     SignDataTransfer transfer{schedule, protocol};
-    bool isLan = true;
+    bool overTcp = true;
     QByteArray movieA;
     QByteArray movieB;
 };
@@ -339,7 +339,7 @@ TEST_F(TransferTest, BlockDroppedFourTimesFailsWithBoxAndLogLine)
     EXPECT_EQ(reporter.boxes.first().text, QStringLiteral("\r\nFailed transfer schedule.\r\n"));
     ASSERT_EQ(reporter.logs.size(), 1);
     EXPECT_EQ(reporter.logs.first(),
-              QStringLiteral("Lumor.Sch Failed transfer schedule. (ScheduleFile Data, block 0: no answer)"));
+              QStringLiteral("Lumor.Sch Failed transfer schedule. (ScheduleFile Data, block 0: no answer in 5 s)"));
     EXPECT_TRUE(reporter.statuses.contains(QStringLiteral("3 / 3 재전송중입니다.")));
     // Only a complete transfer lets go of the records.
     EXPECT_EQ(schedule.SchItemCount, 5);
@@ -607,12 +607,12 @@ TEST(TransferSerialWindow, ReplyWindowStartsAfterTheFramesWireTime)
     // the window starts when the frame is out.
     sign.addFault({SimSign::Fault::Late, 1, 'W', 0, 7000, {}});
     qint64 t0 = time.nowMs();
-    EXPECT_TRUE(protocol.SendBlockWait(false, 0, Frames::CMD_NORMAL_MSG_DATA, QByteArray(1024, '\x55'), 1, 1, 0, 0));
+    EXPECT_TRUE(protocol.SendBlockWait(SignTarget::serial(0), Frames::CMD_NORMAL_MSG_DATA, QByteArray(1024, '\x55'), 1, 1, 0, 0));
     EXPECT_EQ(time.nowMs() - t0, 7000);
     // Unanswered, the block waits its wire time and the five seconds.
     sign.addFault({SimSign::Fault::NoReply, 1, -1, 0, 0, {}});
     t0 = time.nowMs();
-    EXPECT_FALSE(protocol.SendBlockWait(false, 0, Frames::CMD_NORMAL_MSG_DATA, QByteArray(1024, '\x55'), 1, 1, 0, 0));
+    EXPECT_FALSE(protocol.SendBlockWait(SignTarget::serial(0), Frames::CMD_NORMAL_MSG_DATA, QByteArray(1024, '\x55'), 1, 1, 0, 0));
     EXPECT_EQ(time.nowMs() - t0, 5000 + 8660);
 }
 
@@ -632,8 +632,11 @@ TEST_F(TransferTest, SignGoneMidTransferEndsAsFailed)
     EXPECT_EQ(r.stage, SignDataTransfer::Stage::Frame);
     EXPECT_EQ(r.block, 1);
     EXPECT_EQ(reporter.boxes.size(), 1);
-    EXPECT_EQ(reporter.logs.last(),
-              QStringLiteral("Lumor.Sch Failed transfer schedule. (FrameFile Data, block 1: no answer)"));
+    // The blocks never left: the line says the sign was not reached, and why.
+    EXPECT_TRUE(reporter.logs.last().startsWith(
+        QStringLiteral("Lumor.Sch Failed transfer schedule. (FrameFile Data, block 1: ")))
+        << reporter.logs.last().toStdString();
+    EXPECT_FALSE(reporter.logs.last().contains(QStringLiteral("no answer"))) << reporter.logs.last().toStdString();
     // No five-second windows for blocks that never left: the pauses and at
     // most the first window and the connects.
     EXPECT_LT(time.nowMs() - t0, 1000 + 6000 + 5000 + 4 * 1000);

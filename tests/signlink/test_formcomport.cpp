@@ -202,7 +202,7 @@ TEST_F(ComPortDialog, SerialApplyOverPtyAndTypedRate)
     EXPECT_EQ(setup.DTR1, 2);
     EXPECT_EQ(setup.RTS1, 0);
     EXPECT_FALSE(setup.ComKind);
-    EXPECT_TRUE(p.SendCommandWait(false, 0, 0, Frames::CMD_RESET));
+    EXPECT_TRUE(p.SendCommandWait(SignTarget::serial(0), 0, Frames::CMD_RESET));
 
     d.BPortClose->click();
     EXPECT_FALSE(links->ComPort1().isOpen());

@@ -44,7 +44,7 @@ public:
     QStringList ports{QStringLiteral("ttyS1"), QStringLiteral("ttyS0")};
 
     struct Sent {
-        bool isLan;
+        bool overTcp;
         quint8 address;
         QByteArray data;
         Frames::Command command;
@@ -73,10 +73,10 @@ public:
         return onConnect(target);
     }
     void clearCancelFlag() override { ++cancelClears; }
-    bool sendDataWait(bool isLan, quint8 address, const QByteArray &data, Frames::Command command) override
+    SignOutcome sendDataWait(const SignTarget &to, const QByteArray &data, Frames::Command command) override
     {
-        sends << Sent{isLan, address, data, command};
-        return onSend(sends.last());
+        sends << Sent{to.overTcp(), to.address, data, command};
+        return onSend(sends.last()) ? SignOutcome::sent() : SignOutcome::noAnswer(5000);
     }
     const FLanguage &language() const override
     {
@@ -394,7 +394,7 @@ TEST_F(FormUserSetTest, ConnectionTestMarksAnsweringAndSilentSigns)
     host.onSend = [&](const FakeHost::Sent &s) {
         disabledDuringTest = disabledDuringTest && !form.isEnabled();
         noticeDuringTest = noticeDuringTest && form.waitNotice() && form.waitNotice()->isVisible();
-        return !s.isLan;
+        return !s.overTcp;
     };
     form.btnConnectClick();
 
@@ -419,11 +419,11 @@ TEST_F(FormUserSetTest, ConnectionTestMarksAnsweringAndSilentSigns)
 
     ASSERT_EQ(host.sends.size(), 2);
     const QByteArray expectedData = QByteArray::fromHex("C80A64FF060C1218");
-    EXPECT_FALSE(host.sends[0].isLan);
+    EXPECT_FALSE(host.sends[0].overTcp);
     EXPECT_EQ(host.sends[0].address, 0);             // SignBoard01
     EXPECT_EQ(host.sends[0].command, Frames::CMD_BRIGHT);
     EXPECT_EQ(host.sends[0].data.toHex(), expectedData.toHex());
-    EXPECT_TRUE(host.sends[1].isLan);
+    EXPECT_TRUE(host.sends[1].overTcp);
     EXPECT_EQ(host.sends[1].address, 7);             // LAN signs use Controler1
     EXPECT_EQ(host.sends[1].data.toHex(), expectedData.toHex());
 

@@ -43,84 +43,84 @@ std::vector<BuilderRow> builderRows()
     const QByteArray k512 = pattern(512);
     const QByteArray sched = hex("02 03 10 ff 00");
     std::vector<BuilderRow> rows = {
-        {"command DLE", 0, 1, [](SignProtocol &p) { p.SendCommand(false, 3, 1, Frames::CMD_POWER); },
+        {"command DLE", 0, 1, [](SignProtocol &p) { p.SendCommand(SignTarget::serial(3), 1, Frames::CMD_POWER); },
          hex("10 02 03 00 03 41 01 00 10 03")},
-        {"command STX", 1, 1, [](SignProtocol &p) { p.SendCommand(false, 3, 1, Frames::CMD_POWER); },
+        {"command STX", 1, 1, [](SignProtocol &p) { p.SendCommand(SignTarget::serial(3), 1, Frames::CMD_POWER); },
          hex("02 03 00 41 00 03 01 00 03")},
-        {"data empty DLE", 0, 1, [](SignProtocol &p) { p.SendData(false, 5, {}, 0, Frames::CMD_BRIGHT); },
+        {"data empty DLE", 0, 1, [](SignProtocol &p) { p.SendData(SignTarget::serial(5), {}, 0, Frames::CMD_BRIGHT); },
          hex("10 02 05 00 01 44 10 03")},
-        {"data empty STX", 1, 1, [](SignProtocol &p) { p.SendData(false, 5, {}, 0, Frames::CMD_BRIGHT); },
+        {"data empty STX", 1, 1, [](SignProtocol &p) { p.SendData(SignTarget::serial(5), {}, 0, Frames::CMD_BRIGHT); },
          hex("02 05 00 44 00 01 03")},
         {"data framing bytes inside DLE", 0, 1,
-         [](SignProtocol &p) { p.SendData(false, 1, hex("02 03 10"), 3, Frames::CMD_WARNING); },
+         [](SignProtocol &p) { p.SendData(SignTarget::serial(1), hex("02 03 10"), 3, Frames::CMD_WARNING); },
          hex("10 02 01 00 04 4f 02 03 10 10 03")},
         {"data framing bytes inside STX", 2, 1,
-         [](SignProtocol &p) { p.SendData(false, 1, hex("02 03 10"), 3, Frames::CMD_WARNING); },
+         [](SignProtocol &p) { p.SendData(SignTarget::serial(1), hex("02 03 10"), 3, Frames::CMD_WARNING); },
          hex("02 01 00 4f 00 04 02 03 10 03")},
         {"data count beyond buffer is zero-padded", 0, 1,
-         [](SignProtocol &p) { p.SendData(false, 1, hex("0a"), 3, Frames::CMD_BOARD_SIZE); },
+         [](SignProtocol &p) { p.SendData(SignTarget::serial(1), hex("0a"), 3, Frames::CMD_BOARD_SIZE); },
          hex("10 02 01 00 04 4a 0a 00 00 10 03")},
         {"time sync DLE", 0, 1,
-         [](SignProtocol &p) { p.SendTimeSync(false, 2, {0x24, 0x05, 0x17, 0x05, 0x13, 0x45, 0x30}); },
+         [](SignProtocol &p) { p.SendTimeSync(SignTarget::serial(2), {0x24, 0x05, 0x17, 0x05, 0x13, 0x45, 0x30}); },
          hex("10 02 02 00 08 47 24 05 17 05 13 45 30 10 03")},
         {"time sync STX", 1, 1,
-         [](SignProtocol &p) { p.SendTimeSync(false, 2, {0x24, 0x05, 0x17, 0x05, 0x13, 0x45, 0x30}); },
+         [](SignProtocol &p) { p.SendTimeSync(SignTarget::serial(2), {0x24, 0x05, 0x17, 0x05, 0x13, 0x45, 0x30}); },
          hex("02 02 00 47 00 08 24 05 17 05 13 45 30 03")},
         {"on/off time DLE", 0, 1,
-         [](SignProtocol &p) { p.SendOnOffTime(false, 0, {0x41, 0x06, 0x30, 0x22, 0x00}); },
+         [](SignProtocol &p) { p.SendOnOffTime(SignTarget::serial(0), {0x41, 0x06, 0x30, 0x22, 0x00}); },
          hex("10 02 00 00 06 46 41 06 30 22 00 10 03")},
         {"on/off time STX", 1, 1,
-         [](SignProtocol &p) { p.SendOnOffTime(false, 0, {0x41, 0x06, 0x30, 0x22, 0x00}); },
+         [](SignProtocol &p) { p.SendOnOffTime(SignTarget::serial(0), {0x41, 0x06, 0x30, 0x22, 0x00}); },
          hex("02 00 00 46 00 06 41 06 30 22 00 03")},
-        {"info data DLE", 0, 1, [](SignProtocol &p) { p.SendInfoData(false, 4, "AB", 2); },
+        {"info data DLE", 0, 1, [](SignProtocol &p) { p.SendInfoData(SignTarget::serial(4), "AB", 2); },
          hex("10 02 04 00 03 55 41 42 10 03")},
-        {"info data STX", 1, 1, [](SignProtocol &p) { p.SendInfoData(false, 4, "AB", 2); },
+        {"info data STX", 1, 1, [](SignProtocol &p) { p.SendInfoData(SignTarget::serial(4), "AB", 2); },
          hex("02 04 00 55 00 03 41 42 03")},
-        {"block 1024 DLE", 0, 1, [k1024](SignProtocol &p) { p.SendBlock(false, 9, Frames::CMD_DATA, k1024, 7, 0x0102, 8, 9); },
+        {"block 1024 DLE", 0, 1, [k1024](SignProtocol &p) { p.SendBlock(SignTarget::serial(9), Frames::CMD_DATA, k1024, 7, 0x0102, 8, 9); },
          hex("10 02 09 04 03 52 01 02") + k1024 + hex("10 03")},
-        {"block 1024 STX", 1, 1, [k1024](SignProtocol &p) { p.SendBlock(false, 9, Frames::CMD_DATA, k1024, 7, 0x0102, 8, 9); },
+        {"block 1024 STX", 1, 1, [k1024](SignProtocol &p) { p.SendBlock(SignTarget::serial(9), Frames::CMD_DATA, k1024, 7, 0x0102, 8, 9); },
          hex("02 09 00 52 04 03 01 02") + k1024 + hex("03")},
-        {"block 512 DLE", 0, 0, [k1024](SignProtocol &p) { p.SendBlock(false, 9, Frames::CMD_EMERGENCY_MSG_DATA, k1024, 0, 0x0300, 0, 0); },
+        {"block 512 DLE", 0, 0, [k1024](SignProtocol &p) { p.SendBlock(SignTarget::serial(9), Frames::CMD_EMERGENCY_MSG_DATA, k1024, 0, 0x0300, 0, 0); },
          hex("10 02 09 02 03 58 03 00") + k512 + hex("10 03")},
-        {"block 512 STX", 1, 0, [k1024](SignProtocol &p) { p.SendBlock(false, 9, Frames::CMD_EMERGENCY_MSG_DATA, k1024, 0, 0x0300, 0, 0); },
+        {"block 512 STX", 1, 0, [k1024](SignProtocol &p) { p.SendBlock(SignTarget::serial(9), Frames::CMD_EMERGENCY_MSG_DATA, k1024, 0, 0x0300, 0, 0); },
          hex("02 09 00 58 02 03 03 00") + k512 + hex("03")},
         {"short block buffer is zero-padded", 0, 0,
-         [](SignProtocol &p) { p.SendBlock(false, 0, Frames::CMD_DATA, hex("aa bb"), 0, 1, 0, 0); },
+         [](SignProtocol &p) { p.SendBlock(SignTarget::serial(0), Frames::CMD_DATA, hex("aa bb"), 0, 1, 0, 0); },
          hex("10 02 00 02 03 52 00 01 aa bb") + QByteArray(510, '\0') + hex("10 03")},
         {"movie block 1024 DLE", 0, 1,
-         [k1024](SignProtocol &p) { p.SendMovieBlock(false, 1, Frames::CMD_NORMAL_MSG_DATA, k1024, 0x0010, 0x0003, 0x0002, 0x01); },
+         [k1024](SignProtocol &p) { p.SendMovieBlock(SignTarget::serial(1), Frames::CMD_NORMAL_MSG_DATA, k1024, 0x0010, 0x0003, 0x0002, 0x01); },
          hex("10 02 01 04 08 57 00 10 00 03 00 02 01") + k1024 + hex("10 03")},
         {"movie block 1024 STX", 1, 1,
-         [k1024](SignProtocol &p) { p.SendMovieBlock(false, 1, Frames::CMD_NORMAL_MSG_DATA, k1024, 0x0010, 0x0003, 0x0002, 0x01); },
+         [k1024](SignProtocol &p) { p.SendMovieBlock(SignTarget::serial(1), Frames::CMD_NORMAL_MSG_DATA, k1024, 0x0010, 0x0003, 0x0002, 0x01); },
          hex("02 01 00 57 04 08 00 10 00 03 00 02 01") + k1024 + hex("03")},
         {"movie block 512 DLE", 0, 0,
-         [k1024](SignProtocol &p) { p.SendMovieBlock(false, 1, Frames::CMD_NORMAL_MSG_DATA, k1024, 0x1234, 0x0005, 0x0004, 0x02); },
+         [k1024](SignProtocol &p) { p.SendMovieBlock(SignTarget::serial(1), Frames::CMD_NORMAL_MSG_DATA, k1024, 0x1234, 0x0005, 0x0004, 0x02); },
          hex("10 02 01 02 08 57 12 34 00 05 00 04 02") + k512 + hex("10 03")},
         {"movie block 512 STX", 1, 0,
-         [k1024](SignProtocol &p) { p.SendMovieBlock(false, 1, Frames::CMD_NORMAL_MSG_DATA, k1024, 0x1234, 0x0005, 0x0004, 0x02); },
+         [k1024](SignProtocol &p) { p.SendMovieBlock(SignTarget::serial(1), Frames::CMD_NORMAL_MSG_DATA, k1024, 0x1234, 0x0005, 0x0004, 0x02); },
          hex("02 01 00 57 02 08 12 34 00 05 00 04 02") + k512 + hex("03")},
         {"schedule block DLE", 0, 1,
-         [sched](SignProtocol &p) { p.SendScheduleBlock(false, 6, Frames::CMD_SCHEDULE, sched, 5, 2); },
+         [sched](SignProtocol &p) { p.SendScheduleBlock(SignTarget::serial(6), Frames::CMD_SCHEDULE, sched, 5, 2); },
          hex("10 02 06 00 07 51 02 02 03 10 ff 00 10 03 00 00 00")},
         {"schedule block STX", 1, 0,
-         [sched](SignProtocol &p) { p.SendScheduleBlock(false, 6, Frames::CMD_SCHEDULE, sched, 5, 2); },
+         [sched](SignProtocol &p) { p.SendScheduleBlock(SignTarget::serial(6), Frames::CMD_SCHEDULE, sched, 5, 2); },
          hex("02 06 00 51 00 07 02 02 03 10 ff 00 03 00 00 00")},
         {"emergency text DLE", 0, 1,
          [](SignProtocol &p) {
              fillMessageHeader(p.EmgMsgHeader, 'T');
-             p.SendEmergencyMessage(false, 8, 3);
+             p.SendEmergencyMessage(SignTarget::serial(8), 3);
          },
          hex("10 02 08 00 12 54 01 02 03 04 05 06 07 08 09 0a 0b 31 32 33 41 42 20 10 03")},
         {"emergency text STX", 1, 1,
          [](SignProtocol &p) {
              fillMessageHeader(p.EmgMsgHeader, 'T');
-             p.SendEmergencyMessage(false, 8, 3);
+             p.SendEmergencyMessage(SignTarget::serial(8), 3);
          },
          hex("02 08 00 54 00 12 01 02 03 04 05 06 07 08 09 0a 0b 31 32 33 41 42 20 03")},
         {"normal text STX, planes shorter than a", 1, 1,
          [](SignProtocol &p) {
              fillMessageHeader(p.NormMsgHeader, 'S');
-             p.SendNormalMessage(false, 0, 4);
+             p.SendNormalMessage(SignTarget::serial(0), 4);
          },
          hex("02 00 00 53 00 14 01 02 03 04 05 06 07 08 09 0a 0b 31 32 33 00 41 42 20 00 03")},
     };
@@ -129,7 +129,7 @@ std::vector<BuilderRow> builderRows()
         rows.push_back({kind ? "colour table stays DLE under STX" : "colour table DLE", kind, 1,
                         [colorTable](SignProtocol &p) {
                             std::copy(colorTable.begin(), colorTable.end(), p.ColorFrame.begin() + 8);
-                            p.SendRecord(false, 7, Frames::CMD_INFO_SETUP, 0x0102);
+                            p.SendRecord(SignTarget::serial(7), Frames::CMD_INFO_SETUP, 0x0102);
                         },
                         hex("10 02 07 00 63 56 01 02") + colorTable + hex("10 03")});
     }
@@ -179,10 +179,10 @@ TEST(Frames, TooLongForTheLengthFieldIsNotSent)
     SignProtocol p;
     CaptureLink serial;
     p.setSerialLink(&serial);
-    p.SendData(false, 0, QByteArray(65534, 'x'), 65534, Frames::CMD_WARNING); // length 65535 still fits
-    p.SendData(false, 0, QByteArray(65535, 'x'), 65535, Frames::CMD_WARNING);
+    p.SendData(SignTarget::serial(0), QByteArray(65534, 'x'), 65534, Frames::CMD_WARNING); // length 65535 still fits
+    p.SendData(SignTarget::serial(0), QByteArray(65535, 'x'), 65535, Frames::CMD_WARNING);
     fillMessageHeader(p.EmgMsgHeader, 'T');
-    p.SendEmergencyMessage(false, 0, 40000);
+    p.SendEmergencyMessage(SignTarget::serial(0), 40000);
     ASSERT_EQ(serial.writes.size(), 1);
     EXPECT_EQ(serial.writes.first().size(), 65534 + 8);
 }
@@ -193,7 +193,7 @@ TEST(Frames, SerialLinkDownDropsTheFrame)
     CaptureLink serial;
     serial.up = false;
     p.setSerialLink(&serial);
-    p.SendCommand(false, 0, 1, Frames::CMD_POWER);
+    p.SendCommand(SignTarget::serial(0), 1, Frames::CMD_POWER);
     EXPECT_TRUE(serial.writes.isEmpty());
 }
 
@@ -205,17 +205,17 @@ TEST(Frames, SingleCommandsCloseTheTcpLinkFirstBlocksDoNot)
         int closes;
     };
     const std::vector<Row> rows = {
-        {"command", [](SignProtocol &p) { p.SendCommand(false, 0, 1, Frames::CMD_POWER); }, 1},
-        {"data", [](SignProtocol &p) { p.SendData(false, 0, "x", 1, Frames::CMD_SOUND); }, 1},
-        {"info", [](SignProtocol &p) { p.SendInfoData(false, 0, "x", 1); }, 1},
-        {"time", [](SignProtocol &p) { p.SendTimeSync(false, 0, {}); }, 1},
-        {"onoff", [](SignProtocol &p) { p.SendOnOffTime(false, 0, {}); }, 1},
-        {"emergency", [](SignProtocol &p) { p.SendEmergencyMessage(false, 0, 1); }, 1},
-        {"normal", [](SignProtocol &p) { p.SendNormalMessage(false, 0, 1); }, 1},
-        {"block", [](SignProtocol &p) { p.SendBlock(false, 0, Frames::CMD_DATA, {}, 0, 0, 0, 0); }, 0},
-        {"movie", [](SignProtocol &p) { p.SendMovieBlock(false, 0, Frames::CMD_NORMAL_MSG_DATA, {}, 0, 0, 0, 0); }, 0},
-        {"schedule", [](SignProtocol &p) { p.SendScheduleBlock(false, 0, Frames::CMD_SCHEDULE, {}, 0, 0); }, 0},
-        {"record", [](SignProtocol &p) { p.SendRecord(false, 0, Frames::CMD_INFO_SETUP, 0); }, 0},
+        {"command", [](SignProtocol &p) { p.SendCommand(SignTarget::serial(0), 1, Frames::CMD_POWER); }, 1},
+        {"data", [](SignProtocol &p) { p.SendData(SignTarget::serial(0), "x", 1, Frames::CMD_SOUND); }, 1},
+        {"info", [](SignProtocol &p) { p.SendInfoData(SignTarget::serial(0), "x", 1); }, 1},
+        {"time", [](SignProtocol &p) { p.SendTimeSync(SignTarget::serial(0), {}); }, 1},
+        {"onoff", [](SignProtocol &p) { p.SendOnOffTime(SignTarget::serial(0), {}); }, 1},
+        {"emergency", [](SignProtocol &p) { p.SendEmergencyMessage(SignTarget::serial(0), 1); }, 1},
+        {"normal", [](SignProtocol &p) { p.SendNormalMessage(SignTarget::serial(0), 1); }, 1},
+        {"block", [](SignProtocol &p) { p.SendBlock(SignTarget::serial(0), Frames::CMD_DATA, {}, 0, 0, 0, 0); }, 0},
+        {"movie", [](SignProtocol &p) { p.SendMovieBlock(SignTarget::serial(0), Frames::CMD_NORMAL_MSG_DATA, {}, 0, 0, 0, 0); }, 0},
+        {"schedule", [](SignProtocol &p) { p.SendScheduleBlock(SignTarget::serial(0), Frames::CMD_SCHEDULE, {}, 0, 0); }, 0},
+        {"record", [](SignProtocol &p) { p.SendRecord(SignTarget::serial(0), Frames::CMD_INFO_SETUP, 0); }, 0},
     };
     for (const Row &row : rows) {
         SCOPED_TRACE(row.name);
@@ -237,10 +237,10 @@ TEST(Frames, SingleCommandsCloseTheTcpLinkFirstBlocksDoNot)
 TEST(Frames, TcpFrameOnConnectedLinkGoesOutAtOnceAndResetsTheIdleCount)
 {
     const std::vector<std::pair<const char *, std::function<void(SignProtocol &)>>> rows = {
-        {"block", [](SignProtocol &p) { p.SendBlock(true, 0, Frames::CMD_DATA, {}, 0, 0, 0, 0); }},
-        {"movie", [](SignProtocol &p) { p.SendMovieBlock(true, 0, Frames::CMD_NORMAL_MSG_DATA, {}, 0, 0, 0, 0); }},
-        {"schedule", [](SignProtocol &p) { p.SendScheduleBlock(true, 0, Frames::CMD_SCHEDULE, "x", 1, 0); }},
-        {"colour table", [](SignProtocol &p) { p.SendRecord(true, 0, Frames::CMD_INFO_SETUP, 0); }},
+        {"block", [](SignProtocol &p) { p.SendBlock(SignTarget::tcp(0), Frames::CMD_DATA, {}, 0, 0, 0, 0); }},
+        {"movie", [](SignProtocol &p) { p.SendMovieBlock(SignTarget::tcp(0), Frames::CMD_NORMAL_MSG_DATA, {}, 0, 0, 0, 0); }},
+        {"schedule", [](SignProtocol &p) { p.SendScheduleBlock(SignTarget::tcp(0), Frames::CMD_SCHEDULE, "x", 1, 0); }},
+        {"colour table", [](SignProtocol &p) { p.SendRecord(SignTarget::tcp(0), Frames::CMD_INFO_SETUP, 0); }},
     };
     for (const auto &[name, call] : rows) {
         SCOPED_TRACE(name);

@@ -245,7 +245,7 @@ TEST_F(Links, TcpConnectThenCommandAnswered)
     EXPECT_EQ(reporter.statuses, QStringList{QStringLiteral("1:127.0.0.1 / %1%2").arg(port).arg(Connected)});
     EXPECT_TRUE(reporter.boxes.isEmpty());
     EXPECT_TRUE(queries.isEmpty());
-    EXPECT_TRUE(p.SendCommandWait(true, 0, 1, Frames::CMD_POWER));
+    EXPECT_TRUE(p.SendCommandWait(SignTarget::tcp(0), 1, Frames::CMD_POWER));
     ASSERT_FALSE(sign.frames().isEmpty());
     EXPECT_EQ(sign.frames().last().command, quint8('A'));
 
@@ -296,7 +296,7 @@ TEST_F(Links, SerialOverPtyReopensAndAnswers)
     EXPECT_TRUE(reporter.logs.at(0).contains(QStringLiteral("DTR handshake")));
     EXPECT_TRUE(reporter.logs.at(1).contains(QStringLiteral("RTS toggle")));
 
-    EXPECT_TRUE(p.SendCommandWait(false, 0, 0, Frames::CMD_RESET));
+    EXPECT_TRUE(p.SendCommandWait(SignTarget::serial(0), 0, Frames::CMD_RESET));
 
     // the second call closes the open port and opens it again
     reporter.clear();
@@ -309,7 +309,7 @@ TEST_F(Links, SerialOverPtyReopensAndAnswers)
     EXPECT_EQ(links->ComPort1().baudRate(), 57600);
     EXPECT_EQ(reporter.statuses, QStringList{QStringLiteral("1:") + pty + QStringLiteral(" / 57600bps ") + Connected});
     EXPECT_TRUE(reporter.logs.isEmpty());
-    EXPECT_TRUE(p.SendCommandWait(false, 0, 0, Frames::CMD_RESET));
+    EXPECT_TRUE(p.SendCommandWait(SignTarget::serial(0), 0, Frames::CMD_RESET));
     EXPECT_EQ(sign.frames().size(), 2);
     // the serial path leaves the TCP link alone
     EXPECT_FALSE(links->ClientSocket1().isOpen());

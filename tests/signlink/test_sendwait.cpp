@@ -78,7 +78,7 @@ TEST_P(SendWait, AnsweredOverTcpAndPty)
         SCOPED_TRACE(lan ? "tcp" : "pty");
         sign.clearLog();
         reporter.clear();
-        EXPECT_TRUE(p.SendCommandWait(lan, 3, 1, Frames::CMD_POWER));
+        EXPECT_TRUE(p.SendCommandWait(lan ? SignTarget::tcp(3) : SignTarget::serial(3), 1, Frames::CMD_POWER));
         ASSERT_EQ(sign.frames().size(), 1);
         EXPECT_EQ(sign.frames().first().overPty, !lan);
         EXPECT_EQ(sign.frames().first().command, 'A');
@@ -98,14 +98,14 @@ TEST_P(SendWait, EveryOperationIsAnsweredOverBothLinks)
     for (bool lan : {true, false}) {
         SCOPED_TRACE(lan ? "tcp" : "pty");
         sign.clearLog();
-        EXPECT_TRUE(p.SendDataWait(lan, 1, "\x02\x03", 2, Frames::CMD_SOUND, true));
-        EXPECT_TRUE(p.SendBlockWait(lan, 1, Frames::CMD_DATA, block, 0, 1, 0, 0));
-        EXPECT_TRUE(p.SendBlockWait(lan, 1, Frames::CMD_NORMAL_MSG_DATA, block, 3, 2, 1, 0));
-        EXPECT_TRUE(p.SendScheduleBlockWait(lan, 1, Frames::CMD_SCHEDULE, "\x10\x03\x02", 3, 0));
-        EXPECT_TRUE(p.SendTextMessageWait(lan, 1, 1, 5, true));
-        EXPECT_TRUE(p.SendTextMessageWait(lan, 1, 2, 5, true));
-        EXPECT_TRUE(p.SendInfoDataWait(lan, 1, "weather", 7));
-        EXPECT_TRUE(p.SendRecordWait(lan, 1, Frames::CMD_INFO_SETUP, 0, 0, 1));
+        EXPECT_TRUE(p.SendDataWait(lan ? SignTarget::tcp(1) : SignTarget::serial(1), "\x02\x03", 2, Frames::CMD_SOUND, true));
+        EXPECT_TRUE(p.SendBlockWait(lan ? SignTarget::tcp(1) : SignTarget::serial(1), Frames::CMD_DATA, block, 0, 1, 0, 0));
+        EXPECT_TRUE(p.SendBlockWait(lan ? SignTarget::tcp(1) : SignTarget::serial(1), Frames::CMD_NORMAL_MSG_DATA, block, 3, 2, 1, 0));
+        EXPECT_TRUE(p.SendScheduleBlockWait(lan ? SignTarget::tcp(1) : SignTarget::serial(1), Frames::CMD_SCHEDULE, "\x10\x03\x02", 3, 0));
+        EXPECT_TRUE(p.SendTextMessageWait(lan ? SignTarget::tcp(1) : SignTarget::serial(1), 1, 5, true));
+        EXPECT_TRUE(p.SendTextMessageWait(lan ? SignTarget::tcp(1) : SignTarget::serial(1), 2, 5, true));
+        EXPECT_TRUE(p.SendInfoDataWait(lan ? SignTarget::tcp(1) : SignTarget::serial(1), "weather", 7));
+        EXPECT_TRUE(p.SendRecordWait(lan ? SignTarget::tcp(1) : SignTarget::serial(1), Frames::CMD_INFO_SETUP, 0, 0, 1));
         QByteArray commands;
         for (const SimSign::Frame &f : sign.frames()) {
             commands.append(char(f.command));
@@ -128,19 +128,19 @@ TEST_P(SendWait, BlocksShareOneConnectionSingleCommandsOpenANewOne)
 {
     const QByteArray block(1024, 'b');
     for (int i = 0; i < 5; ++i)
-        ASSERT_TRUE(p.SendBlockWait(true, 0, Frames::CMD_DATA, block, 0, quint16(i), 0, 0));
+        ASSERT_TRUE(p.SendBlockWait(SignTarget::tcp(0), Frames::CMD_DATA, block, 0, quint16(i), 0, 0));
     EXPECT_EQ(sign.connectionCount(), 1);
-    EXPECT_TRUE(p.SendCommandWait(true, 0, 1, Frames::CMD_DISPLAY));
-    EXPECT_TRUE(p.SendCommandWait(true, 0, 1, Frames::CMD_DISPLAY));
+    EXPECT_TRUE(p.SendCommandWait(SignTarget::tcp(0), 1, Frames::CMD_DISPLAY));
+    EXPECT_TRUE(p.SendCommandWait(SignTarget::tcp(0), 1, Frames::CMD_DISPLAY));
     EXPECT_EQ(sign.connectionCount(), 3);
     EXPECT_EQ(sign.frames().size(), 7);
 }
 
 TEST_P(SendWait, SerialCommandDropsAnOpenTcpConnection)
 {
-    ASSERT_TRUE(p.SendBlockWait(true, 0, Frames::CMD_DATA, {}, 0, 0, 0, 0));
+    ASSERT_TRUE(p.SendBlockWait(SignTarget::tcp(0), Frames::CMD_DATA, {}, 0, 0, 0, 0));
     ASSERT_TRUE(tcp.isConnected());
-    EXPECT_TRUE(p.SendCommandWait(false, 0, 0, Frames::CMD_RESET));
+    EXPECT_TRUE(p.SendCommandWait(SignTarget::serial(0), 0, Frames::CMD_RESET));
     EXPECT_FALSE(tcp.isOpen());
 }
 
@@ -148,7 +148,7 @@ TEST_P(SendWait, TimeoutReports)
 {
     struct Row {
         const char *name;
-        std::function<bool(SignProtocol &)> call;
+        std::function<SignOutcome(SignProtocol &)> call;
         bool box;
         bool status;
         // The reply wait: 500 slices, after the settling time of a new TCP
@@ -156,33 +156,39 @@ TEST_P(SendWait, TimeoutReports)
         qint64 ms;
     };
     const std::vector<Row> rows = {
-        {"command", [](SignProtocol &q) { return q.SendCommandWait(true, 0, 1, Frames::CMD_POWER); }, true, false, 6000},
-        {"data shown", [](SignProtocol &q) { return q.SendDataWait(true, 0, "x", 1, Frames::CMD_SOUND, true); }, true, false, 6000},
-        {"data quiet", [](SignProtocol &q) { return q.SendDataWait(true, 0, "x", 1, Frames::CMD_SOUND, false); }, false, false, 6000},
-        {"block", [](SignProtocol &q) { return q.SendBlockWait(true, 0, Frames::CMD_DATA, {}, 0, 0, 0, 0); }, false, true, 5000},
-        {"schedule", [](SignProtocol &q) { return q.SendScheduleBlockWait(true, 0, Frames::CMD_SCHEDULE, "x", 1, 0); }, false, true, 5000},
-        {"text shown", [](SignProtocol &q) { return q.SendTextMessageWait(true, 0, 1, 2, true); }, true, false, 6000},
-        {"text quiet", [](SignProtocol &q) { return q.SendTextMessageWait(false, 0, 2, 2, false); }, false, false, 5030},
-        {"info", [](SignProtocol &q) { return q.SendInfoDataWait(false, 0, "x", 1); }, true, false, 5010},
-        {"record", [](SignProtocol &q) { return q.SendRecordWait(false, 0, Frames::CMD_INFO_SETUP, 0, 0, 1); }, false, false, 5120},
+        {"command", [](SignProtocol &q) { return q.SendCommandWait(SignTarget::tcp(0), 1, Frames::CMD_POWER); }, true, false, 6000},
+        {"data shown", [](SignProtocol &q) { return q.SendDataWait(SignTarget::tcp(0), "x", 1, Frames::CMD_SOUND, true); }, true, false, 6000},
+        {"data quiet", [](SignProtocol &q) { return q.SendDataWait(SignTarget::tcp(0), "x", 1, Frames::CMD_SOUND, false); }, false, false, 6000},
+        {"block", [](SignProtocol &q) { return q.SendBlockWait(SignTarget::tcp(0), Frames::CMD_DATA, {}, 0, 0, 0, 0); }, false, true, 5000},
+        {"schedule", [](SignProtocol &q) { return q.SendScheduleBlockWait(SignTarget::tcp(0), Frames::CMD_SCHEDULE, "x", 1, 0); }, false, true, 5000},
+        {"text shown", [](SignProtocol &q) { return q.SendTextMessageWait(SignTarget::tcp(0), 1, 2, true); }, true, false, 6000},
+        {"text quiet", [](SignProtocol &q) { return q.SendTextMessageWait(SignTarget::serial(0), 2, 2, false); }, false, false, 5030},
+        {"info", [](SignProtocol &q) { return q.SendInfoDataWait(SignTarget::serial(0), "x", 1); }, true, false, 5010},
+        {"record", [](SignProtocol &q) { return q.SendRecordWait(SignTarget::serial(0), Frames::CMD_INFO_SETUP, 0, 0, 1); }, false, false, 5120},
     };
+    const QString Silent = QStringLiteral("The sign (address 0): no answer in 5 s");
     for (const Row &row : rows) {
         SCOPED_TRACE(row.name);
         reporter.clear();
         sign.addFault({SimSign::Fault::NoReply, 1, -1, 0, 0, {}});
-        bool result = true;
+        SignOutcome result = SignOutcome::sent();
         EXPECT_EQ(timed([&] { result = row.call(p); }), row.ms);
-        EXPECT_FALSE(result);
+        EXPECT_EQ(result.kind(), SignOutcome::Kind::NoAnswer);
         EXPECT_EQ(reporter.boxes.size(), row.box ? 1 : 0);
         if (row.box && !reporter.boxes.isEmpty()) {
+            // The failure first, then which sign and why.
             const MessageBoxRequest &b = reporter.boxes.first();
-            EXPECT_EQ(b.text, "\r\n" + Failed + "\r\n");
+            EXPECT_EQ(b.text, "\r\n" + Failed + "\r\n" + Silent + "\r\n");
             EXPECT_EQ(b.button1, QStringLiteral("Confirm"));
-            EXPECT_EQ(b.chars, Failed.size() - 2);
-            EXPECT_EQ(b.lines, 3);
+            EXPECT_EQ(b.chars, Silent.size() - 2);
+            EXPECT_EQ(b.lines, 4);
             EXPECT_EQ(b.buttons, 1);
         }
-        EXPECT_EQ(reporter.statuses, row.status ? QStringList{"1:" + Failed} : QStringList{});
+        // The status bar says the same.
+        const QStringList statuses = row.status ? QStringList{"1:" + Failed + " " + Silent}
+                                     : row.box  ? QStringList{"1:" + Silent}
+                                                : QStringList{};
+        EXPECT_EQ(reporter.statuses, statuses);
     }
 }
 
@@ -190,8 +196,8 @@ TEST_P(SendWait, MultiSignModeReportsNothing)
 {
     setOptions([](ProtocolOptions &o) { o.Multi = true; });
     sign.addFault({SimSign::Fault::NoReply, 2, -1, 0, 0, {}});
-    EXPECT_FALSE(p.SendCommandWait(true, 0, 1, Frames::CMD_POWER));
-    EXPECT_FALSE(p.SendBlockWait(true, 0, Frames::CMD_DATA, {}, 0, 0, 0, 0));
+    EXPECT_FALSE(p.SendCommandWait(SignTarget::tcp(0), 1, Frames::CMD_POWER));
+    EXPECT_FALSE(p.SendBlockWait(SignTarget::tcp(0), Frames::CMD_DATA, {}, 0, 0, 0, 0));
     EXPECT_TRUE(reporter.boxes.isEmpty());
     EXPECT_TRUE(reporter.statuses.isEmpty());
 }
@@ -200,8 +206,8 @@ TEST_P(SendWait, NakAndOtherCodesCountAsAnswered)
 {
     sign.addFault({SimSign::Fault::ReplyCode, 1, -1, 0x15, 0, {}});
     sign.addFault({SimSign::Fault::ReplyCode, 1, -1, 0x09, 0, {}});
-    EXPECT_TRUE(p.SendCommandWait(false, 0, 1, Frames::CMD_POWER));
-    EXPECT_TRUE(p.SendCommandWait(false, 0, 1, Frames::CMD_POWER));
+    EXPECT_TRUE(p.SendCommandWait(SignTarget::serial(0), 1, Frames::CMD_POWER));
+    EXPECT_TRUE(p.SendCommandWait(SignTarget::serial(0), 1, Frames::CMD_POWER));
     EXPECT_EQ(reporter.statuses, (QStringList{"1:[NAK][65] Power : Action", "1:[ACK?][65] Power : Action"}));
 }
 
@@ -210,16 +216,16 @@ TEST_P(SendWait, LateDribbledMalformedAndDroppedReplies)
     sign.setDribbleIntervalMs(2);
     sign.addFault({SimSign::Fault::Late, 1, -1, 0, 100, {}});
     sign.addFault({SimSign::Fault::Dribble, 1, -1, 0, 0, {}});
-    EXPECT_TRUE(p.SendBlockWait(true, 0, Frames::CMD_DATA, {}, 0, 0, 0, 0));
-    EXPECT_TRUE(p.SendBlockWait(false, 0, Frames::CMD_DATA, {}, 0, 1, 0, 0));
+    EXPECT_TRUE(p.SendBlockWait(SignTarget::tcp(0), Frames::CMD_DATA, {}, 0, 0, 0, 0));
+    EXPECT_TRUE(p.SendBlockWait(SignTarget::serial(0), Frames::CMD_DATA, {}, 0, 1, 0, 0));
 
     sign.addFault({SimSign::Fault::Malformed, 1, -1, 0, 0, {}});
-    EXPECT_FALSE(p.SendBlockWait(true, 0, Frames::CMD_DATA, {}, 0, 2, 0, 0));
-    EXPECT_TRUE(p.SendBlockWait(true, 0, Frames::CMD_DATA, {}, 0, 2, 0, 0)); // resend after garbage
+    EXPECT_FALSE(p.SendBlockWait(SignTarget::tcp(0), Frames::CMD_DATA, {}, 0, 2, 0, 0));
+    EXPECT_TRUE(p.SendBlockWait(SignTarget::tcp(0), Frames::CMD_DATA, {}, 0, 2, 0, 0)); // resend after garbage
 
     sign.addFault({SimSign::Fault::Drop, 1, -1, 0, 0, {}});
-    EXPECT_FALSE(p.SendBlockWait(true, 0, Frames::CMD_DATA, {}, 0, 3, 0, 0));
-    EXPECT_TRUE(p.SendBlockWait(true, 0, Frames::CMD_DATA, {}, 0, 3, 0, 0)); // connects again on demand
+    EXPECT_FALSE(p.SendBlockWait(SignTarget::tcp(0), Frames::CMD_DATA, {}, 0, 3, 0, 0));
+    EXPECT_TRUE(p.SendBlockWait(SignTarget::tcp(0), Frames::CMD_DATA, {}, 0, 3, 0, 0)); // connects again on demand
     EXPECT_EQ(sign.connectionCount(), 2);
 }
 
@@ -230,7 +236,7 @@ TEST_P(SendWait, NoReplyKTimesThenAnswered)
     bool ok = false;
     while (!ok && attempts < 4) {
         ++attempts;
-        ok = p.SendBlockWait(false, 0, Frames::CMD_DATA, {}, 0, 9, 0, 0);
+        ok = bool(p.SendBlockWait(SignTarget::serial(0), Frames::CMD_DATA, {}, 0, 9, 0, 0));
     }
     EXPECT_TRUE(ok);
     EXPECT_EQ(attempts, 4);
@@ -242,17 +248,17 @@ TEST_P(SendWait, CancelEndsTheWaitWithoutMessage)
     sign.addFault({SimSign::Fault::NoReply, -1, -1, 0, 0, {}});
     time.callAfter(20, &p, [this] { p.setCancelFlag(true); });
     bool result = true;
-    EXPECT_EQ(timed([&] { result = p.SendCommandWait(false, 0, 1, Frames::CMD_POWER); }), 20);
+    EXPECT_EQ(timed([&] { result = bool(p.SendCommandWait(SignTarget::serial(0), 1, Frames::CMD_POWER)); }), 20);
     EXPECT_FALSE(result);
     EXPECT_TRUE(reporter.boxes.isEmpty());
 
     // A cancel left set ends the next wait at once, after its frame went out...
     const int before = int(sign.frames().size());
-    EXPECT_EQ(timed([&] { result = p.SendBlockWait(false, 0, Frames::CMD_DATA, {}, 0, 0, 0, 0); }), 0);
+    EXPECT_EQ(timed([&] { result = bool(p.SendBlockWait(SignTarget::serial(0), Frames::CMD_DATA, {}, 0, 0, 0, 0)); }), 0);
     EXPECT_FALSE(result);
     // ...unless the builder had to open the TCP connection, which clears it.
     sign.clearFaults();
-    EXPECT_TRUE(p.SendCommandWait(true, 0, 1, Frames::CMD_POWER));
+    EXPECT_TRUE(p.SendCommandWait(SignTarget::tcp(0), 1, Frames::CMD_POWER));
     time.settle(); // the frame of the cancelled wait may still be on its way
     EXPECT_EQ(int(sign.frames().size()), before + 2);
 }
@@ -265,16 +271,16 @@ TEST_P(SendWait, DelayRunPausesInsteadOfWaiting)
         o.DelayTime = 60;
     });
     bool result = false;
-    EXPECT_EQ(timed([&] { result = p.SendBlockWait(false, 0, Frames::CMD_DATA, {}, 0, 0, 0, 0); }), 600);
+    EXPECT_EQ(timed([&] { result = bool(p.SendBlockWait(SignTarget::serial(0), Frames::CMD_DATA, {}, 0, 0, 0, 0)); }), 600);
     EXPECT_TRUE(result);
 
     setOptions([](ProtocolOptions &o) { o.DelayTime = 0; });
-    EXPECT_EQ(timed([&] { result = p.SendCommandWait(false, 0, 1, Frames::CMD_POWER); }), 0);
+    EXPECT_EQ(timed([&] { result = bool(p.SendCommandWait(SignTarget::serial(0), 1, Frames::CMD_POWER)); }), 0);
     EXPECT_TRUE(result);
 
     setOptions([](ProtocolOptions &o) { o.DelayTime = 100000; });
     time.callAfter(20, &p, [this] { p.setCancelFlag(true); });
-    EXPECT_EQ(timed([&] { result = p.SendCommandWait(false, 0, 1, Frames::CMD_POWER); }), 20);
+    EXPECT_EQ(timed([&] { result = bool(p.SendCommandWait(SignTarget::serial(0), 1, Frames::CMD_POWER)); }), 20);
     EXPECT_TRUE(result); // a cancelled pause still counts as answered
     EXPECT_TRUE(reporter.boxes.isEmpty());
 }
@@ -300,7 +306,7 @@ TEST_P(SendWait, RecordModeZeroSendsTheEmergencyTextToTheConfiguredSign)
     p.EmgMsgHeader.Command = 'T';
     p.EmgMsgHeader.TextPlane = "HELLO";
     p.DataFileLen = 5;
-    EXPECT_TRUE(p.SendRecordWait(true, 9, Frames::CMD_INFO_SETUP, 7, 0, 0));
+    EXPECT_TRUE(p.SendRecordWait(SignTarget::tcp(9), Frames::CMD_INFO_SETUP, 7, 0, 0));
     ASSERT_EQ(sign.frames().size(), 1);
     const SimSign::Frame &f = sign.frames().first();
     EXPECT_TRUE(f.overPty);
@@ -320,7 +326,7 @@ TEST_P(SendWait, OnDemandConnectToNobodyDropsTheFrame)
     tcp.setEndpoint(QStringLiteral("127.0.0.1"), freePort);
     bool result = true;
     // the refused connection ends the settling time at once; the reply wait runs out
-    EXPECT_EQ(timed([&] { result = p.SendCommandWait(true, 0, 1, Frames::CMD_POWER); }), 5000);
+    EXPECT_EQ(timed([&] { result = bool(p.SendCommandWait(SignTarget::tcp(0), 1, Frames::CMD_POWER)); }), 5000);
     EXPECT_FALSE(result);
     EXPECT_EQ(reporter.boxes.size(), 1);
 }

@@ -1,3 +1,4 @@
+#include "language/flanguage.h"
 #include "signlink/signlist.h"
 #include "signlink/signlisthost.h"
 #include "support/testfiles.h"
@@ -282,4 +283,52 @@ TEST(SignList, BrightnessTestData)
     s.btTime = {QStringLiteral("7 "), QStringLiteral("13"), QStringLiteral("x"), QString()};
     // Levels below 10 go out as 10; only the low byte is sent; hours are plain values.
     EXPECT_EQ(SignList::brightnessTestData(s), QByteArray::fromHex("C80A2C0A070D1218"));
+}
+
+// Where a reply cannot be told from another sign's: one line, one address,
+// however the line is spelt. Each pair is named once.
+TEST(SignList, SignsAnsweringAlikeOnOneLine)
+{
+    FLanguage english;
+    english.loadBuiltIn(false, QString());
+    const auto edit = [](quint8 kind, const char *name, const char *comIP, const char *baudPort, const char *boardNo) {
+        SignList::SignEdit e;
+        e.linkKind = kind;
+        e.name = QString::fromLatin1(name);
+        e.comIP = QString::fromLatin1(comIP);
+        e.baudPort = QString::fromLatin1(baudPort);
+        e.boardNo = QString::fromLatin1(boardNo);
+        e.sizeCell = QStringLiteral("02 X 08");
+        e.notice = QStringLiteral("n");
+        return e;
+    };
+    const struct {
+        const char *name;
+        std::vector<SignList::SignEdit> signs;
+        QStringList pairs;
+    } rows[] = {
+        {"serial, two addresses", {edit(lkSerial, "Hall", "COM1", "9600", "SignBoard03"),
+                                   edit(lkSerial, "Lobby", "/dev/ttyS0", "9600", "SignBoard04")}, {}},
+        {"serial, one address spelt two ways", {edit(lkSerial, "Hall", "com1", "9600", "SignBoard03"),
+                                                edit(lkSerial, "Lobby", "/dev/./ttyS0", "9600", "SignBoard03")},
+         {"Hall and Lobby: address 2 on /dev/ttyS0"}},
+        {"serial, one address on two ports", {edit(lkSerial, "Hall", "COM1", "9600", "SignBoard03"),
+                                              edit(lkSerial, "Lobby", "COM2", "9600", "SignBoard03")}, {}},
+        {"TCP behind one endpoint", {edit(lkLan, "Hall", "localhost", "5000", "SignBoard01"),
+                                     edit(lkLan, "Lobby", "127.0.0.1", "5000", "SignBoard01")},
+         {"Hall and Lobby: localhost:5000"}},
+        {"TCP, two endpoints", {edit(lkLan, "Hall", "127.0.0.1", "5000", "SignBoard01"),
+                                edit(lkLan, "Lobby", "127.0.0.1", "5001", "SignBoard01")}, {}},
+    };
+    for (const auto &row : rows) {
+        SCOPED_TRACE(row.name);
+        SignList list;
+        list.makeDefaultTable();
+        for (int i = 0; i < int(row.signs.size()); ++i) {
+            if (i > 0)
+                list.addSign();
+            list.applyEdit(i, row.signs[size_t(i)]);
+        }
+        EXPECT_EQ(list.signsAnsweringAlike(english), row.pairs);
+    }
 }

@@ -36,7 +36,10 @@ public:
     QString selectedSignName() const override { return selectorNames.value(selectorIndex); }
     bool connectSign(const SignLinkTarget &) override { return false; }
     void clearCancelFlag() override {}
-    bool sendDataWait(bool, quint8, const QByteArray &, Frames::Command) override { return false; }
+    SignOutcome sendDataWait(const SignTarget &, const QByteArray &, Frames::Command) override
+    {
+        return SignOutcome::noAnswer(5000);
+    }
     const FLanguage &language() const override
     {
         static const FLanguage english = [] {
