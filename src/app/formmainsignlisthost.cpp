@@ -53,8 +53,8 @@ bool FormMainSignListHost::linkFree()
 // Each step holds the link; nothing runs between the steps of the test.
 bool FormMainSignListHost::connectSign(const SignLinkTarget &target)
 {
-    const SignProtocol::LinkHold hold(m_session.protocol());
-    return hold && m_session.connectSignTarget(target);
+    return m_session.protocol().runner().run(SignProtocol::HoldKind::Command, false,
+                                             [&] { return m_session.connectSignTarget(target); });
 }
 
 void FormMainSignListHost::clearCancelFlag()
@@ -64,10 +64,9 @@ void FormMainSignListHost::clearCancelFlag()
 
 SignOutcome FormMainSignListHost::sendDataWait(const SignTarget &to, const QByteArray &data, Frames::Command command)
 {
-    const SignProtocol::LinkHold hold(m_session.protocol());
-    if (!hold)
-        return SignOutcome::notReached(m_session.protocol().linkBusyText());
-    return m_session.protocol().SendDataWait(to, data, int(data.size()), command, false);
+    SignProtocol &p = m_session.protocol();
+    return p.runner().run(SignProtocol::HoldKind::Command,
+                          [&] { return p.SendDataWait(to, data, int(data.size()), command, false); });
 }
 
 const FLanguage &FormMainSignListHost::language() const

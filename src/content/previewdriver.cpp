@@ -310,30 +310,29 @@ bool PreviewDriver::askSign(quint8 address)
 {
     // Board view asks again when the next item ends; while a command holds
     // the link it asks nothing and shows what it has.
-    const SignProtocol::LinkHold hold(m_protocol, SignProtocol::HoldKind::Question);
-    if (!hold)
-        return false;
-    m_asking = true;
-    m_replyWhileAsking = false;
-    bool answered = false;
-    if (!m_setup.Multi) {
-        SignTarget to = SignTarget::configuredSign(m_setup);
-        to.address = address;
-        answered = m_protocol.SendCommandWait(to, 0, Frames::CMD_UPLOAD).answered();
-    } else {
-        const _STSignBoard &sign = m_signs.board(m_boardViewSign);
-        SignLinkTarget target = SignLinkTarget::fromSignBoard(sign, m_setup.DTR1, m_setup.RTS1);
-        target.signIndex = m_boardViewSign;
-        SignTarget to;
-        SignTarget::fromSignBoard(sign, m_boardViewSign, to);
-        to.address = address;
-        if (m_links.ConnectSign(target, true) == LinkOutcome::Connected)
+    return m_protocol.runner().run(SignProtocol::HoldKind::Question, false, [&] {
+        m_asking = true;
+        m_replyWhileAsking = false;
+        bool answered = false;
+        if (!m_setup.Multi) {
+            SignTarget to = SignTarget::configuredSign(m_setup);
+            to.address = address;
             answered = m_protocol.SendCommandWait(to, 0, Frames::CMD_UPLOAD).answered();
-    }
-    m_asking = false;
-    if (answered)
-        BoardStatus = m_protocol.BoardStatus();
-    return answered;
+        } else {
+            const _STSignBoard &sign = m_signs.board(m_boardViewSign);
+            SignLinkTarget target = SignLinkTarget::fromSignBoard(sign, m_setup.DTR1, m_setup.RTS1);
+            target.signIndex = m_boardViewSign;
+            SignTarget to;
+            SignTarget::fromSignBoard(sign, m_boardViewSign, to);
+            to.address = address;
+            if (m_links.ConnectSign(target, true) == LinkOutcome::Connected)
+                answered = m_protocol.SendCommandWait(to, 0, Frames::CMD_UPLOAD).answered();
+        }
+        m_asking = false;
+        if (answered)
+            BoardStatus = m_protocol.BoardStatus();
+        return answered;
+    });
 }
 
 void PreviewDriver::setEditing(bool enabled, PreviewPanels::Control modeButton)

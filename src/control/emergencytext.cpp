@@ -187,43 +187,42 @@ void EmergencyTextSender::refuse(const QString &text)
 bool EmergencyTextSender::sendText(const EntSetInput &in)
 {
     SignProtocol &protocol = m_context.protocol;
-    const SignProtocol::LinkHold hold(protocol);
-    if (!hold)
-        return false;
-    protocol.setCancelFlag(false);
-    _STMsgHeader &header = in.emergency ? protocol.EmgMsgHeader : protocol.NormMsgHeader;
-    const bool korean = m_context.language.isKorean();
-    QString reason;
-    if (!EmergencyText::fillHeader(header, in, m_context.setup.ModuleWidth, korean, &reason)) {
+    return protocol.runner().run(SignProtocol::HoldKind::Command, false, [&] {
+        protocol.setCancelFlag(false);
+        _STMsgHeader &header = in.emergency ? protocol.EmgMsgHeader : protocol.NormMsgHeader;
+        const bool korean = m_context.language.isKorean();
+        QString reason;
+        if (!EmergencyText::fillHeader(header, in, m_context.setup.ModuleWidth, korean, &reason)) {
+            store(in, m_context.setup);
+            refuse(reason);
+            return false;
+        }
+        // What the sign's code page lacks would show as '?': the user decides.
+        const QString missing = CodePage::unencodable(trimRight(in.text));
+        if (!missing.isEmpty() && !confirmUnencodable(missing)) {
+            store(in, m_context.setup);
+            return false;
+        }
+        // Always the configured sign, whatever sign the last command went to.
+        SignTarget t;
+        if (!m_target.connectConfigured(t)) {
+            store(in, m_context.setup);
+            return false;
+        }
+        // The sign's reply shows in the status bar, a missing one in the failure box
+        // (single-sign mode) or the log (multi-sign mode, where the send shows none).
+        const SignOutcome answered =
+            protocol.SendTextMessageWait(t, in.emergency ? 1 : 0, int(header.TextPlane.size()), true);
+        if (answered.isRefused()) {
+            // The dialog's values stay what the sign last took.
+            m_target.logFailure(t, ControlTexts::emergencyTextFailed(korean), answered);
+            return false;
+        }
         store(in, m_context.setup);
-        refuse(reason);
-        return false;
-    }
-    // What the sign's code page lacks would show as '?': the user decides.
-    const QString missing = CodePage::unencodable(trimRight(in.text));
-    if (!missing.isEmpty() && !confirmUnencodable(missing)) {
-        store(in, m_context.setup);
-        return false;
-    }
-    // Always the configured sign, whatever sign the last command went to.
-    SignTarget t;
-    if (!m_target.connectConfigured(t)) {
-        store(in, m_context.setup);
-        return false;
-    }
-    // The sign's reply shows in the status bar, a missing one in the failure box
-    // (single-sign mode) or the log (multi-sign mode, where the send shows none).
-    const SignOutcome answered =
-        protocol.SendTextMessageWait(t, in.emergency ? 1 : 0, int(header.TextPlane.size()), true);
-    if (answered.isRefused()) {
-        // The dialog's values stay what the sign last took.
-        m_target.logFailure(t, ControlTexts::emergencyTextFailed(korean), answered);
-        return false;
-    }
-    store(in, m_context.setup);
-    if (!answered.isSent() && answered.kind() != SignOutcome::Kind::Cancelled)
-        m_target.logFailure(t, ControlTexts::emergencyTextFailed(korean), answered);
-    return answered.isSent();
+        if (!answered.isSent() && answered.kind() != SignOutcome::Kind::Cancelled)
+            m_target.logFailure(t, ControlTexts::emergencyTextFailed(korean), answered);
+        return answered.isSent();
+    });
 }
 
 bool EmergencyTextSender::sendCheckTime(const QString &text)
@@ -234,14 +233,13 @@ bool EmergencyTextSender::sendCheckTime(const QString &text)
         refuse(ControlTexts::badNumber(m_context.language.isKorean(), text));
         return false;
     }
-    const SignProtocol::LinkHold hold(m_context.protocol);
-    if (!hold)
-        return false;
-    m_context.protocol.setCancelFlag(false);
-    SignTarget t;
-    if (!m_target.connectConfigured(t))
-        return false;
-    return m_context.protocol.SendCommandWait(t, quint8(seconds), Frames::CMD_CHECK_TIME).answered();
+    return m_context.protocol.runner().run(SignProtocol::HoldKind::Command, false, [&] {
+        m_context.protocol.setCancelFlag(false);
+        SignTarget t;
+        if (!m_target.connectConfigured(t))
+            return false;
+        return m_context.protocol.SendCommandWait(t, quint8(seconds), Frames::CMD_CHECK_TIME).answered();
+    });
 }
 
 bool EmergencyTextSender::sendDisplayDigits(const QString &text)
@@ -249,40 +247,38 @@ bool EmergencyTextSender::sendDisplayDigits(const QString &text)
     const QByteArray chars = trimRight(text).left(4).toLatin1();
     QByteArray data(4, '\0');
     std::copy(chars.begin(), chars.end(), data.begin());
-    const SignProtocol::LinkHold hold(m_context.protocol);
-    if (!hold)
-        return false;
-    m_context.protocol.setCancelFlag(false);
-    SignTarget t;
-    if (!m_target.connectConfigured(t))
-        return false;
-    return m_context.protocol.SendDataWait(t, data, 4, Frames::CMD_NORMAL_MSG_DATA, true).answered();
+    return m_context.protocol.runner().run(SignProtocol::HoldKind::Command, false, [&] {
+        m_context.protocol.setCancelFlag(false);
+        SignTarget t;
+        if (!m_target.connectConfigured(t))
+            return false;
+        return m_context.protocol.SendDataWait(t, data, 4, Frames::CMD_NORMAL_MSG_DATA, true).answered();
+    });
 }
 
 bool EmergencyTextSender::sendUserFonts(const QString &sysFolder)
 {
     SignProtocol &protocol = m_context.protocol;
-    const SignProtocol::LinkHold hold(protocol);
-    if (!hold)
-        return false;
-    protocol.setCancelFlag(false);
-    QByteArray glyphs;
-    QString failed;
-    if (!EmergencyText::userFontGlyphs(sysFolder, glyphs, &failed)) {
-        refuse(ControlTexts::unreadableFile(m_context.language.isKorean(), failed));
-        return false;
-    }
-    SignTarget t;
-    if (!m_target.connectConfigured(t))
-        return false;
-    // Whole blocks of what one frame carries, so no glyph is cut off.
-    const int size = Frames::blockSize(m_context.setup.PacketKind);
-    bool allAnswered = true;
-    for (int offset = 0, number = 0; offset < glyphs.size(); offset += size, ++number) {
-        QByteArray block = glyphs.mid(offset, size);
-        block.resize(size, '\0');
-        allAnswered &= protocol.SendBlockWait(t, Frames::CMD_EMERGENCY_MSG_DATA, block, 0, quint16(number), 0, 0)
-                           .answered();
-    }
-    return allAnswered;
+    return protocol.runner().run(SignProtocol::HoldKind::Command, false, [&] {
+        protocol.setCancelFlag(false);
+        QByteArray glyphs;
+        QString failed;
+        if (!EmergencyText::userFontGlyphs(sysFolder, glyphs, &failed)) {
+            refuse(ControlTexts::unreadableFile(m_context.language.isKorean(), failed));
+            return false;
+        }
+        SignTarget t;
+        if (!m_target.connectConfigured(t))
+            return false;
+        // Whole blocks of what one frame carries, so no glyph is cut off.
+        const int size = Frames::blockSize(m_context.setup.PacketKind);
+        bool allAnswered = true;
+        for (int offset = 0, number = 0; offset < glyphs.size(); offset += size, ++number) {
+            QByteArray block = glyphs.mid(offset, size);
+            block.resize(size, '\0');
+            allAnswered &= protocol.SendBlockWait(t, Frames::CMD_EMERGENCY_MSG_DATA, block, 0, quint16(number), 0, 0)
+                               .answered();
+        }
+        return allAnswered;
+    });
 }

@@ -49,38 +49,37 @@ EnvWarningSender::EnvWarningSender(const ControlContext &context) : m_context(co
 EnvWarningSender::Outcome EnvWarningSender::send(int signIndex, int kind, int year, int month, int day, int hour)
 {
     ControlContext &c = m_context;
-    const SignProtocol::LinkHold hold(c.protocol);
-    if (!hold)
-        return Outcome::Refused;
-    c.protocol.setCancelFlag(false);
-    TargetSign target(c.setup, c.signs, c.links, c.reporter, c.language);
-    SignTarget sign;
-    if (!target.choose(signIndex, sign))
-        return Outcome::Refused;
+    return c.protocol.runner().run(SignProtocol::HoldKind::Command, Outcome::Refused, [&] {
+        c.protocol.setCancelFlag(false);
+        TargetSign target(c.setup, c.signs, c.links, c.reporter, c.language);
+        SignTarget sign;
+        if (!target.choose(signIndex, sign))
+            return Outcome::Refused;
 
-    // The picked sign's width comes from its board size text ("0602": 6 wide);
-    // the configured sign's from the settings.
-    int width = c.setup.ModuleWidth;
-    if (sign.multi) {
-        bool ok = false;
-        width = c.signs.board(sign.index).BoardSize.mid(2, 2).toInt(&ok);
-        if (!ok)
-            width = 0;
-    }
-    if (width <= 0) {
-        target.notice(ControlTexts::noBoardWidth(c.language.isKorean()));
-        return Outcome::Refused;
-    }
-    const QByteArray data = EnvWarning::payload(kind, EnvWarning::dateLine(year, month, day, hour), width);
+        // The picked sign's width comes from its board size text ("0602": 6 wide);
+        // the configured sign's from the settings.
+        int width = c.setup.ModuleWidth;
+        if (sign.multi) {
+            bool ok = false;
+            width = c.signs.board(sign.index).BoardSize.mid(2, 2).toInt(&ok);
+            if (!ok)
+                width = 0;
+        }
+        if (width <= 0) {
+            target.notice(ControlTexts::noBoardWidth(c.language.isKorean()));
+            return Outcome::Refused;
+        }
+        const QByteArray data = EnvWarning::payload(kind, EnvWarning::dateLine(year, month, day, hour), width);
 
-    const bool multi = sign.multi;
-    if (multi && !target.connect(sign, false))
-        return Outcome::NotConnected;
-    const SignOutcome answered = c.protocol.SendDataWait(sign, data, int(data.size()), Frames::CMD_WARNING, true);
-    // A refused warning is not shown: it fails like silence, with the reason.
-    if (answered.isSent())
-        target.logText(sign, multi ? QStringLiteral("주의보 발령 성공") : c.language.logMessage(23));
-    else
-        target.logFailure(sign, multi ? QStringLiteral("주의보 발령 실패") : c.language.logMessage(22), answered);
-    return answered.isSent() ? Outcome::Answered : Outcome::NotAnswered;
+        const bool multi = sign.multi;
+        if (multi && !target.connect(sign, false))
+            return Outcome::NotConnected;
+        const SignOutcome answered = c.protocol.SendDataWait(sign, data, int(data.size()), Frames::CMD_WARNING, true);
+        // A refused warning is not shown: it fails like silence, with the reason.
+        if (answered.isSent())
+            target.logText(sign, multi ? QStringLiteral("주의보 발령 성공") : c.language.logMessage(23));
+        else
+            target.logFailure(sign, multi ? QStringLiteral("주의보 발령 실패") : c.language.logMessage(22), answered);
+        return answered.isSent() ? Outcome::Answered : Outcome::NotAnswered;
+    });
 }

@@ -122,60 +122,59 @@ InfoPageSender::Outcome InfoPageSender::apply(const std::array<_STMsgInfoSetup, 
         return Outcome::NothingTicked;
     }
 
-    const SignProtocol::LinkHold hold(c.protocol);
-    if (!hold)
-        return Outcome::Refused;
-    c.protocol.setCancelFlag(false);
-    TargetSign target(c.setup, c.signs, c.links, c.reporter, c.language);
-    SignTarget sign;
-    if (!target.choose(signIndex, sign))
-        return Outcome::Refused;
+    return c.protocol.runner().run(SignProtocol::HoldKind::Command, Outcome::Refused, [&] {
+        c.protocol.setCancelFlag(false);
+        TargetSign target(c.setup, c.signs, c.links, c.reporter, c.language);
+        SignTarget sign;
+        if (!target.choose(signIndex, sign))
+            return Outcome::Refused;
 
-    Outcome outcome = Outcome::Sent;
-    if (sign.multi) {
-        if (!target.connect(sign, false)) {
-            outcome = Outcome::NotConnected;
-        } else if (c.protocol.CancelFlag()) {
-            c.reporter.addLogLine(QString(), c.language.logMessage(5));
-            return Outcome::Cancelled;
-        } else if (!sign.cdma) {
+        Outcome outcome = Outcome::Sent;
+        if (sign.multi) {
+            if (!target.connect(sign, false)) {
+                outcome = Outcome::NotConnected;
+            } else if (c.protocol.CancelFlag()) {
+                c.reporter.addLogLine(QString(), c.language.logMessage(5));
+                return Outcome::Cancelled;
+            } else if (!sign.cdma) {
+                const SignOutcome answered = SendInfoSetupWait(sign, data);
+                const QString failed = QStringLiteral("서버 데이터 전송 실패");
+                if (answered.isRefused()) {
+                    target.logFailure(sign, failed, answered);
+                    return Outcome::SignRefused;
+                }
+                if (answered.isSent())
+                    target.logText(sign, QStringLiteral("서버 데이터 전송 성공"));
+                else
+                    target.logFailure(sign, failed, answered);
+                outcome = answered.isSent() ? Outcome::Sent : Outcome::NotAnswered;
+            }
+        } else {
             const SignOutcome answered = SendInfoSetupWait(sign, data);
-            const QString failed = QStringLiteral("서버 데이터 전송 실패");
+            // A sign that refused the blocks does not have them: nothing is kept.
             if (answered.isRefused()) {
-                target.logFailure(sign, failed, answered);
+                target.logFailure(sign, c.language.logMessage(3), answered);
                 return Outcome::SignRefused;
             }
             if (answered.isSent())
-                target.logText(sign, QStringLiteral("서버 데이터 전송 성공"));
+                c.reporter.addLogLine(QString(), c.language.logMessage(4));
             else
-                target.logFailure(sign, failed, answered);
+                target.logFailure(sign, c.language.logMessage(3), answered);
             outcome = answered.isSent() ? Outcome::Sent : Outcome::NotAnswered;
         }
-    } else {
-        const SignOutcome answered = SendInfoSetupWait(sign, data);
-        // A sign that refused the blocks does not have them: nothing is kept.
-        if (answered.isRefused()) {
-            target.logFailure(sign, c.language.logMessage(3), answered);
-            return Outcome::SignRefused;
-        }
-        if (answered.isSent())
-            c.reporter.addLogLine(QString(), c.language.logMessage(4));
-        else
-            target.logFailure(sign, c.language.logMessage(3), answered);
-        outcome = answered.isSent() ? Outcome::Sent : Outcome::NotAnswered;
-    }
 
-    // The ticked blocks go to the front, the other places are emptied.
-    m_infoBlocks.fill(_STInfoBlock{0});
-    for (int k = 0; k * _STInfoBlock::Size < data.size(); ++k)
-        m_infoBlocks[std::size_t(k)] = _STInfoBlock::parse(QByteArrayView(data).sliced(k * _STInfoBlock::Size));
-    QString error;
-    if (!InfoBlocks::writeFile(m_infoFilePath, data, &error)) {
-        const QString text = ControlTexts::unwritableFile(c.language.isKorean(), m_infoFilePath, error);
-        c.reporter.addLogLine(QString(), text);
-        c.reporter.showStatus(text, 1);
-        outcome = Outcome::FileFailed;
-    }
-    store();
-    return outcome;
+        // The ticked blocks go to the front, the other places are emptied.
+        m_infoBlocks.fill(_STInfoBlock{0});
+        for (int k = 0; k * _STInfoBlock::Size < data.size(); ++k)
+            m_infoBlocks[std::size_t(k)] = _STInfoBlock::parse(QByteArrayView(data).sliced(k * _STInfoBlock::Size));
+        QString error;
+        if (!InfoBlocks::writeFile(m_infoFilePath, data, &error)) {
+            const QString text = ControlTexts::unwritableFile(c.language.isKorean(), m_infoFilePath, error);
+            c.reporter.addLogLine(QString(), text);
+            c.reporter.showStatus(text, 1);
+            outcome = Outcome::FileFailed;
+        }
+        store();
+        return outcome;
+    });
 }

@@ -17,7 +17,7 @@ LinkGate::LinkGate(SignProtocol &protocol, QObject *parent)
 
 bool LinkGate::busy() const
 {
-    return m_running || m_protocol.linkBusy() || (m_transferRunning && m_transferRunning());
+    return m_protocol.linkBusy() || (m_transferRunning && m_transferRunning());
 }
 
 void LinkGate::run(std::function<void()> job)
@@ -44,9 +44,6 @@ void LinkGate::drain()
         std::function<void()> job = std::move(m_jobs.front());
         m_jobs.pop_front();
         // The job holds the link: a command started while it waits is refused.
-        const SignProtocol::LinkHold hold(m_protocol, SignProtocol::HoldKind::Background);
-        m_running = true;
-        job();
-        m_running = false;
+        m_protocol.runner().run(SignProtocol::HoldKind::Background, job);
     }
 }

@@ -9,7 +9,7 @@ class SignProtocol;
 
 // Lets the data feeds use the sign link one at a time and never while
 // something else holds it: a command (a transfer, a button's or a dialog's
-// command, see SignProtocol::LinkHold), a send waiting for its answer, or
+// command, see SignExchangeRunner), a send waiting for its answer, or
 // another feed's job. A job asked for while the link is held waits its turn;
 // waiting jobs run in order once it is free, each holding the link meanwhile.
 class LinkGate : public QObject
@@ -42,6 +42,5 @@ private:
     SignProtocol &m_protocol;
     std::function<bool()> m_transferRunning;
     std::deque<std::function<void()>> m_jobs;
-    bool m_running = false;
     bool m_drainPosted = false;
 };

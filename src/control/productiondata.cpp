@@ -76,25 +76,24 @@ ProductionData::FileResult ProductionData::sendFigures(const QString &quantity, 
     SignProtocol &protocol = m_ctx.protocol;
     // Another command holds the link: nothing is sent or written (the status
     // bar says why), the dialog keeps the figures.
-    const SignProtocol::LinkHold hold(protocol);
-    if (!hold)
+    return protocol.runner().run(SignProtocol::HoldKind::Command, FileResult::Ok, [&] {
+        setField(MRData, Quantity, quantity);
+        setField(MRData, PerHour, perHour);
+        setField(MRData, WorkRate, workRate);
+        protocol.setCancelFlag(false);
+        // The block is what the sign shows the figures from: it goes in five
+        // numbered parts as information data (none when the sign cannot be reached,
+        // so no wait for answers to frames never written).
+        const bool reached = connectConfiguredSign(m_ctx);
+        for (int n = 0; n < PartCount && reached; ++n) {
+            protocol.WaitReply(10);
+            protocol.SendDataWait(SignTarget::configuredSign(m_ctx.setup), partData(MRData, n), 1 + PartBytes,
+                                  Frames::CMD_INFO_DATA, false);
+        }
+        if (!replaceWithBackup(blockPath(), MRData, &lastError))
+            return FileResult::Unwritable;
         return FileResult::Ok;
-    setField(MRData, Quantity, quantity);
-    setField(MRData, PerHour, perHour);
-    setField(MRData, WorkRate, workRate);
-    protocol.setCancelFlag(false);
-    // The block is what the sign shows the figures from: it goes in five
-    // numbered parts as information data (none when the sign cannot be reached,
-    // so no wait for answers to frames never written).
-    const bool reached = connectConfiguredSign(m_ctx);
-    for (int n = 0; n < PartCount && reached; ++n) {
-        protocol.WaitReply(10);
-        protocol.SendDataWait(SignTarget::configuredSign(m_ctx.setup), partData(MRData, n), 1 + PartBytes,
-                              Frames::CMD_INFO_DATA, false);
-    }
-    if (!replaceWithBackup(blockPath(), MRData, &lastError))
-        return FileResult::Unwritable;
-    return FileResult::Ok;
+    });
 }
 
 void ProductionData::fillColorFrame(const QByteArray &table)
@@ -125,53 +124,53 @@ void ProductionData::sendColorFrame(const SignTarget &to)
 
 ProductionData::FileResult ProductionData::sendColorTable()
 {
-    const SignProtocol::LinkHold hold(m_ctx.protocol);
-    if (!hold)
-        return FileResult::Ok; // nothing read, sent or written; the status bar says why
-    m_ctx.protocol.setCancelFlag(false);
-    const QString path = colorPath();
-    if (QFileInfo(path).isFile()) {
-        QByteArray bytes;
-        if (!readHead(path, ColorDataSize, bytes))
-            return FileResult::Unreadable;
-        ColorData = bytes;
-        ColorData.append(ColorDataSize - ColorData.size(), '\0');
-    }
-    // The table just read goes out, not what an earlier send left in the frame.
-    fillColorFrame(ColorData);
-    if (connectConfiguredSign(m_ctx))
-        sendColorFrame(SignTarget::configuredSign(m_ctx.setup));
-    if (!replaceWithBackup(path, ColorData, &lastError))
-        return FileResult::Unwritable;
-    return FileResult::Ok;
+    // nothing read, sent or written; the status bar says why
+    return m_ctx.protocol.runner().run(SignProtocol::HoldKind::Command, FileResult::Ok, [&] {
+        m_ctx.protocol.setCancelFlag(false);
+        const QString path = colorPath();
+        if (QFileInfo(path).isFile()) {
+            QByteArray bytes;
+            if (!readHead(path, ColorDataSize, bytes))
+                return FileResult::Unreadable;
+            ColorData = bytes;
+            ColorData.append(ColorDataSize - ColorData.size(), '\0');
+        }
+        // The table just read goes out, not what an earlier send left in the frame.
+        fillColorFrame(ColorData);
+        if (connectConfiguredSign(m_ctx))
+            sendColorFrame(SignTarget::configuredSign(m_ctx.setup));
+        if (!replaceWithBackup(path, ColorData, &lastError))
+            return FileResult::Unwritable;
+        return FileResult::Ok;
+    });
 }
 
 ProductionData::FileResult ProductionData::SendFormClick()
 {
-    const SignProtocol::LinkHold hold(m_ctx.protocol);
-    if (!hold)
-        return FileResult::Ok; // nothing sent; the status bar says why
-    QByteArray table(ColorSendBytes, '\0');
-    const QString path = colorPath();
-    if (QFileInfo(path).isFile()) {
-        QByteArray bytes;
-        if (!readHead(path, ColorSendBytes, bytes))
-            return FileResult::Unreadable;
-        table.replace(0, bytes.size(), bytes);
-    }
-    fillColorFrame(table);
-    if (!m_ctx.setup.Multi) {
-        sendColorFrame(SignTarget::configuredSign(m_ctx.setup));
-        return FileResult::Ok;
-    }
-    for (int i = 0; i < m_ctx.signs.SignCount(); ++i) {
-        SignTarget t;
-        QString unreachable;
-        if (!reachListedSign(m_ctx, i, t, unreachable)) {
-            m_ctx.reporter.addLogLine(t.logPrefix, unreachable);
-            continue;
+    // nothing sent; the status bar says why
+    return m_ctx.protocol.runner().run(SignProtocol::HoldKind::Command, FileResult::Ok, [&] {
+        QByteArray table(ColorSendBytes, '\0');
+        const QString path = colorPath();
+        if (QFileInfo(path).isFile()) {
+            QByteArray bytes;
+            if (!readHead(path, ColorSendBytes, bytes))
+                return FileResult::Unreadable;
+            table.replace(0, bytes.size(), bytes);
         }
-        sendColorFrame(t);
-    }
-    return FileResult::Ok;
+        fillColorFrame(table);
+        if (!m_ctx.setup.Multi) {
+            sendColorFrame(SignTarget::configuredSign(m_ctx.setup));
+            return FileResult::Ok;
+        }
+        for (int i = 0; i < m_ctx.signs.SignCount(); ++i) {
+            SignTarget t;
+            QString unreachable;
+            if (!reachListedSign(m_ctx, i, t, unreachable)) {
+                m_ctx.reporter.addLogLine(t.logPrefix, unreachable);
+                continue;
+            }
+            sendColorFrame(t);
+        }
+        return FileResult::Ok;
+    });
 }

@@ -285,96 +285,91 @@ SignLinkTarget TFormComPort::ApplySerialSettings()
 void TFormComPort::BPortConClick()
 {
     // Not while a command or a feed waits on the link it would reopen.
-    const SignProtocol::LinkHold hold(m_links.protocol());
-    if (!hold)
-        return;
-    const SignLinkTarget target = ApplySerialSettings();
-    m_links.closeModem();
-    m_links.closeTcp();
-    const bool open = m_links.openSerial(target, true) == LinkOutcome::Connected;
-    showStatus(target.portName + BaudText + QLatin1Char(' ') + m_language.message(open ? 45 : 46));
+    m_links.protocol().runner().run(SignProtocol::HoldKind::Command, [&] {
+        const SignLinkTarget target = ApplySerialSettings();
+        m_links.closeModem();
+        m_links.closeTcp();
+        const bool open = m_links.openSerial(target, true) == LinkOutcome::Connected;
+        showStatus(target.portName + BaudText + QLatin1Char(' ') + m_language.message(open ? 45 : 46));
+    });
 }
 
 void TFormComPort::BPortCloseClick()
 {
     // Not while a command or a feed waits on the link it would reopen.
-    const SignProtocol::LinkHold hold(m_links.protocol());
-    if (!hold)
-        return;
-    m_links.closeSerial();
+    m_links.protocol().runner().run(SignProtocol::HoldKind::Command, [&] {
+        m_links.closeSerial();
+    });
 }
 
 void TFormComPort::BtnApplyClick()
 {
     // Not while a command or a feed waits on the link it would reopen.
-    const SignProtocol::LinkHold hold(m_links.protocol());
-    if (!hold)
-        return;
-    BtnApply->setEnabled(false);
-    m_links.closeTcp();
-    m_links.closeSerial();
+    m_links.protocol().runner().run(SignProtocol::HoldKind::Command, [&] {
+        BtnApply->setEnabled(false);
+        m_links.closeTcp();
+        m_links.closeSerial();
 
-    SignLinkTarget target;
-    target.linkKind = lkLan;
-    target.host = trimRight(Edit3->text());
-    target.ddns = cbDDNS->isChecked();
-    bool portOk = false;
-    const int port = trimRight(Edit4->text()).toInt(&portOk, 10);
-    target.tcpPort = portOk ? port : 0;
-    portOk = target.hasTcpPort();
+        SignLinkTarget target;
+        target.linkKind = lkLan;
+        target.host = trimRight(Edit3->text());
+        target.ddns = cbDDNS->isChecked();
+        bool portOk = false;
+        const int port = trimRight(Edit4->text()).toInt(&portOk, 10);
+        target.tcpPort = portOk ? port : 0;
+        portOk = target.hasTcpPort();
 
-    switch (m_links.openTcp(target)) {
-    case LinkOutcome::Connected:
-        showStatus(m_links.ClientSocket1().host() + QStringLiteral(" / ") + QString::number(target.tcpPort)
-                   + m_language.message(45));
-        break;
-    case LinkOutcome::NotResolved:
-    case LinkOutcome::BadAddress:
-        showBox(m_language.message(47));
-        break;
-    case LinkOutcome::NoAddress:
-    case LinkOutcome::PortNotOpen:
-    case LinkOutcome::Refused:
-    case LinkOutcome::TimedOut:
-        showBox(m_language.message(48));
-        break;
-    }
+        switch (m_links.openTcp(target)) {
+        case LinkOutcome::Connected:
+            showStatus(m_links.ClientSocket1().host() + QStringLiteral(" / ") + QString::number(target.tcpPort)
+                       + m_language.message(45));
+            break;
+        case LinkOutcome::NotResolved:
+        case LinkOutcome::BadAddress:
+            showBox(m_language.message(47));
+            break;
+        case LinkOutcome::NoAddress:
+        case LinkOutcome::PortNotOpen:
+        case LinkOutcome::Refused:
+        case LinkOutcome::TimedOut:
+            showBox(m_language.message(48));
+            break;
+        }
 
-    BtnApply->setEnabled(true);
-    m_setup.ComKind = rbLAN->isChecked();
-    m_setup.IPAddress = target.host;
-    // a port that is no port leaves the stored port (and the look-up flag) as they were
-    if (portOk) {
-        m_setup.IPPort = target.tcpPort;
-        m_setup.DDNS = target.ddns;
-    }
+        BtnApply->setEnabled(true);
+        m_setup.ComKind = rbLAN->isChecked();
+        m_setup.IPAddress = target.host;
+        // a port that is no port leaves the stored port (and the look-up flag) as they were
+        if (portOk) {
+            m_setup.IPPort = target.tcpPort;
+            m_setup.DDNS = target.ddns;
+        }
+    });
 }
 
 void TFormComPort::BCDMAApplyClick()
 {
     // Not while a command or a feed waits on the link it would reopen.
-    const SignProtocol::LinkHold hold(m_links.protocol());
-    if (!hold)
-        return;
-    const int baud = comboIndex(CDMABaudBox);
-    SignLinkTarget target;
-    target.linkKind = lkCdma;
-    target.portName = CDMAComBox->currentText();
-    target.baudIndex = quint8(baud);
-    m_setup.PortUse2 = target.portName;
-    m_setup.BaudRate2 = qint8(baud);
-    m_links.closeTcp();
-    const bool open = m_links.openModem(target, true) == LinkOutcome::Connected;
-    showStatus(target.portName + QLatin1Char(' ') + m_language.message(open ? 45 : 46));
+    m_links.protocol().runner().run(SignProtocol::HoldKind::Command, [&] {
+        const int baud = comboIndex(CDMABaudBox);
+        SignLinkTarget target;
+        target.linkKind = lkCdma;
+        target.portName = CDMAComBox->currentText();
+        target.baudIndex = quint8(baud);
+        m_setup.PortUse2 = target.portName;
+        m_setup.BaudRate2 = qint8(baud);
+        m_links.closeTcp();
+        const bool open = m_links.openModem(target, true) == LinkOutcome::Connected;
+        showStatus(target.portName + QLatin1Char(' ') + m_language.message(open ? 45 : 46));
+    });
 }
 
 void TFormComPort::BCDMACloseClick()
 {
     // Not while a command or a feed waits on the link it would reopen.
-    const SignProtocol::LinkHold hold(m_links.protocol());
-    if (!hold)
-        return;
-    m_links.closeModem();
+    m_links.protocol().runner().run(SignProtocol::HoldKind::Command, [&] {
+        m_links.closeModem();
+    });
 }
 
 void TFormComPort::BSaveClick()

@@ -36,7 +36,7 @@ public:
     const TcpLink &ClientSocket1() const { return m_clientSocket1; } // the sign's TCP link
     const SerialLink &ComPort2() const { return m_comPort2; }     // the CDMA modem
 
-    // The send-and-wait layer the links are registered with (its LinkHold keeps
+    // The send-and-wait layer the links are registered with (its runner keeps
     // a link from being reopened under a running command).
     SignProtocol &protocol() { return m_protocol; }
 

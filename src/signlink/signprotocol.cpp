@@ -106,32 +106,6 @@ void SignProtocol::showStatus(const QString &text)
 
 // ---------------------------------------------------------------- one command at a time
 
-SignProtocol::LinkHold::LinkHold(SignProtocol &protocol, HoldKind kind)
-    : m_protocol(&protocol)
-    , m_background(kind == HoldKind::Background)
-{
-    const bool userCommand = kind == HoldKind::Command;
-    if (protocol.linkBusy()) {
-        if (userCommand)
-            protocol.showStatus(protocol.linkBusyText());
-        return;
-    }
-    m_taken = true;
-    protocol.m_held = true;
-    // What the last command said is no longer the news.
-    if (userCommand)
-        protocol.showStatus(QString());
-    emit protocol.linkHeldChanged(true, m_background);
-}
-
-SignProtocol::LinkHold::~LinkHold()
-{
-    if (!m_taken || !m_protocol)
-        return;
-    m_protocol->m_held = false;
-    emit m_protocol->linkHeldChanged(false, m_background);
-}
-
 QString SignProtocol::linkBusyText() const
 {
     return language().either("Another command is still waiting for a sign; try again when it has ended.",

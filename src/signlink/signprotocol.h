@@ -5,6 +5,7 @@
 #include "signlink/frames.h"
 #include "signlink/modemscanner.h"
 #include "signlink/replyparser.h"
+#include "signlink/signexchangerunner.h"
 #include "signlink/signlink.h"
 #include "signlink/signlinktarget.h"
 #include "signlink/signoutcome.h"
@@ -139,34 +140,12 @@ public:
     bool waiting() const { return m_waitDepth > 0; }
 
     // --- one command at a time ---
-    // A command holds the sign links from its start to its end, across all its
-    // frames, waits and pauses: the power sequence, a transfer, a feed's job.
-    // Everything else that would send, open a link or change what the running
-    // command waits for is refused meanwhile. A command started while the link
-    // is held, or from inside a running wait, gets no hold: for a user's
-    // command the status bar says why, and the caller sends nothing.
-    enum class HoldKind {
-        Command,    // a user's command: a refusal is said; the window holds its sign controls
-        Background, // a feed's job: refused without a word; the window stays as it is
-        Question,   // board view's question to its sign: refused without a word (the
-                    // user asked nothing just now); the window holds its sign controls
-    };
-    class LinkHold
-    {
-    public:
-        explicit LinkHold(SignProtocol &protocol, HoldKind kind = HoldKind::Command);
-        ~LinkHold();
-        LinkHold(const LinkHold &) = delete;
-        LinkHold &operator=(const LinkHold &) = delete;
-        explicit operator bool() const { return m_taken; }
-
-    private:
-        QPointer<SignProtocol> m_protocol;
-        bool m_taken = false;
-        bool m_background = false;
-    };
+    // Every exchange with a sign runs through runner(): it holds the sign links
+    // from its start to its end, across all its frames, waits and pauses.
+    using HoldKind = SignExchangeRunner::HoldKind;
+    SignExchangeRunner &runner() { return m_runner; }
     // Held by a command, or a wait runs: nothing else may use the links now.
-    bool linkBusy() const { return m_held || m_waitDepth > 0; }
+    bool linkBusy() const { return m_runner.held() || m_waitDepth > 0; }
     // The refusal text of a command started while the link is busy.
     QString linkBusyText() const;
 
@@ -206,6 +185,7 @@ signals:
     void lightSensorValues(int cdsRead, int cds2Read);
 
 private:
+    friend class SignExchangeRunner; // says a refusal on the status bar
     enum WakeOn { WakeReply = 1, WakeCancel = 2, WakeConnect = 4 };
     enum class Timeout { MessageBox, Status, Silent };
 
@@ -268,7 +248,7 @@ private:
     // The address byte of the last frame written.
     std::optional<quint8> m_sentAddress;
     QHash<const SignLink *, QList<quint8>> m_otherSigns;
-    bool m_held = false;
+    SignExchangeRunner m_runner{*this};
     ReplyParser m_parser;
     ModemScanner m_modemScanner;
 };
