@@ -124,7 +124,7 @@ void ProductionData::sendColorFrame(const SignTarget &to)
 
 ProductionData::FileResult ProductionData::sendColorTable()
 {
-    // nothing read, sent or written; the status bar says why
+    // Refused: nothing is read, sent or written; the status bar says why.
     return m_ctx.protocol.runner().run(SignProtocol::HoldKind::Command, FileResult::Ok, [&] {
         m_ctx.protocol.setCancelFlag(false);
         const QString path = colorPath();
@@ -147,7 +147,7 @@ ProductionData::FileResult ProductionData::sendColorTable()
 
 ProductionData::FileResult ProductionData::SendFormClick()
 {
-    // nothing sent; the status bar says why
+    // Refused: nothing is sent; the status bar says why.
     return m_ctx.protocol.runner().run(SignProtocol::HoldKind::Command, FileResult::Ok, [&] {
         QByteArray table(ColorSendBytes, '\0');
         const QString path = colorPath();

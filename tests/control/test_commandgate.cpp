@@ -11,6 +11,7 @@
 #include "control/envwarning.h"
 #include "control/infoblock.h"
 #include "control/linkgate.h"
+#include "control/productiondata.h"
 #include "control/transfercommands.h"
 #include "schedule/schedule.h"
 #include "schedule/schedulecommands.h"
@@ -121,7 +122,20 @@ protected:
             boardView->endBoardView();
         boardView = std::make_unique<PreviewDriver>(schedule, h.setup, h.language, h.reporter, h.protocol, *h.links,
                                                     h.signs, selector);
+        production = std::make_unique<ProductionData>(
+            FeedContext{h.setup, h.signs, *h.links, h.protocol, h.reporter, h.language, h.dir.path(), gate});
         schedule.SchSaved = true;
+    }
+
+    // One user glyph for the user-font send.
+    QString userFontFolder()
+    {
+        const QString folder = h.dir.filePath(QStringLiteral("fonts"));
+        QDir().mkpath(folder);
+        QFile glyph(folder + QStringLiteral("/UserFont01"));
+        if (glyph.open(QIODevice::WriteOnly))
+            glyph.write(QByteArray(32, '\x5A'));
+        return folder;
     }
 
     struct Command {
@@ -169,6 +183,14 @@ protected:
             {"PLC", [this, plcAddr, plcLen](int i) { h.control->SendPlc(i, plcAddr, plcLen); }},
             {"emergency text", [this, text](int) { emergency->sendText(text); }},
             {"check time", [this](int) { emergency->sendCheckTime(QStringLiteral("5")); }},
+            {"display digits", [this](int) { emergency->sendDisplayDigits(QStringLiteral("1234")); }},
+            {"user fonts", [this, fonts = userFontFolder()](int) { emergency->sendUserFonts(fonts); }},
+            {"on/off time", [this](int i) { h.control->SendOnOffTime(i, 0x7F); }},
+            {"production figures", [this](int) {
+                 production->sendFigures(QStringLiteral("1"), QStringLiteral("2"), QStringLiteral("3"));
+             }},
+            {"colour table", [this](int) { production->sendColorTable(); }},
+            {"colour button", [this](int) { production->SendFormClick(); }},
             {"information pages", [this, blocks](int i) { info->apply(blocks, i); }},
             {"warning", [this](int i) { warning->send(i, 1, 2026, 12, 15, 9); }},
             {"schedule transfer", [this](int i) { transfers->run(TransferCommands::Kind::Schedule, i); }},
@@ -257,6 +279,7 @@ protected:
     std::array<_STInfoBlock, 6> infoBlocks{};
     std::unique_ptr<InfoPageSender> info;
     std::unique_ptr<EnvWarningSender> warning;
+    std::unique_ptr<ProductionData> production;
     SelectorPanels selector;
     std::unique_ptr<PreviewDriver> boardView;
     bool waitingCommandRunning = false;
