@@ -48,19 +48,28 @@ PreviewLoad failed(PreviewLoad::Problem problem, const QString &file)
     return load;
 }
 
-// A file not read at all: missing, or no regular file or too large (reason says which).
-PreviewLoad refusedFile(ReadableFile::Refusal refusal, const QString &file, const QString &reason)
+// A file not read at all: missing, or no regular file or too large (reason
+// says which). Nothing to open at path may still be something: a link to
+// nothing is named as such.
+PreviewLoad refusedFile(ReadableFile::Refusal refusal, const QString &file, const QString &reason,
+                        const QString &path, bool korean)
 {
-    PreviewLoad load = failed(refusal == ReadableFile::Refusal::Missing ? PreviewLoad::Missing : PreviewLoad::Unreadable,
-                              file);
-    if (refusal != ReadableFile::Refusal::Missing)
-        load.reason = reason;
+    if (refusal == ReadableFile::Refusal::Missing) {
+        const QString what = ReadableFile::whatIsThere(path, korean);
+        if (what.isEmpty())
+            return failed(PreviewLoad::Missing, file);
+        PreviewLoad load = failed(PreviewLoad::Unreadable, file);
+        load.reason = file + QLatin1Char(' ') + what;
+        return load;
+    }
+    PreviewLoad load = failed(PreviewLoad::Unreadable, file);
+    load.reason = reason;
     return load;
 }
 
 PreviewLoad refusedFile(const ReadableFile &opened, const QString &file, bool korean)
 {
-    return refusedFile(opened.refusal(), file, opened.message(korean));
+    return refusedFile(opened.refusal(), file, opened.message(korean), opened.path(), korean);
 }
 
 // A file not found: missing, or behind a folder that cannot be read (reason names the folder).
@@ -74,10 +83,10 @@ PreviewLoad notFound(const FoundFile &found, const QString &file, const PreviewL
     return load;
 }
 
-PreviewLoad refusedPicture(const QString &file, const PictureFile::Picture &picture, bool korean)
+PreviewLoad refusedPicture(const QString &file, const PictureFile::Picture &picture, const QString &path, bool korean)
 {
     if (picture.refusal != ReadableFile::Refusal::None)
-        return refusedFile(picture.refusal, file, picture.errorText(korean));
+        return refusedFile(picture.refusal, file, picture.errorText(korean), path, korean);
     return failed(picture.tooLarge ? PreviewLoad::TooLarge : PreviewLoad::Unreadable, file);
 }
 
@@ -253,7 +262,7 @@ PreviewLoad LoadText(const PreviewLoadRequest &request, const PreviewFolders &fo
     };
     const PictureCache::Result read = cachedPicture(bzp, QSize(), shown, load);
     if (!read.picture.ok())
-        return refusedPicture(QFileInfo(bzp).fileName(), read.picture, request.korean);
+        return refusedPicture(QFileInfo(bzp).fileName(), read.picture, bzp, request.korean);
     load.item = request.item;
     // A scrolling small-board text is shown as its rendered bitmap.
     load.item.LineCount = 0;
@@ -275,7 +284,7 @@ PreviewLoad LoadImage(const PreviewLoadRequest &request, const PreviewFolders &f
     PreviewLoad load;
     const PictureCache::Result picture = cachedPicture(path, request.board, asLedPicture(request), load);
     if (!picture.picture.ok())
-        return refusedPicture(name, picture.picture, request.korean);
+        return refusedPicture(name, picture.picture, path, request.korean);
     load.item = oneZone(request.item);
     load.source = picture.led;
     load.holdMs = holdTime(request.item.Kind, request.item.Time);
@@ -352,7 +361,7 @@ PreviewLoad LoadInfoPage(const PreviewLoadRequest &request, const PreviewFolders
     PreviewLoad load;
     const PictureCache::Result picture = cachedPicture(path, request.board, asLedPicture(request), load);
     if (!picture.picture.ok())
-        return refusedPicture(QFileInfo(path).fileName(), picture.picture, request.korean);
+        return refusedPicture(QFileInfo(path).fileName(), picture.picture, path, request.korean);
     load.item = item;
     load.source = picture.led;
     load.stepInterval = stepInterval;

@@ -10,6 +10,16 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+namespace {
+
+ReadableFile::Refusal refusalOf(mode_t mode)
+{
+    using Refusal = ReadableFile::Refusal;
+    return S_ISDIR(mode) ? Refusal::Folder : S_ISFIFO(mode) ? Refusal::Fifo : S_ISSOCK(mode) ? Refusal::Socket : Refusal::Device;
+}
+
+} // namespace
+
 qint64 ReadableFile::maxBytes(Kind kind)
 {
     constexpr qint64 KiB = 1024;
@@ -65,10 +75,7 @@ ReadableFile::ReadableFile(const QString &path, Kind kind) : m_path(path), m_kin
         return;
     }
     if (!S_ISREG(st.st_mode)) {
-        refuse(S_ISDIR(st.st_mode)    ? Refusal::Folder
-               : S_ISFIFO(st.st_mode) ? Refusal::Fifo
-               : S_ISSOCK(st.st_mode) ? Refusal::Socket
-                                      : Refusal::Device);
+        refuse(refusalOf(st.st_mode));
         return;
     }
     m_size = st.st_size;
@@ -104,7 +111,12 @@ void ReadableFile::refuse(Refusal refusal, int error)
 
 QString ReadableFile::reason(bool korean) const
 {
-    switch (m_refusal) {
+    return reasonText(m_refusal, m_kind, m_error, korean);
+}
+
+QString ReadableFile::reasonText(Refusal refusal, Kind kind, int error, bool korean)
+{
+    switch (refusal) {
     case Refusal::None:
         return {};
     case Refusal::Missing:
@@ -118,10 +130,10 @@ QString ReadableFile::reason(bool korean) const
     case Refusal::Device:
         return korean ? QStringLiteral("일반 파일이 아닙니다(장치)") : QStringLiteral("is not a regular file (a device)");
     case Refusal::TooLarge:
-        return korean ? QStringLiteral("%1바이트보다 큽니다").arg(maxBytes(m_kind))
-                      : QStringLiteral("is larger than %1 bytes").arg(maxBytes(m_kind));
+        return korean ? QStringLiteral("%1바이트보다 큽니다").arg(maxBytes(kind))
+                      : QStringLiteral("is larger than %1 bytes").arg(maxBytes(kind));
     case Refusal::Unreadable:
-        return (korean ? QStringLiteral("읽을 수 없습니다: ") : QStringLiteral("cannot be read: ")) + systemError(m_error);
+        return (korean ? QStringLiteral("읽을 수 없습니다: ") : QStringLiteral("cannot be read: ")) + systemError(error);
     }
     return {};
 }
@@ -208,4 +220,19 @@ QIODevice *ReadableFile::device()
             m_device = std::move(file);
     }
     return m_device.get();
+}
+
+QString ReadableFile::whatIsThere(const QString &path, bool korean)
+{
+    const QByteArray name = QFile::encodeName(path);
+    struct stat st {};
+    if (path.isEmpty() || ::lstat(name.constData(), &st) != 0)
+        return {};
+    if (S_ISLNK(st.st_mode) && ::stat(name.constData(), &st) != 0) {
+        // A link to a share that is not mounted, or to a file moved away.
+        return korean ? QStringLiteral("아무것도 가리키지 않는 링크입니다") : QStringLiteral("is a link to nothing");
+    }
+    if (S_ISREG(st.st_mode))
+        return {};
+    return reasonText(refusalOf(st.st_mode), Kind::Record, 0, korean);
 }

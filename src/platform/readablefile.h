@@ -58,6 +58,12 @@ public:
     // refused, or the file is missing (callers say that in their own words).
     QString reasonSuffix(bool korean = false) const;
 
+    // What stands under a name that is no regular file, looked at without
+    // opening it: "is a folder", "is not a regular file (a FIFO)", "is a link
+    // to nothing"; empty for a regular file or when nothing is there at all.
+    // A caller that was about to say "No file found" says this instead.
+    static QString whatIsThere(const QString &path, bool korean = false);
+
     // The rest of the file from where the last read ended; empty and failed()
     // when it cannot be read or has grown past the bound.
     QByteArray readAll();
@@ -71,6 +77,7 @@ public:
     QIODevice *device();
 
 private:
+    static QString reasonText(Refusal refusal, Kind kind, int error, bool korean);
     void refuse(Refusal refusal, int error = 0);
     void close();
 

@@ -509,6 +509,16 @@ bool Schedule::fillItemCell(int row, const _STSchItem &item)
     }
     const QString &path = file.path;
     if (!QFileInfo(path).isFile()) {
+        const QString what = ReadableFile::whatIsThere(path, m_language.isKorean());
+        if (!what.isEmpty()) {
+            // Something stands under the name (a FIFO, a folder, a link to a
+            // share not mounted): the row keeps naming it, so nothing of the
+            // schedule is lost, and the user hears what is there.
+            Grid.setCell(column, row, trimRight(item.FileName));
+            showStatus(trimRight(item.FileName) + QLatin1Char(' ') + caption(31) + QStringLiteral(" (") + what
+                       + QLatin1Char(')'));
+            return true;
+        }
         showStatus(notFoundText(file, item.FileName));
         return false;
     }

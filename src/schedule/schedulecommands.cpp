@@ -199,9 +199,7 @@ bool ScheduleCommands::openLastSchedule()
         // else under its name is named, as it cannot be opened.
         if (!last.isEmpty() && (info.exists() || info.isSymLink())) {
             const bool korean = s.language().isKorean();
-            const QString why = info.exists() ? ReadableFile(last, ReadableFile::Kind::Schedule).reason(korean)
-                                : korean      ? QStringLiteral("아무것도 가리키지 않는 링크입니다")
-                                              : QStringLiteral("is a link to nothing");
+            const QString why = ReadableFile::whatIsThere(last, korean);
             const QString text = QDir::toNativeSeparators(last) + QLatin1Char(' ') + s.caption(31)
                                  + QStringLiteral(" (") + why + QLatin1Char(')');
             s.reporter().addLogLine(QString(), text);

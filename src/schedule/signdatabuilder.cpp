@@ -52,9 +52,10 @@ QString SignDataBuilder::sdMemoryDir() const
     return ProgramFolder::findCaseInsensitive(m_schedule.Folders.ExeDir + QStringLiteral("SD_Memory"));
 }
 
-bool SignDataBuilder::fail(const QString &missingName)
+bool SignDataBuilder::fail(const QString &missingName, const QString &path)
 {
-    m_schedule.showBox(missingName + QLatin1Char(' ') + m_schedule.caption(6), true);
+    const QString what = ReadableFile::whatIsThere(path, m_schedule.language().isKorean());
+    m_schedule.showBox(missingName + QLatin1Char(' ') + (what.isEmpty() ? m_schedule.caption(6) : what), true);
     return false;
 }
 
@@ -133,10 +134,10 @@ bool SignDataBuilder::failLookUp(const FoundFile &file, const QString &name)
     return false;
 }
 
-bool SignDataBuilder::failPicture(const PictureFile::Picture &picture, const QString &name)
+bool SignDataBuilder::failPicture(const PictureFile::Picture &picture, const QString &name, const QString &path)
 {
     if (picture.refusal == ReadableFile::Refusal::Missing)
-        return fail(name);
+        return fail(name, path);
     m_schedule.showBox(picture.problemText(name, m_schedule.language().isKorean()), true);
     return false;
 }
@@ -144,7 +145,7 @@ bool SignDataBuilder::failPicture(const PictureFile::Picture &picture, const QSt
 bool SignDataBuilder::failRefused(const ReadableFile &file)
 {
     if (file.refusal() == ReadableFile::Refusal::Missing)
-        return fail(QFileInfo(file.path()).fileName());
+        return fail(QFileInfo(file.path()).fileName(), file.path());
     m_schedule.showBox(file.message(m_schedule.language().isKorean()), true);
     return false;
 }
@@ -246,7 +247,7 @@ bool SignDataBuilder::buildText(const _STSchItem &item, QByteArray &frames, bool
             return failStatus(QFileInfo(bzpPath).fileName(), 31);
     }
     if (!read.ok())
-        return failPicture(read, QFileInfo(bzpPath).fileName());
+        return failPicture(read, QFileInfo(bzpPath).fileName(), bzpPath);
     const QImage &bitmap = read.image;
 
     const int pages = qBound(1, int(item.PageCount), MaxTextPages);
@@ -269,7 +270,7 @@ bool SignDataBuilder::buildImage(const _STSchItem &item, QByteArray &frames)
     const PictureFile::Picture picture =
         PictureFile::load(file.path, QSize(16 * setup.ModuleWidth, 16 * setup.ModuleHeight));
     if (!picture.ok())
-        return failPicture(picture, name);
+        return failPicture(picture, name, file.path);
     if (picture.damaged && !m_damaged.contains(name))
         m_damaged << name;
     ImageToBitPlanes(picture.image, setup.ModuleWidth, setup.ModuleHeight, setup.Reverse, setup.Direct, Planes);
@@ -435,8 +436,13 @@ bool SignDataBuilder::BuildSignData(const QString &scheduleFileName)
             }
             ReadableFile source(path, ReadableFile::Kind::Animation);
             const QByteArray bytes = source.readAll();
-            if (source.failed())
-                return failStatus(name, 31, source.reasonSuffix(m_schedule.language().isKorean()));
+            if (source.failed()) {
+                // Nothing to open may still be something: a link to nothing is named as such.
+                const QString what = ReadableFile::whatIsThere(path, m_schedule.language().isKorean());
+                return failStatus(name, 31,
+                                  what.isEmpty() ? source.reasonSuffix(m_schedule.language().isKorean())
+                                                 : QStringLiteral(" (") + what + QLatin1Char(')'));
+            }
             // A sound animation with frames larger than the board (made for
             // another board) is not for this sign; the transfer tells of a
             // damaged one.

@@ -94,7 +94,9 @@ public:
     static QImage textPage(const QImage &bitmap, const _STTextForm &layout, int page, int width, int height);
 
 private:
-    bool fail(const QString &missingName);
+    // "name No file found.", or, when something that is no file stands at
+    // path (a link to nothing), the name and what is there.
+    bool fail(const QString &missingName, const QString &path = QString());
     // A content file that could not be had: missing, or its folder cannot be read.
     bool failLookUp(const FoundFile &file, const QString &name);
     bool failStatus(const QString &name, int message, const QString &why = QString());
@@ -107,7 +109,7 @@ private:
     QString commitFailure(const CommitResult &result) const;
     // A file that was there but not read (a FIFO, a folder, too large, ...): a box naming it and why.
     bool failRefused(const ReadableFile &file);
-    bool failPicture(const PictureFile::Picture &picture, const QString &name);
+    bool failPicture(const PictureFile::Picture &picture, const QString &name, const QString &path);
     bool buildText(const _STSchItem &item, QByteArray &frames, bool boardChanged);
     bool buildImage(const _STSchItem &item, QByteArray &frames);
     QString text(const char *english, const char *korean) const;

@@ -153,10 +153,19 @@ void SignDataTransfer::showProgress(bool raise)
     emit progressChanged(raise);
 }
 
-SignDataTransfer::Result SignDataTransfer::missing(const QString &name, Stage stage)
+SignDataTransfer::Result SignDataTransfer::missing(const QString &name, Stage stage, const QString &path)
 {
-    m_schedule.showBox(name + QLatin1Char(' ') + m_schedule.caption(6), true);
     Result r;
+    const QString what = ReadableFile::whatIsThere(path, korean());
+    if (!what.isEmpty()) {
+        r.outcome = Outcome::Unreadable;
+        r.stage = stage;
+        r.file = name;
+        r.reason = name + QLatin1Char(' ') + what;
+        m_schedule.showBox(r.reason, false);
+        return end(r);
+    }
+    m_schedule.showBox(name + QLatin1Char(' ') + m_schedule.caption(6), true);
     r.outcome = Outcome::MissingFile;
     r.stage = stage;
     r.file = name;
@@ -345,7 +354,7 @@ std::optional<SignDataTransfer::Result> SignDataTransfer::check(Plan &plan)
         ReadableFile file(m.path, ReadableFile::Kind::Animation);
         const QByteArray headBytes = file.read(MovieFileHead::Size);
         if (file.refusal() == ReadableFile::Refusal::Missing)
-            return missing(m.name, Stage::Start);
+            return missing(m.name, Stage::Start, m.path);
         if (file.failed())
             return unreadable(m.name, file.reason(korean()), Stage::Start);
         const qint64 size = file.size();
@@ -436,7 +445,7 @@ SignDataTransfer::Result SignDataTransfer::TransferSignData(const SignTarget &to
             ReadableFile file(movie.path, ReadableFile::Kind::Animation);
             bytes = file.readAll();
             if (file.refusal() == ReadableFile::Refusal::Missing)
-                return missing(movie.name, Stage::Animation);
+                return missing(movie.name, Stage::Animation, movie.path);
             if (file.failed())
                 return unreadable(movie.name, file.reason(korean()), Stage::Animation);
         }

@@ -139,7 +139,9 @@ private:
     QSize boardModules() const;
     bool sendWithResends(const Send &send, Stage stage, int block, Result &result);
     Result end(Result result);
-    Result missing(const QString &name, Stage stage);
+    // "name No file found.", or, when something that is no file stands at
+    // path (a link to nothing), the name and what is there.
+    Result missing(const QString &name, Stage stage, const QString &path = QString());
     // A file that could not be had: missing, or its folder cannot be read (told as such).
     Result notFound(const FoundFile &file, const QString &name, Stage stage);
     Result unreadable(const QString &name, const QString &why, Stage stage);

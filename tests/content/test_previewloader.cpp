@@ -290,6 +290,36 @@ TEST(PreviewLoader, PictureProblemsNameTheFile)
     }
 }
 
+// A link to nothing under a picture's, a text's or an animation's name is no
+// missing file: the preview says what is there, as it does for a FIFO.
+TEST(PreviewLoader, ALinkToNothingIsNamedAsSuch)
+{
+    Program program;
+    ASSERT_TRUE(QFile::link(program.path("Data/Image", "gone.bmp"), program.path("Data/Image", "pic.bmp")));
+    ASSERT_TRUE(QFile::link(program.path("Data/Movie", "gone.lmx"), program.path("Data/Movie", "ani.lmx")));
+    program.write("Data/Text", "t.lag", "{\\rtf1}");
+    program.write("Data/Text", "t.rbc", QByteArray(124, '\0'));
+    ASSERT_TRUE(QFile::link(program.path("Data/Text", "gone.bzp"), program.path("Data/Text", "t.bzp")));
+    ASSERT_TRUE(QFile::link(QStringLiteral("/dev/null"), program.path("Data/Image", "dev.bmp")));
+    struct Row {
+        PreviewLoad (*load)(const PreviewLoadRequest &, const PreviewFolders &);
+        quint8 kind;
+        QString name;
+        QString reason;
+    };
+    const Row rows[] = {
+        {PreviewLoader::LoadImage, PreviewKind::Image, "pic.bmp", "pic.bmp is a link to nothing"},
+        {PreviewLoader::LoadMovie, PreviewKind::Movie, "ani.lmx", "ani.lmx is a link to nothing"},
+        {PreviewLoader::LoadText, PreviewKind::Text, "t.lag", "t.bzp is a link to nothing"},
+        {PreviewLoader::LoadImage, PreviewKind::Image, "dev.bmp", "dev.bmp is not a regular file (a device)"},
+    };
+    for (const Row &row : rows) {
+        const PreviewLoad load = row.load(request(row.kind, row.name), program.folders);
+        EXPECT_EQ(load.problem, PreviewLoad::Unreadable) << row.name.toStdString();
+        EXPECT_EQ(load.reason, row.reason);
+    }
+}
+
 // JPEG and BMP larger than the board look alike: the top-left board-sized
 // part of each, as the sign shows it.
 TEST(PreviewLoader, JpegAndBmpLargerThanTheBoardShowTheSamePart)

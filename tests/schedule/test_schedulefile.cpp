@@ -13,6 +13,9 @@
 #include <QRandomGenerator>
 #include <gtest/gtest.h>
 
+#include <functional>
+#include <sys/stat.h>
+
 namespace {
 
 // A record as a hand-made file would hold it.
@@ -471,6 +474,54 @@ TEST_F(ScheduleTest, ShortFilesAndMissingFiles)
     EXPECT_FALSE(schedule.ReadScheduleFile(path(QStringLiteral("Data/Sch/Gone.Sch"))));
     EXPECT_EQ(schedule.Grid.text(1, 1), QString());
     EXPECT_EQ(reporter.lastStatus(), QStringLiteral("gone.bmp ") + language.message(6));
+}
+
+// Something that is no file under a content name (a FIFO, a folder, a socket,
+// a device, a link to nothing) is no missing file: the row keeps naming it,
+// so a save loses nothing, and the status bar says what stands there.
+TEST_F(ScheduleTest, SomethingThatIsNoFileUnderAContentNameIsNamedAndKept)
+{
+    struct Thing {
+        const char *what;
+        std::function<void(const QString &)> make;
+        const char *english;
+        const char *korean;
+    };
+    const Thing things[] = {
+        {"FIFO", [](const QString &p) { ASSERT_EQ(::mkfifo(QFile::encodeName(p).constData(), 0600), 0); },
+         "is not a regular file (a FIFO)", "일반 파일이 아닙니다(FIFO)"},
+        {"folder", [](const QString &p) { ASSERT_TRUE(QDir().mkpath(p)); }, "is a folder", "파일이 아니라 폴더입니다"},
+        {"device", [](const QString &p) { ASSERT_TRUE(QFile::link(QStringLiteral("/dev/null"), p)); },
+         "is not a regular file (a device)", "일반 파일이 아닙니다(장치)"},
+        {"link to nothing", [](const QString &p) { ASSERT_TRUE(QFile::link(p + QStringLiteral(".gone"), p)); },
+         "is a link to nothing", "아무것도 가리키지 않는 링크입니다"},
+    };
+    struct Kind {
+        int fileType;
+        const char *folder;
+        const char *name;
+    };
+    const Kind kinds[] = {{3, "Data/Image/", "picA.bmp"}, {4, "Data/Movie/", "aniA.lmx"}, {0, "Data/Text/", "txtA.lag"}};
+    for (const bool korean : {false, true}) {
+        language.loadBuiltIn(korean, QStringLiteral("1.0.0.1"));
+        for (const Thing &t : things) {
+            for (const Kind &k : kinds) {
+                SCOPED_TRACE(std::string(t.what) + " as " + k.name + (korean ? " (Korean)" : ""));
+                const QString file = path(QLatin1String(k.folder) + QLatin1String(k.name));
+                QDir(file).removeRecursively();
+                QFile::remove(file);
+                t.make(file);
+                writeFile(QStringLiteral("Data/Sch/Odd.Sch"), fileOf({record(1, k.fileType, QLatin1String(k.name))}));
+                newGrid();
+                EXPECT_TRUE(schedule.ReadScheduleFile(path(QStringLiteral("Data/Sch/Odd.Sch"))));
+                EXPECT_EQ(schedule.Grid.text(1, 1), QLatin1String(k.name));
+                EXPECT_EQ(reporter.lastStatus(), QLatin1String(k.name) + QLatin1Char(' ') + language.message(31)
+                                                     + QStringLiteral(" (")
+                                                     + QString::fromUtf8(korean ? t.korean : t.english)
+                                                     + QLatin1Char(')'));
+            }
+        }
+    }
 }
 
 TEST_F(ScheduleTest, NameWithAFolderIsABadRecord)

@@ -274,11 +274,43 @@ TEST_F(SignDataTest, FailuresReportTheFileAndLeaveTheLastBuildAsItWas)
         const char *name;
         std::function<void()> spoil;
         QString boxText; // empty: no box, a status text instead
+        QString status = QStringLiteral("two.bzp Can't read file.");
     };
     const QVector<_STSchItem> golden = goldenContent();
     const Case cases[] = {
         {"animation missing", [&] { QFile::remove(path("Data/Movie/anim.lmx")); }, "anim.lmx No file found."},
         {"picture missing", [&] { QFile::remove(path("Data/Image/pic.bmp")); }, "pic.bmp No file found."},
+        // Something under the name is no missing file: the box says what is there.
+        {"picture a link to nothing",
+         [&] {
+             QFile::remove(path("Data/Image/pic.bmp"));
+             QFile::link(path("Data/Image/gone.bmp"), path("Data/Image/pic.bmp"));
+         },
+         "pic.bmp is a link to nothing"},
+        {"picture a FIFO",
+         [&] {
+             QFile::remove(path("Data/Image/pic.bmp"));
+             ::mkfifo(QFile::encodeName(path("Data/Image/pic.bmp")).constData(), 0600);
+         },
+         "pic.bmp is not a regular file (a FIFO)"},
+        {"animation a link to nothing",
+         [&] {
+             QFile::remove(path("Data/Movie/anim.lmx"));
+             QFile::link(path("Data/Movie/gone.lmx"), path("Data/Movie/anim.lmx"));
+         },
+         QString(), "anim.lmx Can't read file. (is a link to nothing)"},
+        {"animation a folder",
+         [&] {
+             QFile::remove(path("Data/Movie/anim.lmx"));
+             QDir().mkpath(path("Data/Movie/anim.lmx"));
+         },
+         QString(), "anim.lmx Can't read file. (is a folder)"},
+        {"text bitmap a link to nothing",
+         [&] {
+             QFile::remove(path("Data/Text/two.bzp"));
+             QFile::link(path("Data/Text/gone.bzp"), path("Data/Text/two.bzp"));
+         },
+         "two.bzp is a link to nothing"},
         {"picture unreadable", [&] { writeFile("Data/Image/pic.bmp", "not a picture"); },
          "pic.bmp: not a picture that can be read (Unsupported image format)"},
         {"text bitmap missing", [&] { QFile::remove(path("Data/Text/two.bzp")); }, "two.lag No file found."},
@@ -290,6 +322,11 @@ TEST_F(SignDataTest, FailuresReportTheFileAndLeaveTheLastBuildAsItWas)
     };
     for (const Case &c : cases) {
         SCOPED_TRACE(c.name);
+        // What a case put under a content name goes, so the content can be written again.
+        for (const char *spoilt : {"Data/Image/pic.bmp", "Data/Movie/anim.lmx", "Data/Text/two.bzp"}) {
+            QDir(path(spoilt)).removeRecursively();
+            QFile::remove(path(spoilt));
+        }
         goldenContent();
         c.spoil();
         reporter.boxes.clear();
@@ -297,7 +334,7 @@ TEST_F(SignDataTest, FailuresReportTheFileAndLeaveTheLastBuildAsItWas)
         EXPECT_FALSE(builder.BuildSignData(writeSchedule(golden)));
         if (c.boxText.isEmpty()) {
             EXPECT_TRUE(reporter.boxes.isEmpty());
-            EXPECT_EQ(reporter.lastStatus(), QStringLiteral("two.bzp Can't read file."));
+            EXPECT_EQ(reporter.lastStatus(), c.status);
         } else {
             ASSERT_EQ(reporter.boxes.size(), 1);
             EXPECT_EQ(reporter.boxes[0].text, "\r\n" + c.boxText + "\r\n") << reporter.boxes[0].text.toStdString();

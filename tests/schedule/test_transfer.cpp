@@ -462,6 +462,14 @@ TEST_F(TransferTest, MissingAndOversizedFilesStopBeforeAnythingIsSent)
     EXPECT_EQ(reporter.boxes.first().text, QStringLiteral("\r\nB.lmx No file found.\r\n"));
     EXPECT_EQ(reporter.logs.last(), QStringLiteral("Lumor.Sch B.lmx No file found."));
 
+    // A link to nothing under the name is no missing file: it is named as what it is.
+    ASSERT_TRUE(QFile::link(exeDir + QStringLiteral("Data/Movie/gone.lmx"), exeDir + QStringLiteral("Data/Movie/B.lmx")));
+    r = run();
+    EXPECT_EQ(r.outcome, SignDataTransfer::Outcome::Unreadable);
+    EXPECT_EQ(r.reason, QStringLiteral("B.lmx is a link to nothing"));
+    EXPECT_EQ(reporter.boxes.last().text, QStringLiteral("\r\nB.lmx is a link to nothing\r\n"));
+    ASSERT_TRUE(QFile::remove(exeDir + QStringLiteral("Data/Movie/B.lmx")));
+
     // 256 frames do not fit the entry's one-byte page count.
     writeFile(QStringLiteral("Data/Movie/B.lmx"), animationFile(256, 1, 2));
     r = run();
@@ -493,7 +501,7 @@ TEST_F(TransferTest, MissingAndOversizedFilesStopBeforeAnythingIsSent)
     r = run();
     EXPECT_EQ(r.outcome, SignDataTransfer::Outcome::Refused);
     EXPECT_TRUE(r.reason.contains(QLatin1String("255")));
-    EXPECT_EQ(reporter.logs.size(), 6);
+    EXPECT_EQ(reporter.logs.size(), 7);
     EXPECT_TRUE(sign.frames().isEmpty());
 }
 
