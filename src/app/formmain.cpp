@@ -346,6 +346,15 @@ void TFormMain::loadSignList()
     }
 }
 
+void TFormMain::noticeAtStart(const QString &problem)
+{
+    AddLogLine(QString(), problem);
+    if (m_shownOnce)
+        showMessageBox(oneButtonNotice(problem));
+    else
+        m_startupNotices.append(oneButtonNotice(problem));
+}
+
 TFormUserSet *TFormMain::signListWindow()
 {
     // Building the window's grid costs start-up time, and it is seldom opened.

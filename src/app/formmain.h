@@ -89,6 +89,10 @@ public:
     // Loads the sign list and fills the sign selector (the program entry does
     // it right after start-up). The sign-list window is not made here.
     void loadSignList();
+    // A problem the program entry met before the window existed (after
+    // FormCreate, so in the language in use): logged now, and shown in a box
+    // once the window is up.
+    void noticeAtStart(const QString &problem);
     // The sign-list window, made the first time something needs it; null
     // while the sign list has not been loaded.
     TFormUserSet *signListWindow();
