@@ -370,12 +370,16 @@ void TFormMain::noticeUnwritableFolders()
     const WorkingFolders &folders = m_session->folders();
     QString problem;
     QString why;
+    const FLanguage &language = m_session->language();
     if (!ProgramFolder::canWriteIn(folders.ExeDir, &why))
-        problem = QStringLiteral("Lumor cannot write in its folder %1 (%2): settings, schedules and sign data "
-                                 "will not be saved.")
+        problem = language
+                      .either("Lumor cannot write in its folder %1 (%2): settings, schedules and sign data will not "
+                              "be saved.",
+                              "Lumor가 프로그램 폴더 %1에 쓸 수 없습니다 (%2). 설정, 스케줄과 전광판 데이터가 저장되지 "
+                              "않습니다.")
                       .arg(QDir::toNativeSeparators(folders.ExeDir), why);
     else if (!ProgramFolder::canWriteIn(folders.path(folders.LogDir), &why))
-        problem = QStringLiteral("Lumor cannot write its log in %1 (%2).")
+        problem = language.either("Lumor cannot write its log in %1 (%2).", "Lumor가 %1에 로그를 쓸 수 없습니다 (%2).")
                       .arg(QDir::toNativeSeparators(folders.path(folders.LogDir)), why);
     if (!problem.isEmpty())
         m_startupNotices.append(oneButtonNotice(problem));

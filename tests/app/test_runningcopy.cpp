@@ -142,4 +142,26 @@ TEST(RunningCopy, WithoutALockTheProgramStartsAndSaysWhyOnce)
     }
 }
 
+// A log folder that takes no file is said at start-up in the language in use.
+TEST(RunningCopy, ALogFolderThatTakesNoFileIsSaidInTheLanguageInUse)
+{
+    const std::pair<const char *, QByteArray> languages[] = {
+        {"en_US.UTF-8", "cannot write its log in"},
+        {"ko_KR.UTF-8", "로그를 쓸 수 없습니다"},
+    };
+    for (const auto &[locale, said] : languages) {
+        SCOPED_TRACE(locale);
+        Start start;
+        QFile log(start.program() + "/Log");
+        ASSERT_TRUE(log.open(QIODevice::WriteOnly)); // a file where the log folder should be
+        log.close();
+        QProcess program;
+        start.launch(program, locale);
+        QByteArray output;
+        EXPECT_TRUE(waitForOutput(program, said, output)) << output.toStdString();
+        program.terminate();
+        ASSERT_TRUE(program.waitForFinished(60000));
+    }
+}
+
 } // namespace runningcopytest
