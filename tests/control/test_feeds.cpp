@@ -1989,7 +1989,7 @@ TEST(DataFileTimer, PollsEveryPeriodOnVirtualTime)
 // Producers that change the polled file in more than one write, a pause
 // between them, polled every second on virtual time: every frame at the sign
 // is one whole generation of the file, in order, and each generation gets
-// there (a file is sent once it has looked the same at two polls in a row).
+// there (a file is sent once it has held still for the settle time).
 // The file's times are the producer's clock, as on a disk each write has its own.
 TEST(DataFileTimer, FileWrittenInPiecesIsNeverSentTorn)
 {
