@@ -14,15 +14,20 @@
 #include "signlink/signprotocol.h"
 
 #include <QFileInfo>
+#include <QPointer>
 
 DataFileFeed::DataFileFeed(const FeedContext &context, QObject *parent)
     : QObject(parent)
     , m_ctx(context)
     , m_timer(context.protocol.timeSource())
     , m_limiter(context.reporter, context.language, context.protocol.timeSource())
+    , m_settleTimer(context.protocol.timeSource())
 {
     m_timer.setInterval(1000);
     connect(&m_timer, &SourceTimer::timeout, this, &DataFileFeed::GolfTimerTimer);
+    m_settleTimer.setSingleShot(true);
+    m_settleTimer.setInterval(SettleCheckMs);
+    connect(&m_settleTimer, &SourceTimer::timeout, this, &DataFileFeed::settleCheck);
 }
 
 QString DataFileFeed::text(const char *english, const char *korean) const
@@ -38,6 +43,11 @@ QString DataFileFeed::FileTimeText(const QDateTime &fileTime)
 void DataFileFeed::setTimerOn(bool on)
 {
     m_timerOn = on;
+    // Switched off (manual mode, a transfer begins): a poll waiting for the
+    // file to hold still ends unsent; the count stays, so the poll comes again
+    // at the first tick once the timer runs.
+    if (!on)
+        dropSettle();
     if (on)
         m_timer.start();
     else
@@ -46,10 +56,21 @@ void DataFileFeed::setTimerOn(bool on)
 
 DataFileFeed::LoadResult DataFileFeed::LoadDataFile()
 {
-    return load(std::nullopt);
+    const LoadResult result = load(std::nullopt);
+    if (result == LoadResult::Changing)
+        showChangedWhileRead();
+    return result;
 }
 
-DataFileFeed::LoadResult DataFileFeed::load(const std::optional<FileStamp> &settled)
+void DataFileFeed::showChangedWhileRead()
+{
+    m_ctx.reporter.showStatus(text("Data file changed while it was read; it is read again at the next poll: ",
+                                   "데이터 파일이 읽는 동안 바뀌어 다음 확인 때 다시 읽습니다: ")
+                              + trimRight(m_ctx.setup.DataFile));
+}
+
+DataFileFeed::LoadResult DataFileFeed::load(const std::optional<FileStamp> &settled,
+                                            std::optional<FileStamp> *read)
 {
     const QString path = trimRight(m_ctx.setup.DataFile);
     // What the file is now: a refusal is logged once for it, not at every poll.
@@ -81,9 +102,6 @@ DataFileFeed::LoadResult DataFileFeed::load(const std::optional<FileStamp> &sett
         m_afterRead();
     if (!before || fileStampOf(path) != before || (settled && before != settled)) {
         // Written while we read: the bytes may be half old, half new.
-        m_ctx.reporter.showStatus(text("Data file changed while it was read; it is read again at the next poll: ",
-                                       "데이터 파일이 읽는 동안 바뀌어 다음 확인 때 다시 읽습니다: ")
-                                  + path);
         return LoadResult::Changing;
     }
     if (bytes.size() < _STMeasureRec::Size) {
@@ -96,6 +114,8 @@ DataFileFeed::LoadResult DataFileFeed::load(const std::optional<FileStamp> &sett
         return LoadResult::TooShort;
     }
     m_refusedState.clear();
+    if (read)
+        *read = before;
     DataFileBuf = bytes;
     DataFileLen = int(bytes.size());
     m_ctx.protocol.DataFileLen = DataFileLen;
@@ -163,6 +183,8 @@ void DataFileFeed::sendToSigns(const QByteArray &block, bool firstOnly, bool sho
 
 void DataFileFeed::GolfTimerTimer()
 {
+    if (m_settle)
+        return; // a poll is under way (the timer was switched on meanwhile): its end starts the count again
     ++TimerCnt;
     if (TimerCnt < m_ctx.setup.ReceiveGolfTime)
         return;
@@ -172,21 +194,32 @@ void DataFileFeed::GolfTimerTimer()
     m_ctx.gate.run([this] { poll(); });
 }
 
+void DataFileFeed::pollDone()
+{
+    TimerCnt = 0;
+    setTimerOn(m_ctx.setup.ReceiveAuto);
+    emit polled();
+}
+
+void DataFileFeed::refuseAbsent(const QString &path, const QFileInfo &info)
+{
+    // A FIFO, device or socket is refused; either way the counter stays
+    // and the next tick looks again.
+    if (!path.isEmpty() && info.exists())
+        refuseNotRegular(path);
+    else
+        m_ctx.reporter.showStatus(path + m_ctx.language.message(6));
+    setTimerOn(true);
+    emit polled();
+}
+
 void DataFileFeed::poll()
 {
     m_ctx.protocol.setCancelFlag(false);
     const QString path = trimRight(m_ctx.setup.DataFile);
     const QFileInfo info(path);
     if (path.isEmpty() || !info.isFile()) {
-        m_settling.reset();
-        // A FIFO, device or socket is refused; either way the counter stays
-        // and the next tick looks again.
-        if (!path.isEmpty() && info.exists())
-            refuseNotRegular(path);
-        else
-            m_ctx.reporter.showStatus(path + m_ctx.language.message(6));
-        setTimerOn(true);
-        emit polled();
+        refuseAbsent(path, info);
         return;
     }
     const QString stamp = FileTimeText(info.lastModified());
@@ -202,31 +235,100 @@ void DataFileFeed::poll()
     // DataTime counts whole seconds: a file written again within the second
     // it was sent in is told apart by its full stamp.
     const bool sentAsItIs = !m_sent || m_sent == seen;
-    const auto done = [this] {
-        TimerCnt = 0;
-        setTimerOn(m_ctx.setup.ReceiveAuto);
-        emit polled();
-    };
     if (recordedOk && recorded == stamp.toULongLong() && sentAsItIs) {
-        m_settling.reset();
-        done();
+        m_unsettled = false;
+        pollDone();
         return;
     }
-    if (!seen || seen != m_settling) {
-        // Changed since the last poll, perhaps between two of its producer's
-        // writes: it goes at the next poll if it has stayed as it is.
-        m_settling = seen;
-        done();
+    // Changed: perhaps between two of its producer's writes. It goes once it
+    // has held still; the link is free meanwhile and the data timer rests.
+    const qint64 now = nowMs();
+    m_settle = Settle{seen, now, now};
+    ++m_settleRun;
+    m_settleTimer.start();
+}
+
+void DataFileFeed::dropSettle()
+{
+    m_settle.reset();
+    m_settleTimer.stop();
+}
+
+void DataFileFeed::settleCheck()
+{
+    if (!m_settle)
+        return;
+    const QString path = trimRight(m_ctx.setup.DataFile);
+    const QFileInfo info(path);
+    if (path.isEmpty() || !info.isFile()) {
+        // Gone, or a folder or FIFO now: as at a poll.
+        dropSettle();
+        refuseAbsent(path, info);
         return;
     }
+    const qint64 now = nowMs();
+    const std::optional<FileStamp> seen = fileStampOf(path);
+    if (seen != m_settle->seen) {
+        m_settle->seen = seen;
+        m_settle->stillSinceMs = now;
+    }
+    const bool still = now - m_settle->stillSinceMs >= SettleMs;
+    if (!still && now - m_settle->startedMs < SettleWindowMs) {
+        m_settleTimer.start();
+        return;
+    }
+    if (!still && !m_unsettled) {
+        // It never held still: the next poll sends it as one read finds it,
+        // so a file that is always being written still reaches the sign.
+        m_unsettled = true;
+        dropSettle();
+        pollDone();
+        return;
+    }
+    if (m_ctx.gate.busy()) {
+        // Another exchange holds the link: look again shortly; the file
+        // must still be as it was when the link is free.
+        m_settleTimer.start();
+        return;
+    }
+    m_ctx.gate.run([this, self = QPointer<DataFileFeed>(this), run = m_settleRun] {
+        if (self && m_settle && run == m_settleRun)
+            sendSettled();
+    });
+}
+
+void DataFileFeed::sendSettled()
+{
+    const bool settled = nowMs() - m_settle->stillSinceMs >= SettleMs;
     m_ctx.reporter.showStatus(QString());
-    if (load(m_settling) == LoadResult::Ok) {
-        m_ctx.setup.DataTime = stamp;
-        m_sent = m_settling;
-        m_settling.reset();
+    std::optional<FileStamp> read;
+    LoadResult result = LoadResult::Changing;
+    if (settled) {
+        result = load(m_settle->seen, &read);
+        if (result == LoadResult::Changing) {
+            // Written again since it was looked at: it has to hold still again.
+            m_settle->seen = fileStampOf(trimRight(m_ctx.setup.DataFile));
+            m_settle->stillSinceMs = nowMs();
+            m_settleTimer.start();
+            return;
+        }
+    } else {
+        // Never still for two polls: a read during which it did not change.
+        for (int attempt = 0; attempt < 3 && result == LoadResult::Changing; ++attempt)
+            result = load(std::nullopt, &read);
+        if (result == LoadResult::Changing)
+            showChangedWhileRead();
+    }
+    dropSettle();
+    if (result == LoadResult::Ok) {
+        m_unsettled = false;
+        // The time of the bytes read (whole milliseconds, rounded down as a file's time is).
+        const qint64 ns = read->modifiedNs;
+        m_ctx.setup.DataTime = FileTimeText(QDateTime::fromMSecsSinceEpoch(ns / 1000000 - (ns % 1000000 < 0)));
+        m_sent = read;
         sendToSigns(sendBlock(), false, false);
     }
-    done();
+    pollDone();
 }
 
 bool DataFileFeed::sendNow()

@@ -12,14 +12,19 @@
 #include <functional>
 #include <optional>
 
+class QFileInfo;
+
 // The polled data file: every ReceiveGolfTime ticks the data timer looks at
 // the file's time of last change; when it differs from DataTime the file is
 // loaded, copied to ServerData.dat and its measurement record (the last 80
 // bytes) is sent as a six-line text with command 'U' to the sign or to every
-// sign of the list. A changed file is sent only once it has stayed the same
-// (size, inode, times to the nanosecond) from one poll to the next: a
-// producer that writes it in pieces may be between two of them when a poll
-// looks, and half a file must not reach the sign.
+// sign of the list. A poll that finds the file changed sends it once it has
+// held still (size, inode, times to the nanosecond) for SettleMs, looked at on
+// a short timer of its own: a producer that writes it in pieces may be between
+// two of them when the poll looks, and half a file must not reach the sign.
+// The settle holds neither the link nor the gate; the data timer rests until
+// the poll ends. A file that never holds still that long is sent at every
+// second poll, from a read during which it did not change.
 class DataFileFeed : public QObject
 {
     Q_OBJECT
@@ -55,6 +60,13 @@ public:
     int DataFileLen = 0;
     // Largest data file read.
     static constexpr qint64 MaxFileBytes = 16 * 1024 * 1024;
+    // How long a changed file must hold still before a poll sends it: one tick
+    // of the data timer, so never longer than the poll interval.
+    static constexpr int SettleMs = 1000;
+    // How often its stamp is looked at meanwhile.
+    static constexpr int SettleCheckMs = SettleMs / 10;
+    // How long a poll waits for the file to hold still before it gives up.
+    static constexpr int SettleWindowMs = 3 * SettleMs;
 
 signals:
     void polled(); // a poll finished (for tests)
@@ -64,8 +76,22 @@ private:
     bool timerOn() const { return m_timerOn; }
     QString text(const char *english, const char *korean) const;
     void poll();
-    // LoadDataFile, refusing as Changing a file that is no longer as settled says.
-    LoadResult load(const std::optional<FileStamp> &settled);
+    // A poll that found no regular file: says so; the count stays, so the next tick looks again.
+    void refuseAbsent(const QString &path, const QFileInfo &info);
+    // Ends the poll: the count starts again and the timer runs as ReceiveAuto says.
+    void pollDone();
+    // The settle timer: looks at the file's stamp again.
+    void settleCheck();
+    // Sends the settled file (or, after a poll that found it never still, the
+    // file as one read finds it), holding the link.
+    void sendSettled();
+    void showChangedWhileRead();
+    qint64 nowMs() const { return m_settleTimer.timeSource().nowMs(); }
+    // Drops a settle under way; nothing is sent.
+    void dropSettle();
+    // Reads the data file; read gets the stamp of what was read. A file that
+    // changed while it was read, or is no longer as settled says, is Changing.
+    LoadResult load(const std::optional<FileStamp> &settled, std::optional<FileStamp> *read = nullptr);
     void refuseNotRegular(const QString &path);
     // Logs why the file was refused, once for each state of it (its path,
     // size and time of change, and the kind of refusal).
@@ -76,7 +102,16 @@ private:
     bool m_timerOn = false;
     QString m_refusedState; // the data file's state last refused (logged once)
     PeerLogLimiter m_limiter; // a sign out of reach at every poll is counted, not repeated
-    std::optional<FileStamp> m_settling; // the changed file as the last poll saw it, not sent yet
-    std::optional<FileStamp> m_sent;     // the file as it was when last sent
+    // A poll waiting for the changed file to hold still.
+    struct Settle {
+        std::optional<FileStamp> seen; // the file as last looked at
+        qint64 stillSinceMs = 0;       // when it was first seen as it is
+        qint64 startedMs = 0;
+    };
+    std::optional<Settle> m_settle;
+    SourceTimer m_settleTimer;  // single shot, on the same time source as m_timer
+    quint64 m_settleRun = 0;    // counts settles, so that a job queued for a dropped one does nothing
+    bool m_unsettled = false;   // the last settle found the file never still: the next poll sends it as it is
+    std::optional<FileStamp> m_sent; // the file as it was when last sent
     std::function<void()> m_afterRead; // runs between the read and the second look at the file
 };

@@ -1809,19 +1809,17 @@ protected:
         feed->setTimerOn(true);
     }
 
-    // Ticks until a poll has run.
+    // Ticks until a poll has run; a poll that finds the file changed ends
+    // once it has held still (virtual time runs meanwhile).
     void pollOnce()
     {
         QSignalSpy polled(feed.get(), &DataFileFeed::polled);
-        for (int i = 0; i < 10 && polled.isEmpty(); ++i)
+        for (int i = 0; i < 10 && polled.isEmpty(); ++i) {
             feed->GolfTimerTimer();
+            while (polled.isEmpty() && DataFileFeedProbe::settling(*feed) && h.time.runNext()) {
+            }
+        }
         ASSERT_EQ(polled.size(), 1);
-    }
-    // A changed file is taken at the second poll that sees it as it is.
-    void pollTwice()
-    {
-        pollOnce();
-        pollOnce();
     }
 
     int uCount() const
@@ -1844,8 +1842,6 @@ TEST_F(DataFilePoll, ChangedFileIsSentOnce)
     feed->GolfTimerTimer();
     EXPECT_EQ(uCount(), 0); // the period is three ticks
     pollOnce();
-    EXPECT_EQ(uCount(), 0); // it may be between two of its writer's writes
-    pollOnce();
     ASSERT_EQ(uCount(), 1);
     EXPECT_EQ(h.sign.frames().last().data.size(), 246);
     EXPECT_EQ(h.sign.frames().last().data.mid(164, 41).mid(21, 5), QByteArray("  45 "));
@@ -1861,7 +1857,7 @@ TEST_F(DataFilePoll, ChangedFileIsSentOnce)
     ASSERT_TRUE(f.open(QIODevice::ReadWrite));
     f.setFileTime(QFileInfo(path).lastModified().addSecs(5), QFileDevice::FileModificationTime);
     f.close();
-    pollTwice();
+    pollOnce();
     EXPECT_EQ(uCount(), 2);
 }
 
@@ -1870,8 +1866,9 @@ TEST_F(DataFilePoll, ChangedFileIsSentOnce)
 TEST_F(DataFilePoll, ShortFileIsRefused)
 {
     ASSERT_TRUE(h.writeFile(path, QByteArray(79, 'a')));
-    pollTwice();
+    pollOnce();
     EXPECT_EQ(uCount(), 0);
+    ASSERT_FALSE(h.reporter.logs.isEmpty());
     EXPECT_TRUE(h.reporter.logs.last().contains(QStringLiteral("80")));
     EXPECT_TRUE(DataFileFeedProbe::timerOn(*feed));
     EXPECT_FALSE(QFileInfo::exists(h.sysDir + QStringLiteral("/ServerData.dat")));
@@ -1883,7 +1880,7 @@ TEST_F(DataFilePoll, ShortFileIsRefused)
         pollOnce();
     EXPECT_EQ(count(tooShort), 1);
     ASSERT_TRUE(h.writeFile(path, QByteArray(40, 'a')));
-    pollTwice();
+    pollOnce();
     pollOnce();
     EXPECT_EQ(count(tooShort), 2);
     {
@@ -1910,7 +1907,7 @@ TEST_F(DataFilePoll, BadDataTimeIsLoggedAndPollingGoesOn)
 {
     h.setup.DataTime = QStringLiteral("yesterday");
     ASSERT_TRUE(h.writeFile(path, dataFile(0, 45, 12)));
-    pollTwice();
+    pollOnce();
     EXPECT_EQ(uCount(), 1);
     EXPECT_TRUE(h.reporter.logs.first().contains(QStringLiteral("yesterday")));
     EXPECT_TRUE(DataFileFeedProbe::timerOn(*feed));
@@ -1977,20 +1974,22 @@ TEST(DataFileTimer, PollsEveryPeriodOnVirtualTime)
     h.virtualTime->advance(59000);
     EXPECT_EQ(polled.size(), 0);
     h.virtualTime->advance(1000);
+    EXPECT_EQ(polled.size(), 0);
+    EXPECT_EQ(h.sign.frames().size(), 0); // seen changed; sent once it has held still
+    h.virtualTime->advance(DataFileFeed::SettleMs - 1);
+    EXPECT_EQ(h.sign.frames().size(), 0);
+    h.virtualTime->advance(1);
     ASSERT_EQ(polled.size(), 1);
-    EXPECT_EQ(h.sign.frames().size(), 0); // seen; sent if it is the same a period later
-    h.virtualTime->advance(60000);
-    ASSERT_EQ(polled.size(), 2);
     EXPECT_EQ(h.sign.frames().size(), 1);
     h.virtualTime->advance(60000);
-    EXPECT_EQ(polled.size(), 3);
+    EXPECT_EQ(polled.size(), 2);
     EXPECT_EQ(h.sign.frames().size(), 1); // unchanged since
 }
 
 // Producers that change the polled file in more than one write, a pause
 // between them, polled every second on virtual time: every frame at the sign
 // is one whole generation of the file, in order, and each generation gets
-// there (a file is sent once it has looked the same at two polls in a row).
+// there (a file is sent once it has held still for the settle time).
 // The file's times are the producer's clock, as on a disk each write has its own.
 TEST(DataFileTimer, FileWrittenInPiecesIsNeverSentTorn)
 {
@@ -2100,8 +2099,418 @@ TEST_F(DataFilePoll, WaitsWhileATransferHoldsTheLink)
         feed->GolfTimerTimer();
     EXPECT_EQ(uCount(), 0);
     h.transferRunning = false;
-    pollTwice();
+    pollOnce();
     EXPECT_EQ(uCount(), 1);
+}
+
+// ------------------------------------------------------------ data file settle
+
+// The data file polled on virtual time while a producer writes it at set
+// times. Generation g is a whole file of its own readings; a frame at the
+// sign that is no generation's is torn. The file's times follow the
+// producer's clock (one second of it is one of the virtual time).
+class SettledFeed
+{
+public:
+    explicit SettledFeed(int periodS)
+    {
+        h.startFeeds(0);
+        h.useVirtualTime();
+        path = h.dir.filePath(QStringLiteral("text.dat"));
+        h.setup.DataFile = path;
+        h.setup.ReceiveGolfTime = periodS;
+        h.setup.ReceiveAuto = true;
+        h.setup.DataTime = QStringLiteral("20000101000000");
+        // The sign on the pty: a frame costs no virtual time (no connection
+        // set up for each), so the times are the feed's own.
+        h.setup.ComKind = false;
+        h.setup.PortUse1 = h.ptyPath;
+        h.syncOptions();
+        connected = h.links->ConnectSign(SignLinkTarget::configuredSign(h.setup), false) == LinkOutcome::Connected;
+        feed = std::make_unique<DataFileFeed>(*h.context);
+        QObject::connect(feed.get(), &DataFileFeed::polled, [this] { ++polls; });
+        QObject::connect(&h.sign, &SimSign::frameReceived, [this](const SimSign::Frame &f) {
+            if (f.command == 'U')
+                frames.append({h.virtualTime->nowMs(), generationOf(f.data)});
+        });
+    }
+
+    static constexpr int Leading = 20; // bytes before the record
+    static QByteArray record(int g)
+    {
+        QByteArray r = dataFile(0, quint16(10 * g % 60000), quint16(g % 60000));
+        r[4] = char(g % 24);
+        return r;
+    }
+    static QByteArray whole(int g) { return QByteArray(Leading, 'h') + record(g); }
+    // The generation a frame carries, -1 when it is none (torn).
+    int generationOf(const QByteArray &data)
+    {
+        for (int g = int(blocks.size()); g <= m_written + 1; ++g)
+            blocks << EnvDisplay::BuildEnvDisplay(_STMeasureRec::parse(record(g)), EnvDisplay::Limits::from(h.setup));
+        const qsizetype at = blocks.indexOf(data);
+        return at < 0 ? -1 : int(at);
+    }
+
+    bool stamp()
+    {
+        const qint64 ms = m_clock.toMSecsSinceEpoch() + h.virtualTime->nowMs();
+        const timespec times[2] = {{0, UTIME_OMIT}, {ms / 1000, (ms % 1000) * 1000000}};
+        return ::utimensat(AT_FDCWD, QFile::encodeName(path).constData(), times, 0) == 0;
+    }
+    // A new file renamed over the old one.
+    void rename(int g)
+    {
+        const QString temp = path + QStringLiteral(".new");
+        m_written = std::max(m_written, g);
+        ok = ok && h.writeFile(temp, whole(g));
+        ok = ok && ::rename(QFile::encodeName(temp).constData(), QFile::encodeName(path).constData()) == 0;
+        ok = ok && stamp();
+    }
+    // One write into the file as it is.
+    void write(qint64 offset, const QByteArray &bytes, int g, bool truncate = false)
+    {
+        m_written = std::max(m_written, g);
+        QFile f(path);
+        ok = ok && f.open(QIODevice::ReadWrite) && (!truncate || f.resize(0)) && f.seek(offset)
+             && f.write(bytes) == bytes.size();
+        f.close();
+        ok = ok && stamp();
+    }
+    void at(qint64 ms, std::function<void()> fn) { h.virtualTime->callAfter(ms - h.virtualTime->nowMs(), nullptr, fn); }
+    void start(int g = 0)
+    {
+        ASSERT_TRUE(connected);
+        rename(g);
+        feed->setTimerOn(true);
+    }
+    void runTo(qint64 ms) { h.virtualTime->advance(ms - h.virtualTime->nowMs()); }
+
+    // Frames torn, sent twice, or out of order.
+    int torn() const { return int(std::count_if(frames.begin(), frames.end(), [](const Sent &s) { return s.g < 0; })); }
+    bool inOrder() const
+    {
+        for (qsizetype i = 1; i < frames.size(); ++i) {
+            if (frames[i].g <= frames[i - 1].g)
+                return false;
+        }
+        return true;
+    }
+
+    struct Sent {
+        qint64 ms;
+        int g;
+    };
+    FeedHarness h;
+    QString path;
+    std::unique_ptr<DataFileFeed> feed;
+    QList<Sent> frames;
+    QList<QByteArray> blocks;
+    int polls = 0;
+    bool ok = true;
+    bool connected = false;
+
+private:
+    QDateTime m_clock = QDateTime::currentDateTimeUtc().addDays(-1);
+    int m_written = 0;
+};
+
+// A producer that renames a new file over the old one more often than the
+// poll comes: every poll finds it changed and sends it.
+TEST(DataFileSettle, RenamingProducerFasterThanThePollIsSentAtEveryPoll)
+{
+    const struct {
+        int everyMs;
+        int periodS;
+        int runS;
+    } cases[] = {{1500, 2, 30}, {2500, 3, 36}, {25000, 60, 200}};
+    for (const auto &c : cases) {
+        SCOPED_TRACE(testing::Message() << "every " << c.everyMs << " ms, poll " << c.periodS << " s");
+        SettledFeed run(c.periodS);
+        run.start();
+        for (int g = 1; qint64(g) * c.everyMs < c.runS * 1000; ++g)
+            run.at(qint64(g) * c.everyMs, [&run, g] { run.rename(g); });
+        run.runTo(c.runS * 1000);
+        ASSERT_TRUE(run.ok);
+        EXPECT_GE(run.polls, c.runS / (c.periodS + 2));
+        EXPECT_EQ(run.frames.size(), run.polls);
+        EXPECT_EQ(run.torn(), 0);
+        EXPECT_TRUE(run.inOrder());
+    }
+}
+
+// Producers that write the file in place in pieces, the pauses between them
+// shorter than the settle time, at every phase of the poll and its settle:
+// every frame is one whole generation, in order, and the last one gets there.
+TEST(DataFileSettle, InPlaceProducerWithPausesUnderTheSettleTimeIsNeverSentTorn)
+{
+    constexpr int Split = 30; // after CO, before fine dust: a torn record mixes generations
+    constexpr int Generations = 24;
+    const struct {
+        const char *name;
+        // The writes of generation g onto a file holding g - 1.
+        std::function<void(SettledFeed &, int g, int piece)> write;
+        int pieces;
+    } producers[] = {
+        {"rewrites in two halves",
+         [](SettledFeed &r, int g, int piece) {
+             const QByteArray b = SettledFeed::whole(g);
+             if (piece == 0)
+                 r.write(0, b.left(SettledFeed::Leading + Split), g);
+             else
+                 r.write(SettledFeed::Leading + Split, b.mid(SettledFeed::Leading + Split), g);
+         },
+         2},
+        {"appends a record in two pieces",
+         [](SettledFeed &r, int g, int piece) {
+             const qint64 end = SettledFeed::Leading + qint64(g) * 80;
+             r.write(piece == 0 ? end : end + Split,
+                     piece == 0 ? SettledFeed::record(g).left(Split) : SettledFeed::record(g).mid(Split), g);
+         },
+         2},
+        {"truncates, then writes the whole",
+         [](SettledFeed &r, int g, int piece) {
+             if (piece == 0)
+                 r.write(0, QByteArray(), g, true);
+             else
+                 r.write(0, SettledFeed::whole(g), g);
+         },
+         2},
+        {"rewrites in three pieces",
+         [](SettledFeed &r, int g, int piece) {
+             const QByteArray b = SettledFeed::whole(g);
+             const int cut[] = {0, SettledFeed::Leading + 10, SettledFeed::Leading + Split, int(b.size())};
+             r.write(cut[piece], b.mid(cut[piece], cut[piece + 1] - cut[piece]), g);
+         },
+         3},
+    };
+    for (const int periodS : {2, 3}) {
+        for (const auto &p : producers) {
+            SCOPED_TRACE(testing::Message() << p.name << ", poll " << periodS << " s");
+            SettledFeed run(periodS);
+            // The appending producer starts from a file holding generation 0 after the leading bytes.
+            run.start();
+            const qint64 every = qint64(periodS) * 1000 + 2700; // the file holds still between generations
+            for (int g = 1; g < Generations; ++g) {
+                const qint64 first = g * every + (g * 370) % 1000;
+                const qint64 pause = 100 + (g * 130) % (DataFileFeed::SettleMs - 100);
+                for (int piece = 0; piece < p.pieces; ++piece)
+                    run.at(first + piece * pause, [&run, &p, g, piece] { p.write(run, g, piece); });
+            }
+            run.runTo(Generations * every + 10000);
+            ASSERT_TRUE(run.ok);
+            EXPECT_EQ(run.torn(), 0);
+            EXPECT_TRUE(run.inOrder());
+            ASSERT_FALSE(run.frames.isEmpty());
+            EXPECT_EQ(run.frames.last().g, Generations - 1);
+        }
+    }
+}
+
+// A file that never holds still for the settle time still reaches the sign
+// at least at every second poll, each time from a read during which it did
+// not change (so whole, from a producer whose every write is whole).
+TEST(DataFileSettle, ProducerThatNeverHoldsStillIsSentAtLeastEverySecondPoll)
+{
+    const struct {
+        const char *name;
+        bool rename;
+    } producers[] = {{"renames every 300 ms", true}, {"rewrites in place every 300 ms", false}};
+    for (const auto &p : producers) {
+        SCOPED_TRACE(p.name);
+        SettledFeed run(2);
+        run.start();
+        constexpr int RunMs = 60000;
+        for (int g = 1; g * 300 < RunMs + 10000; ++g) {
+            run.at(g * 300, [&run, &p, g] {
+                if (p.rename)
+                    run.rename(g);
+                else
+                    run.write(0, SettledFeed::whole(g), g);
+            });
+        }
+        run.runTo(RunMs);
+        ASSERT_TRUE(run.ok);
+        EXPECT_GE(run.polls, 8);
+        EXPECT_GE(run.frames.size(), run.polls / 2);
+        EXPECT_EQ(run.torn(), 0);
+        EXPECT_TRUE(run.inOrder());
+    }
+}
+
+// One change to a file that then holds still reaches the sign at most a poll
+// interval and the settle time after it was made, wherever in the poll's
+// cycle it falls.
+TEST(DataFileSettle, DelayOfOneChangeIsAtMostPollPlusSettle)
+{
+    for (const int periodS : {1, 2, 3, 60}) {
+        const qint64 cycle = qint64(periodS) * 1000 + DataFileFeed::SettleMs;
+        qint64 longest = 0;
+        for (int phase = 0; phase < 10; ++phase) {
+            SCOPED_TRACE(testing::Message() << "poll " << periodS << " s, phase " << phase);
+            SettledFeed run(periodS);
+            run.start();
+            run.runTo(cycle + 1); // the first file is sent
+            ASSERT_EQ(run.frames.size(), 1);
+            const qint64 changed = run.frames.first().ms + 1 + phase * cycle / 10 + 37;
+            for (const bool inPlace : {false, true}) {
+                const int g = inPlace ? 2 : 1;
+                const qint64 when = changed + (inPlace ? 3 * cycle : 0);
+                run.at(when, [&run, inPlace, g] {
+                    if (inPlace)
+                        run.write(0, SettledFeed::whole(g), g);
+                    else
+                        run.rename(g);
+                });
+                run.runTo(when + 2 * cycle + 1000);
+                ASSERT_TRUE(run.ok);
+                ASSERT_EQ(run.frames.size(), g + 1);
+                EXPECT_EQ(run.frames.last().g, g);
+                const qint64 delay = run.frames.last().ms - when;
+                longest = std::max(longest, delay);
+                EXPECT_LE(delay, qint64(periodS) * 1000 + DataFileFeed::SettleMs);
+                EXPECT_GE(delay, DataFileFeed::SettleMs);
+            }
+        }
+        RecordProperty("longestDelayMsAtPoll" + std::to_string(periodS), int(longest));
+    }
+}
+
+// Every way a poll's settle can end. The poll comes at 2 s and finds the
+// file changed; at 2.5 s, while it waits for the file to hold still,
+// something happens.
+TEST(DataFileSettle, EveryWayASettleEnds)
+{
+    const QString fifo = QStringLiteral("Data file is not a regular file (a FIFO, device or socket), not read: ");
+    const QString folder = QStringLiteral("Data file is a folder, not read: ");
+    const struct {
+        const char *name;
+        std::function<void(SettledFeed &)> happen; // at 2.5 s
+        std::function<void(SettledFeed &)> check;  // at 10 s
+    } cases[] = {
+        {"it is written again: the newer contents go, once they hold still",
+         [](SettledFeed &r) { r.write(0, SettledFeed::whole(1), 1); },
+         [](SettledFeed &r) {
+             ASSERT_EQ(r.frames.size(), 1);
+             EXPECT_EQ(r.frames[0].g, 1);
+             EXPECT_EQ(r.frames[0].ms, 2500 + DataFileFeed::SettleMs);
+         }},
+        {"it disappears: nothing goes, and every tick looks again",
+         [](SettledFeed &r) { QFile::remove(r.path); },
+         [](SettledFeed &r) {
+             EXPECT_TRUE(r.frames.isEmpty());
+             EXPECT_TRUE(r.h.reporter.statuses.last().endsWith(r.h.language.message(6)));
+             EXPECT_GE(r.polls, 7); // the count stays: a poll at every tick
+             r.rename(3);
+             r.runTo(12000);
+             ASSERT_EQ(r.frames.size(), 1);
+             EXPECT_EQ(r.frames[0].g, 3);
+             EXPECT_LE(r.frames[0].ms, 10000 + 1000 + DataFileFeed::SettleMs);
+         }},
+        {"it becomes a FIFO: refused and logged once",
+         [](SettledFeed &r) {
+             QFile::remove(r.path);
+             ASSERT_EQ(::mkfifo(QFile::encodeName(r.path).constData(), 0600), 0);
+         },
+         [fifo](SettledFeed &r) {
+             EXPECT_TRUE(r.frames.isEmpty());
+             EXPECT_EQ(r.h.reporter.logs.count(fifo + r.path), 1);
+             EXPECT_TRUE(DataFileFeedProbe::timerOn(*r.feed));
+         }},
+        {"it becomes a folder: refused and logged once",
+         [](SettledFeed &r) {
+             QFile::remove(r.path);
+             ASSERT_TRUE(QDir().mkpath(r.path));
+         },
+         [folder](SettledFeed &r) {
+             EXPECT_TRUE(r.frames.isEmpty());
+             EXPECT_EQ(r.h.reporter.logs.count(folder + r.path), 1);
+         }},
+        {"the feed is switched off (manual, or a transfer begins): nothing goes until it is on again",
+         [](SettledFeed &r) { r.feed->setTimerOn(false); },
+         [](SettledFeed &r) {
+             EXPECT_TRUE(r.frames.isEmpty());
+             EXPECT_FALSE(DataFileFeedProbe::settling(*r.feed));
+             r.feed->setTimerOn(true);
+             r.runTo(12000);
+             ASSERT_EQ(r.frames.size(), 1); // the next tick polls again
+             EXPECT_EQ(r.frames[0].ms, 11000 + DataFileFeed::SettleMs);
+         }},
+        {"the dialog applies automatic polling, and the timer ticks: still one poll, one frame",
+         [](SettledFeed &r) {
+             r.feed->setTimerOn(true);
+             r.feed->TimerCnt = 0;
+             for (int i = 0; i < 5; ++i)
+                 r.feed->GolfTimerTimer();
+         },
+         [](SettledFeed &r) {
+             ASSERT_EQ(r.frames.size(), 1);
+             EXPECT_EQ(r.frames[0].ms, 2000 + DataFileFeed::SettleMs);
+             EXPECT_EQ(r.polls, 4); // at 3, 5, 7 and 9 s: the count started again when it was sent
+         }},
+        {"the program ends",
+         [](SettledFeed &r) { r.feed.reset(); },
+         [](SettledFeed &r) { EXPECT_TRUE(r.frames.isEmpty()); }},
+        {"a transfer holds the gate: the file goes once it is free, if it is still as it was",
+         [](SettledFeed &r) { r.h.transferRunning = true; },
+         [](SettledFeed &r) {
+             EXPECT_TRUE(r.frames.isEmpty());
+             EXPECT_TRUE(DataFileFeedProbe::settling(*r.feed));
+             r.h.transferRunning = false;
+             r.h.gate->released();
+             r.runTo(10000 + DataFileFeed::SettleCheckMs);
+             ASSERT_EQ(r.frames.size(), 1);
+             EXPECT_EQ(r.frames[0].g, 0);
+         }},
+        {"another exchange runs meanwhile: the settle holds neither the link nor the gate",
+         [](SettledFeed &r) {
+             EXPECT_FALSE(r.h.gate->busy());
+             EXPECT_TRUE(r.feed->sendNow());
+         },
+         [](SettledFeed &r) {
+             ASSERT_EQ(r.frames.size(), 2);
+             EXPECT_EQ(r.frames[0].ms, 2500);
+             EXPECT_EQ(r.frames[1].ms, 2000 + DataFileFeed::SettleMs);
+         }},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.name);
+        SettledFeed run(2);
+        run.start();
+        run.runTo(2000);
+        ASSERT_TRUE(DataFileFeedProbe::settling(*run.feed));
+        ASSERT_EQ(run.polls, 0);
+        run.at(2500, [&] { c.happen(run); });
+        run.runTo(10000);
+        ASSERT_TRUE(run.ok);
+        c.check(run);
+    }
+}
+
+// A file that never holds still and changes during every read is never sent
+// as read: the status bar says why, and it goes once a read finds it whole.
+TEST(DataFileSettle, NeverStillAndChangedDuringEveryReadIsNotSent)
+{
+    SettledFeed run(2);
+    run.start();
+    int g = 0;
+    for (int t = 300; t < 30000; t += 300)
+        run.at(t, [&run, &g] { run.rename(++g); });
+    bool changeWhileRead = true;
+    DataFileFeedProbe::afterRead(*run.feed, [&] {
+        if (changeWhileRead)
+            run.rename(++g);
+    });
+    run.runTo(20000);
+    ASSERT_TRUE(run.ok);
+    EXPECT_TRUE(run.frames.isEmpty());
+    EXPECT_GE(run.polls, 3);
+    EXPECT_TRUE(run.h.reporter.statuses.contains(
+        QStringLiteral("1:Data file changed while it was read; it is read again at the next poll: ") + run.path));
+    changeWhileRead = false;
+    run.runTo(30000);
+    EXPECT_FALSE(run.frames.isEmpty());
+    EXPECT_EQ(run.torn(), 0);
 }
 
 // ------------------------------------------------------------ production data and colour table
@@ -2278,9 +2687,10 @@ TEST(FeedsInMultiSignMode, EachSignGetsALineOfItsOutcome)
             ASSERT_TRUE(h.writeFile(h.setup.DataFile, dataFile(20, 45, 12)));
             DataFileFeed poller(*h.context);
             QSignalSpy polled(&poller, &DataFileFeed::polled);
-            poller.GolfTimerTimer(); // sees it changed
-            poller.GolfTimerTimer(); // sends it, as it stayed the same
-            ASSERT_EQ(polled.size(), 2);
+            poller.GolfTimerTimer(); // sees it changed, and sends it once it has held still
+            while (polled.isEmpty() && h.time.runNext()) {
+            }
+            ASSERT_EQ(polled.size(), 1);
         } else {
             ProductionData production(*h.context);
             ASSERT_EQ(production.SendFormClick(), ProductionData::FileResult::Ok);
@@ -2320,7 +2730,7 @@ TEST_F(DataFilePoll, SignOutOfReachAtEveryPollIsCounted)
     for (int i = 0; i < 3; ++i) {
         ASSERT_TRUE(h.writeFile(path, dataFile(20, quint16(45 + i), 12)));
         h.setup.DataTime = QStringLiteral("20000101000000");
-        pollTwice();
+        pollOnce();
     }
     const QStringList dead = h.logsOf(QStringLiteral("Dead : "));
     ASSERT_EQ(dead.size(), 1);
@@ -2342,23 +2752,23 @@ TEST_F(DataFilePoll, FileWrittenAgainWithinTheSecondItWasSentInIsSentAgain)
         return ::utimensat(AT_FDCWD, QFile::encodeName(path).constData(), times, 0) == 0;
     };
     ASSERT_TRUE(writeAt(dataFile(20, 45, 12), 100));
-    pollTwice();
+    pollOnce();
     ASSERT_EQ(uCount(), 1);
     ASSERT_TRUE(writeAt(dataFile(20, 77, 34), 900));
-    pollTwice();
+    pollOnce();
     ASSERT_EQ(uCount(), 2);
     feed->DataFileBuf = dataFile(20, 77, 34);
     EXPECT_EQ(h.sign.frames().last().data, feed->sendBlock());
-    pollTwice();
+    pollOnce();
     EXPECT_EQ(uCount(), 2);
 }
 
 // ------------------------------------------------------------ data file read whole
 
-// A data file that changes while it is read is not sent: the next poll sees
-// it changed and the poll after sends the new contents whole. The change comes
-// through a seam between the read and the second look at the file.
-TEST_F(DataFilePoll, FileChangedWhileReadIsReadAgainAtTheNextPoll)
+// A data file that changes while it is read is not sent as read: the poll
+// waits for it to hold still again and sends the new contents whole, once.
+// The change comes through a seam between the read and the second look at the file.
+TEST_F(DataFilePoll, FileChangedWhileReadIsSentWholeOnceItHoldsStillAgain)
 {
     const QByteArray before = dataFile(20, 45, 12);
     const QByteArray after = dataFile(20, 77, 34);
@@ -2401,32 +2811,38 @@ TEST_F(DataFilePoll, FileChangedWhileReadIsReadAgainAtTheNextPoll)
         // Written long before the poll, as a producer's last version is.
         ASSERT_TRUE(setTimes(path, 1500000000, 1));
         bool changed = false;
+        qint64 changedAt = -1;
         DataFileFeedProbe::afterRead(*feed, [&] {
-            if (c.change && !changed)
+            if (c.change && !changed) {
                 changed = c.change(path);
+                changedAt = h.time.nowMs();
+            }
         });
-        pollTwice();
-        if (!c.change) {
-            ASSERT_EQ(uCount() - sentBefore, 1);
-            continue;
-        }
-        ASSERT_TRUE(changed);
-        EXPECT_EQ(uCount() - sentBefore, 0);
-        EXPECT_EQ(h.setup.DataTime, QStringLiteral("20000101000000"));
-        EXPECT_EQ(h.reporter.statuses.last(),
-                  QStringLiteral("1:Data file changed while it was read; it is read again at the next poll: ") + path);
-        pollTwice();
+        qint64 sentAt = -1;
+        const QMetaObject::Connection onFrame =
+            QObject::connect(&h.sign, &SimSign::frameReceived, [&] { sentAt = h.time.nowMs(); });
+        pollOnce();
+        QObject::disconnect(onFrame);
         ASSERT_EQ(uCount() - sentBefore, 1);
         const QByteArray expected = EnvDisplay::BuildEnvDisplay(
             _STMeasureRec::parse(QByteArrayView(h.fileBytes(path)).last(_STMeasureRec::Size)),
             EnvDisplay::Limits::from(h.setup));
         EXPECT_EQ(h.sign.frames().last().data, expected);
+        EXPECT_EQ(h.setup.DataTime, DataFileFeed::FileTimeText(QFileInfo(path).lastModified()));
+        if (!c.change)
+            continue;
+        ASSERT_TRUE(changed);
+        EXPECT_GE(sentAt - changedAt, DataFileFeed::SettleMs); // it held still again first
+        pollOnce();
+        EXPECT_EQ(uCount() - sentBefore, 1);
     }
     // The hand send reads the same way.
     const int sentBefore = uCount();
     DataFileFeedProbe::afterRead(*feed, [&] { setTimes(path, 1500000000, 3); });
     EXPECT_FALSE(feed->sendNow());
     EXPECT_EQ(uCount(), sentBefore);
+    EXPECT_EQ(h.reporter.statuses.last(),
+              QStringLiteral("1:Data file changed while it was read; it is read again at the next poll: ") + path);
 }
 
 } // namespace
