@@ -21,13 +21,16 @@ DataFileFeed::DataFileFeed(const FeedContext &context, QObject *parent)
     , m_ctx(context)
     , m_timer(context.protocol.timeSource())
     , m_limiter(context.reporter, context.language, context.protocol.timeSource())
-    , m_settleTimer(context.protocol.timeSource())
+    , m_watchTimer(context.protocol.timeSource())
 {
     m_timer.setInterval(1000);
     connect(&m_timer, &SourceTimer::timeout, this, &DataFileFeed::GolfTimerTimer);
-    m_settleTimer.setSingleShot(true);
-    m_settleTimer.setInterval(SettleCheckMs);
-    connect(&m_settleTimer, &SourceTimer::timeout, this, &DataFileFeed::settleCheck);
+    m_watchTimer.setInterval(SettleCheckMs);
+    connect(&m_watchTimer, &SourceTimer::timeout, this, [this] {
+        watch();
+        if (m_settle)
+            settleCheck();
+    });
 }
 
 QString DataFileFeed::text(const char *english, const char *korean) const
@@ -43,15 +46,34 @@ QString DataFileFeed::FileTimeText(const QDateTime &fileTime)
 void DataFileFeed::setTimerOn(bool on)
 {
     m_timerOn = on;
+    if (on) {
+        m_timer.start();
+        startWatching();
+        return;
+    }
+    m_timer.stop();
     // Switched off (manual mode, a transfer begins): a poll waiting for the
     // file to hold still ends unsent; the count stays, so the poll comes again
     // at the first tick once the timer runs.
-    if (!on)
-        dropSettle();
-    if (on)
-        m_timer.start();
-    else
-        m_timer.stop();
+    dropSettle();
+    m_watchTimer.stop();
+    m_watch.reset();
+}
+
+void DataFileFeed::startWatching()
+{
+    if (m_watchTimer.isActive())
+        return;
+    m_watch.reset(); // what was seen before it stopped says nothing of the file now
+    watch();
+    m_watchTimer.start();
+}
+
+void DataFileFeed::watch()
+{
+    const std::optional<FileStamp> seen = fileStampOf(trimRight(m_ctx.setup.DataFile));
+    if (!m_watch || m_watch->seen != seen)
+        m_watch = Watch{seen, nowMs()};
 }
 
 DataFileFeed::LoadResult DataFileFeed::LoadDataFile()
@@ -183,14 +205,22 @@ void DataFileFeed::sendToSigns(const QByteArray &block, bool firstOnly, bool sho
 
 void DataFileFeed::GolfTimerTimer()
 {
-    if (m_settle)
-        return; // a poll is under way (the timer was switched on meanwhile): its end starts the count again
     ++TimerCnt;
     if (TimerCnt < m_ctx.setup.ReceiveGolfTime)
         return;
+    if (m_settle) {
+        // The last poll's change has not held still yet: this poll would find
+        // the file changed too, so it joins that settle, which sends the file
+        // as it is once it holds still.
+        TimerCnt = 0;
+        return;
+    }
     if (m_ctx.gate.busy())
         return; // a transfer or another send holds the link: try at the next tick
-    setTimerOn(false);
+    // Off while the poll is handled; the file is still watched, so the poll
+    // knows how long it has held still.
+    m_timerOn = false;
+    m_timer.stop();
     m_ctx.gate.run([this] { poll(); });
 }
 
@@ -241,17 +271,26 @@ void DataFileFeed::poll()
         return;
     }
     // Changed: perhaps between two of its producer's writes. It goes once it
-    // has held still; the link is free meanwhile and the data timer rests.
-    const qint64 now = nowMs();
-    m_settle = Settle{seen, now, now};
+    // has held still; the link is free meanwhile. The poll ends here as far
+    // as the count goes: the settle is no part of the polls' pace, so a
+    // producer faster than the poll is sent at every poll.
+    watch();
+    m_settle = Settle{nowMs()};
     ++m_settleRun;
-    m_settleTimer.start();
+    TimerCnt = 0;
+    m_timerOn = m_ctx.setup.ReceiveAuto;
+    if (m_timerOn)
+        m_timer.start();
+    startWatching();
+    // Held still long enough already (a renaming producer's new file, most
+    // often): sent now, within this poll's hold of the link.
+    if (nowMs() - m_watch->sinceMs >= SettleMs)
+        sendSettled();
 }
 
 void DataFileFeed::dropSettle()
 {
     m_settle.reset();
-    m_settleTimer.stop();
 }
 
 void DataFileFeed::settleCheck()
@@ -267,30 +306,19 @@ void DataFileFeed::settleCheck()
         return;
     }
     const qint64 now = nowMs();
-    const std::optional<FileStamp> seen = fileStampOf(path);
-    if (seen != m_settle->seen) {
-        m_settle->seen = seen;
-        m_settle->stillSinceMs = now;
-    }
-    const bool still = now - m_settle->stillSinceMs >= SettleMs;
-    if (!still && now - m_settle->startedMs < SettleWindowMs) {
-        m_settleTimer.start();
-        return;
-    }
+    const bool still = m_watch && now - m_watch->sinceMs >= SettleMs;
+    if (!still && now - m_settle->startedMs < SettleWindowMs)
+        return; // looked at again at the watch's next tick
     if (!still && !m_unsettled) {
         // It never held still: the next poll sends it as one read finds it,
         // so a file that is always being written still reaches the sign.
         m_unsettled = true;
         dropSettle();
-        pollDone();
+        emit polled();
         return;
     }
-    if (m_ctx.gate.busy()) {
-        // Another exchange holds the link: look again shortly; the file
-        // must still be as it was when the link is free.
-        m_settleTimer.start();
-        return;
-    }
+    if (m_ctx.gate.busy())
+        return; // another exchange holds the link: the file must still be as it is once it is free
     m_ctx.gate.run([this, self = QPointer<DataFileFeed>(this), run = m_settleRun] {
         if (self && m_settle && run == m_settleRun)
             sendSettled();
@@ -299,17 +327,15 @@ void DataFileFeed::settleCheck()
 
 void DataFileFeed::sendSettled()
 {
-    const bool settled = nowMs() - m_settle->stillSinceMs >= SettleMs;
+    const bool settled = m_watch && nowMs() - m_watch->sinceMs >= SettleMs;
     m_ctx.reporter.showStatus(QString());
     std::optional<FileStamp> read;
     LoadResult result = LoadResult::Changing;
     if (settled) {
-        result = load(m_settle->seen, &read);
+        result = load(m_watch->seen, &read);
         if (result == LoadResult::Changing) {
             // Written again since it was looked at: it has to hold still again.
-            m_settle->seen = fileStampOf(trimRight(m_ctx.setup.DataFile));
-            m_settle->stillSinceMs = nowMs();
-            m_settleTimer.start();
+            watch();
             return;
         }
     } else {
@@ -328,7 +354,7 @@ void DataFileFeed::sendSettled()
         m_sent = read;
         sendToSigns(sendBlock(), false, false);
     }
-    pollDone();
+    emit polled();
 }
 
 bool DataFileFeed::sendNow()

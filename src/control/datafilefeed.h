@@ -19,12 +19,15 @@ class QFileInfo;
 // loaded, copied to ServerData.dat and its measurement record (the last 80
 // bytes) is sent as a six-line text with command 'U' to the sign or to every
 // sign of the list. A poll that finds the file changed sends it once it has
-// held still (size, inode, times to the nanosecond) for SettleMs, looked at on
-// a short timer of its own: a producer that writes it in pieces may be between
-// two of them when the poll looks, and half a file must not reach the sign.
-// The settle holds neither the link nor the gate; the data timer rests until
-// the poll ends. A file that never holds still that long is sent at every
-// second poll, from a read during which it did not change.
+// held still (size, inode, times to the nanosecond) for SettleMs: a producer
+// that writes it in pieces may be between two of them when the poll looks,
+// and half a file must not reach the sign. The stamp is looked at on a short
+// timer of its own while the feed runs, so a file that has held still since
+// its last change goes at once; one that has not goes as soon as it has.
+// The wait holds neither the link nor the gate, and the count of the next
+// poll starts at the poll that found the change, so the polls keep their pace.
+// A file that never holds still that long is sent at every second poll, from
+// a read during which it did not change.
 class DataFileFeed : public QObject
 {
     Q_OBJECT
@@ -80,13 +83,16 @@ private:
     void refuseAbsent(const QString &path, const QFileInfo &info);
     // Ends the poll: the count starts again and the timer runs as ReceiveAuto says.
     void pollDone();
-    // The settle timer: looks at the file's stamp again.
+    // Looks at the file's stamp: how long it has held still.
+    void watch();
+    void startWatching();
+    // At the watch's tick while a changed file waits to hold still.
     void settleCheck();
     // Sends the settled file (or, after a poll that found it never still, the
     // file as one read finds it), holding the link.
     void sendSettled();
     void showChangedWhileRead();
-    qint64 nowMs() const { return m_settleTimer.timeSource().nowMs(); }
+    qint64 nowMs() const { return m_watchTimer.timeSource().nowMs(); }
     // Drops a settle under way; nothing is sent.
     void dropSettle();
     // Reads the data file; read gets the stamp of what was read. A file that
@@ -102,14 +108,20 @@ private:
     bool m_timerOn = false;
     QString m_refusedState; // the data file's state last refused (logged once)
     PeerLogLimiter m_limiter; // a sign out of reach at every poll is counted, not repeated
-    // A poll waiting for the changed file to hold still.
+    // The file as last looked at, and since when it has been so. Watched
+    // every SettleCheckMs while the data timer runs, so a poll knows at once
+    // whether a changed file has held still long enough to be sent.
+    struct Watch {
+        std::optional<FileStamp> seen;
+        qint64 sinceMs = 0;
+    };
+    std::optional<Watch> m_watch;
+    SourceTimer m_watchTimer;
+    // A poll that found the file changed, waiting for it to hold still.
     struct Settle {
-        std::optional<FileStamp> seen; // the file as last looked at
-        qint64 stillSinceMs = 0;       // when it was first seen as it is
         qint64 startedMs = 0;
     };
     std::optional<Settle> m_settle;
-    SourceTimer m_settleTimer;  // single shot, on the same time source as m_timer
     quint64 m_settleRun = 0;    // counts settles, so that a job queued for a dropped one does nothing
     bool m_unsettled = false;   // the last settle found the file never still: the next poll sends it as it is
     std::optional<FileStamp> m_sent; // the file as it was when last sent

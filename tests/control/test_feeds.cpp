@@ -1848,7 +1848,7 @@ TEST_F(DataFilePoll, ChangedFileIsSentOnce)
     EXPECT_EQ(h.setup.DataTime, DataFileFeed::FileTimeText(QFileInfo(path).lastModified()));
     EXPECT_EQ(h.fileBytes(h.sysDir + QStringLiteral("/ServerData.dat")), dataFile(20, 45, 12));
     EXPECT_TRUE(DataFileFeedProbe::timerOn(*feed));
-    EXPECT_EQ(feed->TimerCnt, 0);
+    EXPECT_LT(feed->TimerCnt, h.setup.ReceiveGolfTime); // counted from the poll that found it changed
 
     pollOnce();
     EXPECT_EQ(uCount(), 1); // unchanged: nothing
@@ -1974,11 +1974,7 @@ TEST(DataFileTimer, PollsEveryPeriodOnVirtualTime)
     h.virtualTime->advance(59000);
     EXPECT_EQ(polled.size(), 0);
     h.virtualTime->advance(1000);
-    EXPECT_EQ(polled.size(), 0);
-    EXPECT_EQ(h.sign.frames().size(), 0); // seen changed; sent once it has held still
-    h.virtualTime->advance(DataFileFeed::SettleMs - 1);
-    EXPECT_EQ(h.sign.frames().size(), 0);
-    h.virtualTime->advance(1);
+    // Changed, and held still since long before the poll: sent at the poll.
     ASSERT_EQ(polled.size(), 1);
     EXPECT_EQ(h.sign.frames().size(), 1);
     h.virtualTime->advance(60000);
@@ -2352,7 +2348,7 @@ TEST(DataFileSettle, DelayOfOneChangeIsAtMostPollPlusSettle)
             run.start();
             run.runTo(cycle + 1); // the first file is sent
             ASSERT_EQ(run.frames.size(), 1);
-            const qint64 changed = run.frames.first().ms + 1 + phase * cycle / 10 + 37;
+            const qint64 changed = run.h.virtualTime->nowMs() + phase * cycle / 10 + 37;
             for (const bool inPlace : {false, true}) {
                 const int g = inPlace ? 2 : 1;
                 const qint64 when = changed + (inPlace ? 3 * cycle : 0);
@@ -2376,16 +2372,16 @@ TEST(DataFileSettle, DelayOfOneChangeIsAtMostPollPlusSettle)
     }
 }
 
-// Every way a poll's settle can end. The poll comes at 2 s and finds the
-// file changed; at 2.5 s, while it waits for the file to hold still,
-// something happens.
+// Every way a poll's settle can end. The file is written at 1.75 s, the poll
+// comes at 2 s and finds it changed but not yet still; at 2.45 s, while it
+// waits for the file to hold still (it would go at 2.8 s), something happens.
 TEST(DataFileSettle, EveryWayASettleEnds)
 {
     const QString fifo = QStringLiteral("Data file is not a regular file (a FIFO, device or socket), not read: ");
     const QString folder = QStringLiteral("Data file is a folder, not read: ");
     const struct {
         const char *name;
-        std::function<void(SettledFeed &)> happen; // at 2.5 s
+        std::function<void(SettledFeed &)> happen; // at 2.45 s
         std::function<void(SettledFeed &)> check;  // at 10 s
     } cases[] = {
         {"it is written again: the newer contents go, once they hold still",
@@ -2434,7 +2430,7 @@ TEST(DataFileSettle, EveryWayASettleEnds)
              r.feed->setTimerOn(true);
              r.runTo(12000);
              ASSERT_EQ(r.frames.size(), 1); // the next tick polls again
-             EXPECT_EQ(r.frames[0].ms, 11000 + DataFileFeed::SettleMs);
+             EXPECT_LE(r.frames[0].ms, 11000 + DataFileFeed::SettleMs);
          }},
         {"the dialog applies automatic polling, and the timer ticks: still one poll, one frame",
          [](SettledFeed &r) {
@@ -2445,8 +2441,8 @@ TEST(DataFileSettle, EveryWayASettleEnds)
          },
          [](SettledFeed &r) {
              ASSERT_EQ(r.frames.size(), 1);
-             EXPECT_EQ(r.frames[0].ms, 2000 + DataFileFeed::SettleMs);
-             EXPECT_EQ(r.polls, 4); // at 3, 5, 7 and 9 s: the count started again when it was sent
+             EXPECT_EQ(r.frames[0].ms, 1800 + DataFileFeed::SettleMs);
+             EXPECT_GE(r.polls, 3); // the polls after it find it unchanged
          }},
         {"the program ends",
          [](SettledFeed &r) { r.feed.reset(); },
@@ -2469,18 +2465,19 @@ TEST(DataFileSettle, EveryWayASettleEnds)
          },
          [](SettledFeed &r) {
              ASSERT_EQ(r.frames.size(), 2);
-             EXPECT_EQ(r.frames[0].ms, 2500);
-             EXPECT_EQ(r.frames[1].ms, 2000 + DataFileFeed::SettleMs);
+             EXPECT_EQ(r.frames[0].ms, 2450);
+             EXPECT_EQ(r.frames[1].ms, 1800 + DataFileFeed::SettleMs);
          }},
     };
     for (const auto &c : cases) {
         SCOPED_TRACE(c.name);
         SettledFeed run(2);
         run.start();
+        run.at(1750, [&] { run.write(0, SettledFeed::whole(0), 0); }); // seen at the watch's look at 1.8 s
         run.runTo(2000);
         ASSERT_TRUE(DataFileFeedProbe::settling(*run.feed));
         ASSERT_EQ(run.polls, 0);
-        run.at(2500, [&] { c.happen(run); });
+        run.at(2450, [&] { c.happen(run); });
         run.runTo(10000);
         ASSERT_TRUE(run.ok);
         c.check(run);
