@@ -6,8 +6,10 @@
 #include "content/formseting.h"
 #include "content/formtextposition.h"
 #include "content/textfileset.h"
+#include "language/filetexts.h"
 #include "language/flanguage.h"
 #include "platform/atomicfile.h"
+#include "platform/filesetcommit.h"
 #include "platform/programfolder.h"
 #include "platform/readablefile.h"
 #include "schedule/stschitem.h"
@@ -802,11 +804,11 @@ bool TFormText::saveDDay()
 bool TFormText::commitText(const QList<FileContent> &files, const QStringList &leaving, const _STTextForm &record)
 {
     const CommitResult saved = commitFileSet(files, leaving);
-    for (const QString &line : saved.log)
-        m_context.reporter.addLogLine(QString(), line);
+    for (const FileProblem &line : saved.log)
+        m_context.reporter.addLogLine(QString(), fileProblemText(line, m_context.language));
     // Saved with an old file left over is saved: the new files are the text.
     if (saved.outcome != CommitResult::Outcome::Saved)
-        errorBox(saved.message());
+        errorBox(commitOutcomeText(saved, m_context.language));
     if (!saved)
         return false;
     Layout = record;

@@ -2,6 +2,7 @@
 
 #include "platform/clock.h"
 #include "platform/inifile.h"
+#include "platform/systemerror.h"
 #include "support/bytemutator.h"
 #include "support/testfiles.h"
 
@@ -11,6 +12,7 @@
 #include <QTemporaryDir>
 #include <gtest/gtest.h>
 
+#include <cerrno>
 #include <csignal>
 #include <functional>
 #include <sys/resource.h>
@@ -293,7 +295,9 @@ TEST_F(SetupFile, WriteFailureLeavesTheOldFileAndSaysWhere)
     LoadSetup(s, impossible, exeDir, english);
     QString error;
     EXPECT_FALSE(SaveSetup(s, impossible, &error));
-    EXPECT_EQ(error, "Unable to write to " + impossible);
+    EXPECT_TRUE(error.startsWith("Unable to write to " + impossible + ": " + systemError(ENOTDIR)))
+        << error.toStdString();
+    EXPECT_TRUE(error.endsWith(QStringLiteral("The file on the disk is left as it was."))) << error.toStdString();
 
     // A write that runs out of room half way (file size limit, which binds
     // root as well): the old file stays whole and no temporary is left.
@@ -310,7 +314,7 @@ TEST_F(SetupFile, WriteFailureLeavesTheOldFileAndSaysWhere)
     setrlimit(RLIMIT_FSIZE, &saved);
     std::signal(SIGXFSZ, previous);
     EXPECT_FALSE(ok);
-    EXPECT_EQ(error, "Unable to write to " + ini);
+    EXPECT_EQ(error, "Unable to write to " + ini + ": " + systemError(EFBIG) + ". The file on the disk is left as it was.");
     EXPECT_EQ(readAll(ini), old);
     EXPECT_EQ(QDir(dir.path()).entryList(QDir::Files).size(), 2); // lumor.ini and blocker
 }
