@@ -1006,9 +1006,10 @@ bool TFormText::LoadTextFile(const QString &fileName, bool dDay)
     // it is now shown, so the schedule and the sign data read the same layout.
     auto writeMissingRecord = [&] {
         m_context.reporter.showStatus(m_context.language.message(54), 1);
-        QString error;
-        if (!writeFileAtomically(rbcPath, currentRecord().serialize(), &error))
-            m_context.reporter.showStatus(m_context.language.message(54) + QStringLiteral(" ") + error, 1);
+        FileProblem failed;
+        if (!writeFileAtomically(rbcPath, currentRecord().serialize(), failed))
+            m_context.reporter.showStatus(
+                m_context.language.message(54) + QStringLiteral(" ") + fileNotSavedText(failed, m_context.language), 1);
     };
     // Every part file is read before the editor changes: a text that cannot be
     // opened leaves the editor, its caption and its file name as they were.

@@ -78,7 +78,7 @@ QString koreanWhy(const FileProblem &p, const FLanguage &language)
                               " 마칩니다")
             .arg(inner);
     case Kind::Completed:
-        return QStringLiteral("중단된 %1 저장과 함께 저장한 파일들을 마쳤습니다").arg(p.path);
+        return QStringLiteral("%1 및 함께 저장한 파일들의 중단된 저장을 마쳤습니다").arg(p.path);
     case Kind::PutBack:
         return QStringLiteral("마치지 못한 저장 전의 %1 파일들로 되돌렸습니다").arg(p.path);
     case Kind::NotObeyed:

@@ -77,6 +77,15 @@ TEST(FileSetCommit, NamesThatDifferInCaseAreTheSetsFiles)
     EXPECT_TRUE(error.contains(QLatin1String("sub/TXT.RBC"))) << error.toStdString();
     EXPECT_EQ(readAll(lag), "one part");
     EXPECT_EQ(namesIn(dir.path()), (QStringList{"TXT.LAG", "TXT.RBC", "TXT.bzp", "other.lag2", "sub"}));
+
+    // Only the set's own parts leave with it: a journal naming another file
+    // is one no start would obey, so none is written.
+    const CommitResult foreign = commitFileSet({{lag, "x"}}, {dir.filePath("other.lag2")});
+    EXPECT_FALSE(foreign);
+    EXPECT_EQ(foreign.problem.kind, FileProblem::Kind::NotAPart);
+    EXPECT_EQ(readAll(dir.filePath("other.lag2")), "old");
+    EXPECT_EQ(readAll(lag), "one part");
+    EXPECT_EQ(namesIn(dir.path()), (QStringList{"TXT.LAG", "TXT.RBC", "TXT.bzp", "other.lag2", "sub"}));
 }
 
 // A kill at any rename of a save with fewer parts than the set had: the next
