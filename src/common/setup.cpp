@@ -440,9 +440,10 @@ bool SaveSetup(const _STSetup &s, const QString &iniPath, QString *error, const 
     FileProblem problem;
     if (!ini.save(&problem)) {
         // The reason names the file itself, or the folder that failed.
+        const FLanguage &words = language ? *language : builtInLanguage(false);
         if (error)
-            *error = QStringLiteral("Unable to write to ") + iniPath + QStringLiteral(": ")
-                     + fileNotSavedText(problem, language ? *language : FLanguage(), true);
+            *error = words.either("Unable to write to %1: %2", "%1에 쓸 수 없습니다: %2")
+                         .arg(iniPath, fileNotSavedText(problem, words, true));
         return false;
     }
     return true;

@@ -1,5 +1,6 @@
 #include "common/setup.h"
 
+#include "language/filetexts.h"
 #include "platform/clock.h"
 #include "platform/inifile.h"
 #include "platform/systemerror.h"
@@ -298,6 +299,9 @@ TEST_F(SetupFile, WriteFailureLeavesTheOldFileAndSaysWhere)
     EXPECT_TRUE(error.startsWith("Unable to write to " + impossible + ": " + systemError(ENOTDIR)))
         << error.toStdString();
     EXPECT_TRUE(error.endsWith(QStringLiteral("The file on the disk is left as it was."))) << error.toStdString();
+    // In Korean, the system's words too.
+    EXPECT_FALSE(SaveSetup(s, impossible, &error, &builtInLanguage(true)));
+    EXPECT_EQ(error, impossible + QStringLiteral("에 쓸 수 없습니다: 폴더가 아닙니다. 디스크의 파일은 그대로 둡니다."));
 
     // A write that runs out of room half way (file size limit, which binds
     // root as well): the old file stays whole and no temporary is left.
