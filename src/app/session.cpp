@@ -1,6 +1,7 @@
 #include "app/session.h"
 
 #include "common/reporter.h"
+#include "language/filetexts.h"
 #include "platform/clock.h"
 #include "platform/programfolder.h"
 #include "platform/version.h"
@@ -40,7 +41,7 @@ Session::Session(const QString &exeDir, Reporter &reporter)
     // Saves a kill cut short are completed or rolled back before anything is
     // read; the program holds its instance lock, so no save runs now. What
     // could not be done is logged once the settings say how.
-    QStringList repaired;
+    QList<FileProblem> repaired;
     m_unrepaired = m_folders.completeInterruptedSaves(&repaired);
     m_unrepaired << repaired;
     m_protocol.ComCloseCnt = 0;
@@ -61,9 +62,6 @@ void Session::LoadSetup()
     QString problem;
     if (!::LoadSetup(m_setup, settingsPath(), m_folders.ExeDir, QLocale::system(), &upToDate, &problem))
         AddLogLine(QString(), QStringLiteral("Unable to read %1: %2").arg(settingsPath(), problem));
-    for (const QString &problem : std::as_const(m_unrepaired))
-        AddLogLine(QString(), problem);
-    m_unrepaired.clear();
     m_setupOnDisk.reset();
     if (upToDate)
         m_setupOnDisk = SetupOnDisk{m_setup, fileStamp(settingsPath())};
@@ -88,7 +86,7 @@ bool Session::SaveSetup(QString *error)
     if (m_setupOnDisk && m_setupOnDisk->setup == m_setup && m_setupOnDisk->stamp == fileStamp(path))
         return true;
     m_setupOnDisk.reset();
-    if (!::SaveSetup(m_setup, path, error))
+    if (!::SaveSetup(m_setup, path, error, &m_language))
         return false;
     m_setupOnDisk = SetupOnDisk{m_setup, fileStamp(path)};
     return true;
@@ -116,6 +114,10 @@ void Session::LoadLanguage(const QString &langCode)
     m_log.setKorean(m_language.isKorean());
     if (!m_language.loadProblem().isEmpty())
         AddLogLine(QString(), m_language.loadProblem());
+    // What the start-up's repair of interrupted saves did, once the language is known.
+    for (const FileProblem &problem : std::as_const(m_unrepaired))
+        AddLogLine(QString(), fileProblemText(problem, m_language));
+    m_unrepaired.clear();
     m_schedule.Names = ScheduleNames::from(QStringList(std::begin(m_setup.FileType), std::end(m_setup.FileType)),
                                            m_language);
 }

@@ -124,7 +124,7 @@ private:
     WorkingFolders m_folders;
     Reporter &m_reporter;
     QStringList m_fileVersion;
-    QStringList m_unrepaired; // what the start-up repair did or left alone, for the log
+    QList<FileProblem> m_unrepaired; // what the start-up repair did or left alone, for the log
     _STSetup m_setup;
     std::optional<SetupOnDisk> m_setupOnDisk;
     FLanguage m_language;

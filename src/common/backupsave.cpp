@@ -1,6 +1,7 @@
 #include "common/backupsave.h"
 
 #include "platform/atomicfile.h"
+#include "platform/foundfile.h"
 #include "platform/programfolder.h"
 #include "platform/systemerror.h"
 
@@ -34,17 +35,27 @@ QString backupFileName(const QString &path)
 
 bool replaceWithBackup(const QString &given, const QByteArray &bytes, QString *error, Durability durability)
 {
+    FileProblem problem;
+    if (replaceWithBackup(given, bytes, problem, durability))
+        return true;
+    if (error)
+        *error = problem.kind == FileProblem::Kind::BackupNotMade || problem.kind == FileProblem::Kind::FolderUnreadable
+                     ? problem.text()
+                     : writeProblemWords(problem);
+    return false;
+}
+
+bool replaceWithBackup(const QString &given, const QByteArray &bytes, FileProblem &problem, Durability durability)
+{
     // The file and its backup are written over in whatever case the folder
     // spells them (SHOW.SCH beside show.~sch); a folder that cannot be read
     // might hide them, and a second file beside the old one would be no save.
-    QString why;
-    const std::optional<QString> spelt = ProgramFolder::lookUp(given, &why);
-    if (!spelt) {
-        if (error)
-            *error = why;
+    const FoundFile found = ProgramFolder::locate(given);
+    if (found.folderUnreadable()) {
+        problem = FileProblem(FileProblem::Kind::FolderUnreadable, found.folder, found.error);
         return false;
     }
-    const QString path = *spelt;
+    const QString path = found.path;
     // The backup is a second name for the current file, made before anything
     // changes and moved over the older backup in one step; the current file
     // itself is never moved away, so at every instant it is the old or the new one.
@@ -59,22 +70,18 @@ bool replaceWithBackup(const QString &given, const QByteArray &bytes, QString *e
         if (!isSecondName(current, backup)) {
             const QString link = usual + QLatin1String(SaveFileMarker) + QStringLiteral("backup");
             removeFile(link);
-            QString why;
-            bool made = linkOrCopy(current, link);
-            if (!made)
-                why = systemError();
-            made = made && (durability == Durability::Kill || syncFile(link, &why))
-                   && renameIntoPlace(link, backup, &why, durability);
+            const bool made = linkOrCopy(current, link)
+                              && (durability == Durability::Kill || syncFile(link))
+                              && renameIntoPlace(link, backup, nullptr, durability);
             // Without its backup the file is not replaced: the user would lose
             // the previous copy the backup name promises.
             if (!made) {
+                const int code = errno;
                 removeFile(link);
-                if (error)
-                    *error = QStringLiteral("%1: the backup could not be made (%2); the file is left as it was")
-                                 .arg(backup, why);
+                problem = FileProblem(FileProblem::Kind::BackupNotMade, backup, code, current);
                 return false;
             }
         }
     }
-    return writeFileAtomically(path, bytes, error, durability);
+    return writeFileAtomically(path, bytes, problem, durability);
 }

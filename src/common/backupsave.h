@@ -20,3 +20,9 @@ QString backupFileName(const QString &path);
 // folder that cannot be read fails the save, the old file kept.
 bool replaceWithBackup(const QString &path, const QByteArray &bytes, QString *error = nullptr,
                        Durability durability = Durability::PowerLoss);
+// The same, saying what failed as a value (see writeFileAtomically): the
+// folder that cannot be read, the backup that could not be made, the file
+// that could not be written (the old one kept), or the folder that could not
+// be flushed after the rename (the new file in place).
+bool replaceWithBackup(const QString &path, const QByteArray &bytes, FileProblem &problem,
+                       Durability durability = Durability::PowerLoss);

@@ -1,5 +1,7 @@
 #include "common/setup.h"
 
+#include "language/filetexts.h"
+#include "language/flanguage.h"
 #include "platform/clock.h"
 #include "platform/hextext.h"
 #include "platform/inifile.h"
@@ -416,7 +418,7 @@ bool LoadSetup(_STSetup &s, const QString &iniPath, const QString &exeDir, const
     return readable;
 }
 
-bool SaveSetup(const _STSetup &s, const QString &iniPath, QString *error)
+bool SaveSetup(const _STSetup &s, const QString &iniPath, QString *error, const FLanguage *language)
 {
     // Start from the file as it is now, so lines others wrote are kept.
     IniFile ini(iniPath);
@@ -435,9 +437,13 @@ bool SaveSetup(const _STSetup &s, const QString &iniPath, QString *error)
 
     // The whole file is composed first and replaces the old one in one step,
     // so a failure never leaves it half written.
-    if (!ini.save()) {
+    FileProblem problem;
+    if (!ini.save(&problem)) {
+        // The reason names the file itself, or the folder that failed.
+        const FLanguage &words = language ? *language : builtInLanguage(false);
         if (error)
-            *error = QStringLiteral("Unable to write to ") + iniPath;
+            *error = words.either("Unable to write to %1: %2", "%1에 쓸 수 없습니다: %2")
+                         .arg(iniPath, fileNotSavedText(problem, words, true));
         return false;
     }
     return true;

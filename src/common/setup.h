@@ -4,6 +4,8 @@
 #include <QString>
 #include <QtGlobal>
 
+class FLanguage;
+
 // Power on and off times and the date picker's record.
 struct _STDateTime
 {
@@ -230,7 +232,9 @@ bool LoadSetup(_STSetup &s, const QString &iniPath, const QString &exeDir,
 // Writes the written keys (all but the read-only ones) into the settings file,
 // keeping every other line. All or nothing: on failure the old file is left as
 // it was, false is returned and *error (when given) says why.
-bool SaveSetup(const _STSetup &s, const QString &iniPath, QString *error = nullptr);
+// A write that failed says why and what became of the file, in the language given (English without one).
+bool SaveSetup(const _STSetup &s, const QString &iniPath, QString *error = nullptr,
+               const FLanguage *language = nullptr);
 
 // The 16-bit language id the system would report for a locale (primary
 // language and sub-language). Languages without captions of their own give 0.

@@ -1,6 +1,7 @@
 #include "common/stparam.h"
 
 #include "common/setup.h"
+#include "language/filetexts.h"
 #include "platform/atomicfile.h"
 #include "platform/readablefile.h"
 #include "platform/hextext.h"
@@ -144,11 +145,11 @@ bool RefreshParamFile(const QString &path, const _STSetup &setup, const QDate &t
     if (param)
         *param = block;
 
-    QString why;
-    if (writeFileAtomically(path, block.serialize(), &why))
+    FileProblem failed;
+    if (writeFileAtomically(path, block.serialize(), failed))
         return true;
     if (problem)
         *problem = (korean ? QStringLiteral("%1에 쓸 수 없습니다: %2") : QStringLiteral("%1 cannot be written: %2"))
-                       .arg(shown, why);
+                       .arg(shown, fileNotSavedText(failed, builtInLanguage(korean), true));
     return false;
 }

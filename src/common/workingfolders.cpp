@@ -49,7 +49,19 @@ void WorkingFolders::make() const
 
 QStringList WorkingFolders::completeInterruptedSaves(QStringList *removed) const
 {
+    QList<FileProblem> done;
     QStringList problems;
+    for (const FileProblem &p : completeInterruptedSaves(&done))
+        problems << p.text();
+    if (removed)
+        for (const FileProblem &d : std::as_const(done))
+            *removed << d.text();
+    return problems;
+}
+
+QList<FileProblem> WorkingFolders::completeInterruptedSaves(QList<FileProblem> *removed) const
+{
+    QList<FileProblem> problems;
     // Everywhere the program commits a set of files or replaces one: the
     // program folder, Data (the D-Day text), the working folders (SD_Memory:
     // the sign data), and the log folder its write check tries. Nothing else
@@ -58,11 +70,10 @@ QStringList WorkingFolders::completeInterruptedSaves(QStringList *removed) const
          {QString(), DataDir, TextDir, ImageDir, SchDir, MovieDir, SysDir, SDMemoryDir, LogDir}) {
         // A decided set goes in before its temporary files could look stale.
         completeInterruptedCommits(path(folder), &problems, removed);
-        QStringList gone;
+        QList<FileProblem> gone;
         removeStaleSaveFiles(path(folder), &gone, &problems);
         if (removed)
-            for (const QString &g : std::as_const(gone))
-                *removed << QStringLiteral("removed %1, left by an interrupted save").arg(g);
+            *removed << gone;
     }
     return problems;
 }

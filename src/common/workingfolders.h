@@ -1,5 +1,8 @@
 #pragma once
 
+#include "platform/systemerror.h"
+
+#include <QList>
 #include <QString>
 #include <QStringList>
 
@@ -38,5 +41,7 @@ struct WorkingFolders {
     // instance lock). Returns what could not be done or was left alone, one
     // line each, for the log; *removed gets what was completed, rolled back or
     // removed, naming the set or file.
+    QList<FileProblem> completeInterruptedSaves(QList<FileProblem> *removed) const;
+    // The same, in English.
     QStringList completeInterruptedSaves(QStringList *removed = nullptr) const;
 };

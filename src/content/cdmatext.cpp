@@ -1,6 +1,7 @@
 #include "content/cdmatext.h"
 
 #include "content/textfileset.h"
+#include "platform/filesetcommit.h"
 #include "platform/filenames.h"
 #include "platform/codepage.h"
 #include "platform/programfolder.h"
@@ -134,6 +135,16 @@ QImage renderBoard(const Lines &lines, int moduleWidth, int moduleHeight, const 
 bool save(const Lines &lines, const QString &cdmPath, int moduleWidth, int moduleHeight, const QString &exeDir,
           QString *error)
 {
+    CommitResult saved;
+    const bool ok = save(lines, cdmPath, moduleWidth, moduleHeight, exeDir, saved);
+    if (error && saved.outcome != CommitResult::Outcome::Saved)
+        *error = saved.message();
+    return ok;
+}
+
+bool save(const Lines &lines, const QString &cdmPath, int moduleWidth, int moduleHeight, const QString &exeDir,
+          CommitResult &outcome)
+{
     QList<FileContent> files;
     for (int i = 0; i < LineCount; ++i) {
         const QTextDocument *line = lines[size_t(i)];
@@ -142,10 +153,8 @@ bool save(const Lines &lines, const QString &cdmPath, int moduleWidth, int modul
     files.append({withExtension(cdmPath, QStringLiteral(".rbc")), colorMap(lines, moduleWidth)});
     files.append({withExtension(cdmPath, QStringLiteral(".bzp")),
                   encodeBmp24(renderBoard(lines, moduleWidth, moduleHeight, exeDir))});
-    const CommitResult saved = commitFileSet(files);
-    if (error && saved.outcome != CommitResult::Outcome::Saved)
-        *error = saved.message();
-    return saved.saved();
+    outcome = commitFileSet(files);
+    return outcome.saved();
 }
 
 } // namespace CdmaText

@@ -7,6 +7,8 @@
 
 #include <array>
 
+struct CommitResult;
+
 class QTextDocument;
 
 // The files of a four-line CDMA text NAME: NAME.cdm to NAME.cdm4 (the lines
@@ -60,5 +62,8 @@ QImage renderBoard(const Lines &lines, int moduleWidth, int moduleHeight, const 
 // could not be removed.
 bool save(const Lines &lines, const QString &cdmPath, int moduleWidth, int moduleHeight, const QString &exeDir,
           QString *error = nullptr);
+// The same, with the commit's whole outcome (for words in the language in use).
+bool save(const Lines &lines, const QString &cdmPath, int moduleWidth, int moduleHeight, const QString &exeDir,
+          CommitResult &outcome);
 
 } // namespace CdmaText

@@ -1,5 +1,7 @@
 #include "content/formcdmatext.h"
+#include "language/filetexts.h"
 #include "language/flanguage.h"
+#include "platform/filesetcommit.h"
 
 #include "common/messageboxrequest.h"
 #include "common/modalseam.h"
@@ -362,9 +364,11 @@ void TFormCDMAText::NOpenClick()
 
 bool TFormCDMAText::saveTo(const QString &path)
 {
-    QString error;
+    CommitResult outcome;
     const bool saved = CdmaText::save(documents(), path, qMax(1, m_setup.ModuleWidth), qMax(1, m_setup.ModuleHeight),
-                                      m_folders.ExeDir, &error);
+                                      m_folders.ExeDir, outcome);
+    const FLanguage &language = builtInLanguage(FLanguage::usesKoreanTable(m_setup.LangCode));
+    const QString error = commitOutcomeText(outcome, language);
     if (!saved)
         EditorDialogs::inform(this, inLanguage(m_setup, "Not saved\r\n", "저장 실패\r\n") + error);
     else if (!error.isEmpty())

@@ -6,8 +6,10 @@
 #include "content/formseting.h"
 #include "content/formtextposition.h"
 #include "content/textfileset.h"
+#include "language/filetexts.h"
 #include "language/flanguage.h"
 #include "platform/atomicfile.h"
+#include "platform/filesetcommit.h"
 #include "platform/programfolder.h"
 #include "platform/readablefile.h"
 #include "schedule/stschitem.h"
@@ -802,11 +804,11 @@ bool TFormText::saveDDay()
 bool TFormText::commitText(const QList<FileContent> &files, const QStringList &leaving, const _STTextForm &record)
 {
     const CommitResult saved = commitFileSet(files, leaving);
-    for (const QString &line : saved.log)
-        m_context.reporter.addLogLine(QString(), line);
+    for (const FileProblem &line : saved.log)
+        m_context.reporter.addLogLine(QString(), fileProblemText(line, m_context.language));
     // Saved with an old file left over is saved: the new files are the text.
     if (saved.outcome != CommitResult::Outcome::Saved)
-        errorBox(saved.message());
+        errorBox(commitOutcomeText(saved, m_context.language));
     if (!saved)
         return false;
     Layout = record;
@@ -1004,9 +1006,10 @@ bool TFormText::LoadTextFile(const QString &fileName, bool dDay)
     // it is now shown, so the schedule and the sign data read the same layout.
     auto writeMissingRecord = [&] {
         m_context.reporter.showStatus(m_context.language.message(54), 1);
-        QString error;
-        if (!writeFileAtomically(rbcPath, currentRecord().serialize(), &error))
-            m_context.reporter.showStatus(m_context.language.message(54) + QStringLiteral(" ") + error, 1);
+        FileProblem failed;
+        if (!writeFileAtomically(rbcPath, currentRecord().serialize(), failed))
+            m_context.reporter.showStatus(
+                m_context.language.message(54) + QStringLiteral(" ") + fileNotSavedText(failed, m_context.language), 1);
     };
     // Every part file is read before the editor changes: a text that cannot be
     // opened leaves the editor, its caption and its file name as they were.

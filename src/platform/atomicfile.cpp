@@ -78,13 +78,27 @@ void dropFile(const QString &path)
 
 } // namespace
 
+namespace {
+bool renameInto(const QString &from, const QString &to, FileProblem *problem, Durability durability);
+} // namespace
+
+QString writeProblemWords(const FileProblem &problem)
+{
+    return problem.kind == FileProblem::Kind::Error ? systemError(problem.code) : problem.text();
+}
+
 bool writeFileAtomically(const QString &path, const QByteArray &bytes, QString *error, Durability durability)
 {
-    auto fail = [&](const QString &why) {
-        if (error)
-            *error = why;
-        return false;
-    };
+    FileProblem problem;
+    if (writeFileAtomically(path, bytes, problem, durability))
+        return true;
+    if (error)
+        *error = writeProblemWords(problem);
+    return false;
+}
+
+bool writeFileAtomically(const QString &path, const QByteArray &bytes, FileProblem &problem, Durability durability)
+{
     const QString finalPath = QFileInfo(path).absoluteFilePath();
 
     // The same bytes again (the settings written back at every start, an
@@ -99,12 +113,13 @@ bool writeFileAtomically(const QString &path, const QByteArray &bytes, QString *
     }
 
     QString temp;
-    QString why;
-    if (!writeTemporaryBeside(finalPath, bytes, &temp, &why, durability))
-        return fail(why);
-    if (!renameIntoPlace(temp, finalPath, &why, durability)) {
+    if (!writeTemporaryBeside(finalPath, bytes, &temp, nullptr, durability)) {
+        problem = FileProblem(FileProblem::Kind::Error, finalPath, errno);
+        return false;
+    }
+    if (!renameInto(temp, finalPath, &problem, durability)) {
         QFile::remove(temp);
-        return fail(why);
+        return false;
     }
     return true;
 }
@@ -266,7 +281,7 @@ void notifyRenameObserver(const QString &from, const QString &to)
 
 namespace {
 
-bool flushFoldersOf(const QString &from, const QString &to, QString *error)
+bool flushFoldersOf(const QString &from, const QString &to, FileProblem *problem)
 {
     // The rename is done and a failed flush does not undo it; but a save
     // that may not outlast a power cut is not reported done.
@@ -274,33 +289,39 @@ bool flushFoldersOf(const QString &from, const QString &to, QString *error)
     if (const QString fromFolder = QFileInfo(from).absolutePath(); fromFolder != folders.first())
         folders << fromFolder;
     for (const QString &folder : std::as_const(folders)) {
-        QString why;
-        if (syncFolder(folder, &why))
+        if (syncFolder(folder))
             continue;
-        if (error)
-            *error = folderNotFlushed(folder, why);
+        if (problem)
+            *problem = FileProblem(FileProblem::Kind::FolderNotFlushed, folder, errno);
         return false;
     }
     return true;
+}
+
+bool renameInto(const QString &from, const QString &to, FileProblem *problem, Durability durability)
+{
+    notifyRenameObserver(from, to);
+    if (const int fault = diskFault(DiskStep::Rename, to))
+        errno = fault;
+    else if (::rename(QFile::encodeName(from).constData(), QFile::encodeName(to).constData()) == 0)
+        return durability == Durability::Kill || flushFoldersOf(from, to, problem);
+    if (problem)
+        *problem = FileProblem(FileProblem::Kind::Error, to, errno);
+    return false;
 }
 
 } // namespace
 
 bool renameIntoPlace(const QString &from, const QString &to, QString *error, Durability durability)
 {
-    notifyRenameObserver(from, to);
-    if (const int fault = diskFault(DiskStep::Rename, to))
-        errno = fault;
-    else if (::rename(QFile::encodeName(from).constData(), QFile::encodeName(to).constData()) == 0)
-        return durability == Durability::Kill || flushFoldersOf(from, to, error);
+    FileProblem problem;
+    if (renameInto(from, to, &problem, durability))
+        return true;
+    const int code = problem.code;
     if (error)
-        *error = systemError();
+        *error = writeProblemWords(problem);
+    errno = code;
     return false;
-}
-
-QString folderNotFlushed(const QString &folder, const QString &why)
-{
-    return QStringLiteral("the folder %1 could not be flushed to the disk (%2)").arg(folder, why);
 }
 
 bool removeFile(const QString &path, QString *error)
@@ -391,6 +412,20 @@ bool linkOrCopy(const QString &from, const QString &to)
 
 int removeStaleSaveFiles(const QString &folder, QStringList *removed, QStringList *problems)
 {
+    QList<FileProblem> gone;
+    QList<FileProblem> stayed;
+    const int count = removeStaleSaveFiles(folder, &gone, &stayed);
+    for (const FileProblem &g : std::as_const(gone))
+        if (removed)
+            *removed << g.path;
+    for (const FileProblem &s : std::as_const(stayed))
+        if (problems)
+            *problems << s.text();
+    return count;
+}
+
+int removeStaleSaveFiles(const QString &folder, QList<FileProblem> *removed, QList<FileProblem> *problems)
+{
     const QDir dir(folder);
     // A folder that cannot be read is left alone; the commit completion tells of it.
     const QStringList names = FolderNames::entries(folder, QByteArrayLiteral(".lumor-")).value_or(QStringList());
@@ -406,13 +441,12 @@ int removeStaleSaveFiles(const QString &folder, QStringList *removed, QStringLis
         // A file or a link (a backup of a link is one), never what a link points to.
         if (::lstat(QFile::encodeName(path).constData(), &st) != 0 || !(S_ISREG(st.st_mode) || S_ISLNK(st.st_mode)))
             continue;
-        QString why;
-        if (removeFile(path, &why)) {
+        if (removeFile(path)) {
             ++count;
             if (removed)
-                *removed << path;
+                *removed << FileProblem(FileProblem::Kind::StaleRemoved, path);
         } else if (problems) {
-            *problems << QStringLiteral("%1: left by an interrupted save, but could not be removed (%2)").arg(path, why);
+            *problems << FileProblem(FileProblem::Kind::StaleNotRemoved, path, errno);
         }
     }
     return count;

@@ -5,6 +5,8 @@
 #include <QString>
 #include <QStringList>
 
+#include "platform/systemerror.h"
+
 #include <functional>
 
 #include <sys/types.h>
@@ -24,6 +26,14 @@ enum class Durability { PowerLoss, Kill };
 // that nothing outside the folder changes.
 bool writeFileAtomically(const QString &path, const QByteArray &bytes, QString *error = nullptr,
                          Durability durability = Durability::PowerLoss);
+// The same, saying what failed as a value: the file and the system's error
+// (nothing was replaced), or the folder that could not be flushed after the
+// rename (the new file is in place but may not outlast a power cut).
+bool writeFileAtomically(const QString &path, const QByteArray &bytes, FileProblem &problem,
+                         Durability durability = Durability::PowerLoss);
+// English words for what such a write met: the system's words for a file, or
+// the folder and why for a flush.
+QString writeProblemWords(const FileProblem &problem);
 
 // Writes bytes to a new temporary file beside path (its name in *tempPath),
 // with the permissions path has (a plain file there) or a new file would get,
@@ -42,6 +52,7 @@ bool writeTemporaryBeside(const QString &path, const QByteArray &bytes, QString 
 // lock). Returns how many went; *removed gets their paths.
 // One that cannot be removed is told in *problems.
 int removeStaleSaveFiles(const QString &folder, QStringList *removed = nullptr, QStringList *problems = nullptr);
+int removeStaleSaveFiles(const QString &folder, QList<FileProblem> *removed, QList<FileProblem> *problems);
 
 // The name a temporary file or backup of the program's was made for (NAME for
 // NAME.lumor-save-XXXXXX and NAME.lumor-save-backup); empty for any other name.
@@ -50,8 +61,6 @@ QString saveFileOwner(const QString &name);
 // Makes a folder's entries (files created, renamed or removed in it) survive a
 // power loss; false, with *error and errno, when they may not have.
 bool syncFolder(const QString &folder, QString *error = nullptr);
-// The words for a folder flush that failed, for a caller that names a file.
-QString folderNotFlushed(const QString &folder, const QString &why);
 // The same for a file's bytes, by its name or by an open handle of it.
 bool syncFile(const QString &path, QString *error = nullptr);
 bool syncHandle(int fd, const QString &path, QString *error = nullptr);

@@ -3,6 +3,7 @@
 #include "platform/atomicfile.h"
 #include "platform/filestamp.h"
 #include "platform/foldernames.h"
+#include "platform/foundfile.h"
 #include "platform/readablefile.h"
 #include "platform/programfolder.h"
 #include "platform/systemerror.h"
@@ -49,13 +50,7 @@ bool isPlainName(const QString &name)
            && !name.contains(QLatin1Char('/')) && !name.contains(QChar(0));
 }
 
-// A step that failed: the file (or folder) it was about, the system's error
-// number (0 when none) and why, in words.
-struct StepFailure {
-    QString path;
-    int code = 0;
-    QString why;
-};
+using Kind = FileProblem::Kind;
 
 // The name a journal is for (NAME for NAME.lumor-commit).
 QString setNameOf(const QString &journalPath)
@@ -80,18 +75,25 @@ bool isBackupName(const QString &name)
 // with the files it still needs, for the next save or start. The first
 // failure, or nothing when every step is done; a journal whose steps are done
 // but which cannot be removed itself is told in *journalLeft.
-std::optional<StepFailure> runJournal(const QString &journalPath, const QList<CommitStep> &steps,
-                                      QString *journalLeft = nullptr)
+std::optional<FileProblem> runJournal(const QString &journalPath, const QList<CommitStep> &steps,
+                                      FileProblem *journalLeft = nullptr)
 {
     const QDir dir = QFileInfo(journalPath).absoluteDir();
-    std::optional<StepFailure> first;
-    auto failed = [&](const QString &path, const QString &why, int code = 0) {
+    std::optional<FileProblem> first;
+    auto failed = [&](Kind kind, const QString &path, int code = 0, const QString &other = {}) {
         if (!first)
-            first = StepFailure{path, code, why};
+            first = FileProblem(kind, path, code, other);
     };
     // A rename whose file is gone was done before, unless its target is gone
     // too or is still the old file (the backup's twin): then a file of the set
     // was lost, and the other steps would leave old and new files mixed.
+    // A file new to the folder that a roll-back takes away again is listed
+    // with the rename that put it in: once removed, both its names are gone.
+    auto removedLater = [&](const QString &name) {
+        return std::any_of(steps.begin(), steps.end(), [&](const CommitStep &step) {
+            return step.kind == CommitStep::Remove && step.to == name;
+        });
+    };
     for (const CommitStep &step : steps) {
         const QFileInfo from(dir.filePath(step.from));
         if (step.kind != CommitStep::Rename || from.exists() || from.isSymLink())
@@ -100,10 +102,10 @@ std::optional<StepFailure> runJournal(const QString &journalPath, const QList<Co
         const std::optional<FileStamp> now = fileStampOf(to.filePath());
         const std::optional<FileStamp> old =
             fileStampOf(to.filePath() + QLatin1String(SaveFileMarker) + QStringLiteral("backup"));
-        if (!now && !to.isSymLink())
-            failed(from.filePath(), QStringLiteral("missing, and so is ") + step.to);
+        if (!now && !to.isSymLink() && !removedLater(step.to))
+            failed(Kind::Lost, from.filePath(), 0, step.to);
         else if (now && old && now->device == old->device && now->inode == old->inode)
-            failed(from.filePath(), QStringLiteral("missing, while ") + step.to + QStringLiteral(" is still the old file"));
+            failed(Kind::LostOldStays, from.filePath(), 0, step.to);
     }
     if (first)
         return first;
@@ -117,38 +119,34 @@ std::optional<StepFailure> runJournal(const QString &journalPath, const QList<Co
             continue;
         // A set is files: a folder of that name is none of the program's.
         if (what.isDir()) {
-            failed(from, QStringLiteral("a folder, not a file"));
+            failed(Kind::FolderNotFile, from);
             continue;
         }
-        QString why;
-        if (renameIntoPlace(from, dir.filePath(step.to), &why, Durability::Kill)) {
+        if (renameIntoPlace(from, dir.filePath(step.to), nullptr, Durability::Kill)) {
             renamed = true;
         } else {
             const int code = errno;
-            failed(dir.filePath(step.to), why, code);
+            failed(Kind::Error, dir.filePath(step.to), code);
         }
     }
     // One flush makes every rename last before anything the journal could
     // still need goes.
-    QString why;
-    if (renamed && !syncFolder(dir.path(), &why)) {
+    if (renamed && !syncFolder(dir.path())) {
         const int code = errno;
-        failed(dir.path(), QStringLiteral("could not be flushed to the disk (%1)").arg(why), code);
+        failed(Kind::FolderNotFlushed, dir.path(), code);
     }
     if (first)
         return first;
     for (const CommitStep &step : steps) {
-        if (step.kind == CommitStep::Remove && !removeFile(dir.filePath(step.to), &why)) {
+        if (step.kind == CommitStep::Remove && !removeFile(dir.filePath(step.to))) {
             const int code = errno;
-            failed(dir.filePath(step.to), why, code);
+            failed(Kind::Error, dir.filePath(step.to), code);
         }
     }
     if (first)
         return first;
-    if (!removeFile(journalPath, &why) && journalLeft)
-        *journalLeft = QStringLiteral("%1: could not be removed (%2); every step it lists is done, and the next"
-                                      " save of its set or the next start takes it away")
-                           .arg(journalPath, why);
+    if (!removeFile(journalPath) && journalLeft)
+        *journalLeft = FileProblem(Kind::JournalLeft, journalPath, errno);
     return std::nullopt;
 }
 
@@ -160,17 +158,14 @@ QList<CommitStep> stepsOf(const Journal &journal)
 // What running a journal did to its set, for the log. One that renames a
 // backup back, or takes a temporary file away, puts the old files back; the
 // others put the new ones in.
-QString whatItDid(const QString &journalPath, const QList<CommitStep> &steps)
+FileProblem whatItDid(const QString &journalPath, const QList<CommitStep> &steps)
 {
     const bool back = std::any_of(steps.begin(), steps.end(), [](const CommitStep &step) {
         return step.kind == CommitStep::Rename
                    ? isBackupName(step.from)
                    : !saveFileOwner(step.to).isEmpty() && !isBackupName(step.to);
     });
-    return back ? QStringLiteral("put back the files of %1 as they were before a save that could not be completed")
-                      .arg(setNameOf(journalPath))
-                : QStringLiteral("completed an interrupted save of %1 and the files saved with it")
-                      .arg(setNameOf(journalPath));
+    return FileProblem(back ? Kind::PutBack : Kind::Completed, setNameOf(journalPath));
 }
 
 // What became of a journal found on the disk.
@@ -180,17 +175,17 @@ struct Obeyed {
         Failed,  // a step failed: it stays for the next save or start
         Refused, // none this program could have written, or not a file: left as it is
     } outcome = Done;
-    StepFailure failure; // Failed, Refused
-    QString done;        // Done: what it did, for the log
-    QString journalLeft; // Done, but the journal could not be removed
+    FileProblem failure;     // Failed, Refused
+    FileProblem done;        // Done: what it did, for the log
+    FileProblem journalLeft; // Done, but the journal could not be removed
 };
 
 Obeyed obeyJournal(const QString &path)
 {
     Obeyed result;
-    auto refuse = [&](const QString &why) {
+    auto refuse = [&](const FileProblem &why) {
         result.outcome = Obeyed::Refused;
-        result.failure = {path, 0, why};
+        result.failure = why;
         return result;
     };
     struct stat st;
@@ -199,7 +194,7 @@ Obeyed obeyJournal(const QString &path)
         if (code == ENOENT)
             return result;
         result.outcome = Obeyed::Failed;
-        result.failure = {path, code, systemError(code)};
+        result.failure = FileProblem(Kind::Error, path, code);
         return result;
     }
     // A journal lists a few files; one far longer is none of ours.
@@ -207,27 +202,26 @@ Obeyed obeyJournal(const QString &path)
     const QByteArray text = in.readAll();
     // The program writes its journals as plain files, never as links.
     if (S_ISLNK(st.st_mode)) {
-        const QString what = in.refusal() == ReadableFile::Refusal::Missing ? QStringLiteral("a link to nothing")
-                             : in.failed() ? QStringLiteral("a link that ") + in.reason()
-                                           : QStringLiteral("a link");
-        return refuse(what + QStringLiteral(", not a journal of this program's"));
+        if (in.refusal() == ReadableFile::Refusal::Missing)
+            return refuse(FileProblem(Kind::LinkToNothing, path));
+        return refuse(FileProblem(Kind::Link, path, int(in.refusal()), in.failed() ? in.reason() : QString()));
     }
     if (in.refusal() == ReadableFile::Refusal::Missing)
         return result;
     if (in.refusal() == ReadableFile::Refusal::Unreadable) {
         result.outcome = Obeyed::Failed;
-        result.failure = {path, 0, in.reason()};
+        result.failure = FileProblem(Kind::Error, path, in.errorCode());
         return result;
     }
     if (in.failed())
-        return refuse(in.reason() + QStringLiteral(", not a journal of this program's"));
+        return refuse(FileProblem(Kind::NotAPlainFile, path, int(in.refusal()), in.reason()));
     const std::optional<QList<CommitStep>> steps = readCommitJournal(text);
     if (!steps)
-        return refuse(QStringLiteral("it names files outside its folder or is damaged"));
-    const QString notOurs = notAJournalOfOurs(QFileInfo(path).fileName(), *steps);
-    if (!notOurs.isEmpty())
+        return refuse(FileProblem(Kind::Damaged, path));
+    const FileProblem notOurs = journalNotOurs(QFileInfo(path).fileName(), *steps);
+    if (!notOurs.isNone())
         return refuse(notOurs);
-    if (std::optional<StepFailure> failed = runJournal(path, *steps, &result.journalLeft)) {
+    if (std::optional<FileProblem> failed = runJournal(path, *steps, &result.journalLeft)) {
         result.outcome = Obeyed::Failed;
         result.failure = *failed;
         return result;
@@ -239,9 +233,10 @@ Obeyed obeyJournal(const QString &path)
 // Turns a decided set round before it was complete: the first `renamed` files
 // go back to the old ones, the other new files and every backup go. Where the
 // old files cannot all be put back, the journal and the backups stay, and the
-// next save or start puts them back; *log hears of it.
-void rollBack(const QString &journalPath, const QList<FileContent> &files, const QStringList &temps,
-              const QStringList &backups, qsizetype renamed, QStringList *log)
+// next save or start puts them back; *log hears of it, and the result is
+// false: the set stays part old, part new until then.
+bool rollBack(const QString &journalPath, const QList<FileContent> &files, const QStringList &temps,
+              const QStringList &backups, qsizetype renamed, QList<FileProblem> *log)
 {
     Journal back{journalPath, {}};
     for (qsizetype j = 0; j < renamed; ++j) {
@@ -253,6 +248,11 @@ void rollBack(const QString &journalPath, const QList<FileContent> &files, const
             // journal turned round removes only names of the program's own.
             back.remove(temps[j]);
         } else {
+            // It could not go back under its temporary name: it goes under
+            // its own, and the journal keeps the rename that put it in, which
+            // shows the start that completes it that the file is one this
+            // save wrote.
+            back.rename(temps[j], files[j].path);
             back.remove(files[j].path);
         }
     }
@@ -261,34 +261,30 @@ void rollBack(const QString &journalPath, const QList<FileContent> &files, const
         if (!backups[j].isEmpty())
             back.remove(backups[j]);
     }
-    auto tell = [&](const QString &what) {
+    auto tell = [&](const FileProblem &what) {
         if (log)
             *log << what;
     };
     QString temp;
-    QString why;
-    if (!writeTemporaryBeside(back.path, back.text, &temp, &why)
-        || !renameIntoPlace(temp, back.path, &why, Durability::Kill)) {
+    if (!writeTemporaryBeside(back.path, back.text, &temp) || !renameIntoPlace(temp, back.path, nullptr, Durability::Kill)) {
+        const int code = errno;
         if (!temp.isEmpty())
             removeFile(temp);
-        tell(QStringLiteral("%1: the old files could not be put back (%2); the journal stays, and the next save of"
-                            " the set or the next start puts the new files in")
-                 .arg(journalPath, why));
-        return;
+        tell(FileProblem(Kind::RollBackNotWritten, journalPath, code));
+        return false;
     }
     // The old files go back all the same; a power cut may still find the
     // journal as it was, which puts the new files in.
-    if (!syncFolder(QFileInfo(journalPath).absolutePath(), &why))
-        tell(QStringLiteral("%1: turned round to put the old files back, but its folder could not be flushed to the"
-                            " disk (%2)")
-                 .arg(journalPath, why));
-    QString journalLeft;
-    if (const std::optional<StepFailure> failed = runJournal(back.path, stepsOf(back), &journalLeft))
-        tell(QStringLiteral("%1: the old files could not all be put back (%2: %3); the journal stays, and the next"
-                            " save of the set or the next start completes it")
-                 .arg(journalPath, failed->path, failed->why));
-    else if (!journalLeft.isEmpty())
+    if (!syncFolder(QFileInfo(journalPath).absolutePath()))
+        tell(FileProblem(Kind::RollBackNotFlushed, journalPath, errno));
+    FileProblem journalLeft;
+    if (const std::optional<FileProblem> failed = runJournal(back.path, stepsOf(back), &journalLeft)) {
+        tell(FileProblem(Kind::RollBackIncomplete, journalPath).withCause(*failed));
+        return false;
+    }
+    if (!journalLeft.isNone())
         tell(journalLeft);
+    return true;
 }
 
 } // namespace
@@ -319,39 +315,47 @@ std::optional<QList<CommitStep>> readCommitJournal(const QByteArray &text)
 
 QString notAJournalOfOurs(const QString &journalName, const QList<CommitStep> &steps)
 {
+    const FileProblem why = journalNotOurs(journalName, steps);
+    return why.isNone() ? QString() : why.why();
+}
+
+FileProblem journalNotOurs(const QString &journalName, const QList<CommitStep> &steps)
+{
     const QString marker = QLatin1String(CommitJournalMarker);
     const QString set = journalName.endsWith(marker) ? journalName.chopped(marker.size()) : QString();
     if (set.isEmpty())
-        return QStringLiteral("not named after a file");
+        return FileProblem(Kind::NotNamedAfterAFile, journalName);
+    // The files the commit wrote: each is put in from a temporary file of its own.
+    QStringList written;
+    for (const CommitStep &step : steps)
+        if (step.kind == CommitStep::Rename && !isBackupName(step.from))
+            written << step.to;
     for (const CommitStep &step : steps) {
         if (step.kind == CommitStep::Rename && saveFileOwner(step.from) != step.to)
-            return QStringLiteral("it would rename %1 over %2, which is no temporary file or backup of %2")
-                .arg(step.from, step.to);
-        if (step.kind == CommitStep::Remove && saveFileOwner(step.to).isEmpty()
+            return FileProblem(Kind::RenameNotOurs, step.from, 0, step.to);
+        if (step.kind == CommitStep::Remove && saveFileOwner(step.to).isEmpty() && !written.contains(step.to)
             && baseNameOf(step.to).compare(baseNameOf(set), Qt::CaseInsensitive) != 0)
-            return QStringLiteral("it would remove %1, which is no temporary file or backup and no part of %2")
-                .arg(step.to, set);
+            return FileProblem(Kind::RemoveNotOurs, step.to, 0, set);
     }
-    return QString();
+    return {};
 }
 
 QString CommitResult::message() const
 {
-    const QString what = path + QStringLiteral(": ") + reason;
     if (outcome == Outcome::SavedLeftOver)
-        return QStringLiteral("saved; an old file could not be removed (%1); the next save or start removes it")
-            .arg(what);
-    return what;
+        return QStringLiteral("saved; an old file could not be removed (%1: %2); the next save or start removes it")
+            .arg(path, systemError(code));
+    return problem.text();
 }
 
 CommitResult commitFileSet(const QList<FileContent> &given, const QStringList &leaving)
 {
     CommitResult result;
-    auto fail = [&](const QString &path, const QString &why, int code = 0) {
+    auto fail = [&](const FileProblem &why) {
         result.outcome = CommitResult::Outcome::Failed;
-        result.path = path;
-        result.reason = why;
-        result.code = code;
+        result.problem = why;
+        result.path = why.cause ? why.cause->path : why.path;
+        result.code = why.cause ? why.cause->code : why.code;
         return result;
     };
     if (given.isEmpty())
@@ -361,13 +365,19 @@ CommitResult commitFileSet(const QList<FileContent> &given, const QStringList &l
     // case are one file, written once, with the last bytes given for it.
     // A folder that cannot be read may hold the file in another case: writing
     // beside it would leave two.
-    QString unreadable;
-    auto spelt = [&](const QString &path) { return ProgramFolder::lookUp(path, &unreadable); };
+    FileProblem unreadable;
+    auto spelt = [&](const QString &path) -> std::optional<QString> {
+        const FoundFile found = ProgramFolder::locate(path);
+        if (!found.folderUnreadable())
+            return found.path;
+        unreadable = FileProblem(Kind::FolderUnreadable, found.folder, found.error);
+        return std::nullopt;
+    };
     QList<FileContent> files;
     for (const FileContent &f : given) {
         const std::optional<QString> found = spelt(f.path);
         if (!found)
-            return fail(f.path, unreadable);
+            return fail(unreadable);
         const QString path = QFileInfo(*found).absoluteFilePath();
         auto same = std::find_if(files.begin(), files.end(), [&](const FileContent &o) {
             return o.path.compare(path, Qt::CaseInsensitive) == 0;
@@ -383,10 +393,18 @@ CommitResult commitFileSet(const QList<FileContent> &given, const QStringList &l
         // Every spelling of a leaving name goes (t.lag2 and T.LAG2).
         const std::optional<QString> found = spelt(l);
         const QFileInfo at(found.value_or(l));
-        const std::optional<QStringList> names =
-            found ? FolderNames::spellings(at.absolutePath(), at.fileName(), &unreadable) : std::nullopt;
+        std::optional<QStringList> names;
+        if (found) {
+            names = FolderNames::spellings(at.absolutePath(), at.fileName());
+            if (!names) {
+                FolderNames::ReadError failure;
+                names = FolderNames::entries(at.absolutePath(), {}, &failure);
+                unreadable = FileProblem(Kind::FolderUnreadable, failure.folder, failure.code);
+                names.reset();
+            }
+        }
         if (!names)
-            return fail(l, unreadable);
+            return fail(unreadable);
         for (const QString &name : *names) {
             const QString path = QDir(at.absolutePath()).filePath(name);
             const bool written = std::any_of(files.begin(), files.end(), [&](const FileContent &f) {
@@ -404,11 +422,18 @@ CommitResult commitFileSet(const QList<FileContent> &given, const QStringList &l
              return all;
          }()) {
         if (QFileInfo(path).absolutePath() != folder)
-            return fail(path, QStringLiteral("not in the folder of ") + files.first().path);
+            return fail(FileProblem(Kind::NotInFolder, path, 0, files.first().path));
         const QString name = QFileInfo(path).fileName();
         if (name.contains(QLatin1Char('\t')) || name.contains(QLatin1Char('\n')))
-            return fail(path, QStringLiteral("a name with a tab or a line break cannot be saved"));
+            return fail(FileProblem(Kind::BadName, path));
     }
+    // A start obeys a journal only where it could have been this program's:
+    // a file that leaves the set is a part of it, by its name.
+    for (const QString &g : std::as_const(going))
+        if (baseNameOf(QFileInfo(g).fileName()).compare(baseNameOf(QFileInfo(files.first().path).fileName()),
+                                                        Qt::CaseInsensitive)
+            != 0)
+            return fail(FileProblem(Kind::NotAPart, g, 0, files.first().path));
 
     // A journal under the set's name: an earlier save of the set that could
     // not remove an old file, or one a start-up could not complete. One of
@@ -418,18 +443,16 @@ CommitResult commitFileSet(const QList<FileContent> &given, const QStringList &l
         const Obeyed earlier = obeyJournal(journalPath);
         if (earlier.outcome == Obeyed::Refused) {
             result.inTheWay = true;
-            return fail(journalPath, earlier.failure.why
-                                         + QStringLiteral("; it is left as it is, and this set cannot be saved until"
-                                                          " it is taken away"));
+            fail(FileProblem(Kind::JournalInTheWay, journalPath).withCause(earlier.failure));
+            result.path = journalPath;
+            result.code = 0;
+            return result;
         }
         if (earlier.outcome == Obeyed::Failed)
-            return fail(earlier.failure.path,
-                        QStringLiteral("an earlier save of %1 could not be completed (%2)")
-                            .arg(files.first().path, earlier.failure.why),
-                        earlier.failure.code);
-        if (!earlier.done.isEmpty())
+            return fail(FileProblem(Kind::EarlierSave, files.first().path).withCause(earlier.failure));
+        if (!earlier.done.isNone())
             result.log << earlier.done;
-        if (!earlier.journalLeft.isEmpty())
+        if (!earlier.journalLeft.isNone())
             result.log << earlier.journalLeft;
     }
 
@@ -443,15 +466,13 @@ CommitResult commitFileSet(const QList<FileContent> &given, const QStringList &l
             if (!b.isEmpty())
                 removeFile(b);
     };
-    QString why;
-
     // Every new file on the disk first.
     for (const FileContent &f : std::as_const(files)) {
         QString temp;
-        if (!writeTemporaryBeside(f.path, f.bytes, &temp, &why)) {
+        if (!writeTemporaryBeside(f.path, f.bytes, &temp)) {
             const int code = errno;
             dropAll();
-            return fail(f.path, why, code);
+            return fail(FileProblem(Kind::Error, f.path, code));
         }
         temps << temp;
     }
@@ -466,23 +487,19 @@ CommitResult commitFileSet(const QList<FileContent> &given, const QStringList &l
             if (entryExists(backup)) {
                 dropAll();
                 result.inTheWay = true;
-                return fail(backup, QStringLiteral("something is already under the backup's name; it is left as it"
-                                                   " is, and this set cannot be saved until it is taken away"));
+                return fail(FileProblem(Kind::BackupInTheWay, backup));
             }
             if (!linkOrCopy(f.path, backup)) {
                 const int code = errno;
                 dropAll();
-                return fail(f.path, QStringLiteral("its backup could not be made (%1)").arg(systemError(code)), code);
+                return fail(FileProblem(Kind::BackupNotMade, f.path, code, backup));
             }
         }
         backups << backup;
     }
-    auto folderFailed = [&](const QString &reason) {
-        const int code = errno;
-        fail(folder, QStringLiteral("could not be flushed to the disk (%1)").arg(reason), code);
-    };
-    if (!syncFolder(folder, &why)) {
-        folderFailed(why);
+    auto folderFailed = [&] { fail(FileProblem(Kind::FolderNotFlushed, folder, errno)); };
+    if (!syncFolder(folder)) {
+        folderFailed();
         dropAll();
         return result;
     }
@@ -497,62 +514,76 @@ CommitResult commitFileSet(const QList<FileContent> &given, const QStringList &l
         if (!b.isEmpty())
             forward.remove(b);
     QString journalTemp;
-    if (!writeTemporaryBeside(forward.path, forward.text, &journalTemp, &why)
-        || !renameIntoPlace(journalTemp, forward.path, &why, Durability::Kill)) {
+    if (!writeTemporaryBeside(forward.path, forward.text, &journalTemp)
+        || !renameIntoPlace(journalTemp, forward.path, nullptr, Durability::Kill)) {
         const int code = errno;
         if (!journalTemp.isEmpty())
             removeFile(journalTemp);
         dropAll();
-        return fail(forward.path, why, code);
+        return fail(FileProblem(Kind::Error, forward.path, code));
     }
     // A decision that may not outlast a power cut is taken back.
-    if (!syncFolder(folder, &why)) {
-        folderFailed(why);
-        rollBack(forward.path, files, temps, backups, 0, &result.log);
+    if (!syncFolder(folder)) {
+        folderFailed();
+        result.unsettled = !rollBack(forward.path, files, temps, backups, 0, &result.log);
         return result;
     }
 
     // The renames wait for no flush each: the journal holds the set, and one
     // flush after the last makes them all last.
     for (qsizetype i = 0; i < files.size(); ++i) {
-        if (renameIntoPlace(temps[i], files[i].path, &why, Durability::Kill))
+        if (renameIntoPlace(temps[i], files[i].path, nullptr, Durability::Kill))
             continue;
         // The set cannot go in: the journal turns round and puts the old files back.
-        const int code = errno;
-        fail(files[i].path, why, code);
-        rollBack(forward.path, files, temps, backups, i, &result.log);
+        fail(FileProblem(Kind::Error, files[i].path, errno));
+        result.unsettled = !rollBack(forward.path, files, temps, backups, i, &result.log);
         return result;
     }
-    if (!syncFolder(folder, &why)) {
-        folderFailed(why);
-        rollBack(forward.path, files, temps, backups, files.size(), &result.log);
+    if (!syncFolder(folder)) {
+        folderFailed();
+        result.unsettled = !rollBack(forward.path, files, temps, backups, files.size(), &result.log);
         return result;
     }
     // The new files are in and are the saved set, whatever follows; an old
     // file the journal could not remove stays listed there for the next save
     // or start.
-    QString journalLeft;
-    if (const std::optional<StepFailure> left = runJournal(forward.path, stepsOf(forward), &journalLeft)) {
+    FileProblem journalLeft;
+    if (const std::optional<FileProblem> left = runJournal(forward.path, stepsOf(forward), &journalLeft)) {
         result.outcome = CommitResult::Outcome::SavedLeftOver;
         result.path = left->path;
         result.code = left->code;
-        result.reason = left->why;
+        result.problem = FileProblem(Kind::LeftOver, left->path, left->code);
     }
-    if (!journalLeft.isEmpty())
+    if (!journalLeft.isNone())
         result.log << journalLeft;
     return result;
 }
 
 int completeInterruptedCommits(const QString &folder, QStringList *problems, QStringList *done)
 {
+    QList<FileProblem> notDone;
+    QList<FileProblem> did;
+    const int completed = completeInterruptedCommits(folder, &notDone, &did);
+    for (const FileProblem &p : std::as_const(notDone))
+        if (problems)
+            *problems << p.text();
+    for (const FileProblem &p : std::as_const(did))
+        if (done)
+            *done << p.text();
+    return completed;
+}
+
+int completeInterruptedCommits(const QString &folder, QList<FileProblem> *problems, QList<FileProblem> *done)
+{
     const QDir dir(folder);
     const QString marker = QLatin1String(CommitJournalMarker);
     int completed = 0;
-    QString unreadable;
-    const std::optional<QStringList> names = FolderNames::entries(folder, QByteArray(CommitJournalMarker), &unreadable);
+    FolderNames::ReadError unreadable;
+    const std::optional<QStringList> names =
+        FolderNames::entries(folder, QByteArray(CommitJournalMarker), &unreadable);
     if (!names) {
         if (problems)
-            *problems << unreadable + QStringLiteral("; a save a kill interrupted there is not completed");
+            *problems << FileProblem(Kind::NotSearched, unreadable.folder, unreadable.code);
         return 0;
     }
     for (const QString &name : *names) {
@@ -560,11 +591,11 @@ int completeInterruptedCommits(const QString &folder, QStringList *problems, QSt
             continue;
         const QString path = dir.filePath(name);
         const Obeyed obeyed = obeyJournal(path);
-        if (!obeyed.journalLeft.isEmpty() && problems)
+        if (!obeyed.journalLeft.isNone() && problems)
             *problems << obeyed.journalLeft;
         switch (obeyed.outcome) {
         case Obeyed::Done:
-            if (!obeyed.done.isEmpty()) {
+            if (!obeyed.done.isNone()) {
                 ++completed;
                 if (done)
                     *done << obeyed.done;
@@ -572,14 +603,11 @@ int completeInterruptedCommits(const QString &folder, QStringList *problems, QSt
             break;
         case Obeyed::Refused:
             if (problems)
-                *problems << path + QStringLiteral(": not obeyed: ") + obeyed.failure.why
-                                 + QStringLiteral("; it and the files beside it are left as they are");
+                *problems << FileProblem(Kind::NotObeyed, path).withCause(obeyed.failure);
             break;
         case Obeyed::Failed:
             if (problems)
-                *problems << path + QStringLiteral(": an interrupted save could not be completed (")
-                                 + obeyed.failure.path + QStringLiteral(": ") + obeyed.failure.why
-                                 + QStringLiteral("); it is tried again at the next start");
+                *problems << FileProblem(Kind::NotCompleted, path).withCause(obeyed.failure);
             break;
         }
     }

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "platform/atomicfile.h"
+#include "platform/systemerror.h"
 
 #include <QByteArray>
 #include <QList>
@@ -39,15 +40,20 @@ struct CommitResult {
     // Something not made by this save stands under a name the save needs (a
     // journal or a backup that is no longer one of ours, or is not a file).
     bool inTheWay = false;
-    // Why, in words, for the log.
-    QString reason;
+    // A failed save whose old files could not all be put back yet: the set is
+    // part old, part new until the next save of the set or the next start
+    // completes the journal that stays.
+    bool unsettled = false;
+    // What failed, or the old file left over, as a value the language layer words.
+    FileProblem problem;
     // What was done besides the save, for the log: a journal an earlier save
-    // left completed first, a journal that could not be removed.
-    QStringList log;
+    // left completed first, a journal that could not be removed, a roll-back
+    // that could not be completed.
+    QList<FileProblem> log;
 
     bool saved() const { return outcome != Outcome::Failed; }
     explicit operator bool() const { return saved(); }
-    // "path: reason", or "saved; an old file could not be removed (path: reason)".
+    // In English: "path: reason", or "saved; an old file could not be removed (path: reason)".
     QString message() const;
 };
 
@@ -70,6 +76,8 @@ CommitResult commitFileSet(const QList<FileContent> &files, const QStringList &l
 // steps fail is kept for the next start, with the files it needs; each is
 // described in *problems. *done gets a line for each journal completed or
 // rolled back, naming its set.
+int completeInterruptedCommits(const QString &folder, QList<FileProblem> *problems, QList<FileProblem> *done = nullptr);
+// The same, told in English.
 int completeInterruptedCommits(const QString &folder, QStringList *problems = nullptr, QStringList *done = nullptr);
 
 // One step of a journal: a rename (from over to) or a removal (to).
@@ -86,6 +94,9 @@ std::optional<QList<CommitStep>> readCommitJournal(const QByteArray &text);
 // have written; empty when it could. The program names a journal after the
 // first file of its set (NAME.lumor-commit); each rename puts one of its
 // temporary files or backups under the name it was made for, and each removal
-// names such a file or a part of the set (a file with the set's base name:
-// NAME.lag2 for NAME.lag).
+// names such a file, a part of the set (a file with the set's base name:
+// NAME.lag2 for NAME.lag) or a file the journal puts in from a temporary file
+// (a file new to the folder that a roll-back takes away again).
+FileProblem journalNotOurs(const QString &journalName, const QList<CommitStep> &steps);
+// The same, in English words.
 QString notAJournalOfOurs(const QString &journalName, const QList<CommitStep> &steps);

@@ -93,6 +93,11 @@ int injectedFailure(const QString &folder)
     return injected(folder);
 }
 
+std::optional<QStringList> entries(const QString &folder, const QByteArray &part, ReadError *error)
+{
+    return listNames(folder, part, error);
+}
+
 std::optional<QStringList> entries(const QString &folder, const QByteArray &part, QString *error)
 {
     ReadError failure;

@@ -38,6 +38,7 @@ std::optional<QStringList> spellings(const QString &folder, const QString &name,
 // folder that looks at nothing but the names. Nothing, with *error, when the
 // folder cannot be read.
 std::optional<QStringList> entries(const QString &folder, const QByteArray &part = {}, QString *error = nullptr);
+std::optional<QStringList> entries(const QString &folder, const QByteArray &part, ReadError *error);
 
 // Tests make reading a folder fail as a disk error or a full descriptor table
 // would: the function returns the error number a read of folder fails with, or

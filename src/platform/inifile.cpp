@@ -103,9 +103,14 @@ QString IniFile::text() const
     return out;
 }
 
-bool IniFile::save()
+bool IniFile::save(FileProblem *problem)
 {
-    return writeFileAtomically(m_path, text().toUtf8());
+    FileProblem failed;
+    if (writeFileAtomically(m_path, text().toUtf8(), failed))
+        return true;
+    if (problem)
+        *problem = failed;
+    return false;
 }
 
 bool IniFile::splitKeyLine(const QString &line, QString *key, QString *value)

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "platform/readablefile.h"
+#include "platform/systemerror.h"
 
 #include <QHash>
 #include <QString>
@@ -35,7 +36,7 @@ public:
 
     // Writes the profile atomically (temporary file, then rename), UTF-8 with
     // CR LF line ends. Returns false and leaves the old file as it was on error.
-    bool save();
+    bool save(FileProblem *problem = nullptr);
 
     QString path() const { return m_path; }
 

@@ -44,6 +44,8 @@ public:
     bool isOpen() const { return m_fd >= 0; }
     // Set by the open, or by a read that failed or found the file grown past its bound.
     Refusal refusal() const { return m_refusal; }
+    // The system's error number of an Unreadable refusal (0 otherwise).
+    int errorCode() const { return m_error; }
     bool failed() const { return m_refusal != Refusal::None; }
     const QString &path() const { return m_path; }
     // The size when it was opened.

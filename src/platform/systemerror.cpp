@@ -6,3 +6,105 @@ QString systemError(int code)
 {
     return QString::fromLocal8Bit(std::strerror(code));
 }
+
+QString FileProblem::why() const
+{
+    using K = Kind;
+    const QString error = code ? systemError(code) : QString();
+    const QString inner = cause ? cause->text() : QString();
+    switch (kind) {
+    case K::None:
+        return {};
+    case K::Error:
+        return error;
+    case K::FolderUnreadable:
+        return QStringLiteral("the folder cannot be read: ") + error;
+    case K::FolderNotFlushed:
+        return QStringLiteral("the folder could not be flushed to the disk (%1)").arg(error);
+    case K::BackupNotMade:
+        return QStringLiteral("the backup could not be made (%1); the file is left as it was").arg(error);
+    case K::BackupInTheWay:
+        return QStringLiteral("something is already under the backup's name; it is left as it is, and this set"
+                              " cannot be saved until it is taken away");
+    case K::JournalInTheWay:
+        return (cause ? cause->why() : QString())
+               + QStringLiteral("; it is left as it is, and this set cannot be saved until it is taken away");
+    case K::NotInFolder:
+        return QStringLiteral("not in the folder of ") + other;
+    case K::BadName:
+        return QStringLiteral("a name with a tab or a line break cannot be saved");
+    case K::NotAPart:
+        return QStringLiteral("leaves the set of %1 but has another name").arg(other);
+    case K::FolderNotFile:
+        return QStringLiteral("a folder, not a file");
+    case K::Lost:
+        return QStringLiteral("missing, and so is ") + other;
+    case K::LostOldStays:
+        return QStringLiteral("missing, while %1 is still the old file").arg(other);
+    case K::LeftOver:
+        return QStringLiteral("an old file could not be removed (%1); the next save or start removes it").arg(error);
+    case K::JournalLeft:
+        return QStringLiteral("could not be removed (%1); every step it lists is done, and the next save of its set"
+                              " or the next start takes it away")
+            .arg(error);
+    case K::EarlierSave:
+        return QStringLiteral("an earlier save of this set could not be completed (%1)").arg(inner);
+    case K::RollBackNotWritten:
+        return QStringLiteral("the old files could not be put back (%1); the journal stays, and the next save of the"
+                              " set or the next start puts the new files in")
+            .arg(error);
+    case K::RollBackNotFlushed:
+        return QStringLiteral("turned round to put the old files back, but its folder could not be flushed to the"
+                              " disk (%1)")
+            .arg(error);
+    case K::RollBackIncomplete:
+        return QStringLiteral("the old files could not all be put back (%1); the journal stays, and the next save of"
+                              " the set or the next start completes it")
+            .arg(inner);
+    case K::Completed:
+        return QStringLiteral("completed an interrupted save of %1 and the files saved with it").arg(path);
+    case K::PutBack:
+        return QStringLiteral("put back the files of %1 as they were before a save that could not be completed")
+            .arg(path);
+    case K::NotObeyed:
+        return QStringLiteral("not obeyed: %1; it and the files beside it are left as they are")
+            .arg(cause ? cause->why() : QString());
+    case K::NotCompleted:
+        return QStringLiteral("an interrupted save could not be completed (%1); it is tried again at the next start")
+            .arg(inner);
+    case K::NotSearched:
+        return QStringLiteral("the folder cannot be read: %1; a save a kill interrupted there is not completed")
+            .arg(error);
+    case K::StaleRemoved:
+        return QStringLiteral("removed %1, left by an interrupted save").arg(path);
+    case K::StaleNotRemoved:
+        return QStringLiteral("left by an interrupted save, but could not be removed (%1)").arg(error);
+    case K::NotNamedAfterAFile:
+        return QStringLiteral("not named after a file");
+    case K::RenameNotOurs:
+        return QStringLiteral("it would rename %1 over %2, which is no temporary file or backup of %2").arg(path, other);
+    case K::RemoveNotOurs:
+        return QStringLiteral("it would remove %1, which is no temporary file or backup and no part of %2")
+            .arg(path, other);
+    case K::Damaged:
+        return QStringLiteral("it names files outside its folder or is damaged");
+    case K::Link:
+        return other.isEmpty() ? QStringLiteral("a link, not a journal of this program's")
+                               : QStringLiteral("a link that %1, not a journal of this program's").arg(other);
+    case K::LinkToNothing:
+        return QStringLiteral("a link to nothing, not a journal of this program's");
+    case K::NotAPlainFile:
+        return other + QStringLiteral(", not a journal of this program's");
+    }
+    return {};
+}
+
+QString FileProblem::text() const
+{
+    // A journal's verdict names its steps' files in its own words.
+    if (kind == Kind::RenameNotOurs || kind == Kind::RemoveNotOurs || kind == Kind::Damaged
+        || kind == Kind::NotNamedAfterAFile || kind == Kind::Completed || kind == Kind::PutBack
+        || kind == Kind::StaleRemoved)
+        return why();
+    return path + QStringLiteral(": ") + why();
+}

@@ -3,7 +3,73 @@
 #include <QString>
 
 #include <cerrno>
+#include <memory>
 
 // The system's words for an error number (by default the last call's), as the
 // log and the messages quote them.
 QString systemError(int code = errno);
+
+// What a step of a save, a file set's commit or a start-up's completion of
+// one met, as a value: the kind, the file or folder it is about, a second name
+// where the kind has one, the system's error number (0: none) and, for a kind
+// that wraps another, the problem inside. text() gives the English words;
+// the language layer (language/filetexts.h) words it in the language in use.
+struct FileProblem {
+    enum class Kind {
+        None,
+        Error,              // path: the step on it failed with code
+        FolderUnreadable,   // path: a folder that cannot be read (code)
+        FolderNotFlushed,   // path: a folder whose entries could not be flushed to the disk (code)
+        BackupNotMade,      // path: the backup of other could not be made (code); other is left as it was
+        BackupInTheWay,     // path: something not made by this save stands under the backup's name
+        JournalInTheWay,    // path: a journal this program does not obey (cause: why); the set cannot be saved
+        NotInFolder,        // path: not in the folder of other
+        BadName,            // path: a name with a tab or a line break
+        NotAPart,           // path: a file that leaves the set but does not have the name of other
+        FolderNotFile,      // path: a folder where a file of the set belongs
+        Lost,               // path: a new file is missing, and so is other
+        LostOldStays,       // path: a new file is missing, while other is still the old file
+        LeftOver,           // path: an old file that could not be removed (code); the new files are in
+        JournalLeft,        // path: a journal whose steps are all done could not be removed (code)
+        EarlierSave,        // path: an earlier save of this set could not be completed (cause)
+        RollBackNotWritten, // path: a journal could not be turned round (code); it puts the new files in later
+        RollBackNotFlushed, // path: a journal turned round, its folder not flushed (code)
+        RollBackIncomplete, // path: a journal whose old files could not all be put back (cause)
+        // What a start-up did or could not do with what a kill left.
+        Completed,          // path: the set whose interrupted save was completed
+        PutBack,            // path: the set whose old files were put back
+        NotObeyed,          // path: a journal left as it is (cause: why)
+        NotCompleted,       // path: a journal whose step failed (cause); tried again at the next start
+        NotSearched,        // path: a folder that cannot be read (code); nothing completed there
+        StaleRemoved,       // path: a temporary file or backup of an interrupted save, removed
+        StaleNotRemoved,    // path: the same, that could not be removed (code)
+        // Why a journal is none this program could have written.
+        NotNamedAfterAFile, // path: the journal's name
+        RenameNotOurs,      // path over other: no temporary file or backup of other
+        RemoveNotOurs,      // path: no temporary file or backup, no part of other
+        Damaged,            // path: names files outside its folder, or is damaged
+        Link,               // path: a link (other: why what it points to is refused, code: the ReadableFile refusal)
+        LinkToNothing,      // path: a link to nothing
+        NotAPlainFile,      // path: code is the ReadableFile refusal, other its English words
+    };
+    Kind kind = Kind::None;
+    QString path;
+    QString other;
+    int code = 0;
+    std::shared_ptr<const FileProblem> cause;
+
+    FileProblem() = default;
+    FileProblem(Kind k, QString p, int c = 0, QString o = {}) : kind(k), path(std::move(p)), other(std::move(o)), code(c) {}
+    FileProblem withCause(const FileProblem &inner) const
+    {
+        FileProblem wrapped = *this;
+        wrapped.cause = std::make_shared<const FileProblem>(inner);
+        return wrapped;
+    }
+    bool isNone() const { return kind == Kind::None; }
+
+    // The English words: "path: why", as the log has them.
+    QString text() const;
+    // The words without the leading path.
+    QString why() const;
+};

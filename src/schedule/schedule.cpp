@@ -1,6 +1,7 @@
 #include "schedule/schedule.h"
 
 #include "common/backupsave.h"
+#include "language/filetexts.h"
 #include "common/reporter.h"
 #include "common/setup.h"
 #include "language/flanguage.h"
@@ -422,12 +423,12 @@ bool Schedule::WriteScheduleFile(const QString &fileName)
     bytes.reserve(records->size() * _STSchItem::Size);
     for (const _STSchItem &item : *records)
         bytes += item.serialize();
-    QString error;
+    FileProblem problem;
     // A schedule of that name in other letters (SHOW.SCH for Show.Sch) is the one written over.
-    if (!replaceWithBackup(fileName, bytes, &error)) {
+    if (!replaceWithBackup(fileName, bytes, problem)) {
         const QString text = QFileInfo(fileName).fileName() + QLatin1Char(' ') + caption(32);
         showStatus(text);
-        showBox(text + QStringLiteral("\r\n") + error, true);
+        showBox(text + QStringLiteral("\r\n") + fileNotSavedText(problem, m_language), true);
         return false;
     }
     SchItemCount = int(qMin<qsizetype>(records->size(), MaxItems));

@@ -2,8 +2,10 @@
 
 #include "common/reporter.h"
 #include "common/setup.h"
+#include "language/filetexts.h"
 #include "language/flanguage.h"
 #include "language/sizetexts.h"
+#include "language/systemerrortext.h"
 #include "platform/atomicfile.h"
 #include "platform/filenames.h"
 #include "platform/filesetcommit.h"
@@ -82,9 +84,11 @@ QString SignDataBuilder::notAFolder(const QString &sd) const
         return QString();
     const QString name = QFileInfo(sd).fileName();
     struct stat own;
-    if (::lstat(QFile::encodeName(sd).constData(), &own) != 0)
+    if (::lstat(QFile::encodeName(sd).constData(), &own) != 0) {
+        const int code = errno;
         return text("%1 is missing and cannot be made (%2).", "%1 폴더가 없고 만들 수도 없습니다 (%2).")
-            .arg(name, systemError());
+            .arg(name, systemErrorText(code, m_schedule.language()));
+    }
     const bool link = S_ISLNK(own.st_mode);
     const bool target = ::stat(QFile::encodeName(sd).constData(), &st) == 0;
     QString what;
@@ -117,14 +121,15 @@ QString SignDataBuilder::commitFailure(const CommitResult &result) const
     case ENXIO:
     case ENODEV:
         return text("%1: the card was removed or cannot be read (%2).", "%1: 카드가 빠졌거나 읽을 수 없습니다 (%2).")
-            .arg(name, systemError(result.code));
+            .arg(name, systemErrorText(result.code, m_schedule.language()));
     case EROFS:
         return text("%1: the card is write-protected.", "%1: 카드가 쓰기 금지되어 있습니다.").arg(name);
     case EACCES:
     case EPERM:
         return text("%1: no permission to write there.", "%1: 쓸 권한이 없습니다.").arg(name);
     default:
-        return QStringLiteral("%1: %2").arg(name, result.code ? systemError(result.code) : result.reason);
+        return result.code ? QStringLiteral("%1: %2").arg(name, systemErrorText(result.code, m_schedule.language()))
+                           : fileProblemText(result.problem, m_schedule.language());
     }
 }
 
@@ -366,6 +371,7 @@ bool SignDataBuilder::WriteSchedFile(const QString &folder, int count)
 bool SignDataBuilder::BuildSignData(const QString &scheduleFileName)
 {
     LastFailure.clear();
+    LeftOver.clear();
     // Reports a file that cannot be had; the records of another would be built.
     if (!m_schedule.LoadScheduleRecords(scheduleFileName))
         return false;
@@ -480,23 +486,30 @@ bool SignDataBuilder::BuildSignData(const QString &scheduleFileName)
     // beyond this build's count, the information blocks and the user's own
     // files and folders are not part of it and stay.
     const CommitResult saved = commitFileSet(built);
-    for (const QString &line : saved.log)
-        m_schedule.reporter().addLogLine(QString(), QStringLiteral("Sign data: ") + line);
+    const FLanguage &language = m_schedule.language();
+    for (const FileProblem &line : saved.log)
+        m_schedule.reporter().addLogLine(QString(), text("Sign data: ", "전광판 데이터: ") + fileProblemText(line, language));
     if (!saved) {
         SchData = oldData;
         SchWindows = oldWindows;
         SchDataCount = oldCount;
-        m_schedule.reporter().addLogLine(QString(), QStringLiteral("Sign data not saved: ") + saved.message());
-        return failCommit(commitFailure(saved));
+        m_schedule.reporter().addLogLine(QString(), text("Sign data not saved: ", "전광판 데이터를 저장하지 못했습니다: ")
+                                                        + commitOutcomeText(saved, language));
+        // A card left part old, part new until the journal is completed must
+        // not be taken out now; the user is told so with the reason.
+        return failCommit(saved.unsettled ? commitFailure(saved) + QLatin1Char(' ') + unsettledCardText(language)
+                                          : commitFailure(saved));
     }
     // The new set is on the card: it is the one the transfer sends, even
     // where an old file of the last set could not be removed.
+    LeftOver.clear();
     if (saved.outcome == CommitResult::Outcome::SavedLeftOver) {
-        m_schedule.reporter().addLogLine(QString(), QStringLiteral("Sign data ") + saved.message());
-        m_schedule.showStatus(FrameFileName + QLatin1Char(' ')
-                              + text("saved; an old file could not be removed (%1: %2); the next save removes it.",
-                                     "저장했지만 예전 파일을 지우지 못했습니다 (%1: %2). 다음 저장 때 지웁니다.")
-                                    .arg(QFileInfo(saved.path).fileName(), saved.reason));
+        LeftOver = FrameFileName + QLatin1Char(' ')
+                   + text("saved; an old file could not be removed (%1: %2); the next save removes it.",
+                          "저장했지만 예전 파일을 지우지 못했습니다 (%1: %2). 다음 저장 때 지웁니다.")
+                         .arg(QFileInfo(saved.path).fileName(), systemErrorText(saved.code, language));
+        m_schedule.reporter().addLogLine(QString(), text("Sign data ", "전광판 데이터 ") + commitOutcomeText(saved, language));
+        m_schedule.showStatus(LeftOver);
     }
     Param = param;
     MovieCount = movies;

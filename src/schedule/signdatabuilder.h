@@ -79,6 +79,9 @@ public:
     // What the last build that failed on the status bar said (the file and
     // why); empty after one that did not.
     QString LastFailure;
+    // What the last build said of an old file of the card it could not
+    // remove (the new set saved all the same); empty when there was none.
+    QString LeftOver;
 
     // The entry of one record (the kind must not be 255).
     static _STSchData entryOf(const _STSchItem &item, int moduleHeight);

@@ -117,14 +117,20 @@ QString SignDataTransfer::stageName(Stage stage, int fileNumber) const
 QString SignDataTransfer::outcomeText(const Result &r) const
 {
     switch (r.outcome) {
-    case Outcome::Done:
+    case Outcome::Done: {
         // A complete transfer that left animations out says so: the sign has
         // their entries but not their files.
-        if (m_moviesLeftOut > 0)
-            return text("transfer complete; %1 animation(s) not sent (not ticked in the Transfer Option window)",
-                        "전송 완료; 애니 %1개는 보내지 않았습니다 (전송 옵션 창에서 선택하지 않음)")
-                .arg(m_moviesLeftOut);
-        return text("transfer complete", "전송 완료");
+        QString done = m_moviesLeftOut > 0
+                           ? text("transfer complete; %1 animation(s) not sent (not ticked in the Transfer Option window)",
+                                  "전송 완료; 애니 %1개는 보내지 않았습니다 (전송 옵션 창에서 선택하지 않음)")
+                                 .arg(m_moviesLeftOut)
+                           : text("transfer complete", "전송 완료");
+        // The build's old file that stayed on the card is still named where
+        // the user looks, after the transfer's own line.
+        if (!m_schedule.SignData.LeftOver.isEmpty())
+            done += QStringLiteral("; ") + m_schedule.SignData.LeftOver;
+        return done;
+    }
     case Outcome::Cancelled:
         return text("transfer cancelled", "전송 취소");
     case Outcome::Failed:

@@ -158,7 +158,7 @@ QVector<_STSignBoard> SignList::recordsFromRows() const
     return records;
 }
 
-SignList::SaveResult SignList::save(const QString &fileName, QString *error)
+SignList::SaveResult SignList::save(const QString &fileName, QString *error, FileProblem *problem)
 {
     if (const auto empty = firstEmptyCell()) {
         if (error)
@@ -171,8 +171,14 @@ SignList::SaveResult SignList::save(const QString &fileName, QString *error)
     for (const _STSignBoard &r : records)
         bytes += r.serialize();
 
-    if (!writeFileAtomically(fileName, bytes, error))
+    FileProblem failed;
+    if (!writeFileAtomically(fileName, bytes, failed)) {
+        if (error)
+            *error = writeProblemWords(failed);
+        if (problem)
+            *problem = failed;
         return SaveResult::WriteFailed;
+    }
 
     for (int i = 0; i < records.size(); ++i) {
         m_boards[i] = records[i];

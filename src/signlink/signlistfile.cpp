@@ -1,6 +1,7 @@
 #include "signlink/signlistfile.h"
 
 #include "common/messageboxrequest.h"
+#include "language/filetexts.h"
 #include "language/flanguage.h"
 #include "platform/programfolder.h"
 #include "signlink/signlist.h"
@@ -66,7 +67,8 @@ bool SignListFile::save(const QString &fileName, QString *reason)
 {
     const FLanguage &language = m_host.language();
     QString error;
-    switch (m_list.save(fileName, &error)) {
+    FileProblem problem;
+    switch (m_list.save(fileName, &error, &problem)) {
     case SignList::SaveResult::EmptyCell: {
         const QString text = language.text(Caption::Message55);
         m_host.showMessageBox(oneButtonBox(text, language.text(Caption::MessageButton04)));
@@ -78,7 +80,7 @@ bool SignListFile::save(const QString &fileName, QString *reason)
         const QString text = QFileInfo(fileName).fileName() + QLatin1Char(' ') + language.text(Caption::Message32);
         m_host.showStatus(text, 1);
         if (reason)
-            *reason = text + QStringLiteral(" (") + error + QLatin1Char(')');
+            *reason = text + QStringLiteral(" (") + fileNotSavedText(problem, language, true) + QLatin1Char(')');
         return false;
     }
     case SignList::SaveResult::Ok:

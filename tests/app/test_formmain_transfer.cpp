@@ -208,6 +208,34 @@ TEST_F(MainWindowTransferTest, FailedRemovalsOfABuildNeverBlockTheNextSaveOrTran
     EXPECT_EQ(removed, QStringList());
 }
 
+// A transfer whose build could not remove an old file of the last one sends
+// the new set, and its end on the status bar still names the file that stayed.
+TEST_F(MainWindowTransferTest, ATransferWhoseBuildLeftAnOldFileNamesItOnTheStatusBar)
+{
+    TFormMain &m = start();
+    m.show();
+    const QString sd = exeDir + QStringLiteral("SD_Memory");
+    QTest::mouseClick(ctl<QPushButton>(m, "BSave"), Qt::LeftButton);
+    ASSERT_EQ(m.statusText(1), QStringLiteral("Show.Sch saved."));
+    QTimer::singleShot(0, &m, [&] {
+        auto *options = qobject_cast<TFormTransferOption *>(QApplication::activeModalWidget());
+        ASSERT_NE(options, nullptr);
+        options->findChild<QRadioButton *>(QStringLiteral("RadioButtonSelectAll"))->click();
+        options->findChild<QPushButton *>(QStringLiteral("BitBtnOk"))->click();
+    });
+    setDiskFault([&](DiskStep step, const QString &at) {
+        return step == DiskStep::Remove && QFileInfo(at).absolutePath() == QFileInfo(sd).absoluteFilePath() ? EIO : 0;
+    });
+    ctl<QToolButton>(m, "SpeedButtonSchTransfer")->click();
+    setDiskFault(nullptr);
+    EXPECT_TRUE(m.statusText(1).startsWith(
+        QStringLiteral("Show.Sch transfer complete; FRAME000.LMX saved; an old file could not be removed (")))
+        << m.statusText(1).toStdString();
+    EXPECT_TRUE(m.statusText(1).contains(QStringLiteral("Input/output error"))) << m.statusText(1).toStdString();
+    EXPECT_TRUE(sign.card().complete());
+    EXPECT_EQ(sign.card().frameFile(), readAll(sd + QStringLiteral("/FRAME000.LMX")));
+}
+
 // A transfer whose build the card cannot take sends nothing and says why
 // where the user looks: the status bar keeps the file and the reason, and the
 // box (the user pressed a button) says the same.

@@ -1,7 +1,9 @@
 #include "common/setup.h"
 
+#include "language/filetexts.h"
 #include "platform/clock.h"
 #include "platform/inifile.h"
+#include "platform/systemerror.h"
 #include "support/bytemutator.h"
 #include "support/testfiles.h"
 
@@ -11,6 +13,7 @@
 #include <QTemporaryDir>
 #include <gtest/gtest.h>
 
+#include <cerrno>
 #include <csignal>
 #include <functional>
 #include <sys/resource.h>
@@ -293,7 +296,12 @@ TEST_F(SetupFile, WriteFailureLeavesTheOldFileAndSaysWhere)
     LoadSetup(s, impossible, exeDir, english);
     QString error;
     EXPECT_FALSE(SaveSetup(s, impossible, &error));
-    EXPECT_EQ(error, "Unable to write to " + impossible);
+    EXPECT_TRUE(error.startsWith("Unable to write to " + impossible + ": " + systemError(ENOTDIR)))
+        << error.toStdString();
+    EXPECT_TRUE(error.endsWith(QStringLiteral("The file on the disk is left as it was."))) << error.toStdString();
+    // In Korean, the system's words too.
+    EXPECT_FALSE(SaveSetup(s, impossible, &error, &builtInLanguage(true)));
+    EXPECT_EQ(error, impossible + QStringLiteral("에 쓸 수 없습니다: 폴더가 아닙니다. 디스크의 파일은 그대로 둡니다."));
 
     // A write that runs out of room half way (file size limit, which binds
     // root as well): the old file stays whole and no temporary is left.
@@ -310,7 +318,7 @@ TEST_F(SetupFile, WriteFailureLeavesTheOldFileAndSaysWhere)
     setrlimit(RLIMIT_FSIZE, &saved);
     std::signal(SIGXFSZ, previous);
     EXPECT_FALSE(ok);
-    EXPECT_EQ(error, "Unable to write to " + ini);
+    EXPECT_EQ(error, "Unable to write to " + ini + ": " + systemError(EFBIG) + ". The file on the disk is left as it was.");
     EXPECT_EQ(readAll(ini), old);
     EXPECT_EQ(QDir(dir.path()).entryList(QDir::Files).size(), 2); // lumor.ini and blocker
 }

@@ -1,6 +1,7 @@
 // The working folders of a program folder, as the program itself made them or
 // as an older installation left them, and what a start-up repairs in them.
 #include "common/workingfolders.h"
+#include "language/filetexts.h"
 #include "platform/filenames.h"
 #include "platform/filesetcommit.h"
 #include "support/killatrename.h"
@@ -345,4 +346,35 @@ TEST(WorkingFolders, OnlyJournalsOfOurOwnAreObeyedAndEachIsSaid)
                 EXPECT_EQ(readAll(folder + "/" + name), "the user's") << name.toStdString();
         }
     }
+}
+
+// What the start-up's repair says goes to the log in the language in use:
+// a journal it leaves, one it completes, and a temporary file it removes.
+TEST(WorkingFoldersRepair, EveryLineIsInTheLanguageInUse)
+{
+    QTemporaryDir dir;
+    ASSERT_TRUE(dir.isValid());
+    const QString exe = dir.path() + QLatin1Char('/');
+    const QString text = exe + QStringLiteral("Data/Text/");
+    const QString sd = exe + QStringLiteral("SD_Memory/");
+    writeAll(text + "a.lag" + CommitJournalMarker, "X\tnotes.txt\n");
+    writeAll(text + "notes.txt", "the user's");
+    writeAll(sd + "FRAME000.LMX", "new frames");
+    writeAll(sd + "FRAME000.LMX" + SaveFileMarker + "backup", "old frames");
+    writeAll(sd + "FRAME000.LMX" + CommitJournalMarker, "X\tFRAME000.LMX.lumor-save-backup\n");
+    writeAll(exe + "Data/Sch/w.sch" + SaveFileMarker + "Ab12Cd", "cut short");
+    QList<FileProblem> done;
+    const QList<FileProblem> problems = WorkingFolders(exe).completeInterruptedSaves(&done);
+    ASSERT_EQ(problems.size(), 1);
+    ASSERT_EQ(done.size(), 2);
+    const FLanguage &korean = builtInLanguage(true);
+    EXPECT_EQ(fileProblemText(problems[0], korean),
+              text + "a.lag" + CommitJournalMarker
+                  + QStringLiteral(": 따르지 않았습니다: notes.txt을(를) 지우려 하는데, 그것은 임시 파일이나 백업이 아니고"
+                                   " a.lag의 일부도 아닙니다. 그것과 옆의 파일들은 그대로 둡니다"));
+    EXPECT_EQ(fileProblemText(done[0], korean), QStringLiteral("중단된 저장이 남긴 %1을(를) 지웠습니다")
+                                                    .arg(exe + "Data/Sch/w.sch" + SaveFileMarker + "Ab12Cd"));
+    EXPECT_EQ(fileProblemText(done[1], korean),
+              QStringLiteral("%1 및 함께 저장한 파일들의 중단된 저장을 마쳤습니다").arg(sd + "FRAME000.LMX"));
+    EXPECT_EQ(readAll(text + "notes.txt"), "the user's");
 }

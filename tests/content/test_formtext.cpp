@@ -6,7 +6,9 @@
 #include "content/formtext.h"
 #include "content/formtextposition.h"
 #include "content/textfileset.h"
+#include "language/filetexts.h"
 #include "language/flanguage.h"
+#include "language/systemerrortext.h"
 #include "platform/foldernames.h"
 #include "platform/systemerror.h"
 #include "schedule/jpegwriter.h"
@@ -383,7 +385,9 @@ TEST_F(TextEditorTest, ATextInCapitalsIsSavedOverItsOwnFiles)
     EXPECT_FALSE(again->NSaveClick());
     FolderNames::setReadFailure(nullptr);
     ASSERT_EQ(reporter.boxes.size(), 1);
-    EXPECT_TRUE(reporter.boxes[0].text.contains(systemError(EIO))) << reporter.boxes[0].text.toStdString();
+    // In the language in use, the system's words too.
+    EXPECT_TRUE(reporter.boxes[0].text.contains(systemErrorText(EIO, builtInLanguage(true))))
+        << reporter.boxes[0].text.toStdString();
     EXPECT_EQ(names(), (QStringList{"TXT.LAG", "TXT.LAG2", "TXT.RBC", "txt.bzp"}));
     EXPECT_TRUE(describeFile(text(QStringLiteral("TXT.LAG2"))).contains(QStringLiteral("새!")));
 }

@@ -15,6 +15,7 @@
 #include <gtest/gtest.h>
 
 #include <cerrno>
+#include <memory>
 #include <unistd.h>
 
 namespace {
@@ -24,6 +25,14 @@ QStringList namesIn(const QString &folder)
     QStringList names = QDir(folder).entryList(QDir::Files | QDir::Hidden | QDir::Dirs | QDir::NoDotAndDotDot);
     names.sort();
     return names;
+}
+
+QStringList texts(const QList<FileProblem> &problems)
+{
+    QStringList all;
+    for (const FileProblem &p : problems)
+        all << p.text();
+    return all;
 }
 
 } // namespace
@@ -66,6 +75,15 @@ TEST(FileSetCommit, NamesThatDifferInCaseAreTheSetsFiles)
     EXPECT_FALSE(outside);
     const QString error = outside.message();
     EXPECT_TRUE(error.contains(QLatin1String("sub/TXT.RBC"))) << error.toStdString();
+    EXPECT_EQ(readAll(lag), "one part");
+    EXPECT_EQ(namesIn(dir.path()), (QStringList{"TXT.LAG", "TXT.RBC", "TXT.bzp", "other.lag2", "sub"}));
+
+    // Only the set's own parts leave with it: a journal naming another file
+    // is one no start would obey, so none is written.
+    const CommitResult foreign = commitFileSet({{lag, "x"}}, {dir.filePath("other.lag2")});
+    EXPECT_FALSE(foreign);
+    EXPECT_EQ(foreign.problem.kind, FileProblem::Kind::NotAPart);
+    EXPECT_EQ(readAll(dir.filePath("other.lag2")), "old");
     EXPECT_EQ(readAll(lag), "one part");
     EXPECT_EQ(namesIn(dir.path()), (QStringList{"TXT.LAG", "TXT.RBC", "TXT.bzp", "other.lag2", "sub"}));
 }
@@ -180,7 +198,7 @@ TEST(FileSetCommit, ARollbackThatFailsKeepsItsJournalAndBackups)
     EXPECT_EQ(renames, (QStringList{journalName, "a.lag", "a.rbc", journalName, "a.lag"}));
     EXPECT_TRUE(error.startsWith(rbc)) << error.toStdString();
     ASSERT_EQ(failed.log.size(), 1) << "the old file that could not be put back is said";
-    EXPECT_TRUE(failed.log[0].contains(QLatin1String("could not all be put back"))) << failed.log[0].toStdString();
+    EXPECT_TRUE(texts(failed.log)[0].contains(QLatin1String("could not all be put back"))) << texts(failed.log)[0].toStdString();
     EXPECT_EQ(readAll(lag), "new lag");
     const QString journal = lag + CommitJournalMarker;
     ASSERT_TRUE(QFileInfo::exists(journal));
@@ -328,8 +346,8 @@ TEST(FileSetCommit, EverySpellingOfALeavingPartGoesOrTheSaveSaysWhy)
     writeAll(dir.filePath("t.LAG2"), "old");
     const CommitResult next = commitFileSet({{dir.filePath("T.LAG"), "third"}});
     EXPECT_EQ(next.outcome, CommitResult::Outcome::Saved) << next.message().toStdString();
-    ASSERT_EQ(next.log.size(), 1) << next.log.join(u'\n').toStdString();
-    EXPECT_TRUE(next.log[0].contains(dir.filePath("T.LAG"))) << next.log[0].toStdString();
+    ASSERT_EQ(next.log.size(), 1) << texts(next.log).join(u'\n').toStdString();
+    EXPECT_TRUE(texts(next.log)[0].contains(dir.filePath("T.LAG"))) << texts(next.log)[0].toStdString();
     EXPECT_EQ(namesIn(dir.path()), (QStringList{"T.LAG"}));
     EXPECT_EQ(readAll(dir.filePath("T.LAG")), "third");
 }
@@ -554,7 +572,7 @@ TEST(FileSetCommit, ADiskErrorAtAnyStepLeavesOldOrNewAndSaysWhy)
                     EXPECT_EQ(step, DiskStep::Remove);
                     EXPECT_EQ(after, newSet);
                     ASSERT_EQ(result.log.size(), 1);
-                    EXPECT_TRUE(result.log[0].contains(QLatin1String("could not be removed")));
+                    EXPECT_TRUE(texts(result.log)[0].contains(QLatin1String("could not be removed")));
                 } else {
                     EXPECT_EQ(result.outcome, CommitResult::Outcome::SavedLeftOver) << result.message().toStdString();
                     EXPECT_EQ(step, DiskStep::Remove);
@@ -600,8 +618,8 @@ TEST(FileSetCommit, FailedRemovalsNeverBlockTheNextSave)
 
     const CommitResult second = commitFileSet({{frame, "newer frames"}, {sched, "newer schedule"}});
     EXPECT_EQ(second.outcome, CommitResult::Outcome::Saved) << second.message().toStdString();
-    ASSERT_EQ(second.log.size(), 1) << second.log.join(u'\n').toStdString();
-    EXPECT_EQ(second.log[0], QStringLiteral("completed an interrupted save of %1 and the files saved with it").arg(frame));
+    ASSERT_EQ(second.log.size(), 1) << texts(second.log).join(u'\n').toStdString();
+    EXPECT_EQ(texts(second.log)[0], QStringLiteral("completed an interrupted save of %1 and the files saved with it").arg(frame));
     EXPECT_EQ(readAll(frame), "newer frames");
     EXPECT_EQ(namesIn(dir.path()), (QStringList{"FRAME000.LMX", "SCHED000.LMX"}));
 
@@ -614,11 +632,182 @@ TEST(FileSetCommit, FailedRemovalsNeverBlockTheNextSave)
     setDiskFault(nullptr);
     EXPECT_EQ(third.outcome, CommitResult::Outcome::Saved);
     ASSERT_EQ(third.log.size(), 1);
-    EXPECT_TRUE(third.log[0].startsWith(frame + CommitJournalMarker + ": could not be removed (" + systemError(EIO)))
-        << third.log[0].toStdString();
+    EXPECT_TRUE(texts(third.log)[0].startsWith(frame + CommitJournalMarker + ": could not be removed (" + systemError(EIO)))
+        << texts(third.log)[0].toStdString();
     EXPECT_TRUE(commitFileSet({{frame, "fourth frames"}}));
     EXPECT_EQ(namesIn(dir.path()), (QStringList{"FRAME000.LMX", "SCHED000.LMX"}));
     QStringList problems;
     EXPECT_EQ(completeInterruptedCommits(dir.path(), &problems), 0);
     EXPECT_EQ(problems, QStringList());
+}
+
+namespace {
+
+// A set with a member new to the folder (MOVIE002.lmx), as a sign data build
+// with one animation more than the last makes it.
+struct GrowingSet {
+    QTemporaryDir dir;
+    QStringList paths;
+    QList<QByteArray> oldSet;
+    QList<QByteArray> newSet;
+
+    GrowingSet()
+    {
+        for (const char *name :
+             {"FRAME000.LMX", "SCHED000.LMX", "PARAM000.LMX", "MOVIE000.lmx", "MOVIE001.lmx", "MOVIE002.lmx"}) {
+            paths << dir.filePath(name);
+            oldSet << (paths.size() < 6 ? QByteArray("old ") + name : QByteArray("(missing)"));
+            newSet << QByteArray("new ") + name;
+        }
+    }
+    void writeOld() const
+    {
+        QDir(dir.path()).removeRecursively();
+        QDir().mkpath(dir.path());
+        for (qsizetype i = 0; i < 5; ++i)
+            writeAll(paths[i], oldSet[i]);
+    }
+    CommitResult save() const
+    {
+        QList<FileContent> files;
+        for (qsizetype i = 0; i < paths.size(); ++i)
+            files << FileContent{paths[i], newSet[i]};
+        return commitFileSet(files);
+    }
+    QList<QByteArray> contents() const
+    {
+        QList<QByteArray> all;
+        for (const QString &p : paths)
+            all << (QFileInfo::exists(p) ? readAll(p) : QByteArray("(missing)"));
+        return all;
+    }
+    // The folder flush after the renames fails, then moving the new member
+    // back fails; from there on the step numbered `third` (from 1) fails too.
+    // *after counts the steps the roll-back made.
+    DiskFault faults(int third, int *after) const
+    {
+        struct State {
+            bool renamedNew = false;
+            bool flushFailed = false;
+            bool moveBackFailed = false;
+        };
+        auto state = std::make_shared<State>();
+        const QString folder = dir.path();
+        const QString movie = paths[5];
+        return [=](DiskStep step, const QString &path) {
+            if (state->moveBackFailed)
+                return ++*after == third ? EIO : 0;
+            if (step == DiskStep::Rename && path == movie)
+                state->renamedNew = true;
+            else if (state->renamedNew && !state->flushFailed && step == DiskStep::Flush && path == folder)
+                return (state->flushFailed = true), EIO;
+            else if (state->flushFailed && step == DiskStep::Rename && path.startsWith(movie + SaveFileMarker))
+                return (state->moveBackFailed = true), EIO;
+            return 0;
+        };
+    }
+    // What the next start finds: the old set or the new one, nothing of the
+    // save left, nothing to complain of, and the next save goes in.
+    void expectCleanStart() const
+    {
+        QStringList problems;
+        QStringList done;
+        completeInterruptedCommits(dir.path(), &problems, &done);
+        removeStaleSaveFiles(dir.path(), nullptr, &problems);
+        EXPECT_EQ(problems, QStringList());
+        const QList<QByteArray> now = contents();
+        EXPECT_TRUE(now == oldSet || now == newSet) << "a mixed set after the start";
+        EXPECT_EQ(namesIn(dir.path()).filter(QStringLiteral(".lumor-")), QStringList());
+        const CommitResult next = save();
+        EXPECT_EQ(next.outcome, CommitResult::Outcome::Saved) << next.message().toStdString();
+        EXPECT_EQ(contents(), newSet);
+    }
+};
+
+} // namespace
+
+// Three faults in one save of a set that gains a member: the folder flush
+// after the renames fails, moving the brand-new member back fails, and the
+// roll-back is cut short at any of its steps (an error, or a kill). The
+// journal the save leaves is its own, and the next start obeys it: old set or
+// new, nothing of the save left, and the next save works. A save that leaves
+// the set mixed until then says so.
+TEST(FileSetCommit, ARollBackCutShortAfterTwoFaultsIsObeyedAtTheNextStart)
+{
+    GrowingSet set;
+    int rollBackSteps = 0;
+    int unsettled = 0;
+    for (int third = 1; third < 100; ++third) {
+        SCOPED_TRACE(testing::Message() << "an error at roll-back step " << third);
+        set.writeOld();
+        int after = 0;
+        setDiskFault(set.faults(third, &after));
+        const CommitResult result = set.save();
+        setDiskFault(nullptr);
+        EXPECT_EQ(result.outcome, CommitResult::Outcome::Failed);
+        // Unless the save says the set is unsettled, the old set is in place;
+        // when it says so, the journal that settles it is there.
+        if (result.unsettled) {
+            EXPECT_TRUE(QFileInfo::exists(set.paths[0] + CommitJournalMarker));
+            ++unsettled;
+        } else {
+            EXPECT_EQ(set.contents(), set.oldSet) << result.message().toStdString();
+        }
+        set.expectCleanStart();
+        if (after < third) {
+            rollBackSteps = third - 1;
+            break;
+        }
+    }
+    EXPECT_GT(rollBackSteps, 3);
+    EXPECT_GT(unsettled, 0);
+
+    for (const KillStep step : {KillStep::Rename, KillStep::Flush}) {
+        for (int n = 1; n < 200; ++n) {
+            SCOPED_TRACE(testing::Message() << "killed at step " << n << " of kind " << int(step));
+            set.writeOld();
+            const KillOutcome outcome = saveKilledAt(step, n, [&] {
+                int after = 0;
+                setDiskFault(set.faults(0, &after));
+                set.save();
+            });
+            ASSERT_NE(outcome, KillOutcome::Failed);
+            QStringList problems;
+            completeInterruptedCommits(set.dir.path(), &problems);
+            removeStaleSaveFiles(set.dir.path(), nullptr, &problems);
+            EXPECT_EQ(problems, QStringList());
+            const QList<QByteArray> now = set.contents();
+            EXPECT_TRUE(now == set.oldSet || now == set.newSet);
+            EXPECT_EQ(namesIn(set.dir.path()).filter(QStringLiteral(".lumor-")), QStringList());
+            EXPECT_TRUE(set.save());
+            EXPECT_EQ(set.contents(), set.newSet);
+            if (outcome == KillOutcome::Finished)
+                break;
+        }
+    }
+}
+
+// A removal is the program's own when it names a temporary file or backup, a
+// part of the set (its base name), or a file a rename from a temporary file
+// in the same journal puts in; any other is refused.
+TEST(FileSetCommit, ARemovalIsOursOnlyForAFileOfTheSet)
+{
+    const struct {
+        const char *journal;
+        bool ours;
+    } rows[] = {
+        {"R\tMOVIE002.lmx.lumor-save-Ab12Cd\tMOVIE002.lmx\nX\tMOVIE002.lmx\n", true},
+        {"X\tFRAME000.LMX.lumor-save-backup\nX\tMOVIE001.lmx.lumor-save-Zz99Yy\n", true},
+        {"X\tframe000.lag2\n", true},
+        {"X\tMOVIE002.lmx\n", false},
+        {"R\tMOVIE002.lmx.lumor-save-backup\tMOVIE002.lmx\nX\tMOVIE002.lmx\n", false},
+        {"R\tMOVIE001.lmx.lumor-save-Ab12Cd\tMOVIE001.lmx\nX\tMOVIE002.lmx\n", false},
+        {"R\tother.lumor-save-Ab12Cd\tMOVIE002.lmx\nX\tMOVIE002.lmx\n", false},
+    };
+    for (const auto &row : rows) {
+        SCOPED_TRACE(QByteArray(row.journal).replace('\t', "<TAB>").replace('\n', "<NL>").toStdString());
+        const std::optional<QList<CommitStep>> steps = readCommitJournal(row.journal);
+        ASSERT_TRUE(steps.has_value());
+        EXPECT_EQ(notAJournalOfOurs(QStringLiteral("FRAME000.LMX") + CommitJournalMarker, *steps).isEmpty(), row.ours);
+    }
 }

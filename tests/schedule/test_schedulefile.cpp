@@ -9,6 +9,8 @@
 #include "schedule/scheduletablemodel.h"
 
 #include <QFileInfo>
+
+#include <cerrno>
 #include <QAbstractItemModelTester>
 #include <QRandomGenerator>
 #include <gtest/gtest.h>
@@ -349,6 +351,50 @@ TEST_F(ScheduleTest, ASaveThatCannotMakeItsBackupKeepsTheOldFile)
         EXPECT_TRUE(reporter.boxes[0].text.contains(QLatin1String("Week.~Sch"))) << reporter.boxes[0].text.toStdString();
         EXPECT_TRUE(reporter.lastStatus().contains(language.message(32)));
     }
+}
+
+// A save that fails says why in the language in use, the system's words
+// included, once, and what became of the file: a backup that cannot be made
+// (a folder under its name) or a full disk keeps the file as it was.
+TEST_F(ScheduleTest, AFailedSaveSaysWhyAndThatTheFileIsKeptInTheLanguageInUse)
+{
+    const QString week = path(QStringLiteral("Data/Sch/Week.Sch"));
+    const QString backup = path(QStringLiteral("Data/Sch/Week.~Sch"));
+    const struct {
+        const char *what;
+        bool korean;
+        bool backupIsAFolder; // else the disk is full at the write
+        const char *expected; // after "Week.Sch <caption 32>\r\n"
+    } rows[] = {
+        {"backup, English", false, true,
+         "%1: the backup could not be made (Is a directory); the file is left as it was"},
+        {"backup, Korean", true, true, "%1: 백업을 만들지 못했습니다 (폴더입니다). 파일은 그대로 둡니다"},
+        {"full disk, English", false, false, "%1: No space left on device. The file on the disk is left as it was."},
+        {"full disk, Korean", true, false, "%1: 장치에 남은 공간이 없습니다. 디스크의 파일은 그대로 둡니다."},
+    };
+    for (const auto &row : rows) {
+        SCOPED_TRACE(row.what);
+        language.loadBuiltIn(row.korean, QStringLiteral("1.0.0.1"));
+        QDir(backup).removeRecursively();
+        QFile::remove(backup);
+        writeFile(QStringLiteral("Data/Sch/Week.Sch"), QByteArray("old schedule"));
+        if (row.backupIsAFolder)
+            QDir().mkpath(backup + QStringLiteral("/inside"));
+        setItems({QStringLiteral("a.bmp")});
+        reporter.boxes.clear();
+        setDiskFault([&](DiskStep step, const QString &at) {
+            return !row.backupIsAFolder && step == DiskStep::Write && at == week ? ENOSPC : 0;
+        });
+        const bool saved = schedule.WriteScheduleFile(week);
+        setDiskFault(nullptr);
+        EXPECT_FALSE(saved);
+        EXPECT_EQ(readAll(week), "old schedule");
+        ASSERT_EQ(reporter.boxes.size(), 1);
+        const QString expected = QStringLiteral("Week.Sch ") + language.message(32) + QStringLiteral("\r\n")
+                                 + QString::fromUtf8(row.expected).arg(row.backupIsAFolder ? backup : week);
+        EXPECT_TRUE(reporter.boxes[0].text.contains(expected)) << reporter.boxes[0].text.toStdString();
+    }
+    language.loadBuiltIn(false, QStringLiteral("1.0.0.1"));
 }
 
 // A save that changed nothing leaves the schedule and its backup one file

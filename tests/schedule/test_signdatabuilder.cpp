@@ -2,6 +2,9 @@
 #include "jpegwriter.h"
 
 #include "common/workingfolders.h"
+#include "language/filetexts.h"
+#include "language/systemerrortext.h"
+#include "platform/systemerror.h"
 #include "platform/clock.h"
 #include "schedule/bitmapfile.h"
 #include "schedule/deletefolder.h"
@@ -497,6 +500,51 @@ TEST_F(SignDataTest, ALeftOverOldFileStillMakesTheNewBuildTheSavedOne)
     QStringList removed;
     EXPECT_EQ(WorkingFolders(exeDir).completeInterruptedSaves(&removed), QStringList());
     EXPECT_EQ(removed, QStringList());
+}
+
+// A build whose new files cannot be made to last (the folder flush after the
+// renames fails) and whose turn back cannot be written either leaves the card
+// part old, part new until the next start or build: the box says so, and not
+// to take the card out, in the language in use, the system's words included.
+// The next build completes the journal first and goes in.
+TEST_F(SignDataTest, ABuildThatLeavesTheCardMixedSaysSoAndTheNextBuildFinishesIt)
+{
+    const QString sd = path(QStringLiteral("SD_Memory"));
+    const QString journal = sd + QStringLiteral("/FRAME000.LMX.lumor-commit");
+    for (const bool korean : {false, true}) {
+        SCOPED_TRACE(korean ? "Korean" : "English");
+        language.loadBuiltIn(korean, QStringLiteral("1.0.0.1"));
+        ASSERT_TRUE(builder.BuildSignData(writeSchedule(goldenContent())));
+        QVector<_STSchItem> shorter = goldenContent();
+        shorter.removeAt(1);
+        int folderFlushes = 0;
+        int journalWrites = 0;
+        setDiskFault([&](DiskStep step, const QString &at) {
+            if (step == DiskStep::Flush && QFileInfo(at).absoluteFilePath() == QFileInfo(sd).absoluteFilePath())
+                return ++folderFlushes == 3 ? EIO : 0;
+            if (step == DiskStep::Write && at == journal)
+                return ++journalWrites == 2 ? EIO : 0;
+            return 0;
+        });
+        reporter.boxes.clear();
+        const bool built = builder.BuildSignData(writeSchedule(shorter));
+        setDiskFault(nullptr);
+        EXPECT_FALSE(built);
+        ASSERT_EQ(reporter.boxes.size(), 1);
+        const QString box = reporter.boxes[0].text;
+        EXPECT_TRUE(box.contains(unsettledCardText(language))) << box.toStdString();
+        EXPECT_TRUE(box.contains(systemErrorText(EIO, language))) << box.toStdString();
+        if (korean) {
+            EXPECT_FALSE(box.contains(systemError(EIO))) << box.toStdString();
+        }
+        EXPECT_TRUE(QFileInfo::exists(journal));
+
+        ASSERT_TRUE(builder.BuildSignData(writeSchedule(goldenContent())));
+        EXPECT_EQ(QDir(sd).entryList({QStringLiteral("*lumor*")}, QDir::AllEntries | QDir::Hidden), QStringList());
+        QStringList removed;
+        EXPECT_EQ(WorkingFolders(exeDir).completeInterruptedSaves(&removed), QStringList());
+    }
+    language.loadBuiltIn(false, QStringLiteral("1.0.0.1"));
 }
 
 // What a site keeps in SD_Memory beside the sign data: its own file, a

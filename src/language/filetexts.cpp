@@ -1,0 +1,195 @@
+#include "language/filetexts.h"
+
+#include "language/flanguage.h"
+#include "language/systemerrortext.h"
+#include "platform/filesetcommit.h"
+#include "platform/readablefile.h"
+
+namespace {
+
+using Kind = FileProblem::Kind;
+
+QString koreanNotPlain(int refusal)
+{
+    switch (ReadableFile::Refusal(refusal)) {
+    case ReadableFile::Refusal::Folder:
+        return QStringLiteral("폴더");
+    case ReadableFile::Refusal::Fifo:
+        return QStringLiteral("FIFO");
+    case ReadableFile::Refusal::Socket:
+        return QStringLiteral("소켓");
+    case ReadableFile::Refusal::Device:
+        return QStringLiteral("장치");
+    case ReadableFile::Refusal::TooLarge:
+        return QStringLiteral("어떤 기록보다 훨씬 긴 파일");
+    default:
+        return QStringLiteral("일반 파일이 아닌 것");
+    }
+}
+
+QString koreanWhy(const FileProblem &p, const FLanguage &language)
+{
+    const QString error = p.code ? systemErrorText(p.code, language) : QString();
+    const QString inner = p.cause ? fileProblemText(*p.cause, language) : QString();
+    const QString innerWhy = p.cause ? koreanWhy(*p.cause, language) : QString();
+    switch (p.kind) {
+    case Kind::None:
+        return {};
+    case Kind::Error:
+        return error;
+    case Kind::FolderUnreadable:
+        return QStringLiteral("폴더를 읽을 수 없습니다: ") + error;
+    case Kind::FolderNotFlushed:
+        return QStringLiteral("폴더를 디스크에 기록하지 못했습니다 (%1)").arg(error);
+    case Kind::BackupNotMade:
+        return QStringLiteral("백업을 만들지 못했습니다 (%1). 파일은 그대로 둡니다").arg(error);
+    case Kind::BackupInTheWay:
+        return QStringLiteral("백업 이름에 이미 다른 것이 있습니다. 그것은 그대로 두며, 치울 때까지 이 파일들을 저장할 수"
+                              " 없습니다");
+    case Kind::JournalInTheWay:
+        return innerWhy + QStringLiteral(". 그것은 그대로 두며, 치울 때까지 이 파일들을 저장할 수 없습니다");
+    case Kind::NotInFolder:
+        return QStringLiteral("%1와(과) 같은 폴더에 있지 않습니다").arg(p.other);
+    case Kind::BadName:
+        return QStringLiteral("탭이나 줄바꿈이 든 이름은 저장할 수 없습니다");
+    case Kind::NotAPart:
+        return QStringLiteral("%1의 파일들과 함께 없어질 파일인데 이름이 다릅니다").arg(p.other);
+    case Kind::FolderNotFile:
+        return QStringLiteral("파일이 아니라 폴더입니다");
+    case Kind::Lost:
+        return QStringLiteral("없습니다. %1도 없습니다").arg(p.other);
+    case Kind::LostOldStays:
+        return QStringLiteral("없습니다. %1은(는) 아직 예전 파일입니다").arg(p.other);
+    case Kind::LeftOver:
+        return QStringLiteral("예전 파일을 지우지 못했습니다 (%1). 다음 저장이나 시작 때 지웁니다").arg(error);
+    case Kind::JournalLeft:
+        return QStringLiteral("지우지 못했습니다 (%1). 적힌 단계는 모두 끝났으며, 다음 저장이나 시작 때 지웁니다")
+            .arg(error);
+    case Kind::EarlierSave:
+        return QStringLiteral("이 파일들의 지난 저장을 마치지 못했습니다 (%1)").arg(inner);
+    case Kind::RollBackNotWritten:
+        return QStringLiteral("예전 파일로 되돌리지 못했습니다 (%1). 기록이 남아 있어 다음 저장이나 시작 때 새 파일을"
+                              " 넣습니다")
+            .arg(error);
+    case Kind::RollBackNotFlushed:
+        return QStringLiteral("예전 파일로 되돌리기로 했지만 폴더를 디스크에 기록하지 못했습니다 (%1)").arg(error);
+    case Kind::RollBackIncomplete:
+        return QStringLiteral("예전 파일을 모두 되돌리지 못했습니다 (%1). 기록이 남아 있어 다음 저장이나 시작 때"
+                              " 마칩니다")
+            .arg(inner);
+    case Kind::Completed:
+        return QStringLiteral("%1 및 함께 저장한 파일들의 중단된 저장을 마쳤습니다").arg(p.path);
+    case Kind::PutBack:
+        return QStringLiteral("마치지 못한 저장 전의 %1 파일들로 되돌렸습니다").arg(p.path);
+    case Kind::NotObeyed:
+        return QStringLiteral("따르지 않았습니다: %1. 그것과 옆의 파일들은 그대로 둡니다").arg(innerWhy);
+    case Kind::NotCompleted:
+        return QStringLiteral("중단된 저장을 마치지 못했습니다 (%1). 다음 시작 때 다시 합니다").arg(inner);
+    case Kind::NotSearched:
+        return QStringLiteral("폴더를 읽을 수 없습니다: %1. 그곳에서 중단된 저장은 마치지 못했습니다").arg(error);
+    case Kind::StaleRemoved:
+        return QStringLiteral("중단된 저장이 남긴 %1을(를) 지웠습니다").arg(p.path);
+    case Kind::StaleNotRemoved:
+        return QStringLiteral("중단된 저장이 남긴 파일인데 지우지 못했습니다 (%1)").arg(error);
+    case Kind::NotNamedAfterAFile:
+        return QStringLiteral("파일 이름을 딴 이름이 아닙니다");
+    case Kind::RenameNotOurs:
+        return QStringLiteral("%1을(를) %2 위로 옮기려 하는데, %1은(는) %2의 임시 파일이나 백업이 아닙니다")
+            .arg(p.path, p.other);
+    case Kind::RemoveNotOurs:
+        return QStringLiteral("%1을(를) 지우려 하는데, 그것은 임시 파일이나 백업이 아니고 %2의 일부도 아닙니다")
+            .arg(p.path, p.other);
+    case Kind::Damaged:
+        return QStringLiteral("폴더 밖의 파일을 가리키거나 손상되었습니다");
+    case Kind::Link:
+        return p.other.isEmpty() ? QStringLiteral("링크이며, 이 프로그램의 기록이 아닙니다")
+                                 : QStringLiteral("%1을(를) 가리키는 링크이며, 이 프로그램의 기록이 아닙니다")
+                                       .arg(koreanNotPlain(p.code));
+    case Kind::LinkToNothing:
+        return QStringLiteral("가리키는 곳이 없는 링크이며, 이 프로그램의 기록이 아닙니다");
+    case Kind::NotAPlainFile:
+        return koreanNotPlain(p.code) + QStringLiteral("이며, 이 프로그램의 기록이 아닙니다");
+    }
+    return {};
+}
+
+// The kinds whose words name their files themselves.
+bool namesItself(Kind kind)
+{
+    return kind == Kind::RenameNotOurs || kind == Kind::RemoveNotOurs || kind == Kind::Damaged
+           || kind == Kind::NotNamedAfterAFile || kind == Kind::Completed || kind == Kind::PutBack
+           || kind == Kind::StaleRemoved;
+}
+
+} // namespace
+
+QString fileProblemText(const FileProblem &problem, const FLanguage &language)
+{
+    if (!language.isKorean())
+        return problem.text();
+    const QString why = koreanWhy(problem, language);
+    return namesItself(problem.kind) ? why : problem.path + QStringLiteral(": ") + why;
+}
+
+QString fileNotSavedText(const FileProblem &problem, const FLanguage &language, bool namedAlready)
+{
+    const QString why = namedAlready && problem.kind == Kind::Error && problem.code
+                            ? systemErrorText(problem.code, language)
+                            : fileProblemText(problem, language);
+    switch (problem.kind) {
+    case Kind::BackupNotMade:
+        return why;
+    case Kind::FolderNotFlushed:
+        // Only the flush after the rename fails this way: the new file is in.
+        return why + language.either(". The new file is in place, but a power cut could still undo it.",
+                                     ". 새 파일은 제자리에 있지만 전원이 끊기면 되돌아갈 수 있습니다.");
+    default:
+        return why + language.either(". The file on the disk is left as it was.", ". 디스크의 파일은 그대로 둡니다.");
+    }
+}
+
+QString commitOutcomeText(const CommitResult &result, const FLanguage &language)
+{
+    switch (result.outcome) {
+    case CommitResult::Outcome::Saved:
+        return {};
+    case CommitResult::Outcome::SavedLeftOver:
+        return language.either("saved; an old file could not be removed (%1: %2); the next save or start removes it",
+                               "저장했지만 예전 파일을 지우지 못했습니다 (%1: %2). 다음 저장이나 시작 때 지웁니다")
+            .arg(result.path, systemErrorText(result.code, language));
+    case CommitResult::Outcome::Failed:
+        break;
+    }
+    const QString why = fileProblemText(result.problem, language);
+    if (result.unsettled)
+        return why
+               + language.either(". The files are part old, part new until the next start or the next save of them"
+                                 " finishes the change.",
+                                 ". 다음 시작이나 다음 저장이 마칠 때까지 파일들은 예전 것과 새것이 섞여 있습니다.");
+    if (result.problem.kind == Kind::BackupNotMade)
+        return why;
+    return why + language.either(". The files on the disk are left as they were.", ". 디스크의 파일들은 그대로 둡니다.");
+}
+
+const FLanguage &builtInLanguage(bool korean)
+{
+    static const FLanguage languages[2] = {[] {
+                                               FLanguage english;
+                                               english.loadBuiltIn(false, QString());
+                                               return english;
+                                           }(),
+                                           [] {
+                                               FLanguage korean;
+                                               korean.loadBuiltIn(true, QString());
+                                               return korean;
+                                           }()};
+    return languages[korean ? 1 : 0];
+}
+
+QString unsettledCardText(const FLanguage &language)
+{
+    return language.either("The card now holds part of the old and part of the new sign data: do not take the card"
+                           " out now; the next start or save finishes it.",
+                           "카드에는 지금 예전 전광판 데이터와 새 데이터가 섞여 있습니다. 지금 카드를 빼지 마십시오."
+                           " 다음 시작이나 저장 때 마무리됩니다.");
+}

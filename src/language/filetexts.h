@@ -1,0 +1,32 @@
+#pragma once
+
+#include "platform/systemerror.h"
+
+#include <QString>
+
+class FLanguage;
+struct CommitResult;
+
+// What a save, a file set's commit or a start-up's completion of one met, in
+// the language in use: "path: why", the system's error in words of that
+// language too. In English, the words the platform gives (FileProblem::text).
+QString fileProblemText(const FileProblem &problem, const FLanguage &language);
+
+// A save of one file that failed: why, then what became of the file (kept as
+// it was, or in place but not yet safe from a power cut). A caller that has
+// named the file already leaves its path out (a folder is still named).
+QString fileNotSavedText(const FileProblem &problem, const FLanguage &language, bool namedAlready = false);
+
+// A commit's outcome for the box: why it failed and that the old files are
+// kept, or that the set is part old, part new until the next start or save
+// completes it; for a save with an old file left over, which file and why.
+// Empty for a plain success.
+QString commitOutcomeText(const CommitResult &result, const FLanguage &language);
+
+// The built-in texts of one of the two languages, for a caller that knows
+// only which one is in use.
+const FLanguage &builtInLanguage(bool korean);
+
+// What a user of the sign's card is told when a failed build left it part
+// old, part new.
+QString unsettledCardText(const FLanguage &language);

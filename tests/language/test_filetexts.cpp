@@ -1,0 +1,83 @@
+// What a failed save, a file set's commit or a start-up's repair says, in
+// the language in use, the system's error words included.
+#include "language/filetexts.h"
+#include "language/flanguage.h"
+#include "language/systemerrortext.h"
+#include "platform/filesetcommit.h"
+#include "platform/systemerror.h"
+
+#include <QRegularExpression>
+#include <gtest/gtest.h>
+
+#include <cerrno>
+
+// The common error numbers have Korean words; the others keep the system's,
+// and English is always the system's words.
+TEST(FileTexts, SystemErrorsHaveKoreanWordsWithTheSystemsAsFallBack)
+{
+    const FLanguage &english = builtInLanguage(false);
+    const FLanguage &korean = builtInLanguage(true);
+    for (const int code : {EIO, ENOSPC, EACCES, EPERM, EROFS, ENOENT, EISDIR, ENOTDIR, EMFILE, EDQUOT, EEXIST,
+                           ECONNREFUSED, ETIMEDOUT, EHOSTUNREACH, ENETUNREACH, ECONNRESET, EPIPE}) {
+        SCOPED_TRACE(code);
+        EXPECT_EQ(systemErrorText(code, english), systemError(code));
+        const QString words = systemErrorText(code, korean);
+        EXPECT_NE(words, systemError(code));
+        EXPECT_TRUE(words.contains(QRegularExpression(QStringLiteral("[\\x{AC00}-\\x{D7A3}]")))) << words.toStdString();
+    }
+    EXPECT_EQ(systemErrorText(EPROTO, korean), systemError(EPROTO));
+    EXPECT_EQ(systemErrorText(ENOSPC, korean), QStringLiteral("장치에 남은 공간이 없습니다"));
+}
+
+// Every kind of reason has Korean words of its own: none is the English
+// text, and no system error or inner reason inside it stays in English.
+TEST(FileTexts, EveryReasonIsWordedInKoreanOnceWithItsInnerReason)
+{
+    using Kind = FileProblem::Kind;
+    const FLanguage &english = builtInLanguage(false);
+    const FLanguage &korean = builtInLanguage(true);
+    const FileProblem inner(Kind::Error, QStringLiteral("/sd/MOVIE002.lmx"), EIO);
+    for (int k = int(Kind::Error); k <= int(Kind::NotAPlainFile); ++k) {
+        const FileProblem problem =
+            FileProblem(Kind(k), QStringLiteral("/sd/FRAME000.LMX"), k == int(Kind::NotAPlainFile) ? 3 : EIO,
+                        QStringLiteral("MOVIE002.lmx"))
+                .withCause(inner);
+        SCOPED_TRACE(problem.text().toStdString());
+        EXPECT_EQ(fileProblemText(problem, english), problem.text());
+        const QString words = fileProblemText(problem, korean);
+        EXPECT_NE(words, problem.text());
+        EXPECT_FALSE(words.contains(systemError(EIO))) << words.toStdString();
+        EXPECT_FALSE(words.contains(QStringLiteral(" the "))) << words.toStdString();
+        // A journal's verdict alone names no file; the line that quotes it does.
+        if (Kind(k) != Kind::NotNamedAfterAFile && Kind(k) != Kind::Damaged) {
+            EXPECT_TRUE(words.contains(QStringLiteral("FRAME000.LMX")) || words.contains(QStringLiteral("MOVIE002.lmx")))
+                << words.toStdString();
+        }
+        // Said once: the inner reason is not repeated.
+        EXPECT_LE(words.count(systemErrorText(EIO, korean)), 1) << words.toStdString();
+    }
+}
+
+// A commit's outcome for the box: why, then what became of the files.
+TEST(FileTexts, ACommitsOutcomeSaysWhatBecameOfTheFiles)
+{
+    const FLanguage &korean = builtInLanguage(true);
+    CommitResult failed;
+    failed.outcome = CommitResult::Outcome::Failed;
+    failed.problem = FileProblem(FileProblem::Kind::Error, QStringLiteral("/t/a.lag"), ENOSPC);
+    EXPECT_EQ(commitOutcomeText(failed, builtInLanguage(false)),
+              QStringLiteral("/t/a.lag: No space left on device. The files on the disk are left as they were."));
+    EXPECT_EQ(commitOutcomeText(failed, korean),
+              QStringLiteral("/t/a.lag: 장치에 남은 공간이 없습니다. 디스크의 파일들은 그대로 둡니다."));
+    failed.unsettled = true;
+    EXPECT_TRUE(commitOutcomeText(failed, korean).contains(QStringLiteral("섞여"))) << commitOutcomeText(failed, korean).toStdString();
+    EXPECT_FALSE(commitOutcomeText(failed, korean).contains(QStringLiteral("그대로")));
+
+    CommitResult leftOver;
+    leftOver.outcome = CommitResult::Outcome::SavedLeftOver;
+    leftOver.path = QStringLiteral("/t/a.lag2");
+    leftOver.code = EIO;
+    EXPECT_EQ(commitOutcomeText(leftOver, korean),
+              QStringLiteral("저장했지만 예전 파일을 지우지 못했습니다 (/t/a.lag2: 입출력 오류입니다). 다음 저장이나 시작 때 지웁니다"));
+    EXPECT_EQ(commitOutcomeText(CommitResult{}, korean), QString());
+}
