@@ -49,6 +49,8 @@ public:
 
 private:
     void applyLineControl();
+    // Why the last open failed, from the port's error and what the name is.
+    LinkFault openFault() const;
     bool setRs485(bool on);
 
     QSerialPort m_port;

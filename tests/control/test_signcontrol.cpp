@@ -758,7 +758,8 @@ TEST_P(Control, MultiSignResetWithoutLinkStillReleasesThePreview)
     h.control->Reset(0, hooks);
     EXPECT_TRUE(h.sign.frames().isEmpty());
     EXPECT_EQ(hooks.calls, (QStringList{"boardView", "preview", "panels"}));
-    EXPECT_EQ(h.reporter.ownLogs(), QStringList{QStringLiteral("Gone : Failed connect")});
+    EXPECT_EQ(h.reporter.ownLogs(), (QStringList{QStringLiteral("Gone : Failed connect"),
+                                            QStringLiteral("Gone : Failed reset (Gone (127.0.0.1:1): the connection was refused)")}));
 }
 
 TEST_P(Control, MultiSignBell)
