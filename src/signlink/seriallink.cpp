@@ -34,7 +34,9 @@ SerialLink::SerialLink(QObject *parent)
                 m_fault = {LinkFault::Kind::DeviceGone, m_port.errorString()};
                 emit lost();
             }
-            QMetaObject::invokeMethod(this, &SerialLink::close, Qt::QueuedConnection);
+            // Only this opening of the port: one made meanwhile is not the device that went.
+            QMetaObject::invokeMethod(
+                this, [this, opening = m_openings] { if (opening == m_openings) close(); }, Qt::QueuedConnection);
         }
     });
 }
@@ -67,6 +69,7 @@ bool SerialLink::open()
     m_port.setFlowControl(m_rts == RtsControl::Handshake ? QSerialPort::HardwareControl
                                                          : QSerialPort::NoFlowControl);
     m_fault = {};
+    ++m_openings;
     if (!m_port.open(QIODevice::ReadWrite)) {
         m_fault = openFault();
         return false;

@@ -60,4 +60,5 @@ private:
     int m_fallbacks = NoFallback;
     bool m_settingLines = false;
     bool m_rs485On = false;
+    quint64 m_openings = 0; // counts opens, so a close queued for one spares the next
 };
