@@ -8,6 +8,10 @@
 #include "signlink/signprotocol.h"
 #include "signlink/tcplink.h"
 
+#include <QCoreApplication>
+#include <QLibraryInfo>
+#include <QTranslator>
+
 #include <gtest/gtest.h>
 
 namespace {
@@ -286,6 +290,28 @@ TEST_P(SendWait, ALinkThatGoesDownEndsTheWaitAndSaysHow)
     SignOutcome result = SignOutcome::sent();
     EXPECT_GE(timed([&] { result = p.SendCommandWait(SignTarget::serial(0), 1, Frames::CMD_POWER); }), 5000);
     EXPECT_EQ(result.kind(), SignOutcome::Kind::NoAnswer);
+}
+
+// With Qt's own Korean words loaded, as the program loads them, a refused
+// connection is said once: not our words and then Qt's saying the same.
+TEST_P(SendWait, RefusedConnectionIsSaidOnceWithQtsKoreanLoaded)
+{
+    QTranslator qtKorean;
+    if (!qtKorean.load(QStringLiteral("qtbase_ko"), QLibraryInfo::path(QLibraryInfo::TranslationsPath)))
+        GTEST_SKIP() << "Qt's Korean translation is not installed";
+    QCoreApplication::installTranslator(&qtKorean);
+    FLanguage korean;
+    korean.loadBuiltIn(true, QStringLiteral("1.0.0.0"));
+    p.setLanguage(&korean);
+    SimSign other;
+    const quint16 freePort = other.listenTcp();
+    other.close();
+    tcp.setEndpoint(QStringLiteral("127.0.0.1"), freePort);
+    const SignOutcome result = p.SendCommandWait(SignTarget::tcp(0), 1, Frames::CMD_POWER);
+    QCoreApplication::removeTranslator(&qtKorean);
+    p.setLanguage(nullptr);
+    EXPECT_EQ(result.kind(), SignOutcome::Kind::NotReached);
+    EXPECT_EQ(result.text(korean), QStringLiteral("연결이 거부됨"));
 }
 
 TEST_P(SendWait, NoReplyKTimesThenAnswered)
