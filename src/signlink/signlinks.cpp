@@ -104,11 +104,13 @@ LinkResult SignLinks::openSerialLink(SerialLink &link, bool noteFallbacks, const
     const int fresh = link.fallbacks() & ~m_fallbacksLogged;
     if (noteFallbacks && fresh) {
         if (fresh & SerialLink::DtrHandshakeFallback)
-            m_reporter.addLogLine(logPrefix, link.portName()
-                                                 + QStringLiteral(": DTR handshake is not available here; DTR is held on"));
+            m_reporter.addLogLine(logPrefix, link.portName() + QStringLiteral(": ")
+                                                 + m_language.either("DTR handshake is not available here; DTR is held on",
+                                                                     "여기서는 DTR 핸드셰이크를 쓸 수 없어 DTR을 켜 둡니다"));
         if (fresh & SerialLink::RtsToggleFallback)
-            m_reporter.addLogLine(logPrefix, link.portName()
-                                                 + QStringLiteral(": RTS toggle is not available on this port; RTS is held off"));
+            m_reporter.addLogLine(logPrefix, link.portName() + QStringLiteral(": ")
+                                                 + m_language.either("RTS toggle is not available on this port; RTS is held off",
+                                                                     "이 포트에서는 RTS 토글을 쓸 수 없어 RTS를 꺼 둡니다"));
         m_fallbacksLogged |= fresh;
     }
     return {};

@@ -303,7 +303,7 @@ void SignProtocol::SendOnOffTime(const SignTarget &to, const std::array<quint8, 
 
 bool SignProtocol::SendCDMASMS(int, const QString &destination, const QString &logPrefix)
 {
-    const Frames::SmsCommand sms = Frames::smsCommand(destination, m_options.ModemNum, SmsBody);
+    const Frames::SmsCommand sms = Frames::smsCommand(destination, m_options.ModemNum, SmsBody, language().isKorean());
     if (sms.bytes.isEmpty()) {
         showStatus(logPrefix + sms.error);
         if (m_reporter)
