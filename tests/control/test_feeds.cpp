@@ -2308,7 +2308,7 @@ TEST(FeedsInMultiSignMode, AMissingDeviceIsSaidInEachFeedsLine)
             h.startFeeds(0);
             h.language.loadBuiltIn(korean, QStringLiteral("1.0.0.0"));
             _STSignBoard gone = h.serialSign(QStringLiteral("Gone"), QStringLiteral("SignBoard01"));
-            gone.ComIP = QStringLiteral("/dev/lumor-gone");
+            gone.ComIP = missingDevicePath();
             h.useSigns({gone, h.tcpSign(QStringLiteral("Hall"))});
             QTcpServer server;
             std::unique_ptr<DataServerFeed> dataServer;

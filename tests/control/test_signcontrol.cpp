@@ -8,6 +8,7 @@
 
 #include <QSignalSpy>
 #include <QTcpServer>
+#include <QTemporaryFile>
 
 #include <arpa/inet.h>
 #include <netinet/in.h>
@@ -429,13 +430,11 @@ TEST_P(Control, UnreachableSignFailsEveryCommandAndSaysWhy)
     closed.close();
     FullListener full;
     ASSERT_NE(full.port(), 0);
-    // Short names: the sign record keeps 30 characters of a port name.
-    const QString missing = QStringLiteral("/dev/lumor-gone");
-    const QString plainFile = h.dir.filePath(QStringLiteral("file"));
-    {
-        QFile f(plainFile);
-        ASSERT_TRUE(f.open(QIODevice::WriteOnly));
-    }
+    const QString missing = missingDevicePath();
+    // A short name of its own, as for the missing device.
+    QTemporaryFile file(QStringLiteral("/tmp/lumorXXXXXX"));
+    ASSERT_TRUE(file.open());
+    const QString plainFile = file.fileName();
 
     struct Sign {
         const char *name;
@@ -547,7 +546,7 @@ TEST_P(Control, SingleSignFailureSaysWhyOnceInTheLanguageInUse)
         h.protocol.setLanguage(&h.language);
         h.setup.ComKind = row.overTcp;
         h.setup.IPPort = deadPort;
-        h.setup.PortUse1 = h.dir.filePath(QStringLiteral("ttyGone"));
+        h.setup.PortUse1 = missingDevicePath();
         h.syncOptions();
         h.links->ConnectSign(SignLinkTarget::configuredSign(h.setup), false);
         h.reporter.clear();

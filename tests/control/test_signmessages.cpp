@@ -462,7 +462,7 @@ TEST_P(SignMessages, EnvWarningFrameAndLogLine)
 TEST_P(SignMessages, UnreachableSignFailsWithTheReason)
 {
     _STSignBoard gone = h.serialSign(QStringLiteral("Gone"), QStringLiteral("SignBoard01"));
-    gone.ComIP = QStringLiteral("/dev/lumor-gone");
+    gone.ComIP = missingDevicePath();
     h.useSigns({gone});
     ControlContext c = context();
     EnvWarningSender warning(c);

@@ -276,7 +276,7 @@ TEST_F(TransferCommandsTest, FailedStartsSendNothingMoreAndAreLogged)
 
     // A serial sign whose device is missing: said so, in the language in use.
     gone = h.serialSign(QStringLiteral("Gone"), QStringLiteral("SignBoard01"));
-    gone.ComIP = QStringLiteral("/dev/lumor-gone");
+    gone.ComIP = missingDevicePath();
     h.useSigns({gone});
     for (const bool korean : {false, true}) {
         h.language.loadBuiltIn(korean, QStringLiteral("1.0.0.0"));
