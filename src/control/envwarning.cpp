@@ -72,14 +72,15 @@ EnvWarningSender::Outcome EnvWarningSender::send(int signIndex, int kind, int ye
         const QByteArray data = EnvWarning::payload(kind, EnvWarning::dateLine(year, month, day, hour), width);
 
         const bool multi = sign.multi;
-        if (multi && !target.connect(sign, false))
+        const QString failed = multi ? QStringLiteral("주의보 발령 실패") : c.language.logMessage(22);
+        if (multi && !target.reach(sign, false, failed))
             return Outcome::NotConnected;
         const SignOutcome answered = c.protocol.SendDataWait(sign, data, int(data.size()), Frames::CMD_WARNING, true);
         // A refused warning is not shown: it fails like silence, with the reason.
         if (answered.isSent())
             target.logText(sign, multi ? QStringLiteral("주의보 발령 성공") : c.language.logMessage(23));
         else
-            target.logFailure(sign, multi ? QStringLiteral("주의보 발령 실패") : c.language.logMessage(22), answered);
+            target.logFailure(sign, failed, answered);
         return answered.isSent() ? Outcome::Answered : Outcome::NotAnswered;
     });
 }

@@ -13,8 +13,8 @@ bool connectConfiguredSign(const FeedContext &context)
     if (!context.setup.Multi)
         return true;
     const SignLinkTarget link = SignLinkTarget::configuredSign(context.setup);
-    const LinkOutcome outcome = context.links.ConnectSign(link, false);
-    if (outcome == LinkOutcome::Connected)
+    const LinkResult outcome = context.links.ConnectSign(link, false);
+    if (outcome.up())
         return true;
     const bool korean = context.language.isKorean();
     const QString line = ControlTexts::configuredSignUnreachable(korean, TargetSign::whereOf(link)) + QLatin1Char(' ')
@@ -32,8 +32,8 @@ bool reachListedSign(const FeedContext &context, int index, SignTarget &target, 
         return false;
     }
     TargetSign sign(context.setup, context.signs, context.links, context.reporter, context.language);
-    const LinkOutcome outcome = sign.connectOutcome(target, false);
-    if (outcome == LinkOutcome::Connected)
+    const LinkResult outcome = sign.connectOutcome(target, false);
+    if (outcome.up())
         return true;
     line = ControlTexts::withReason(failed, SignOutcome::linkText(outcome, context.language));
     return false;

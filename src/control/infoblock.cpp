@@ -131,14 +131,14 @@ InfoPageSender::Outcome InfoPageSender::apply(const std::array<_STMsgInfoSetup, 
 
         Outcome outcome = Outcome::Sent;
         if (sign.multi) {
-            if (!target.connect(sign, false)) {
+            const QString failed = QStringLiteral("서버 데이터 전송 실패");
+            if (!target.reach(sign, false, failed)) {
                 outcome = Outcome::NotConnected;
             } else if (c.protocol.CancelFlag()) {
                 c.reporter.addLogLine(QString(), c.language.logMessage(5));
                 return Outcome::Cancelled;
             } else if (!sign.cdma) {
                 const SignOutcome answered = SendInfoSetupWait(sign, data);
-                const QString failed = QStringLiteral("서버 데이터 전송 실패");
                 if (answered.isRefused()) {
                     target.logFailure(sign, failed, answered);
                     return Outcome::SignRefused;

@@ -116,7 +116,9 @@ bool SignControl::startPower(int index, bool on, SignTarget &t)
 {
     SignProtocol &p = m_ctx.protocol;
     p.setCancelFlag(false);
-    if (!m_target.choose(index, t) || !m_target.connect(t, true))
+    if (!m_target.choose(index, t)
+        || !m_target.reach(t, true, on ? failText(t, 8, QStringLiteral("전광판 전원 켜기 실패"))
+                                       : failText(t, 10, QStringLiteral("전광판 전원을 끄기 실패"))))
         return false;
     if (!t.cdma)
         return true;
@@ -195,12 +197,12 @@ void SignControl::SyncLED(int index)
     p.runner().run(SignProtocol::HoldKind::Command, [&] {
         p.setCancelFlag(false);
         SignTarget t;
-        if (!m_target.choose(index, t) || !m_target.connect(t, true))
+        const QString failed = QStringLiteral("전광판 시간 셋팅 실패");
+        if (!m_target.choose(index, t) || !m_target.reach(t, true, failText(t, 13, failed)))
             return;
         p.setReplyReceived(false);
         p.SendTimeSync(t, time.serialize());
         const SignOutcome synced = waitLikeSender();
-        const QString failed = QStringLiteral("전광판 시간 셋팅 실패");
         if (refused(t, synced, 13, failed))
             return;
         if (synced.isSent()) {
@@ -220,7 +222,7 @@ void SignControl::Reset(int index, ResetPreviewHooks &hooks)
         SignTarget t;
         if (!m_target.choose(index, t, 4))
             return;
-        if (m_target.connect(t, true))
+        if (m_target.reach(t, true, ControlTexts::resetFailed(korean())))
             refused(t, p.SendCommandWait(t, 0, CMD_RESET), ControlTexts::resetFailed(korean()));
         // Whatever the sign said, the preview starts over.
         hooks.endBoardView();
@@ -274,7 +276,7 @@ void SignControl::Sound(int soundIndex, int secondsIndex, const std::function<bo
                 m_target.notice(m_ctx.language.message(33));
                 return;
             }
-            if (!m_target.connect(t, false))
+            if (!m_target.reach(t, false, QStringLiteral("전광판 벨을 켜기 실패")))
                 continue;
             if (c == TargetSign::Choice::BadBoardNo) {
                 m_target.notice(m_ctx.language.message(33));
@@ -301,7 +303,7 @@ void SignControl::ScreenTest(int index, int item)
         if (!m_target.choose(index, t))
             return;
         BusyScope busy(m_busy);
-        if (!m_target.connect(t, false))
+        if (!m_target.reach(t, false, m_ctx.language.logMessage(18)))
             return;
         const SignOutcome modeAnswered = p.SendCommandWait(t, 2, CMD_DISPLAY);
         if (refused(t, modeAnswered, 18, QString()))
@@ -348,8 +350,13 @@ void SignControl::restoreTested()
     const QList<SignTarget> tested = std::exchange(m_testedSigns, {});
     for (const SignTarget &t : tested) {
         m_ctx.protocol.setCancelFlag(false);
-        if (m_target.connect(t, false))
-            m_ctx.protocol.SendCommandWait(t, 1, CMD_DISPLAY);
+        const QString failed = ControlTexts::normalDisplayFailed(korean());
+        if (!m_target.reach(t, false, failed))
+            continue;
+        // A sign left in its test colour is worth a line.
+        const SignOutcome answered = m_ctx.protocol.SendCommandWait(t, 1, CMD_DISPLAY);
+        if (!answered.isSent() && answered.kind() != SignOutcome::Kind::Cancelled)
+            m_target.logFailure(t, failed, answered);
     }
 }
 
@@ -362,7 +369,7 @@ void SignControl::ReadSensor(int index)
         if (!m_target.choose(index, t))
             return;
         BusyScope busy(m_busy);
-        if (!m_target.connect(t, false))
+        if (!m_target.reach(t, false, m_ctx.language.logMessage(28)))
             return;
         // The reply fills the sensor panels while this waits.
         const SignOutcome answered = p.SendCommandWait(t, 0, CMD_CDS_UPLOAD);
@@ -470,7 +477,7 @@ bool SignControl::ApplyBright(int index, const BrightInput &in)
             return true;
         }
         BusyScope busy(m_busy);
-        if (m_target.connect(t, true)) {
+        if (m_target.reach(t, true, m_ctx.language.logMessage(20))) {
             const SignOutcome answered = p.SendDataWait(t, data, int(data.size()), CMD_BRIGHT, true);
             if (refused(t, answered, 20, QString()))
                 return true;
@@ -530,12 +537,12 @@ bool SignControl::sendOnOffTime(int index, quint8 weekMask)
     if (!m_target.choose(index, t))
         return false;
     BusyScope busy(m_busy);
-    if (!m_target.connect(t, true))
+    const QString failed = QStringLiteral("전광판 OnOff 시간 셋팅 실패");
+    if (!m_target.reach(t, true, failText(t, 24, failed)))
         return false;
     p.setReplyReceived(false);
     p.SendOnOffTime(t, payload.serialize());
     const SignOutcome answered = waitLikeSender();
-    const QString failed = QStringLiteral("전광판 OnOff 시간 셋팅 실패");
     m_onOffRefused = refused(t, answered, 24, failed);
     if (m_onOffRefused)
         return false;
@@ -587,9 +594,9 @@ bool SignControl::SendBoardSize(int index, int width, int height, bool programOn
             SignTarget t;
             if (!m_target.choose(index, t))
                 return false;
-            if (m_target.connect(t, true)) {
+            const QString failed = QStringLiteral("전광판 크기 조절 실패");
+            if (m_target.reach(t, true, failText(t, 27, failed))) {
                 const QByteArray data = boardSizeData(width, height);
-                const QString failed = QStringLiteral("전광판 크기 조절 실패");
                 const SignOutcome sized = p.SendDataWait(t, data, int(data.size()), CMD_BOARD_SIZE, true);
                 // A refused size, or a refused reset that would apply it, leaves
                 // the program's size as it was.
@@ -620,7 +627,7 @@ void SignControl::SendDisplayType(int index, int entry)
         if (!m_target.choose(index, t))
             return;
         BusyScope busy(m_busy);
-        if (!m_target.connect(t, false))
+        if (!m_target.reach(t, false, m_ctx.language.logMessage(30)))
             return;
         const SignOutcome answered = m_ctx.protocol.SendCommandWait(t, displayTypeParameter(entry), CMD_ADDRESS);
         if (!refused(t, answered, 30, QString()))
@@ -644,7 +651,7 @@ bool SignControl::SendPlc(int index, const std::array<QString, 5> &addr, const s
         SignTarget t;
         if (m_target.choose(index, t)) {
             BusyScope busy(m_busy);
-            if (m_target.connect(t, true)) {
+            if (m_target.reach(t, true, m_ctx.language.logMessage(20))) {
                 const SignOutcome answered = m_ctx.protocol.SendDataWait(t, payload.bytes,
                                                                   int(payload.bytes.size()), CMD_PLC_SETUP, true);
                 if (refused(t, answered, 20, QString()))

@@ -74,15 +74,19 @@ bool TargetSign::choose(int index, SignTarget &target, int badMessage)
     return false;
 }
 
-bool TargetSign::connect(const SignTarget &t, bool verbose)
+bool TargetSign::reach(const SignTarget &t, bool verbose, const QString &failureText)
 {
-    return connectOutcome(t, verbose) == LinkOutcome::Connected;
+    const LinkResult result = connectOutcome(t, verbose);
+    if (result.up())
+        return true;
+    logFailure(t, failureText, SignOutcome::unreached(result, m_language));
+    return false;
 }
 
-LinkOutcome TargetSign::connectOutcome(const SignTarget &t, bool verbose)
+LinkResult TargetSign::connectOutcome(const SignTarget &t, bool verbose)
 {
     if (!t.multi)
-        return LinkOutcome::Connected;
+        return {};
     SignLinkTarget link = SignLinkTarget::fromSignBoard(m_signs.board(t.index), m_setup.DTR1, m_setup.RTS1);
     link.logPrefix = t.logPrefix;
     link.signIndex = t.index;
@@ -97,8 +101,8 @@ bool TargetSign::connectConfigured(SignTarget &t)
     if (!m_setup.Multi)
         return true;
     const SignLinkTarget link = SignLinkTarget::configuredSign(m_setup);
-    const LinkOutcome outcome = m_links.ConnectSign(link, false);
-    if (outcome == LinkOutcome::Connected)
+    const LinkResult outcome = m_links.ConnectSign(link, false);
+    if (outcome.up())
         return true;
     const bool korean = m_language.isKorean();
     const QString head = ControlTexts::configuredSignUnreachable(korean, whereOf(link));

@@ -12,7 +12,7 @@ class Reporter;
 class SignLinks;
 class SignList;
 struct SignLinkTarget;
-enum class LinkOutcome;
+struct LinkResult;
 struct _STSetup;
 
 // Chooses the target sign of a control command and connects to it. Single-sign
@@ -43,11 +43,13 @@ public:
     // message badMessage (33, or 4 for the reset) for a record that yields no address.
     bool choose(int index, SignTarget &target, int badMessage = 33);
 
-    // Opens the record's link in multi-sign mode (reported under its prefix when
-    // verbose); single-sign mode uses the link as it is. True when it is up.
-    bool connect(const SignTarget &target, bool verbose);
-    // The same, with how the link came up or why it did not.
-    LinkOutcome connectOutcome(const SignTarget &target, bool verbose);
+    // Opens the record's link in multi-sign mode (the link layer's own line
+    // under its prefix when verbose); single-sign mode uses the link as it is.
+    // True when it is up. When it is not, the command's failureText is logged
+    // and shown with the sign and why, as a failed exchange is.
+    bool reach(const SignTarget &target, bool verbose, const QString &failureText);
+    // The same without a word of its own: how the link came up or why it did not.
+    LinkResult connectOutcome(const SignTarget &target, bool verbose);
 
     // The configured sign (ComKind, Controler1, empty prefix) in either mode.
     // In multi-sign mode the last command may have left the links on a sign of

@@ -228,8 +228,8 @@ std::optional<SignDataTransfer::Result> TransferCommands::run(Kind kind, int sig
         };
         if (m_setup.Multi) {
             TargetSign targets(m_setup, m_signs, m_links, reporter(), language());
-            const LinkOutcome outcome = targets.connectOutcome(target, false);
-            if (outcome != LinkOutcome::Connected) {
+            const LinkResult outcome = targets.connectOutcome(target, false);
+            if (!outcome.up()) {
                 failedStart(
                     ControlTexts::withReason(language().logMessage(6), SignOutcome::linkText(outcome, language())));
                 giveBack(false);

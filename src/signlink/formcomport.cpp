@@ -319,7 +319,7 @@ void TFormComPort::BtnApplyClick()
         target.tcpPort = portOk ? port : 0;
         portOk = target.hasTcpPort();
 
-        switch (m_links.openTcp(target)) {
+        switch (m_links.openTcp(target).outcome) {
         case LinkOutcome::Connected:
             showStatus(m_links.ClientSocket1().host() + QStringLiteral(" / ") + QString::number(target.tcpPort)
                        + m_language.message(45));
@@ -332,6 +332,7 @@ void TFormComPort::BtnApplyClick()
         case LinkOutcome::PortNotOpen:
         case LinkOutcome::Refused:
         case LinkOutcome::TimedOut:
+        case LinkOutcome::Failed:
             showBox(m_language.message(48));
             break;
         }

@@ -212,24 +212,46 @@ bool isValidPhoneNumber(const QString &number)
     return true;
 }
 
-SmsCommand smsCommand(const QString &destination, const QString &modemNumber, QByteArrayView body)
+SmsCommand smsCommand(const QString &destination, const QString &modemNumber, QByteArrayView body, bool korean)
 {
+    const auto refuse = [korean](const char *english, const char *inKorean) {
+        return SmsCommand{{}, korean ? QString::fromUtf8(inKorean) : QString::fromUtf8(english)};
+    };
     // The numbers go into an AT command unchanged, so nothing but a phone number
     // may pass: a comma or CR would change the command the modem runs.
-    if (!isValidPhoneNumber(destination))
-        return {{}, QStringLiteral("SMS not sent: the destination number \"%1\" is not a phone number "
-                                   "(digits with an optional leading +).").arg(destination)};
-    if (!isValidPhoneNumber(modemNumber))
-        return {{}, QStringLiteral("SMS not sent: the modem number \"%1\" is not a phone number "
-                                   "(digits with an optional leading +).").arg(modemNumber)};
-    if (destination.size() + modemNumber.size() > SmsNumbersMax)
-        return {{}, QStringLiteral("SMS not sent: the destination and modem numbers together are longer "
-                                   "than %1 characters.").arg(SmsNumbersMax)};
-    if (body.size() != SmsBodyLength)
-        return {{}, QStringLiteral("SMS not sent: the message body must have %1 characters.").arg(SmsBodyLength)};
+    if (!isValidPhoneNumber(destination)) {
+        SmsCommand r = refuse("SMS not sent: the destination number \"%1\" is not a phone number "
+                              "(digits with an optional leading +).",
+                              "SMS를 보내지 않았습니다: 받는 번호 \"%1\"은(는) 전화번호가 아닙니다 "
+                              "(숫자, 맨 앞에 + 하나는 됩니다).");
+        r.error = r.error.arg(destination);
+        return r;
+    }
+    if (!isValidPhoneNumber(modemNumber)) {
+        SmsCommand r = refuse("SMS not sent: the modem number \"%1\" is not a phone number "
+                              "(digits with an optional leading +).",
+                              "SMS를 보내지 않았습니다: 모뎀 번호 \"%1\"은(는) 전화번호가 아닙니다 "
+                              "(숫자, 맨 앞에 + 하나는 됩니다).");
+        r.error = r.error.arg(modemNumber);
+        return r;
+    }
+    if (destination.size() + modemNumber.size() > SmsNumbersMax) {
+        SmsCommand r = refuse("SMS not sent: the destination and modem numbers together are longer "
+                              "than %1 characters.",
+                              "SMS를 보내지 않았습니다: 받는 번호와 모뎀 번호를 합치면 %1자보다 깁니다.");
+        r.error = r.error.arg(SmsNumbersMax);
+        return r;
+    }
+    if (body.size() != SmsBodyLength) {
+        SmsCommand r = refuse("SMS not sent: the message body must have %1 characters.",
+                              "SMS를 보내지 않았습니다: 메시지 본문은 %1자여야 합니다.");
+        r.error = r.error.arg(SmsBodyLength);
+        return r;
+    }
     for (char c : body) {
         if (quint8(c) < 0x20 || quint8(c) > 0x7E)
-            return {{}, QStringLiteral("SMS not sent: the message body holds a control character.")};
+            return refuse("SMS not sent: the message body holds a control character.",
+                          "SMS를 보내지 않았습니다: 메시지 본문에 제어 문자가 있습니다.");
     }
     QByteArray out("AT$SMSMO=");
     out.append(destination.toLatin1());

@@ -108,7 +108,9 @@ inline constexpr int SmsBodyLength = 80;
 inline constexpr int SmsNumbersMax = 100;
 // A phone number for the modem command: digits with at most one leading '+'.
 bool isValidPhoneNumber(const QString &number);
-SmsCommand smsCommand(const QString &destination, const QString &modemNumber, QByteArrayView body);
+// The modem's SMS command, or why it cannot be made (in Korean when korean).
+SmsCommand smsCommand(const QString &destination, const QString &modemNumber, QByteArrayView body,
+                      bool korean = false);
 // The 80-character body of a power command: '0' everywhere except index 4.
 QByteArray powerSmsBody(bool on);
 

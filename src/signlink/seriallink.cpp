@@ -1,7 +1,10 @@
 #include "signlink/seriallink.h"
 
+#include <QFile>
+
 #include <linux/serial.h>
 #include <sys/ioctl.h>
+#include <sys/stat.h>
 
 using LinkSettings::DtrControl;
 using LinkSettings::RtsControl;
@@ -26,8 +29,15 @@ SerialLink::SerialLink(QObject *parent)
         // The device went away (adapter pulled, the far end of a pty hung up):
         // its descriptor stays readable and every read fails, so close the link
         // rather than spin the event loop. Queued: the port is inside its own handler.
-        if (e == QSerialPort::ResourceError || e == QSerialPort::ReadError)
-            QMetaObject::invokeMethod(this, &SerialLink::close, Qt::QueuedConnection);
+        if ((e == QSerialPort::ResourceError || e == QSerialPort::ReadError) && m_port.isOpen()) {
+            if (m_fault.kind != LinkFault::Kind::DeviceGone) {
+                m_fault = {LinkFault::Kind::DeviceGone, m_port.errorString()};
+                emit lost();
+            }
+            // Only this opening of the port: one made meanwhile is not the device that went.
+            QMetaObject::invokeMethod(
+                this, [this, opening = m_openings] { if (opening == m_openings) close(); }, Qt::QueuedConnection);
+        }
     });
 }
 
@@ -40,7 +50,8 @@ SerialLink::~SerialLink()
 void SerialLink::setPortName(const QString &name)
 {
     m_name = name;
-    m_port.setPortName(LinkSettings::serialDevicePath(name));
+    // The same device the line's identity names: blanks around a typed name are no part of it.
+    m_port.setPortName(LinkSettings::serialDevicePath(name.trimmed()));
 }
 
 void SerialLink::setLineControl(DtrControl dtr, RtsControl rts)
@@ -57,11 +68,37 @@ bool SerialLink::open()
     // hardware flow control is the only handshake the termios layer offers
     m_port.setFlowControl(m_rts == RtsControl::Handshake ? QSerialPort::HardwareControl
                                                          : QSerialPort::NoFlowControl);
-    if (!m_port.open(QIODevice::ReadWrite))
+    m_fault = {};
+    ++m_openings;
+    if (!m_port.open(QIODevice::ReadWrite)) {
+        m_fault = openFault();
         return false;
+    }
     applyLineControl();
     emit connected();
     return true;
+}
+
+LinkFault SerialLink::openFault() const
+{
+    LinkFault fault{LinkFault::Kind::Other, m_port.errorString()};
+    switch (m_port.error()) {
+    case QSerialPort::DeviceNotFoundError:
+        fault.kind = LinkFault::Kind::DeviceMissing;
+        return fault;
+    case QSerialPort::PermissionError:
+        fault.kind = LinkFault::Kind::DeviceBusy;
+        return fault;
+    default:
+        break;
+    }
+    // A file or a folder under the port's name: the system's words for what
+    // failed on it (a terminal call on a file) would only puzzle.
+    struct stat st {};
+    const QByteArray native = QFile::encodeName(m_port.portName());
+    if (!native.isEmpty() && ::stat(native.constData(), &st) == 0 && !S_ISCHR(st.st_mode))
+        fault.kind = LinkFault::Kind::NotADevice;
+    return fault;
 }
 
 void SerialLink::applyLineControl()

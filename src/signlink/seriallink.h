@@ -49,6 +49,8 @@ public:
 
 private:
     void applyLineControl();
+    // Why the last open failed, from the port's error and what the name is.
+    LinkFault openFault() const;
     bool setRs485(bool on);
 
     QSerialPort m_port;
@@ -58,4 +60,5 @@ private:
     int m_fallbacks = NoFallback;
     bool m_settingLines = false;
     bool m_rs485On = false;
+    quint64 m_openings = 0; // counts opens, so a close queued for one spares the next
 };

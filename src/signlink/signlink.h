@@ -1,5 +1,7 @@
 #pragma once
 
+#include "signlink/signlinktarget.h"
+
 #include <QByteArray>
 #include <QObject>
 #include <QString>
@@ -25,6 +27,9 @@ public:
     // otherwise.
     virtual bool write(const QByteArray &bytes) = 0;
     virtual void close() = 0;
+    // Why the last open failed or the link last went down; None after a
+    // successful open.
+    const LinkFault &lastFault() const { return m_fault; }
     // Milliseconds the bytes take on the line itself once written: a serial
     // line is slow enough that a long frame is still going out when the write
     // returns; a network link counts as none.
@@ -39,4 +44,10 @@ signals:
     void connected();
     void disconnected();
     void errorOccurred(const QString &text);
+    // The far end (or the device) ended an open link; our own close() never
+    // says this. lastFault() says how.
+    void lost();
+
+protected:
+    LinkFault m_fault;
 };

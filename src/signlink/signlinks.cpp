@@ -97,24 +97,26 @@ LinkIdentity SignLinks::identityOf(const SignLinkTarget &target) const
     return LinkIdentity::tcp(target.host, target.tcpPort, resolved);
 }
 
-LinkOutcome SignLinks::openSerialLink(SerialLink &link, bool noteFallbacks, const QString &logPrefix)
+LinkResult SignLinks::openSerialLink(SerialLink &link, bool noteFallbacks, const QString &logPrefix)
 {
     if (!link.open())
-        return LinkOutcome::PortNotOpen;
+        return {LinkOutcome::PortNotOpen, link.lastFault()};
     const int fresh = link.fallbacks() & ~m_fallbacksLogged;
     if (noteFallbacks && fresh) {
         if (fresh & SerialLink::DtrHandshakeFallback)
-            m_reporter.addLogLine(logPrefix, link.portName()
-                                                 + QStringLiteral(": DTR handshake is not available here; DTR is held on"));
+            m_reporter.addLogLine(logPrefix, link.portName() + QStringLiteral(": ")
+                                                 + m_language.either("DTR handshake is not available here; DTR is held on",
+                                                                     "여기서는 DTR 핸드셰이크를 쓸 수 없어 DTR을 켜 둡니다"));
         if (fresh & SerialLink::RtsToggleFallback)
-            m_reporter.addLogLine(logPrefix, link.portName()
-                                                 + QStringLiteral(": RTS toggle is not available on this port; RTS is held off"));
+            m_reporter.addLogLine(logPrefix, link.portName() + QStringLiteral(": ")
+                                                 + m_language.either("RTS toggle is not available on this port; RTS is held off",
+                                                                     "이 포트에서는 RTS 토글을 쓸 수 없어 RTS를 꺼 둡니다"));
         m_fallbacksLogged |= fresh;
     }
-    return LinkOutcome::Connected;
+    return {};
 }
 
-LinkOutcome SignLinks::openSerial(const SignLinkTarget &target, bool noteFallbacks)
+LinkResult SignLinks::openSerial(const SignLinkTarget &target, bool noteFallbacks)
 {
     m_comPort1.close();
     m_comPort1.setPortName(target.portName);
@@ -124,7 +126,7 @@ LinkOutcome SignLinks::openSerial(const SignLinkTarget &target, bool noteFallbac
     return openSerialLink(m_comPort1, noteFallbacks, target.logPrefix);
 }
 
-LinkOutcome SignLinks::openModem(const SignLinkTarget &target, bool noteFallbacks)
+LinkResult SignLinks::openModem(const SignLinkTarget &target, bool noteFallbacks)
 {
     m_comPort1.close();
     m_comPort2.close();
@@ -134,7 +136,7 @@ LinkOutcome SignLinks::openModem(const SignLinkTarget &target, bool noteFallback
     return openSerialLink(m_comPort2, noteFallbacks, target.logPrefix);
 }
 
-LinkOutcome SignLinks::openTcp(const SignLinkTarget &target)
+LinkResult SignLinks::openTcp(const SignLinkTarget &target)
 {
     m_clientSocket1.close();
     m_protocol.setOtherSignAddresses(&m_clientSocket1, otherSignAddresses(target));
@@ -146,7 +148,7 @@ LinkOutcome SignLinks::openTcp(const SignLinkTarget &target)
         clearWaitFlags();
         const DnsAnswer answer = m_resolver.lookup(target.host);
         if (answer.status == DnsAnswer::Failed)
-            return LinkOutcome::NotResolved;
+            return {LinkOutcome::NotResolved, {}};
         // An answer without an address connects nowhere: the sign's data must
         // not go to whatever listens on this computer, nor to the address of
         // an earlier look-up.
@@ -159,23 +161,27 @@ LinkOutcome SignLinks::openTcp(const SignLinkTarget &target)
         address = found;
     }
     if (!target.hasTcpPort())
-        return LinkOutcome::BadAddress;
+        return {LinkOutcome::BadAddress, {}};
     if (noAddress)
-        return LinkOutcome::NoAddress;
+        return {LinkOutcome::NoAddress, {}};
     m_clientSocket1.setEndpoint(address, quint16(target.tcpPort));
 
     clearWaitFlags();
     if (!m_clientSocket1.open())
-        return LinkOutcome::Refused;
+        return {LinkOutcome::Refused, {}};
     bool failed = false;
     const QMetaObject::Connection watch =
         connect(&m_clientSocket1, &SignLink::errorOccurred, this, [&failed] { failed = true; });
     m_protocol.WaitReply(SignProtocol::ConnectSlices);
     disconnect(watch);
-    if (!m_protocol.SocketConnected)
-        return failed ? LinkOutcome::Refused : LinkOutcome::TimedOut;
+    if (!m_protocol.SocketConnected) {
+        if (!failed)
+            return {LinkOutcome::TimedOut, {}};
+        const LinkFault &fault = m_clientSocket1.lastFault();
+        return {fault.kind == LinkFault::Kind::Refused ? LinkOutcome::Refused : LinkOutcome::Failed, fault};
+    }
     m_protocol.SocketConnected = false;
-    return LinkOutcome::Connected;
+    return {};
 }
 
 void SignLinks::closeSerial()
@@ -201,12 +207,12 @@ void SignLinks::closeSignLinks()
 
 // ---------------------------------------------------------------- reporting
 
-LinkOutcome SignLinks::ConnectSign(const SignLinkTarget &target, bool verbose)
+LinkResult SignLinks::ConnectSign(const SignLinkTarget &target, bool verbose)
 {
     const QString &prefix = target.logPrefix;
     const QString msg45 = m_language.message(45);
     if (target.isSerial()) {
-        const LinkOutcome outcome = openSerial(target, verbose);
+        const LinkResult outcome = openSerial(target, verbose);
         const QString rateText = LinkSettings::baudRateText(target.baudIndex);
         if (outcome == LinkOutcome::Connected)
             report(verbose, Report::Status, prefix, target.portName + rateText + QLatin1Char(' ') + msg45);
@@ -218,9 +224,9 @@ LinkOutcome SignLinks::ConnectSign(const SignLinkTarget &target, bool verbose)
         return outcome;
     }
 
-    const LinkOutcome outcome = openTcp(target);
+    const LinkResult outcome = openTcp(target);
     const Report failure = multi() ? Report::Log : Report::Box;
-    switch (outcome) {
+    switch (outcome.outcome) {
     case LinkOutcome::Connected:
         if (multi())
             report(verbose, Report::Log, prefix, msg45);
@@ -239,15 +245,16 @@ LinkOutcome SignLinks::ConnectSign(const SignLinkTarget &target, bool verbose)
     case LinkOutcome::PortNotOpen:
     case LinkOutcome::Refused:
     case LinkOutcome::TimedOut:
+    case LinkOutcome::Failed:
         report(verbose, failure, prefix, multi() ? m_language.logMessage(12) : m_language.message(48));
         break;
     }
     return outcome;
 }
 
-LinkOutcome SignLinks::OpenCDMAPort(const SignLinkTarget &target, bool verbose)
+LinkResult SignLinks::OpenCDMAPort(const SignLinkTarget &target, bool verbose)
 {
-    const LinkOutcome outcome = openModem(target, verbose);
+    const LinkResult outcome = openModem(target, verbose);
     if (outcome == LinkOutcome::Connected) {
         report(verbose, Report::Status, target.logPrefix, target.portName + QLatin1Char(' ') + m_language.message(45));
     } else {

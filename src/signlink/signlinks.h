@@ -47,14 +47,14 @@ public:
     // Closes the sign's serial port, sets it up from the target and opens it.
     // With noteFallbacks, a DTR or RTS mode this system cannot give is noted
     // once per run as a log line with the target's prefix.
-    LinkOutcome openSerial(const SignLinkTarget &target, bool noteFallbacks);
+    LinkResult openSerial(const SignLinkTarget &target, bool noteFallbacks);
     // Closes the TCP connection and makes a fresh one: the host is looked up
     // first when ddns, then the connection gets the whole wait of 100 slices
     // (cut short only by a reply or a cancel). The serial ports stay as they are.
-    LinkOutcome openTcp(const SignLinkTarget &target);
+    LinkResult openTcp(const SignLinkTarget &target);
     // Closes both serial ports and opens the modem port (DTR and RTS always
     // on; the modem's rate table falls back on 9600). The TCP link stays.
-    LinkOutcome openModem(const SignLinkTarget &target, bool noteFallbacks);
+    LinkResult openModem(const SignLinkTarget &target, bool noteFallbacks);
 
     void closeSerial();
     void closeTcp();
@@ -67,10 +67,11 @@ public:
     // TCP connection for any other kind. With verbose the outcome is reported:
     // in multi-sign mode as log lines beginning with the target's prefix,
     // otherwise in the status bar or a message box. A failed look-up also
-    // forgets the last resolved address.
-    LinkOutcome ConnectSign(const SignLinkTarget &target, bool verbose);
+    // forgets the last resolved address. The result says why a link did not
+    // come up; a caller in multi-sign mode words its own failure with it.
+    LinkResult ConnectSign(const SignLinkTarget &target, bool verbose);
     // openModem, reported like ConnectSign's serial path but without the rate.
-    LinkOutcome OpenCDMAPort(const SignLinkTarget &target, bool verbose);
+    LinkResult OpenCDMAPort(const SignLinkTarget &target, bool verbose);
 
     // The sign list of multi-sign mode: a reply naming another listed sign
     // that shares the opened link answers nothing sent to this one.
@@ -88,7 +89,7 @@ private:
     enum class Report { Status, Log, Box };
     void report(bool verbose, Report how, const QString &logPrefix, const QString &text);
     bool multi() const;
-    LinkOutcome openSerialLink(SerialLink &link, bool noteFallbacks, const QString &logPrefix);
+    LinkResult openSerialLink(SerialLink &link, bool noteFallbacks, const QString &logPrefix);
     void clearWaitFlags();
     // Addresses of the listed signs other than the target that share its
     // serial port or its host and port, without the target's own address;

@@ -48,4 +48,34 @@ enum class LinkOutcome {
     BadAddress,  // no TCP port a connection can be made to
     Refused,     // the connection could not be started, or the peer refused it
     TimedOut,    // no connection within the wait, or the wait was cut short by a reply or a cancel
+    Failed,      // the connection failed otherwise (a host name not found, no route): the fault says how
+};
+
+// Why a link did not come up, or went down, as the system said it. Kinds
+// the program has its own words for; Other keeps the system's words.
+struct LinkFault {
+    enum class Kind {
+        None,
+        Refused,       // the peer refused the connection
+        HostNotFound,  // the host name could not be looked up
+        Closed,        // the peer closed or reset the connection
+        DeviceMissing, // no such serial device
+        DeviceBusy,    // the device is in use, locked, or not permitted
+        NotADevice,    // the name is a file or folder, not a device
+        DeviceGone,    // the open device went away (removed, hung up)
+        Other,
+    };
+    Kind kind = Kind::None;
+    QString systemText; // the system's own words for it
+
+    bool isNone() const { return kind == Kind::None; }
+};
+
+// How opening a link ended, with what the system said when it failed.
+struct LinkResult {
+    LinkOutcome outcome = LinkOutcome::Connected;
+    LinkFault fault;
+
+    bool up() const { return outcome == LinkOutcome::Connected; }
+    friend bool operator==(const LinkResult &result, LinkOutcome outcome) { return result.outcome == outcome; }
 };

@@ -4,6 +4,8 @@
 
 class FLanguage;
 enum class LinkOutcome;
+struct LinkFault;
+struct LinkResult;
 
 // How one exchange with a sign ended. Send-and-wait returns it; forms, feeds
 // and log lines word it with text().
@@ -44,6 +46,14 @@ public:
 
     // The words for why a link did not come up.
     static QString linkText(LinkOutcome outcome, const FLanguage &language);
+    // The same, followed by how the system said it failed where that adds
+    // something: "the port does not open (no such device)".
+    static QString linkText(const LinkResult &result, const FLanguage &language);
+    // The words for a link's fault: "the sign closed the connection", "no
+    // such device", or the system's own words for one without ours.
+    static QString faultText(const LinkFault &fault, const FLanguage &language);
+    // A link that did not come up: the sign was not reached, and why.
+    static SignOutcome unreached(const LinkResult &result, const FLanguage &language);
 
 private:
     explicit SignOutcome(Kind kind)

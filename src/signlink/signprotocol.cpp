@@ -50,12 +50,12 @@ void SignProtocol::setTcpLink(SignLink *link)
     // A sign gets the whole settling time after its connection comes up before
     // the first frame; only a failed connection ends the wait early.
     connect(link, &SignLink::connected, this, [this] { SocketConnected = true; m_parser.reset(); });
-    connect(link, &SignLink::errorOccurred, this, [this](const QString &text) {
+    connect(link, &SignLink::errorOccurred, this, [this] {
         // a refused or failed connect need not hold the frame for a second
-        m_linkError = text;
         m_connectWaitOver = true;
         wakeWaits();
     });
+    connect(link, &SignLink::lost, this, [this, link] { linkLost(link); });
 }
 
 void SignProtocol::setSerialLink(SignLink *link)
@@ -67,12 +67,20 @@ void SignProtocol::setSerialLink(SignLink *link)
         connect(link, &SignLink::bytesReceived, this,
                 [this, link](const QByteArray &bytes) { parseReplyFrom(link, bytes); });
     if (link) { // a reply cut off by the last close must not run into the next one
-        connect(link, &SignLink::connected, this, [this] {
-            m_parser.reset();
-            m_linkError.clear();
-        });
-        connect(link, &SignLink::errorOccurred, this, [this](const QString &text) { m_linkError = text; });
+        connect(link, &SignLink::connected, this, [this] { m_parser.reset(); });
+        connect(link, &SignLink::lost, this, [this, link] { linkLost(link); });
     }
+}
+
+void SignProtocol::linkLost(const SignLink *link)
+{
+    // Only the link the waiting frame went out on: the other one going down
+    // says nothing about this sign.
+    if (!m_lastWritten || link != m_sentTo || m_replyReceived)
+        return;
+    m_dropped = true;
+    m_dropFault = link->lastFault();
+    wakeWaits();
 }
 
 void SignProtocol::setModemLink(SignLink *link)
@@ -117,7 +125,7 @@ QString SignProtocol::linkBusyText() const
 bool SignProtocol::woken(int mask) const
 {
     return ((mask & WakeReply) && m_replyReceived) || ((mask & WakeCancel) && m_cancelFlag)
-           || ((mask & WakeConnect) && m_connectWaitOver);
+           || ((mask & WakeConnect) && m_connectWaitOver) || ((mask & WakeDrop) && m_dropped);
 }
 
 void SignProtocol::wakeWaits()
@@ -157,7 +165,6 @@ void SignProtocol::connectOnDemand()
     setReplyReceived(false);
     setCancelFlag(false);
     m_connectWaitOver = false;
-    m_linkError.clear();
     if (m_tcp->open())
         runSlices(ConnectSlices, WakeReply | WakeCancel | WakeConnect);
     SocketConnected = false;
@@ -175,6 +182,7 @@ void SignProtocol::writeFrame(const SignTarget &to, const QByteArray &frame, boo
         m_tcp->close();
     m_wireSlices = 0;
     m_lastWritten = false;
+    m_dropped = false;
     m_unsent = Unsent::NoLink;
     if (frame.isEmpty()) {
         m_unsent = Unsent::TooLong;
@@ -189,10 +197,18 @@ void SignProtocol::writeFrame(const SignTarget &to, const QByteArray &frame, boo
             connectOnDemand();
             connectFailed = m_connectWaitOver;
         }
-        if (m_tcp && m_tcp->isConnected())
+        if (m_tcp && m_tcp->isConnected()) {
             m_lastWritten = m_tcp->write(frame);
-        else
-            m_unsent = connectFailed ? Unsent::Refused : Unsent::TimedOut;
+        } else {
+            m_unsent = Unsent::Link;
+            if (!connectFailed || !m_tcp) {
+                m_unsentLink = {LinkOutcome::TimedOut, {}};
+            } else {
+                const LinkFault &fault = m_tcp->lastFault();
+                m_unsentLink = {fault.kind == LinkFault::Kind::Refused ? LinkOutcome::Refused : LinkOutcome::Failed,
+                                fault};
+            }
+        }
         if (m_lastWritten)
             m_sentTo = m_tcp;
     } else if (m_serial && m_serial->isOpen()) {
@@ -202,12 +218,11 @@ void SignProtocol::writeFrame(const SignTarget &to, const QByteArray &frame, boo
             m_wireSlices = int((m_serial->wireTimeMs(frame.size()) + SliceMs - 1) / SliceMs);
         }
     } else if (m_serial) {
-        m_unsent = Unsent::PortNotOpen;
+        m_unsent = Unsent::Link;
+        m_unsentLink = {LinkOutcome::PortNotOpen, m_serial->lastFault()};
     }
-    if (m_lastWritten) {
+    if (m_lastWritten)
         m_sentAddress = Frames::frameAddress(frame);
-        m_linkError.clear(); // what a link said before is no longer why anything fails
-    }
 }
 
 void SignProtocol::SendCommand(const SignTarget &to, quint8 parameter, Frames::Command command)
@@ -288,7 +303,7 @@ void SignProtocol::SendOnOffTime(const SignTarget &to, const std::array<quint8, 
 
 bool SignProtocol::SendCDMASMS(int, const QString &destination, const QString &logPrefix)
 {
-    const Frames::SmsCommand sms = Frames::smsCommand(destination, m_options.ModemNum, SmsBody);
+    const Frames::SmsCommand sms = Frames::smsCommand(destination, m_options.ModemNum, SmsBody, language().isKorean());
     if (sms.bytes.isEmpty()) {
         showStatus(logPrefix + sms.error);
         if (m_reporter)
@@ -304,29 +319,17 @@ bool SignProtocol::SendCDMASMS(int, const QString &destination, const QString &l
 
 QString SignProtocol::unsentReason() const
 {
-    QString words;
     switch (m_unsent) {
     case Unsent::Busy:
         return linkBusyText();
     case Unsent::TooLong:
         return language().either("the frame is too long to send", "프레임이 너무 길어 보낼 수 없음");
     case Unsent::NoLink:
-        words = language().either("no link is open", "열린 연결이 없음");
-        break;
-    case Unsent::PortNotOpen:
-        words = SignOutcome::linkText(LinkOutcome::PortNotOpen, language());
-        break;
-    case Unsent::Refused:
-        words = SignOutcome::linkText(LinkOutcome::Refused, language());
-        break;
-    case Unsent::TimedOut:
-        words = SignOutcome::linkText(LinkOutcome::TimedOut, language());
-        break;
+        return language().either("no link is open", "열린 연결이 없음");
+    case Unsent::Link:
+        return SignOutcome::linkText(m_unsentLink, language());
     }
-    // The system's words say which of refused, missing, in use or not permitted it was.
-    if (!m_linkError.isEmpty() && m_unsent != Unsent::TimedOut)
-        words += QStringLiteral(" (") + m_linkError + QLatin1Char(')');
-    return words;
+    return QString();
 }
 
 SignOutcome SignProtocol::outcomeOfWait(int waitedMs) const
@@ -337,12 +340,14 @@ SignOutcome SignProtocol::outcomeOfWait(int waitedMs) const
         return SignOutcome::cancelled();
     if (!m_lastWritten)
         return SignOutcome::notReached(unsentReason());
+    if (m_dropped)
+        return SignOutcome::notReached(SignOutcome::faultText(m_dropFault, language()));
     return SignOutcome::noAnswer(waitedMs);
 }
 
 SignOutcome SignProtocol::WaitAnswer(int slices)
 {
-    WaitReply(slices);
+    runSlices(slices, WakeReply | WakeCancel | WakeDrop);
     return outcomeOfWait(slices * SliceMs);
 }
 
@@ -381,7 +386,7 @@ SignOutcome SignProtocol::waitForAnswer(const SignTarget &to, Timeout report)
         runSlices(m_options.DelayTime, WakeCancel);
         return SignOutcome::sent();
     }
-    runSlices(ReplySlices + wire, WakeReply | WakeCancel);
+    runSlices(ReplySlices + wire, WakeReply | WakeCancel | WakeDrop);
     const SignOutcome outcome = outcomeOfWait((ReplySlices + wire) * SliceMs);
     if (outcome.answered() || outcome.kind() == SignOutcome::Kind::Cancelled || m_options.Multi)
         return outcome;

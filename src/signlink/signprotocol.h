@@ -186,7 +186,7 @@ signals:
 
 private:
     friend class SignExchangeRunner; // says a refusal on the status bar
-    enum WakeOn { WakeReply = 1, WakeCancel = 2, WakeConnect = 4 };
+    enum WakeOn { WakeReply = 1, WakeCancel = 2, WakeConnect = 4, WakeDrop = 8 };
     enum class Timeout { MessageBox, Status, Silent };
 
     const QString &caption(Caption key) const { return language().text(key); }
@@ -202,6 +202,8 @@ private:
     // Writes a built frame to the link as a builder does.
     void writeFrame(const SignTarget &to, const QByteArray &frame, bool closeTcpFirst);
     void connectOnDemand();
+    // A link went down: a wait for the answer to a frame it carried ends now.
+    void linkLost(const SignLink *link);
     SignOutcome waitForAnswer(const SignTarget &to, Timeout report);
     SignOutcome unsentBlock(const SignTarget &to);
     // How the last wait ended, from the flags it ran on.
@@ -239,10 +241,14 @@ private:
     int m_waitDepth = 0; // waits running, nested ones included
     // The last frame was handed to an open link.
     bool m_lastWritten = false;
-    // Why it was not, with the system's own words for a link's last error.
-    enum class Unsent { Busy, TooLong, NoLink, PortNotOpen, Refused, TimedOut };
+    // Why it was not: busy, too long, no link, or the link did not come up
+    // (m_unsentLink says how).
+    enum class Unsent { Busy, TooLong, NoLink, Link };
     Unsent m_unsent = Unsent::NoLink;
-    QString m_linkError;
+    LinkResult m_unsentLink;
+    // The link the last frame went to went down before its answer came.
+    bool m_dropped = false;
+    LinkFault m_dropFault;
     // The link the last frame went to: only a reply from it answers the frame.
     const SignLink *m_sentTo = nullptr;
     // The address byte of the last frame written.

@@ -6,11 +6,39 @@ TcpLink::TcpLink(QObject *parent)
     connect(&m_socket, &QTcpSocket::connected, this, [this] {
         // frames are small and answered one by one: do not let them wait for more data
         m_socket.setSocketOption(QAbstractSocket::LowDelayOption, 1);
+        m_fault = {};
+        m_up = true;
         emit connected();
     });
-    connect(&m_socket, &QTcpSocket::disconnected, this, &SignLink::disconnected);
-    connect(&m_socket, &QTcpSocket::errorOccurred, this,
-            [this](QAbstractSocket::SocketError) { emit errorOccurred(m_socket.errorString()); });
+    connect(&m_socket, &QTcpSocket::disconnected, this, [this] {
+        const bool lostByPeer = m_up && !m_closing;
+        m_up = false;
+        if (lostByPeer) {
+            // A reset and an orderly close look alike here: either way the sign ended it.
+            if (m_fault.isNone())
+                m_fault.kind = LinkFault::Kind::Closed;
+            emit lost();
+        }
+        emit disconnected();
+    });
+    connect(&m_socket, &QTcpSocket::errorOccurred, this, [this](QAbstractSocket::SocketError error) {
+        switch (error) {
+        case QAbstractSocket::ConnectionRefusedError:
+            m_fault.kind = LinkFault::Kind::Refused;
+            break;
+        case QAbstractSocket::HostNotFoundError:
+            m_fault.kind = LinkFault::Kind::HostNotFound;
+            break;
+        case QAbstractSocket::RemoteHostClosedError:
+            m_fault.kind = LinkFault::Kind::Closed;
+            break;
+        default:
+            m_fault.kind = LinkFault::Kind::Other;
+            break;
+        }
+        m_fault.systemText = m_socket.errorString();
+        emit errorOccurred(m_fault.systemText);
+    });
     connect(&m_socket, &QTcpSocket::readyRead, this, [this] {
         const QByteArray bytes = m_socket.readAll();
         if (!bytes.isEmpty())
@@ -36,7 +64,8 @@ bool TcpLink::isConnected() const
 
 bool TcpLink::open()
 {
-    m_socket.abort();
+    close();
+    m_fault = {};
     if (m_host.isEmpty())
         return false;
     m_socket.connectToHost(m_host, m_port);
@@ -54,5 +83,8 @@ bool TcpLink::write(const QByteArray &bytes)
 
 void TcpLink::close()
 {
+    m_closing = true;
     m_socket.abort();
+    m_closing = false;
+    m_up = false;
 }

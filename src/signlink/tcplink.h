@@ -27,4 +27,6 @@ private:
     QTcpSocket m_socket;
     QString m_host;
     quint16 m_port = 0;
+    bool m_up = false;      // connected since the last open
+    bool m_closing = false; // inside our own close()
 };

@@ -13,6 +13,7 @@
 #include "signlink/signprotocol.h"
 #include "support/testfiles.h"
 
+#include <QCoreApplication>
 #include <QFile>
 #include <QRegularExpression>
 #include <QTemporaryDir>
@@ -49,6 +50,15 @@ inline QStringList withoutOutcome(const QStringList &lines)
 inline QString outcomeOf(const QString &line)
 {
     return outcomeTail().match(line).captured(2);
+}
+
+// A serial device name nobody has, unique to this process: the serial port
+// takes a lock file named after it, which tests running at once must not share.
+// Short, as a sign record keeps 30 characters of a port name.
+inline QString missingDevicePath()
+{
+    static int count = 0;
+    return QStringLiteral("/dev/lumor-%1-%2").arg(QCoreApplication::applicationPid()).arg(++count);
 }
 
 // Records reports; message boxes answer from boxResults in turn (then the first button).

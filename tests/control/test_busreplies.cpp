@@ -122,12 +122,12 @@ protected:
         TargetSign targets(h.setup, h.signs, *h.links, h.reporter, h.language);
         SignTarget d;
         ASSERT_TRUE(targets.choose(1, d));
-        ASSERT_TRUE(targets.connect(d, false));
+        ASSERT_TRUE(targets.connectOutcome(d, false).up());
         ASSERT_FALSE(h.protocol.SendCommandWait(SignTarget::serial(AddressD), 1, CMD_POWER));
         SignTarget c;
         ASSERT_TRUE(targets.choose(0, c));
         ASSERT_EQ(c.address, AddressC);
-        ASSERT_TRUE(targets.connect(c, false));
+        ASSERT_TRUE(targets.connectOutcome(c, false).up());
     }
 
     // "command@address" of every frame the bus carried.

@@ -211,7 +211,7 @@ protected:
             TargetSign target(h.setup, h.signs, *h.links, h.reporter, h.language);
             if (index != 0 && waitingCommandRunning)
                 ++jobsBeforeFirstEnded;
-            if (target.connect(t, false))
+            if (target.connectOutcome(t, false).up())
                 h.protocol.SendDataWait(t, QByteArray(1, '\x7'), 1, Frames::CMD_INFO_DATA, false);
             if (index == 0)
                 waitingCommandRunning = false;

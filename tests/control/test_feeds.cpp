@@ -2704,6 +2704,51 @@ TEST(FeedsInMultiSignMode, EachSignGetsALineOfItsOutcome)
     }
 }
 
+// A sign whose serial device is missing gets the feed's line with the reason,
+// in the language in use.
+TEST(FeedsInMultiSignMode, AMissingDeviceIsSaidInEachFeedsLine)
+{
+    for (const bool korean : {false, true}) {
+        for (const char *feed : {"data server", "data file", "colour button"}) {
+            SCOPED_TRACE(std::string(feed) + (korean ? ", Korean" : ", English"));
+            FeedHarness h;
+            h.startFeeds(0);
+            h.language.loadBuiltIn(korean, QStringLiteral("1.0.0.0"));
+            _STSignBoard gone = h.serialSign(QStringLiteral("Gone"), QStringLiteral("SignBoard01"));
+            gone.ComIP = missingDevicePath();
+            h.useSigns({gone, h.tcpSign(QStringLiteral("Hall"))});
+            QTcpServer server;
+            std::unique_ptr<DataServerFeed> dataServer;
+            DataServerClient client;
+            if (QLatin1String(feed) == QLatin1String("data server")) {
+                dataServer = std::make_unique<DataServerFeed>(*h.context, server);
+                ASSERT_TRUE(dataServer->listenOn(QHostAddress::LocalHost, 0));
+                ASSERT_TRUE(client.connectTo(QStringLiteral("127.0.0.1"), server.serverPort()));
+                client.send(DataServerClient::record({"x#2150#0#0#0#"}));
+                ASSERT_TRUE(client.waitForReplies(1));
+            } else if (QLatin1String(feed) == QLatin1String("data file")) {
+                h.setup.DataFile = h.dir.filePath(QStringLiteral("text.dat"));
+                h.setup.ReceiveGolfTime = 1;
+                h.setup.DataTime = QStringLiteral("20000101000000");
+                ASSERT_TRUE(h.writeFile(h.setup.DataFile, dataFile(20, 45, 12)));
+                DataFileFeed poller(*h.context);
+                poller.GolfTimerTimer();
+                poller.GolfTimerTimer();
+            } else {
+                ProductionData production(*h.context);
+                ASSERT_EQ(production.SendFormClick(), ProductionData::FileResult::Ok);
+            }
+            const QStringList lines = h.logsOf(QStringLiteral("Gone : "));
+            ASSERT_EQ(lines.size(), 1);
+            EXPECT_EQ(lines.first(), QStringLiteral("Gone : ") + h.language.logMessage(6) + QStringLiteral(" (")
+                                         + (korean ? QStringLiteral("포트를 열 수 없음 (장치가 없음)")
+                                                   : QStringLiteral("the port does not open (no such device)"))
+                                         + QLatin1Char(')'));
+            EXPECT_EQ(h.logsOf(QStringLiteral("Hall : ")).size(), 1);
+        }
+    }
+}
+
 // A sign out of reach at every record is said once, then counted a minute at a time.
 TEST_F(DataServer, SignOutOfReachAtEveryRecordIsCounted)
 {

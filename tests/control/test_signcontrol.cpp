@@ -1,16 +1,74 @@
 #include "controltesthelpers.h"
 
 #include "control/controlpayloads.h"
+#include "control/controltexts.h"
 #include "peers/simmodem.h"
 #include "signlink/frames.h"
 #include "signlink/seriallink.h"
 
 #include <QSignalSpy>
 #include <QTcpServer>
+#include <QTemporaryFile>
+
+#include <arpa/inet.h>
+#include <netinet/in.h>
+#include <poll.h>
+#include <sys/socket.h>
+#include <unistd.h>
 
 #include <functional>
+#include <vector>
 
 namespace {
+
+// A loopback port whose accept queue is full: the kernel drops a further
+// connection's SYN, so the connection never comes up and nothing refuses it.
+class FullListener
+{
+public:
+    FullListener()
+    {
+        m_listener = ::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
+        sockaddr_in a{};
+        a.sin_family = AF_INET;
+        a.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+        socklen_t size = sizeof a;
+        if (m_listener < 0 || ::bind(m_listener, reinterpret_cast<sockaddr *>(&a), sizeof a) != 0
+            || ::listen(m_listener, 0) != 0 || ::getsockname(m_listener, reinterpret_cast<sockaddr *>(&a), &size) != 0)
+            return;
+        // Fill the queue until a connection is left hanging.
+        for (int i = 0; i < 8; ++i) {
+            const int c = ::socket(AF_INET, SOCK_STREAM | SOCK_NONBLOCK | SOCK_CLOEXEC, 0);
+            ::connect(c, reinterpret_cast<sockaddr *>(&a), sizeof a);
+            pollfd p{c, POLLOUT, 0};
+            int error = 0;
+            socklen_t len = sizeof error;
+            if (::poll(&p, 1, 300) == 1 && ::getsockopt(c, SOL_SOCKET, SO_ERROR, &error, &len) == 0 && error == 0) {
+                m_clients.push_back(c);
+                continue;
+            }
+            ::close(c);
+            m_port = ntohs(a.sin_port);
+            return;
+        }
+    }
+    ~FullListener()
+    {
+        for (int c : m_clients)
+            ::close(c);
+        if (m_listener >= 0)
+            ::close(m_listener);
+    }
+    FullListener(const FullListener &) = delete;
+    FullListener &operator=(const FullListener &) = delete;
+    // 0 when the queue could not be filled.
+    quint16 port() const { return m_port; }
+
+private:
+    int m_listener = -1;
+    std::vector<int> m_clients;
+    quint16 m_port = 0;
+};
 
 class Control : public ::testing::TestWithParam<int>
 {
@@ -358,6 +416,160 @@ TEST_P(Control, FailedCommandSaysWhichSignAndWhy)
         EXPECT_EQ(h.reporter.statuses.last(), QStringLiteral("1:") + h.reporter.logs.first());
     }
     h.language.loadBuiltIn(false, QStringLiteral("1.0.0.0"));
+}
+
+// Multi-sign mode: every command to a sign it cannot reach logs the link
+// layer's own line first (for a command that asks for it), then its own
+// failure with the sign and why, once, in the language in use, and shows that
+// on the status bar. Nothing reaches the sign.
+TEST_P(Control, UnreachableSignFailsEveryCommandAndSaysWhy)
+{
+    QTcpServer closed;
+    ASSERT_TRUE(closed.listen(QHostAddress::LocalHost, 0));
+    const quint16 deadPort = closed.serverPort();
+    closed.close();
+    FullListener full;
+    ASSERT_NE(full.port(), 0);
+    const QString missing = missingDevicePath();
+    // A short name of its own, as for the missing device.
+    QTemporaryFile file(QStringLiteral("/tmp/lumorXXXXXX"));
+    ASSERT_TRUE(file.open());
+    const QString plainFile = file.fileName();
+
+    struct Sign {
+        const char *name;
+        bool overTcp;
+        QString where; // port name, or TCP port
+        const char *english;
+        const char *korean;
+    };
+    const Sign signs[] = {
+        {"refused", true, QString::number(deadPort), "the connection was refused", "연결이 거부됨"},
+        {"silent", true, QString::number(full.port()), "no connection within the wait", "연결 응답 없음"},
+        {"missing device", false, missing, "the port does not open (no such device)", "포트를 열 수 없음 (장치가 없음)"},
+        {"no device", false, plainFile, "the port does not open (it is no serial device)",
+         "포트를 열 수 없음 (직렬 장치가 아님)"},
+    };
+    struct Command {
+        const char *name;
+        std::function<void(SignControl &)> run;
+        bool verbose; // the link layer logs its own line first
+        std::function<QString(const FLanguage &)> failure;
+    };
+    const auto fixed = [](const char *text) {
+        return [text](const FLanguage &) { return QString::fromUtf8(text); };
+    };
+    const auto logText = [](int n) { return [n](const FLanguage &l) { return l.logMessage(n); }; };
+    NoHooks hooks;
+    const std::array<QString, 5> plc{QStringLiteral("0"), QStringLiteral("0"), QStringLiteral("0"),
+                                     QStringLiteral("0"), QStringLiteral("0")};
+    BrightInput bright;
+    bright.times = {QStringLiteral("0"), QStringLiteral("6"), QStringLiteral("12"), QStringLiteral("18")};
+    const Command commands[] = {
+        {"power on", [](SignControl &c) { c.PowerLEDOn(0); }, true, fixed("전광판 전원 켜기 실패")},
+        {"power off", [](SignControl &c) { c.PowerLEDOff(0); }, true, fixed("전광판 전원을 끄기 실패")},
+        {"clock", [](SignControl &c) { c.SyncLED(0); }, true, fixed("전광판 시간 셋팅 실패")},
+        {"reset", [&hooks](SignControl &c) { c.Reset(0, hooks); }, true,
+         [](const FLanguage &l) { return ControlTexts::resetFailed(l.isKorean()); }},
+        {"bell", [](SignControl &c) { c.Sound(2, 4, {}); }, false, fixed("전광판 벨을 켜기 실패")},
+        {"screen test", [](SignControl &c) { c.ScreenTest(0, 1); }, false, logText(18)},
+        {"sensor", [](SignControl &c) { c.ReadSensor(0); }, false, logText(28)},
+        {"brightness", [&bright](SignControl &c) { c.ApplyBright(0, bright); }, true, logText(20)},
+        {"on/off times", [](SignControl &c) { c.SendOnOffTime(0, 0x7f); }, true, fixed("전광판 OnOff 시간 셋팅 실패")},
+        {"board size", [](SignControl &c) { c.SendBoardSize(0, 6, 2, false); }, true, fixed("전광판 크기 조절 실패")},
+        {"display type", [](SignControl &c) { c.SendDisplayType(0, 2); }, false, logText(30)},
+        {"plc", [&plc](SignControl &c) { c.SendPlc(0, plc, plc); }, true, logText(20)},
+    };
+
+    for (const Sign &sign : signs) {
+        _STSignBoard board = sign.overTcp ? h.tcpSign(QStringLiteral("Far")) : h.serialSign(QStringLiteral("Far"), QStringLiteral("SignBoard02"));
+        if (sign.overTcp)
+            board.BaudPort = sign.where;
+        else
+            board.ComIP = sign.where;
+        h.useSigns({board});
+        for (const bool korean : {false, true}) {
+            h.language.loadBuiltIn(korean, QStringLiteral("1.0.0.0"));
+            h.protocol.setLanguage(&h.language);
+            const QString why = QString::fromUtf8(korean ? sign.korean : sign.english);
+            const QString linkLine = QStringLiteral("Far : ")
+                                     + (sign.overTcp ? h.language.logMessage(12)
+                                                     : sign.where + QLatin1Char(' ') + h.language.message(46));
+            for (const Command &command : commands) {
+                SCOPED_TRACE(std::string(sign.name) + ", " + command.name + (korean ? ", Korean" : ", English"));
+                clear();
+                command.run(*h.control);
+                EXPECT_TRUE(h.sign.frames().isEmpty());
+                EXPECT_TRUE(h.reporter.boxes.isEmpty());
+                const QStringList logs = h.reporter.ownLogs();
+                ASSERT_EQ(logs.size(), command.verbose ? 2 : 1) << logs.join(QLatin1Char('|')).toStdString();
+                if (command.verbose) {
+                    EXPECT_EQ(logs.first(), linkLine);
+                }
+                const QString line = logs.last();
+                EXPECT_TRUE(line.startsWith(QStringLiteral("Far : ") + command.failure(h.language) + QStringLiteral(" (Far (")))
+                    << line.toStdString();
+                EXPECT_TRUE(line.endsWith(QStringLiteral("): ") + why + QLatin1Char(')'))) << line.toStdString();
+                // Said once: not our words and then the system's saying the same.
+                EXPECT_EQ(line.count(why), 1) << line.toStdString();
+                ASSERT_FALSE(h.reporter.statuses.isEmpty());
+                EXPECT_EQ(h.reporter.statuses.last(), QStringLiteral("1:") + line);
+            }
+        }
+    }
+    h.language.loadBuiltIn(false, QStringLiteral("1.0.0.0"));
+}
+
+// Single-sign mode already said why a frame did not go out; now in the
+// language in use and once, for a port that refuses and a missing device.
+TEST_P(Control, SingleSignFailureSaysWhyOnceInTheLanguageInUse)
+{
+    QTcpServer closed;
+    ASSERT_TRUE(closed.listen(QHostAddress::LocalHost, 0));
+    const quint16 deadPort = closed.serverPort();
+    closed.close();
+    const struct {
+        const char *name;
+        bool korean;
+        bool overTcp;
+        QString why;
+    } rows[] = {
+        {"refused, English", false, true, QStringLiteral("the connection was refused")},
+        {"refused, Korean", true, true, QStringLiteral("연결이 거부됨")},
+        {"missing, English", false, false, QStringLiteral("the port does not open (no such device)")},
+        {"missing, Korean", true, false, QStringLiteral("포트를 열 수 없음 (장치가 없음)")},
+    };
+    for (const auto &row : rows) {
+        SCOPED_TRACE(row.name);
+        clear();
+        h.language.loadBuiltIn(row.korean, QStringLiteral("1.0.0.0"));
+        h.protocol.setLanguage(&h.language);
+        h.setup.ComKind = row.overTcp;
+        h.setup.IPPort = deadPort;
+        h.setup.PortUse1 = missingDevicePath();
+        h.syncOptions();
+        h.links->ConnectSign(SignLinkTarget::configuredSign(h.setup), false);
+        h.reporter.clear();
+        h.control->PowerLEDOn(-1);
+        ASSERT_EQ(h.reporter.boxes.size(), 1);
+        ASSERT_EQ(h.reporter.logs.size(), 1);
+        const QString line = h.reporter.logs.first();
+        EXPECT_TRUE(line.startsWith(h.language.logMessage(8) + QStringLiteral(" ("))) << line.toStdString();
+        EXPECT_TRUE(line.endsWith(QStringLiteral("): ") + row.why + QLatin1Char(')'))) << line.toStdString();
+        EXPECT_TRUE(h.reporter.boxes.first().text.contains(row.why + QStringLiteral("\r\n")));
+    }
+    h.language.loadBuiltIn(false, QStringLiteral("1.0.0.0"));
+}
+
+// A serial port name with blanks around it is the device it names: the one
+// the shared-bus rule counts it as.
+TEST_P(Control, SerialNameWithBlanksOpensTheDeviceItNames)
+{
+    h.useSigns({h.serialSign(QStringLiteral("Gate"), QStringLiteral("SignBoard03"))});
+    h.signs.board(0).ComIP = QStringLiteral("  ") + h.ptyPath + QStringLiteral(" ");
+    h.control->PowerLEDOn(0);
+    EXPECT_EQ(h.sign.frames().size(), 2);
+    EXPECT_EQ(h.reporter.ownLogs(), QStringList{QStringLiteral("Gate : 전광판 전원을 켰습니다.")});
 }
 
 TEST_P(Control, FailedParameterBlockWriteNamesTheFile)
@@ -758,7 +970,8 @@ TEST_P(Control, MultiSignResetWithoutLinkStillReleasesThePreview)
     h.control->Reset(0, hooks);
     EXPECT_TRUE(h.sign.frames().isEmpty());
     EXPECT_EQ(hooks.calls, (QStringList{"boardView", "preview", "panels"}));
-    EXPECT_EQ(h.reporter.ownLogs(), QStringList{QStringLiteral("Gone : Failed connect")});
+    EXPECT_EQ(h.reporter.ownLogs(), (QStringList{QStringLiteral("Gone : Failed connect"),
+                                            QStringLiteral("Gone : Failed reset (Gone (127.0.0.1:1): the connection was refused)")}));
 }
 
 TEST_P(Control, MultiSignBell)

@@ -456,6 +456,51 @@ TEST_P(SignMessages, EnvWarningFrameAndLogLine)
     EXPECT_EQ(h.reporter.ownLogs().last(), QStringLiteral("Gate : 주의보 발령 성공"));
 }
 
+// Multi-sign mode: the environment warning and the information pages to a
+// sign they cannot reach fail with the sign and why, in the log and on the
+// status bar, in the language in use.
+TEST_P(SignMessages, UnreachableSignFailsWithTheReason)
+{
+    _STSignBoard gone = h.serialSign(QStringLiteral("Gone"), QStringLiteral("SignBoard01"));
+    gone.ComIP = missingDevicePath();
+    h.useSigns({gone});
+    ControlContext c = context();
+    EnvWarningSender warning(c);
+    std::array<_STInfoBlock, 6> kept;
+    InfoPageSender pages(c, kept, h.dir.filePath(QStringLiteral("INFOR000.LMX")));
+    std::array<_STMsgInfoSetup, 6> blocks{};
+    blocks[0].MICheck = true;
+    for (const bool korean : {false, true}) {
+        SCOPED_TRACE(korean ? "Korean" : "English");
+        h.language.loadBuiltIn(korean, QStringLiteral("1.0.0.0"));
+        const QString why = korean ? QStringLiteral("포트를 열 수 없음 (장치가 없음)")
+                                   : QStringLiteral("the port does not open (no such device)");
+        const struct {
+            const char *name;
+            std::function<bool()> run;
+            QString failed;
+        } rows[] = {
+            {"warning", [&] { return warning.send(0, 1, 2008, 12, 31, 12) == EnvWarningSender::Outcome::NotConnected; },
+             QStringLiteral("주의보 발령 실패")},
+            {"info pages", [&] { return pages.apply(blocks, 0) == InfoPageSender::Outcome::NotConnected; },
+             QStringLiteral("서버 데이터 전송 실패")},
+        };
+        for (const auto &row : rows) {
+            SCOPED_TRACE(row.name);
+            h.reporter.clear();
+            EXPECT_TRUE(row.run());
+            EXPECT_TRUE(h.sign.frames().isEmpty());
+            ASSERT_FALSE(h.reporter.ownLogs().isEmpty());
+            const QString line = h.reporter.ownLogs().last();
+            EXPECT_TRUE(line.startsWith(QStringLiteral("Gone : ") + row.failed + QStringLiteral(" (Gone ("))) << line.toStdString();
+            EXPECT_TRUE(line.endsWith(QStringLiteral("): ") + why + QLatin1Char(')'))) << line.toStdString();
+            ASSERT_FALSE(h.reporter.statuses.isEmpty());
+            EXPECT_EQ(h.reporter.statuses.last(), QStringLiteral("1:") + line);
+        }
+    }
+    h.language.loadBuiltIn(false, QStringLiteral("1.0.0.0"));
+}
+
 INSTANTIATE_TEST_SUITE_P(Framings, SignMessages, ::testing::Values(0, 1),
                          [](const ::testing::TestParamInfo<int> &info) { return info.param == 0 ? "Dle" : "Stx"; });
 

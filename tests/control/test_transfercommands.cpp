@@ -273,4 +273,23 @@ TEST_F(TransferCommandsTest, FailedStartsSendNothingMoreAndAreLogged)
     ASSERT_EQ(h.reporter.ownLogs().size(), 1);
     EXPECT_TRUE(h.reporter.ownLogs().first().startsWith(QStringLiteral("Gone : Lumor.Sch Failed connect Board (")))
         << qPrintable(h.reporter.ownLogs().first());
+
+    // A serial sign whose device is missing: said so, in the language in use.
+    gone = h.serialSign(QStringLiteral("Gone"), QStringLiteral("SignBoard01"));
+    gone.ComIP = missingDevicePath();
+    h.useSigns({gone});
+    for (const bool korean : {false, true}) {
+        h.language.loadBuiltIn(korean, QStringLiteral("1.0.0.0"));
+        h.reporter.clear();
+        EXPECT_FALSE(made->run(TransferCommands::Kind::Schedule, 0).has_value());
+        EXPECT_TRUE(h.sign.frames().isEmpty());
+        ASSERT_EQ(h.reporter.ownLogs().size(), 1);
+        const QString line = QStringLiteral("Gone : Lumor.Sch ") + h.language.logMessage(6) + QStringLiteral(" (")
+                             + (korean ? QStringLiteral("포트를 열 수 없음 (장치가 없음)")
+                                       : QStringLiteral("the port does not open (no such device)"))
+                             + QLatin1Char(')');
+        EXPECT_EQ(h.reporter.ownLogs().first(), line);
+        EXPECT_EQ(h.reporter.statuses.last(), QStringLiteral("1:") + line);
+    }
+    h.language.loadBuiltIn(false, QStringLiteral("1.0.0.0"));
 }

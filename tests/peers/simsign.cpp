@@ -6,6 +6,8 @@
 #include <QTcpServer>
 #include <QTcpSocket>
 
+#include <sys/socket.h>
+
 #include <algorithm>
 #include <utility>
 
@@ -411,6 +413,26 @@ void SimSign::answer(Peer *peer, const Frame &frame)
         addLog(QStringLiteral("fault: drop connection"));
         if (socket)
             socket->disconnectFromHost();
+        return;
+    case Fault::Reset:
+        addLog(QStringLiteral("fault: reset connection"));
+        if (socket) {
+            // No lingering: the close sends RST instead of FIN.
+            const linger hard{1, 0};
+            ::setsockopt(int(socket->socketDescriptor()), SOL_SOCKET, SO_LINGER, &hard, sizeof hard);
+            socket->abort();
+        }
+        return;
+    case Fault::HalfClose:
+        addLog(QStringLiteral("fault: half-close connection"));
+        if (socket)
+            ::shutdown(int(socket->socketDescriptor()), SHUT_WR);
+        return;
+    case Fault::Hangup:
+        addLog(QStringLiteral("fault: hang up the pty"));
+        // Not from inside the pty's own read.
+        if (toPty)
+            QMetaObject::invokeMethod(this, [this] { if (m_pty) m_pty->close(); }, Qt::QueuedConnection);
         return;
     }
 }

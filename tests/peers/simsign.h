@@ -46,6 +46,9 @@ public:
             Malformed,  // send `raw` instead of the answer
             Drop,       // drop the connection instead of answering
             Hold,       // keep the answer until releaseHeld()
+            Reset,      // reset the TCP connection (RST) instead of answering
+            HalfClose,  // shut the TCP connection's sending side, keep reading
+            Hangup,     // close the pty's far end, as a pulled adapter
         };
         Kind kind = NoReply;
         int times = 1;       // frames it applies to; -1 for ever

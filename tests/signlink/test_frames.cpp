@@ -293,6 +293,11 @@ TEST(Frames, SmsCommand)
         const Frames::SmsCommand r = Frames::smsCommand(QString::fromLatin1(row.dest), QString::fromLatin1(row.modem), row.body);
         EXPECT_TRUE(r.bytes.isEmpty());
         EXPECT_FALSE(r.error.isEmpty());
+        // The reason reaches the status bar: in Korean when the captions are.
+        const Frames::SmsCommand k =
+            Frames::smsCommand(QString::fromLatin1(row.dest), QString::fromLatin1(row.modem), row.body, true);
+        EXPECT_TRUE(k.bytes.isEmpty());
+        EXPECT_TRUE(k.error.startsWith(QStringLiteral("SMS를 보내지 않았습니다: "))) << k.error.toStdString();
     }
     // exactly 100 characters of numbers still fit
     EXPECT_FALSE(Frames::smsCommand(QString(50, u'1'), QString(50, u'2'), body).bytes.isEmpty());

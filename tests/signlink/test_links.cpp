@@ -62,7 +62,7 @@ protected:
         f.write(text);
     }
 
-    LinkOutcome connectTcp(const QString &host, int port, bool ddns = false, bool verbose = true,
+    LinkResult connectTcp(const QString &host, int port, bool ddns = false, bool verbose = true,
                            const QString &prefix = QString())
     {
         SignLinkTarget t;
@@ -75,7 +75,7 @@ protected:
         return links->ConnectSign(t, verbose);
     }
 
-    LinkOutcome connectSerial(const QString &port, int baudIndex, int dtrMode, int rtsMode, bool verbose = true,
+    LinkResult connectSerial(const QString &port, int baudIndex, int dtrMode, int rtsMode, bool verbose = true,
                               const QString &prefix = QString())
     {
         SignLinkTarget t;
@@ -87,7 +87,7 @@ protected:
         return links->ConnectSign(t, verbose);
     }
 
-    LinkOutcome openModem(const QString &port, int baudIndex, bool verbose, const QString &prefix)
+    LinkResult openModem(const QString &port, int baudIndex, bool verbose, const QString &prefix)
     {
         SignLinkTarget t;
         t.linkKind = lkCdma;

@@ -1,11 +1,16 @@
 #include "protocoltesthelpers.h"
 
 #include "common/virtualtimesource.h"
+#include "language/flanguage.h"
 #include "peers/simmodem.h"
 #include "peers/simsign.h"
 #include "signlink/seriallink.h"
 #include "signlink/signprotocol.h"
 #include "signlink/tcplink.h"
+
+#include <QCoreApplication>
+#include <QLibraryInfo>
+#include <QTranslator>
 
 #include <gtest/gtest.h>
 
@@ -227,6 +232,86 @@ TEST_P(SendWait, LateDribbledMalformedAndDroppedReplies)
     EXPECT_FALSE(p.SendBlockWait(SignTarget::tcp(0), Frames::CMD_DATA, {}, 0, 3, 0, 0));
     EXPECT_TRUE(p.SendBlockWait(SignTarget::tcp(0), Frames::CMD_DATA, {}, 0, 3, 0, 0)); // connects again on demand
     EXPECT_EQ(sign.connectionCount(), 2);
+}
+
+// A link that goes down while its frame waits for the answer ends the wait at
+// once and says how, in the language in use; the other link going down does not.
+TEST_P(SendWait, ALinkThatGoesDownEndsTheWaitAndSaysHow)
+{
+    struct Row {
+        const char *name;
+        SimSign::Fault::Kind fault;
+        bool overTcp;
+        const char *english;
+        const char *korean;
+    };
+    const Row rows[] = {
+        {"close", SimSign::Fault::Drop, true, "the sign closed the connection", "전광판이 연결을 닫음"},
+        {"reset", SimSign::Fault::Reset, true, "the sign closed the connection", "전광판이 연결을 닫음"},
+        {"half-close", SimSign::Fault::HalfClose, true, "the sign closed the connection", "전광판이 연결을 닫음"},
+        {"hang-up", SimSign::Fault::Hangup, false, "the device went away", "장치가 끊어짐"},
+    };
+    for (const bool korean : {false, true}) {
+        FLanguage language;
+        language.loadBuiltIn(korean, QStringLiteral("1.0.0.0"));
+        p.setLanguage(&language);
+        for (const Row &row : rows) {
+            SCOPED_TRACE(std::string(row.name) + (korean ? " korean" : " english"));
+            reporter.clear();
+            if (!row.overTcp && !serial.isOpen()) {
+                serial.setPortName(sign.openPty());
+                ASSERT_TRUE(serial.open());
+            }
+            sign.addFault({row.fault, 1, -1, 0, 0, {}});
+            const SignTarget to = row.overTcp ? SignTarget::tcp(0) : SignTarget::serial(0);
+            SignOutcome result = SignOutcome::sent();
+            // A new TCP connection settles for a second before its frame goes out.
+            const qint64 ms = timed([&] { result = p.SendCommandWait(to, 1, Frames::CMD_POWER); });
+            EXPECT_LE(ms, row.overTcp ? 1100 : 100);
+            EXPECT_EQ(result.kind(), SignOutcome::Kind::NotReached);
+            const QString why = QString::fromUtf8(korean ? row.korean : row.english);
+            EXPECT_EQ(result.text(language), why);
+            ASSERT_EQ(reporter.boxes.size(), 1);
+            EXPECT_TRUE(reporter.boxes.first().text.contains(QStringLiteral("): ") + why + QStringLiteral("\r\n")))
+                << qPrintable(reporter.boxes.first().text);
+            if (row.overTcp) { // the next frame connects again
+                EXPECT_TRUE(p.SendCommandWait(to, 1, Frames::CMD_POWER).isSent());
+            }
+        }
+    }
+    p.setLanguage(nullptr);
+
+    // A frame waiting on the pty is not answered by the TCP link going down.
+    serial.setPortName(sign.openPty());
+    ASSERT_TRUE(serial.open());
+    ASSERT_TRUE(p.SendCommandWait(SignTarget::tcp(0), 1, Frames::CMD_POWER).isSent());
+    sign.addFault({SimSign::Fault::NoReply, 1, -1, 0, 0, {}});
+    time.callAfter(100, &sign, [this] { sign.dropConnections(); });
+    SignOutcome result = SignOutcome::sent();
+    EXPECT_GE(timed([&] { result = p.SendCommandWait(SignTarget::serial(0), 1, Frames::CMD_POWER); }), 5000);
+    EXPECT_EQ(result.kind(), SignOutcome::Kind::NoAnswer);
+}
+
+// With Qt's own Korean words loaded, as the program loads them, a refused
+// connection is said once: not our words and then Qt's saying the same.
+TEST_P(SendWait, RefusedConnectionIsSaidOnceWithQtsKoreanLoaded)
+{
+    QTranslator qtKorean;
+    if (!qtKorean.load(QStringLiteral("qtbase_ko"), QLibraryInfo::path(QLibraryInfo::TranslationsPath)))
+        GTEST_SKIP() << "Qt's Korean translation is not installed";
+    QCoreApplication::installTranslator(&qtKorean);
+    FLanguage korean;
+    korean.loadBuiltIn(true, QStringLiteral("1.0.0.0"));
+    p.setLanguage(&korean);
+    SimSign other;
+    const quint16 freePort = other.listenTcp();
+    other.close();
+    tcp.setEndpoint(QStringLiteral("127.0.0.1"), freePort);
+    const SignOutcome result = p.SendCommandWait(SignTarget::tcp(0), 1, Frames::CMD_POWER);
+    QCoreApplication::removeTranslator(&qtKorean);
+    p.setLanguage(nullptr);
+    EXPECT_EQ(result.kind(), SignOutcome::Kind::NotReached);
+    EXPECT_EQ(result.text(korean), QStringLiteral("연결이 거부됨"));
 }
 
 TEST_P(SendWait, NoReplyKTimesThenAnswered)

@@ -64,11 +64,55 @@ TEST(SignOutcome, LinkFailuresInBothLanguages)
         {LinkOutcome::BadAddress, "no TCP port is set", "TCP 포트가 설정되지 않음"},
         {LinkOutcome::Refused, "the connection was refused", "연결이 거부됨"},
         {LinkOutcome::TimedOut, "no connection within the wait", "연결 응답 없음"},
+        {LinkOutcome::Failed, "the connection failed", "연결하지 못함"},
     };
     for (const auto &row : rows) {
         EXPECT_EQ(SignOutcome::linkText(row.outcome, english), QString::fromUtf8(row.english));
         EXPECT_EQ(SignOutcome::linkText(row.outcome, korean), QString::fromUtf8(row.korean));
     }
+}
+
+// How the system said a link failed follows our words only where it adds
+// something, in the language in use; the system's own words only for a fault
+// we have no words for.
+TEST(SignOutcome, LinkFaultsAreSaidOnceInBothLanguages)
+{
+    const FLanguage english = language(false);
+    const FLanguage korean = language(true);
+    using K = LinkFault::Kind;
+    const QString system = QStringLiteral("Inappropriate ioctl for device");
+    const struct {
+        LinkOutcome outcome;
+        K fault;
+        const char *english;
+        const char *korean;
+    } rows[] = {
+        {LinkOutcome::Refused, K::Refused, "the connection was refused", "연결이 거부됨"},
+        {LinkOutcome::Refused, K::None, "the connection was refused", "연결이 거부됨"},
+        {LinkOutcome::TimedOut, K::Other, "no connection within the wait", "연결 응답 없음"},
+        {LinkOutcome::Failed, K::HostNotFound, "the connection failed (the host name was not found)",
+         "연결하지 못함 (호스트 이름을 찾을 수 없음)"},
+        {LinkOutcome::Failed, K::Other, "the connection failed (Inappropriate ioctl for device)",
+         "연결하지 못함 (Inappropriate ioctl for device)"},
+        {LinkOutcome::PortNotOpen, K::DeviceMissing, "the port does not open (no such device)",
+         "포트를 열 수 없음 (장치가 없음)"},
+        {LinkOutcome::PortNotOpen, K::DeviceBusy, "the port does not open (the device is in use or not permitted)",
+         "포트를 열 수 없음 (장치를 다른 프로그램이 쓰고 있거나 권한이 없음)"},
+        {LinkOutcome::PortNotOpen, K::NotADevice, "the port does not open (it is no serial device)",
+         "포트를 열 수 없음 (직렬 장치가 아님)"},
+        {LinkOutcome::PortNotOpen, K::DeviceGone, "the port does not open (the device went away)",
+         "포트를 열 수 없음 (장치가 끊어짐)"},
+        {LinkOutcome::PortNotOpen, K::None, "the port does not open", "포트를 열 수 없음"},
+    };
+    for (const auto &row : rows) {
+        const LinkResult result{row.outcome, {row.fault, system}};
+        EXPECT_EQ(SignOutcome::linkText(result, english), QString::fromUtf8(row.english));
+        EXPECT_EQ(SignOutcome::linkText(result, korean), QString::fromUtf8(row.korean));
+        EXPECT_EQ(SignOutcome::unreached(result, korean).text(korean), QString::fromUtf8(row.korean));
+    }
+    EXPECT_EQ(SignOutcome::faultText({K::Closed, system}, english), QStringLiteral("the sign closed the connection"));
+    EXPECT_EQ(SignOutcome::faultText({K::Closed, system}, korean), QStringLiteral("전광판이 연결을 닫음"));
+    EXPECT_EQ(SignOutcome::faultText({K::Other, QString()}, korean), QStringLiteral("알 수 없는 오류"));
 }
 
 // The line beside a failure: the sign's name and where it is, then the outcome.
