@@ -12,6 +12,7 @@
 #include <QDir>
 #include <QElapsedTimer>
 #include <QFileDialog>
+#include <QImage>
 #include <QTableView>
 #include <QTest>
 #include <QTimer>
@@ -73,6 +74,17 @@ public:
         xcb_flush(m_c);
     }
 
+    // Types plain text: letters, digits and the full stop.
+    void type(const QString &text)
+    {
+        for (const QChar c : text) {
+            if (c.isUpper())
+                click(c.toLower().unicode(), {ShiftL});
+            else
+                click(c.unicode());
+        }
+    }
+
     // The window the server gives the keyboard's keys to.
     xcb_window_t focus()
     {
@@ -99,7 +111,7 @@ public:
     }
 
     static constexpr xcb_keysym_t Tab = 0xff09, ShiftTab = 0xfe20, Return = 0xff0d, Escape = 0xff1b,
-                                  Down = 0xff54, ControlL = 0xffe3, ShiftL = 0xffe1, LetterO = 0x006f;
+                                  Down = 0xff54, Up = 0xff52, ControlL = 0xffe3, ShiftL = 0xffe1, LetterO = 0x006f;
 
 private:
     static xcb_extension_t &xtestExtension()
@@ -190,6 +202,10 @@ protected:
         writeAll(schedule, message(1, 0).serialize() + message(2, 1).serialize() + message(3, 2).serialize());
         writeAll(exeDir + QStringLiteral("lumor.ini"), "[Main]\r\nLastSchName=" + schedule.toUtf8() + "\r\n");
         QDir().mkpath(exeDir + QStringLiteral("Data/Text"));
+        QDir().mkpath(exeDir + QStringLiteral("Data/Image"));
+        QImage picture(96, 32, QImage::Format_RGB32);
+        picture.fill(Qt::red);
+        ASSERT_TRUE(picture.save(exeDir + QStringLiteral("Data/Image/p.bmp"), "BMP"));
         main = std::make_unique<TFormMain>(exeDir);
         main->FormCreate();
         main->show();
@@ -281,7 +297,7 @@ protected:
 
     // After a chooser closed by Escape: once X gives the main window the
     // keyboard, Tab moves the focus out of the grid, Shift+Tab back, and
-    // Down moves the grid's row.
+    // an arrow key moves the grid's row.
     QList<Step> keyboardComesBack()
     {
         return {
@@ -292,10 +308,27 @@ protected:
              [this] { return QApplication::focusWidget() && QApplication::focusWidget() != grid; },
              [this] { keys.click(XKeyboard::Tab, {XKeyboard::ShiftL}); }},
             {"Shift+Tab brings it back", [this] { return QApplication::focusWidget() == grid; },
-             [this] { keys.click(XKeyboard::Down); }},
-            {"Down reaches the grid", [this] { return main->session().schedule().Grid.currentRow() == rowBefore + 1; },
-             {}},
+             [this] {
+                 // Down, or Up on the last row (an opened schedule may start there).
+                 const ScheduleGrid &rows = main->session().schedule().Grid;
+                 const bool last = rows.currentRow() >= rows.RowCount() - 1;
+                 rowWanted = rows.currentRow() + (last ? -1 : 1);
+                 keys.click(last ? XKeyboard::Up : XKeyboard::Down);
+             }},
+            {"an arrow key reaches the grid",
+             [this] { return main->session().schedule().Grid.currentRow() == rowWanted; }, {}},
         };
+    }
+
+    // Escape, or the name typed into the chooser's field and Return.
+    void endChooser(const QString &typed)
+    {
+        if (typed.isEmpty()) {
+            keys.click(XKeyboard::Escape);
+            return;
+        }
+        keys.type(typed);
+        keys.click(XKeyboard::Return);
     }
 
     // The grid has the keyboard on row 1, in its file-kind cell.
@@ -304,59 +337,74 @@ protected:
         grid->setCurrentIndex(grid->model()->index(0, 1));
         grid->setFocus(Qt::OtherFocusReason);
         ASSERT_TRUE(QTest::qWaitFor([this] { return mainHasTheKeyboard() && grid->hasFocus(); }, 10000)) << state().toStdString();
-        rowBefore = main->session().schedule().Grid.currentRow();
     }
 
     ScratchFolder dir;
     XKeyboard keys;
     std::unique_ptr<TFormMain> main;
     QTableView *grid = nullptr;
-    int rowBefore = 0;
+    int rowWanted = 0;
 };
 
 } // namespace
 
-// Open (Ctrl+O in the grid), its chooser closed with Escape: the keyboard is
+// How a chooser ends: Escape, or a file name typed and Return.
+struct Ending {
+    const char *what;
+    QString typed; // empty: Escape
+};
+
+// Open (Ctrl+O in the grid), its chooser ended either way: the keyboard is
 // the main window's again, every time.
 TEST_F(ChooserFocusTest, TheKeyboardComesBackAfterTheOpenChooser)
 {
-    for (int round = 0; round < 3; ++round) {
-        SCOPED_TRACE(round);
-        startOnTheGrid();
-        QList<Step> steps = {
-            {"the grid has the keyboard", [this] { return mainHasTheKeyboard() && grid->hasFocus(); },
-             [this] { keys.click(XKeyboard::LetterO, {XKeyboard::ControlL}); }},
-            {"the chooser has the keyboard", [this] { return chooserHasTheKeyboard(); },
-             [this] { keys.click(XKeyboard::Escape); }},
-        };
-        steps += keyboardComesBack();
-        run(steps);
-        if (HasFailure())
-            return;
+    for (const Ending &ending : {Ending{"Escape", {}}, Ending{"a file chosen", QStringLiteral("Test.Sch")}}) {
+        for (int round = 0; round < 2; ++round) {
+            SCOPED_TRACE(QStringLiteral("%1, round %2").arg(QLatin1String(ending.what)).arg(round).toStdString());
+            startOnTheGrid();
+            QList<Step> steps = {
+                {"the grid has the keyboard", [this] { return mainHasTheKeyboard() && grid->hasFocus(); },
+                 [this] { keys.click(XKeyboard::LetterO, {XKeyboard::ControlL}); }},
+                {"the chooser has the keyboard", [this] { return chooserHasTheKeyboard(); },
+                 [this, &ending] { endChooser(ending.typed); }},
+            };
+            steps += keyboardComesBack();
+            run(steps);
+            if (HasFailure())
+                return;
+        }
     }
 }
 
-// The file-kind cell's list (Return), Text File (Down, Return) and its
-// chooser closed with Escape: the same.
+// The file-kind cell's list (Return), a kind (Down, Return) and its chooser
+// ended either way: the same.
 TEST_F(ChooserFocusTest, TheKeyboardComesBackAfterTheFileKindCellsChooser)
 {
-    for (int round = 0; round < 3; ++round) {
-        SCOPED_TRACE(round);
-        startOnTheGrid();
-        QList<Step> steps = {
-            {"the grid has the keyboard", [this] { return mainHasTheKeyboard() && grid->hasFocus(); },
-             [this] { keys.click(XKeyboard::Return); }},
-            {"the cell's list is open", [] { return QApplication::activePopupWidget() != nullptr; },
-             [this] {
-                 keys.click(XKeyboard::Down);
-                 keys.click(XKeyboard::Return);
-             }},
-            {"the chooser has the keyboard", [this] { return chooserHasTheKeyboard(); },
-             [this] { keys.click(XKeyboard::Escape); }},
-        };
-        steps += keyboardComesBack();
-        run(steps);
-        if (HasFailure())
-            return;
+    // Text File for Escape; Image File, whose folder holds p.bmp, for a choice.
+    for (const Ending &ending : {Ending{"Escape", {}}, Ending{"a file chosen", QStringLiteral("p.bmp")}}) {
+        for (int round = 0; round < 2; ++round) {
+            SCOPED_TRACE(QStringLiteral("%1, round %2").arg(QLatin1String(ending.what)).arg(round).toStdString());
+            startOnTheGrid();
+            QList<Step> steps = {
+                {"the grid has the keyboard", [this] { return mainHasTheKeyboard() && grid->hasFocus(); },
+                 [this] { keys.click(XKeyboard::Return); }},
+                {"the cell's list is open", [] { return QApplication::activePopupWidget() != nullptr; },
+                 [this, &ending] {
+                     keys.click(XKeyboard::Down);
+                     if (!ending.typed.isEmpty())
+                         keys.click(XKeyboard::Down);
+                     keys.click(XKeyboard::Return);
+                 }},
+                {"the chooser has the keyboard", [this] { return chooserHasTheKeyboard(); },
+                 [this, &ending] { endChooser(ending.typed); }},
+            };
+            steps += keyboardComesBack();
+            run(steps);
+            if (HasFailure())
+                return;
+            if (!ending.typed.isEmpty()) {
+                EXPECT_EQ(main->gridCell(1, 1), QStringLiteral("p.bmp"));
+            }
+        }
     }
 }
