@@ -10,7 +10,7 @@ packages=(
   libgl-dev libjpeg62-turbo-dev libcurl4-openssl-dev libfontconfig-dev
   libgtest-dev libgmock-dev libbenchmark-dev
   fonts-nanum socat python3 python3-pyftpdlib
-  xvfb xauth desktop-file-utils
+  xvfb xauth desktop-file-utils openbox
   dbus-daemon at-spi2-core python3-pyatspi
 )
 

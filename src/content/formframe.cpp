@@ -31,7 +31,6 @@
 
 namespace {
 
-const QString MissingText = QStringLiteral(" 파일이 없습니다.");
 const QString FrameFilter = QStringLiteral("Frame File (*.ffd *.frm)");
 
 bool isFrameListName(const QString &path)
@@ -46,7 +45,7 @@ TFormFrame::TFormFrame(const _STSetup &setup, const WorkingFolders &folders, QWi
     : QDialog(owner), m_setup(setup), m_folders(folders)
 {
     setObjectName(QStringLiteral("FormFrame"));
-    setWindowTitle(QStringLiteral("프레임 편집 창"));
+    setWindowTitle(says("Frame editor", "프레임 편집 창"));
     PreviewWidth = qMax(1, setup.ModuleWidth) * 16;
     PreviewHeight = qMax(1, setup.ModuleHeight) * 16;
 
@@ -67,7 +66,7 @@ TFormFrame::TFormFrame(const _STSetup &setup, const WorkingFolders &folders, QWi
     leftLayout->addWidget(pnFrameName);
     leftLayout->addWidget(tvFrame, 1);
 
-    auto *pnButton = new QGroupBox(QStringLiteral("프레임 편집 버튼"), this);
+    auto *pnButton = new QGroupBox(says("Frame commands", "프레임 편집 버튼"), this);
     pnButton->setObjectName(QStringLiteral("pnButton"));
     auto button = [pnButton](QToolButton *&b, const char *name, const QString &caption) {
         b = new QToolButton(pnButton);
@@ -76,18 +75,18 @@ TFormFrame::TFormFrame(const _STSetup &setup, const WorkingFolders &folders, QWi
         b->setMinimumWidth(96);
         b->setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Fixed);
     };
-    button(sbNewFrame, "sbNewFrame", QStringLiteral("새프레임"));
-    button(sbFramePreview, "sbFramePreview", QStringLiteral("미리보기"));
-    button(sbOpenFrame, "sbOpenFrame", QStringLiteral("읽기"));
-    button(sbSaveFrame, "sbSaveFrame", QStringLiteral("저장"));
-    button(sbImageOpen, "sbImageOpen", QStringLiteral("이미지읽기"));
-    button(sbGraphic, "sbGraphic", QStringLiteral("이미지편집"));
-    button(sbNewSubFrame, "sbNewSubFrame", QStringLiteral("추가"));
-    button(sbFrameDelete, "sbFrameDelete", QStringLiteral("삭제"));
-    button(sbFrameUp, "sbFrameUp", QStringLiteral("위로"));
-    button(sbFrameDown, "sbFrameDown", QStringLiteral("아래로"));
+    button(sbNewFrame, "sbNewFrame", says("New frame", "새프레임"));
+    button(sbFramePreview, "sbFramePreview", says("Preview", "미리보기"));
+    button(sbOpenFrame, "sbOpenFrame", says("Open", "읽기"));
+    button(sbSaveFrame, "sbSaveFrame", says("Save", "저장"));
+    button(sbImageOpen, "sbImageOpen", says("Open a picture", "이미지읽기"));
+    button(sbGraphic, "sbGraphic", says("Edit the picture", "이미지편집"));
+    button(sbNewSubFrame, "sbNewSubFrame", says("Add", "추가"));
+    button(sbFrameDelete, "sbFrameDelete", says("Delete", "삭제"));
+    button(sbFrameUp, "sbFrameUp", says("Up", "위로"));
+    button(sbFrameDown, "sbFrameDown", says("Down", "아래로"));
     sbFramePreview->setCheckable(true);
-    laSpeed = new QLabel(QStringLiteral("속도"), pnButton);
+    laSpeed = new QLabel(says("Speed", "속도"), pnButton);
     laSpeed->setObjectName(QStringLiteral("laSpeed"));
     laSpeed->hide();
     SpeedBox = new QComboBox(pnButton);
@@ -106,13 +105,13 @@ TFormFrame::TFormFrame(const _STSetup &setup, const WorkingFolders &folders, QWi
     grid->addWidget(laSpeed, 5, 0);
     grid->addWidget(SpeedBox, 5, 1);
 
-    auto *pnFramePreview = new QGroupBox(QStringLiteral("미리보기화면"), this);
+    auto *pnFramePreview = new QGroupBox(says("Preview screen", "미리보기화면"), this);
     pnFramePreview->setObjectName(QStringLiteral("pnFramePreview"));
     auto *pnPreview = new QWidget(pnFramePreview);
     pnPreview->setObjectName(QStringLiteral("pnPreview"));
     Image1 = new QLabel(pnPreview);
     Image1->setObjectName(QStringLiteral("Image1"));
-    Image1->setToolTip(FLanguage::eitherFor(m_setup.LangCode, "Content", "내용보기 화면"));
+    Image1->setToolTip(says("Content", "내용보기 화면"));
     Image1->setFixedSize(PreviewWidth, PreviewHeight);
     auto *centre = new QGridLayout(pnPreview);
     centre->addWidget(Image1, 0, 0, Qt::AlignCenter);
@@ -132,9 +131,9 @@ TFormFrame::TFormFrame(const _STSetup &setup, const WorkingFolders &folders, QWi
     Splitter1->setStretchFactor(0, 1);
     Splitter1->setChildrenCollapsible(false);
 
-    BitBtnOk = new QPushButton(QStringLiteral("확인(&S)"), this);
+    BitBtnOk = new QPushButton(says("&OK", "확인(&S)"), this);
     BitBtnOk->setObjectName(QStringLiteral("BitBtnOk"));
-    btnCancel = new QPushButton(QStringLiteral("취소 (&C)"), this);
+    btnCancel = new QPushButton(says("&Cancel", "취소 (&C)"), this);
     btnCancel->setObjectName(QStringLiteral("btnCancel"));
     BitBtnOk->setAutoDefault(false);
     btnCancel->setAutoDefault(false);
@@ -182,6 +181,16 @@ TFormFrame::TFormFrame(const _STSetup &setup, const WorkingFolders &folders, QWi
     clearPreview();
     refreshTree();
     showName();
+}
+
+QString TFormFrame::says(const char *english, const char *korean) const
+{
+    return FLanguage::eitherFor(m_setup.LangCode, english, korean);
+}
+
+bool TFormFrame::korean() const
+{
+    return FLanguage::usesKoreanTable(m_setup.LangCode);
 }
 
 TFormFrame::~TFormFrame()
@@ -268,8 +277,9 @@ void TFormFrame::missingFile(const QString &path)
     // Behind a folder that cannot be read the picture may well be there: the folder is named.
     const FoundFile file = ProgramFolder::locate(path);
     EditorDialogs::inform(this,
-                          boxedText(file.folderUnreadable() ? file.folderText(true, m_folders.ExeDir)
-                                                            : QFileInfo(path).fileName() + MissingText),
+                          boxedText(file.folderUnreadable() ? file.folderText(korean(), m_folders.ExeDir)
+                                                            : QFileInfo(path).fileName()
+                                                                  + says(": no such file.", " 파일이 없습니다.")),
                           windowTitle());
 }
 
@@ -293,14 +303,15 @@ bool TFormFrame::LoadFrameFile(const QString &path)
     const QByteArray bytes = file.readAll();
     if (file.failed()) {
         EditorDialogs::inform(this,
-                              boxedText(QFileInfo(path).fileName() + QStringLiteral(" 파일을 읽을 수 없습니다.")
-                                        + file.reasonSuffix(true)),
+                              boxedText(QFileInfo(path).fileName() + says(" cannot be read.", " 파일을 읽을 수 없습니다.")
+                                        + file.reasonSuffix(korean())),
                               windowTitle());
         return false;
     }
     const std::optional<QStringList> read = FrameListFile::parse(bytes);
     if (!read) {
-        EditorDialogs::inform(this, boxedText(QFileInfo(path).fileName() + QStringLiteral(" 파일은 프레임 파일이 아닙니다.")),
+        EditorDialogs::inform(this, boxedText(QFileInfo(path).fileName()
+                                                      + says(" is no frame file.", " 파일은 프레임 파일이 아닙니다.")),
                               windowTitle());
         return false;
     }
@@ -349,7 +360,7 @@ bool TFormFrame::sbSaveFrameClick()
     if (CurFrameName != FrameFileName) {
         ModalSeam::FileRequest request;
         request.save = true;
-        request.title = FLanguage::eitherFor(m_setup.LangCode, "Frame File Open", "프레임 파일 저장");
+        request.title = says("Save Frame File", "프레임 파일 저장");
         request.folder = movieFolder();
         request.filter = FrameFilter;
         const QStringList chosen = EditorDialogs::chooseFiles(this, request, QStringLiteral("ffd"));
@@ -371,14 +382,16 @@ bool TFormFrame::sbSaveFrameClick()
             return false;
         if (QFileInfo::exists(path)
             && EditorDialogs::ask(this, windowTitle(),
-                                  boxedText(QFileInfo(path).fileName() + QStringLiteral(" 파일이 이미 있습니다. 바꾸시겠습니까?")),
+                                  boxedText(QFileInfo(path).fileName()
+                                            + says(" already exists. Replace it?", " 파일이 이미 있습니다. 바꾸시겠습니까?")),
                                   EditorDialogs::Buttons::YesNo)
                    != MbFirst)
             return false;
     }
     const Write outcome = writeList(path);
     if (outcome == Write::Failed)
-        EditorDialogs::inform(this, boxedText(QFileInfo(path).fileName() + QStringLiteral(" 파일을 저장할 수 없습니다.")),
+        EditorDialogs::inform(this, boxedText(QFileInfo(path).fileName()
+                                                      + says(" cannot be saved.", " 파일을 저장할 수 없습니다.")),
                               windowTitle());
     if (outcome != Write::Done)
         return false;
@@ -393,7 +406,7 @@ bool TFormFrame::QuerySave(int reason)
 {
     if (reason == 3 || m_list.count() < 2 || FrameSaved)
         return true;
-    const int answer = EditorDialogs::ask(this, windowTitle(), boxedText(QStringLiteral("프레임 파일을 저장하시겠습니까?")),
+    const int answer = EditorDialogs::ask(this, windowTitle(), boxedText(says("Save the frame file?", "프레임 파일을 저장하시겠습니까?")),
                                           EditorDialogs::Buttons::YesNoCancel);
     if (answer == MbFirst)
         return sbSaveFrameClick(); // a failed save keeps the list open
@@ -445,12 +458,12 @@ bool TFormFrame::LoadFrameImages()
     // Only the size is needed here: the picture's part the board shows is read.
     auto wrongSize = [&](const PictureFile::Picture &picture) {
         if (picture.refusal != ReadableFile::Refusal::None) {
-            EditorDialogs::inform(this, boxedText(picture.errorText(true)), windowTitle());
+            EditorDialogs::inform(this, boxedText(picture.errorText(korean())), windowTitle());
             return true;
         }
         if (!picture.ok() || picture.size == board)
             return false;
-        EditorDialogs::inform(this, boxedText(QStringLiteral("이미지 사이즈가 다릅니다.")), windowTitle());
+        EditorDialogs::inform(this, boxedText(says("The picture is not the size of the board.", "이미지 사이즈가 다릅니다.")), windowTitle());
         return true;
     };
     if (chosen.size() == 1) {

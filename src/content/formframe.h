@@ -80,6 +80,9 @@ public slots:
     void reject() override;
 
 private:
+    // The window speaks the program's language, captions and messages alike.
+    QString says(const char *english, const char *korean) const;
+    bool korean() const;
     enum class Write { Done, MissingFrame, Failed };
     Write writeList(const QString &path);
     bool checkFramesExist();

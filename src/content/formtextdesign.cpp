@@ -259,6 +259,10 @@ void TFormText::buildDesign()
     Edit5->setObjectName(QStringLiteral("Edit5"));
     Edit5->setReadOnly(true);
     Edit5->setMinimumWidth(200);
+    // Named by its caption here: the bar shows only with Img|Text, often long
+    // after the window was shown and its controls named.
+    Edit5->setAccessibleName(QString(lang.text(Caption::FormTextLabel8)).remove(QLatin1Char(':')).trimmed());
+    imageLabel->setBuddy(Edit5);
     ToolBar4->addWidget(Edit5);
     SpeedButtonPath = textButton(ToolBar4, QStringLiteral("..."), "SpeedButtonPath");
     SpeedButtonPath->setToolTip(lang.either("Choose the picture", "그림 선택"));

@@ -75,7 +75,8 @@ bool TransferCommands::chooseFile(Kind kind, QString &file)
         // An older file of that name must not go out in place of the grid.
         if (!s.WriteScheduleFile(file))
             return false;
-        s.SchSaved = true;
+        // The grid is still not in its own file: the next Transfer asks
+        // again rather than send that older file.
         // The animation check looks at the records of what is sent.
         if (kind == Kind::Animation)
             s.LoadScheduleRecords(file);

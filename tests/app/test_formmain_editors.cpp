@@ -162,13 +162,14 @@ TEST_F(MainWindowEditorsTest, ModifyOnAFrameListShowsItInTheFrameEditor)
     QTest::mouseClick(ctl<QPushButton>(m, "BModify"), Qt::LeftButton);
     EXPECT_EQ(seen, (QStringList{"clip.lmx", exeDir + QStringLiteral("Data/Image/f1.bmp")}));
 
-    // An animation of ready frames is no frame list: the editor says so and stays shut.
+    // An animation of ready frames is no frame list: the editor says so, in the
+    // language in use, and stays shut.
     writeAll(exeDir + QStringLiteral("Data/Movie/ready.lmx"), QByteArray("\x01\x00\x02\x00", 4));
     oneRow(m, QStringLiteral("ready.lmx"));
     asked.clear();
     QTest::mouseClick(ctl<QPushButton>(m, "BModify"), Qt::LeftButton);
     ASSERT_EQ(asked.size(), 1);
-    EXPECT_EQ(asked[0].text.trimmed(), QStringLiteral("ready.lmx 파일은 프레임 파일이 아닙니다."));
+    EXPECT_EQ(asked[0].text.trimmed(), QStringLiteral("ready.lmx is no frame file."));
 }
 
 TEST_F(MainWindowEditorsTest, ModifyOnACdmaRowEditsTheTextAndTakesItsName)

@@ -24,6 +24,7 @@
 #include <QMenuBar>
 #include <QPushButton>
 #include <QRadioButton>
+#include <QTableView>
 #include <QTemporaryDir>
 #include <QTest>
 #include <QTimer>
@@ -427,4 +428,190 @@ TEST_F(MainWindowTransferTest, ProgramSettingsAskBeforeTheOpenScheduleIsReplaced
     ctl<QToolButton>(m, "SpeedButtonSchTransfer")->click();
     EXPECT_TRUE(m.statusText(1).startsWith(Schedule::DefaultSchName + QLatin1Char(' '))) << m.statusText(1).toStdString();
     EXPECT_FALSE(m.statusText(1).contains(QLatin1String("Show.Sch")));
+}
+
+// What reaches the sign is what the grid shows, on every way through the
+// Transfer: a row moved and not saved goes out as the grid has it (as
+// Lumor.Sch after No), and the grid stays unsaved until a real Save, so every
+// later Transfer asks again instead of sending the older file on disk. Each
+// way that sends nothing (Cancel, a closed box, the options window's Cancel,
+// Escape or close box, a failed save, a failed write of Lumor.Sch) leaves the
+// grid unsaved and the file on disk as it was; so does a transfer the sign
+// refuses.
+TEST_F(MainWindowTransferTest, TheSignAlwaysGetsWhatTheGridShows)
+{
+    QList<int> answers;
+    ModalSeam::setMessageAnswerer([&](const MessageBoxRequest &r) {
+        asked.append(r);
+        return answers.isEmpty() ? int(MbClosed) : answers.takeFirst();
+    });
+    const auto isSaveQuestion = [](const MessageBoxRequest &r) { return r.text.contains(QLatin1String("Save?")); };
+    TFormMain &m = start();
+    Schedule &s = m.session().schedule();
+    const QByteArray onDisk = readAll(schedulePath);
+    const QString lumorSch = exeDir + QStringLiteral("Data/Sch/Lumor.Sch");
+
+    enum class Options { None, Send, Cancel, Escape, CloseThenCancel };
+    // One press of a transfer button, the options window answered as told;
+    // what the sign got as its schedule, empty when no schedule went out.
+    const auto transfer = [&](const char *button, Options options, const std::function<void()> &whileSending = {}) {
+        sign.card().clear();
+        sign.clearLog();
+        bool optionsShown = false;
+        QTimer act;
+        act.setSingleShot(true);
+        QObject::connect(&act, &QTimer::timeout, &m, [&] {
+            auto *dialog = qobject_cast<TFormTransferOption *>(QApplication::activeModalWidget());
+            if (!dialog)
+                return;
+            optionsShown = true;
+            switch (options) {
+            case Options::None: ADD_FAILURE() << "the options window came up"; break;
+            case Options::Send:
+                dialog->findChild<QRadioButton *>(QStringLiteral("RadioButtonSelectAll"))->click();
+                dialog->findChild<QPushButton *>(QStringLiteral("BitBtnOk"))->click();
+                break;
+            case Options::Cancel: dialog->findChild<QPushButton *>(QStringLiteral("BCancel"))->click(); break;
+            case Options::Escape: QTest::keyClick(dialog, Qt::Key_Escape); break;
+            case Options::CloseThenCancel:
+                EXPECT_FALSE(dialog->close()) << "it has no close box: it ends by its buttons";
+                dialog->findChild<QPushButton *>(QStringLiteral("BCancel"))->click();
+                break;
+            }
+            if (dialog->isVisible()) {
+                ADD_FAILURE() << "the options window stayed open";
+                dialog->findChild<QPushButton *>(QStringLiteral("BCancel"))->click();
+            }
+        });
+        act.start(0);
+        bool sending = false;
+        const QMetaObject::Connection during =
+            QObject::connect(&m.transfer(), &SignDataTransfer::progressChanged, &m, [&] {
+                if (!sending && whileSending) {
+                    sending = true;
+                    whileSending();
+                }
+            });
+        ctl<QToolButton>(m, button)->click();
+        QObject::disconnect(during);
+        EXPECT_EQ(sending, bool(whileSending));
+        EXPECT_EQ(optionsShown, options != Options::None);
+        return sign.card().scheduleStream();
+    };
+
+    // The saved schedule goes out as it is, without a question.
+    const QByteArray before = transfer("SpeedButtonSchTransfer", Options::Send);
+    ASSERT_FALSE(before.isEmpty());
+    EXPECT_TRUE(asked.isEmpty());
+
+    // A row moved, not saved.
+    s.Grid.setCurrentRow(1);
+    ctl<QPushButton>(m, "BDown")->click();
+    ASSERT_EQ(m.gridCell(1, 1), QStringLiteral("clip.lmx"));
+    ASSERT_EQ(m.gridCell(1, 2), QStringLiteral("Message1"));
+    ASSERT_FALSE(s.SchSaved);
+
+    struct Way {
+        const char *what;
+        QList<int> answers;
+        Options options;
+        std::function<void()> fault;
+    };
+    const auto failWriting = [](const QString &path) {
+        return [path] {
+            setDiskFault([path](DiskStep step, const QString &at) {
+                return step == DiskStep::Write && QFileInfo(at).fileName() == QFileInfo(path).fileName() ? ENOSPC : 0;
+            });
+        };
+    };
+    const Way nothingSent[] = {
+        {"Cancel to Save?", {MbThird}, Options::None, {}},
+        {"Save? closed", {MbClosed}, Options::None, {}},
+        {"No, then Cancel in the options", {MbSecond}, Options::Cancel, {}},
+        {"No, then Escape in the options", {MbSecond}, Options::Escape, {}},
+        {"No, then the options' close box", {MbSecond}, Options::CloseThenCancel, {}},
+        {"Yes, and the save fails", {MbFirst}, Options::None, failWriting(schedulePath)},
+        {"No, and Lumor.Sch cannot be written", {MbSecond}, Options::None,
+         [&] {
+             QFile::remove(lumorSch); // else the same bytes again need no write
+             failWriting(lumorSch)();
+         }},
+    };
+    for (const Way &way : nothingSent) {
+        SCOPED_TRACE(way.what);
+        asked.clear();
+        answers = way.answers;
+        if (way.fault)
+            way.fault();
+        EXPECT_TRUE(transfer("SpeedButtonSchTransfer", way.options).isEmpty());
+        setDiskFault(nullptr);
+        ASSERT_FALSE(asked.isEmpty());
+        EXPECT_TRUE(isSaveQuestion(asked.first()));
+        EXPECT_FALSE(s.SchSaved) << "the grid is still not saved";
+        EXPECT_EQ(readAll(schedulePath), onDisk) << "the schedule on disk is as it was";
+        EXPECT_EQ(m.gridCell(1, 1), QStringLiteral("clip.lmx"));
+    }
+
+    // No, and the sign refuses the schedule: the grid stays unsaved.
+    {
+        SimSign::Fault refuse;
+        refuse.kind = SimSign::Fault::ReplyCode;
+        refuse.code = 0x15;
+        refuse.command = 'Q';
+        refuse.times = -1;
+        sign.addFault(refuse);
+        asked.clear();
+        answers = {MbSecond};
+        transfer("SpeedButtonSchTransfer", Options::Send);
+        sign.clearFaults();
+        ASSERT_FALSE(asked.isEmpty());
+        EXPECT_TRUE(isSaveQuestion(asked.first()));
+        EXPECT_FALSE(s.SchSaved);
+    }
+
+    // No: the grid goes out as Lumor.Sch, in the grid's order; every later
+    // press of either button asks again and sends the grid, never Show.Sch.
+    // The first time, the grid's keys and buttons try to change it while the
+    // blocks go out: they wait, and what was sent is still what it shows.
+    const std::function<void()> tryToChangeTheGrid = [&] {
+        auto *grid = ctl<QTableView>(m, "StringGrid");
+        QTest::keyClick(grid, Qt::Key_Up, Qt::ControlModifier);
+        QTest::keyClick(grid, Qt::Key_Delete);
+        ctl<QPushButton>(m, "BUp")->click();
+        EXPECT_EQ(m.gridCell(1, 1), QStringLiteral("clip.lmx"));
+    };
+    QByteArray moved;
+    for (const char *button : {"SpeedButtonSchTransfer", "SpeedButtonSchTransfer", "SpeedButtonFileTransfer"}) {
+        SCOPED_TRACE(button);
+        asked.clear();
+        answers = {MbSecond};
+        const QByteArray sent = transfer(button, Options::Send, moved.isEmpty() ? tryToChangeTheGrid : std::function<void()>());
+        ASSERT_EQ(asked.size(), 1) << "Save? is asked again";
+        EXPECT_TRUE(isSaveQuestion(asked.first()));
+        EXPECT_NE(sent, before) << "the sign got the file on disk, not the grid";
+        if (moved.isEmpty())
+            moved = sent;
+        EXPECT_EQ(sent, moved);
+        EXPECT_TRUE(sign.card().complete());
+        EXPECT_FALSE(s.SchSaved);
+        EXPECT_EQ(readAll(schedulePath), onDisk);
+        EXPECT_EQ(m.gridCell(1, 1), QStringLiteral("clip.lmx"));
+        EXPECT_EQ(m.gridCell(1, 3), QStringLiteral("Message2"));
+    }
+    // Nor does the program end without asking.
+    asked.clear();
+    answers = {MbThird};
+    EXPECT_FALSE(m.FormCloseQuery());
+    ASSERT_EQ(asked.size(), 1);
+    EXPECT_TRUE(isSaveQuestion(asked.first()));
+
+    // Yes saves the grid: the same schedule goes out, and from now on no question.
+    asked.clear();
+    answers = {MbFirst};
+    EXPECT_EQ(transfer("SpeedButtonSchTransfer", Options::Send), moved);
+    EXPECT_TRUE(s.SchSaved);
+    EXPECT_NE(readAll(schedulePath), onDisk);
+    asked.clear();
+    EXPECT_EQ(transfer("SpeedButtonSchTransfer", Options::Send), moved);
+    EXPECT_TRUE(asked.isEmpty());
 }

@@ -1,3 +1,5 @@
+#include "common/accessiblenamer.h"
+#include "common/buttonaccessible.h"
 #include "common/messageboxrequest.h"
 #include "common/modalseam.h"
 #include "common/setup.h"
@@ -12,10 +14,15 @@
 #include <QDir>
 #include <QFileInfo>
 #include <QFile>
+#include <QAbstractButton>
+#include <QAccessible>
+#include <QGroupBox>
+#include <QLabel>
 #include <QImage>
 #include <QTemporaryDir>
 #include <QTest>
 #include <QToolButton>
+#include <algorithm>
 #include <cerrno>
 #include <gtest/gtest.h>
 
@@ -35,6 +42,8 @@ protected:
         setup.ModuleWidth = 6;
         setup.ModuleHeight = 2;
         setup.PaintProgram = QStringLiteral("mtpaint");
+        // The messages below are checked in Korean; both languages are checked apart.
+        setup.LangCode = QStringLiteral("kor");
         answerModals();
         Launcher::setRecorder([this](const Launcher::Call &c) {
             launches << c;
@@ -372,4 +381,59 @@ TEST_F(FrameEditorTest, DISABLED_Screenshot)
     editor->show();
     QTest::qWait(200);
     editor->grab().save(screenshotFile(QStringLiteral("formframe.png")));
+}
+
+namespace {
+
+bool hasSyllables(const QString &text)
+{
+    return std::any_of(text.begin(), text.end(), [](QChar c) { return c.unicode() >= 0xAC00 && c.unicode() <= 0xD7A3; });
+}
+
+} // namespace
+
+// The editor speaks the language in use: its title, every caption it shows
+// (groups, buttons, labels), what a screen reader gets for them, and its
+// messages.
+TEST_F(FrameEditorTest, CaptionsAndMessagesFollowTheLanguage)
+{
+    ButtonAccessible::install(); // as the program does at start
+    for (const bool korean : {false, true}) {
+        SCOPED_TRACE(korean ? "Korean" : "English");
+        setup.LangCode = korean ? QStringLiteral("kor") : QStringLiteral("eng");
+        AccessibleNamer::readCaptionsIn(korean);
+        TFormFrame frames(setup, folders, nullptr, time);
+        frames.show();
+        AccessibleNamer::nameControls(&frames);
+
+        QStringList shown{frames.windowTitle()};
+        for (QGroupBox *group : frames.findChildren<QGroupBox *>())
+            shown << group->title();
+        for (QAbstractButton *button : frames.findChildren<QAbstractButton *>())
+            shown << button->text();
+        for (QLabel *label : frames.findChildren<QLabel *>())
+            shown << label->text();
+        QStringList read;
+        QList<QWidget *> widgets = frames.findChildren<QWidget *>();
+        widgets << &frames;
+        for (QWidget *w : widgets) {
+            if (QAccessibleInterface *face = QAccessible::queryAccessibleInterface(w))
+                read << face->text(QAccessible::Name) << face->text(QAccessible::Description);
+        }
+        EXPECT_EQ(hasSyllables(frames.windowTitle()), korean) << frames.windowTitle().toStdString();
+        for (const QString &text : shown + read)
+            EXPECT_TRUE(korean || !hasSyllables(text)) << text.toStdString();
+        EXPECT_TRUE(shown.contains(korean ? QStringLiteral("미리보기화면") : QStringLiteral("Preview screen")))
+            << shown.join(QLatin1Char('|')).toStdString();
+
+        // A message: a frame whose picture is gone.
+        messages.clear();
+        const QString path = movie(QStringLiteral("lost.ffd"));
+        writeAll(path, "lost.ffd\r\n\tData/Image/gone.bmp\r\n");
+        EXPECT_FALSE(frames.LoadFrameFile(path));
+        ASSERT_EQ(messages.size(), 1);
+        EXPECT_EQ(messages[0], korean ? QStringLiteral("gone.bmp 파일이 없습니다.")
+                                      : QStringLiteral("gone.bmp: no such file."));
+    }
+    AccessibleNamer::readCaptionsIn(true);
 }

@@ -1,3 +1,5 @@
+#include "common/accessiblenamer.h"
+#include "common/buttonaccessible.h"
 #include "common/keyboardreach.h"
 #include "common/modalseam.h"
 #include "common/reporter.h"
@@ -21,6 +23,7 @@
 #include "support/testfiles.h"
 #include "support/screenshot.h"
 
+#include <QAccessible>
 #include <QAction>
 #include <QApplication>
 #include <QClipboard>
@@ -30,6 +33,7 @@
 #include <QFontDialog>
 #include <QImage>
 #include <QInputDialog>
+#include <QLineEdit>
 #include <QMenu>
 #include <QMimeData>
 #include <QPushButton>
@@ -1261,4 +1265,81 @@ TEST_F(TextEditorTest, WhatIsNoFileUnderATextsNamesIsRefusedAtOnce)
         QDir(rbc).removeRecursively();
         ASSERT_TRUE(writeAll(rbc, record));
     }
+}
+
+namespace {
+
+// Hangul syllables and letters.
+bool hasHangul(const QString &text)
+{
+    return std::any_of(text.begin(), text.end(), [](QChar c) {
+        const char16_t u = c.unicode();
+        return (u >= 0xAC00 && u <= 0xD7A3) || (u >= 0x3131 && u <= 0x318E) || (u >= 0x1100 && u <= 0x11FF);
+    });
+}
+
+// What a screen reader gets wrong in a window, read from the accessibility
+// interfaces: a control shown to the user with no name, and (in English) a
+// name, a description or the window's title in Korean.
+QStringList unreadControls(QWidget &window, bool korean)
+{
+    QStringList faults;
+    const auto read = [](QWidget *w, QAccessible::Text what) {
+        QAccessibleInterface *face = QAccessible::queryAccessibleInterface(w);
+        return face ? face->text(what).simplified() : QString();
+    };
+    if (!korean && hasHangul(read(&window, QAccessible::Name)))
+        faults << QStringLiteral("the window \"%1\"").arg(read(&window, QAccessible::Name));
+    for (QWidget *w : window.findChildren<QWidget *>()) {
+        if (!AccessibleNamer::isInteractive(w) || !w->isVisibleTo(&window) || w->window() != &window)
+            continue;
+        const QString what = QStringLiteral("%1 %2").arg(QLatin1String(w->metaObject()->className()), w->objectName());
+        const QString name = read(w, QAccessible::Name);
+        if (name.isEmpty())
+            faults << what + QStringLiteral(" (no name)");
+        for (const QString &text : {name, read(w, QAccessible::Description)}) {
+            if (!korean && hasHangul(text))
+                faults << what + QStringLiteral(" \"%1\"").arg(text);
+        }
+    }
+    return faults;
+}
+
+} // namespace
+
+// Every form of the editor names each control it shows, in the language in
+// use, whether the form is chosen before the window shows or after: the side
+// picture's field of Img|Text too.
+TEST_F(TextEditorTest, EveryFormNamesItsControlsInTheLanguageInUse)
+{
+    ButtonAccessible::install(); // as the program does at start
+    for (const bool korean : {false, true}) {
+        language.loadBuiltIn(korean, QString());
+        AccessibleNamer::readCaptionsIn(korean);
+        for (const int kind : {int(fkNormal), int(fkImgText), int(fkTextText), int(fkTextTextText)}) {
+            for (const bool chosenFirst : {true, false}) {
+                SCOPED_TRACE(QStringLiteral("%1, form %2, %3")
+                                 .arg(korean ? "Korean" : "English")
+                                 .arg(kind)
+                                 .arg(chosenFirst ? "chosen before the window shows" : "chosen while it shows")
+                                 .toStdString());
+                auto e = editor();
+                if (chosenFirst)
+                    e->cdFormKindClick(kind);
+                e->show();
+                AccessibleNamer::nameControls(e.get()); // as the program does at every show
+                if (!chosenFirst)
+                    e->cdFormKindClick(kind);
+                const QStringList faults = unreadControls(*e, korean);
+                EXPECT_TRUE(faults.isEmpty()) << faults.join(QStringLiteral(", ")).toStdString();
+            }
+        }
+        auto e = editor();
+        e->cdFormKindClick(fkImgText);
+        e->show();
+        AccessibleNamer::nameControls(e.get());
+        const QString field = AccessibleNamer::spokenName(e->findChild<QLineEdit *>(QStringLiteral("Edit5")));
+        EXPECT_EQ(hasHangul(field), korean) << field.toStdString();
+    }
+    AccessibleNamer::readCaptionsIn(true);
 }
