@@ -3,6 +3,7 @@
 // seams (file dialogs, window, layout) and the sign selector.
 #include "app/formmain.h"
 
+#include "common/keyboardback.h"
 #include "app/mainlayout.h"
 #include "content/previewdriver.h"
 #include "platform/codepage.h"
@@ -143,6 +144,7 @@ QString TFormMain::chooseScheduleFile(const ModalSeam::FileRequest &request)
 {
     if (const std::optional<QString> answer = ModalSeam::answerFile(request))
         return *answer;
+    const KeyboardBack back(this);
     if (request.save)
         return QFileDialog::getSaveFileName(this, request.title, request.folder + QLatin1Char('/') + request.suggestedName,
                                             request.filter);

@@ -1,5 +1,7 @@
 #include "common/formfilechooser.h"
 
+#include "common/keyboardback.h"
+
 #include <QFileDialog>
 #include <QFileInfo>
 
@@ -16,6 +18,7 @@ QString ChooseFileName(QWidget *owner, const ModalSeam::FileRequest &request, co
         dialog.setDefaultSuffix(defaultSuffix);
         if (!request.suggestedName.isEmpty())
             dialog.selectFile(request.suggestedName);
+        const KeyboardBack back(owner);
         if (dialog.exec() == QDialog::Accepted && !dialog.selectedFiles().isEmpty())
             chosen = dialog.selectedFiles().constFirst();
     }

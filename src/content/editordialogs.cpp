@@ -1,5 +1,6 @@
 #include "content/editordialogs.h"
 
+#include "common/keyboardback.h"
 #include "common/messageboxrequest.h"
 
 #include <QFileDialog>
@@ -71,6 +72,7 @@ QStringList chooseFiles(QWidget *owner, const ModalSeam::FileRequest &request, c
         dialog.setDefaultSuffix(defaultSuffix);
         if (!request.suggestedName.isEmpty())
             dialog.selectFile(request.suggestedName);
+        const KeyboardBack back(owner);
         if (dialog.exec() == QDialog::Accepted)
             chosen = dialog.selectedFiles();
     }

@@ -1,5 +1,6 @@
 #include "content/formtext.h"
 
+#include "common/keyboardback.h"
 #include "common/modalseam.h"
 #include "common/reporter.h"
 #include "common/setup.h"
@@ -723,6 +724,7 @@ QString TFormText::chooseFile(bool save, const QString &title, const QString &fo
     request.suggestedName = suggested;
     if (const std::optional<QString> answer = ModalSeam::answerFile(request))
         return *answer;
+    const KeyboardBack back(this);
     if (save)
         return QFileDialog::getSaveFileName(this, title, folder + QLatin1Char('/') + suggested, filter, nullptr,
                                             QFileDialog::DontConfirmOverwrite);

@@ -12,7 +12,7 @@ QString FoundFile::folderText(bool korean, const QString &base) const
     const QString root = base.isEmpty() ? QString() : QDir::cleanPath(base) + QLatin1Char('/');
     if (!root.isEmpty() && shown.startsWith(root))
         shown = shown.mid(root.size());
-    return korean ? shown + QStringLiteral(" 폴더를 읽을 수 없습니다: ") + systemError(error)
+    return korean ? shown + QStringLiteral(" 폴더를 읽을 수 없습니다: ") + systemError(error, true)
                   : shown + QStringLiteral(" cannot be read: ") + systemError(error);
 }
 

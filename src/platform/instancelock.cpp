@@ -208,7 +208,7 @@ QString InstanceLock::errorString(bool korean) const
         QString why;
         switch (refusal.why) {
         case Why::System:
-            why = systemError(refusal.code);
+            why = systemError(refusal.code, korean);
             break;
         case Why::Link:
             why = korean ? QStringLiteral("링크입니다") : QStringLiteral("is a link");

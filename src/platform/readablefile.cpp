@@ -133,7 +133,7 @@ QString ReadableFile::reasonText(Refusal refusal, Kind kind, int error, bool kor
         return korean ? QStringLiteral("%1바이트보다 큽니다").arg(maxBytes(kind))
                       : QStringLiteral("is larger than %1 bytes").arg(maxBytes(kind));
     case Refusal::Unreadable:
-        return (korean ? QStringLiteral("읽을 수 없습니다: ") : QStringLiteral("cannot be read: ")) + systemError(error);
+        return (korean ? QStringLiteral("읽을 수 없습니다: ") : QStringLiteral("cannot be read: ")) + systemError(error, korean);
     }
     return {};
 }

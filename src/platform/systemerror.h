@@ -8,6 +8,9 @@
 // The system's words for an error number (by default the last call's), as the
 // log and the messages quote them.
 QString systemError(int code = errno);
+// The same in the language in use: the common numbers have Korean words of
+// their own; the others, and every number in English, are the system's words.
+QString systemError(int code, bool korean);
 
 // What a step of a save, a file set's commit or a start-up's completion of
 // one met, as a value: the kind, the file or folder it is about, a second name

@@ -1,6 +1,7 @@
 #include "schedule/schedulegrideditor.h"
 
 #include "common/checklistaccessible.h"
+#include "common/keyboardback.h"
 
 #include "common/setup.h"
 #include "schedule/cellcommit.h"
@@ -44,6 +45,7 @@ QString ScheduleGridEditor::chooseFile(const ModalSeam::FileRequest &request)
 {
     if (const std::optional<QString> answer = ModalSeam::answerFile(request))
         return *answer;
+    const KeyboardBack back(m_dialogOwner);
     return QFileDialog::getOpenFileName(m_dialogOwner, request.title, request.folder, request.filter);
 }
 

@@ -247,7 +247,7 @@ TEST_F(FrameEditorTest, ListsThatCannotBeReadLeaveTheOldListAsItWas)
          QStringLiteral("gone.bmp 파일이 없습니다.")},
         // It may hold the pictures: not "missing", the folder is named.
         {"the pictures' folder cannot be read", "x.ffd\r\n\tData/Image/one.bmp\r\n",
-         QStringLiteral("Data/Image 폴더를 읽을 수 없습니다: ") + systemError(EACCES), EACCES},
+         QStringLiteral("Data/Image 폴더를 읽을 수 없습니다: 권한이 없습니다"), EACCES},
         {"two levels too deep", "x.ffd\r\n\tData/Image/one.bmp\r\n\t\t\tData/Image/one.bmp\r\n",
          QStringLiteral("x.ffd 파일은 프레임 파일이 아닙니다.")},
     };

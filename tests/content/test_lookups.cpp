@@ -313,7 +313,7 @@ TEST_F(LookUpTest, EveryLookUpNamesAnUnreadableFolderAndAnOverSizeFile)
             case Spoil::FolderUnreadable:
                 EXPECT_TRUE(said.contains(folder + (p.korean ? QStringLiteral(" 폴더를 읽을 수 없습니다: ")
                                                              : QStringLiteral(" cannot be read: "))
-                                          + systemError(EACCES)))
+                                          + systemError(EACCES, p.korean)))
                     << said.toStdString();
                 if (p.rowName) {
                     EXPECT_EQ(p.rowName(*this), name);

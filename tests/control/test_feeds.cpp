@@ -2732,8 +2732,11 @@ TEST(FeedsInMultiSignMode, AMissingDeviceIsSaidInEachFeedsLine)
                 h.setup.DataTime = QStringLiteral("20000101000000");
                 ASSERT_TRUE(h.writeFile(h.setup.DataFile, dataFile(20, 45, 12)));
                 DataFileFeed poller(*h.context);
-                poller.GolfTimerTimer();
-                poller.GolfTimerTimer();
+                QSignalSpy polled(&poller, &DataFileFeed::polled);
+                poller.GolfTimerTimer(); // sees it changed, and sends it once it has held still
+                while (polled.isEmpty() && h.time.runNext()) {
+                }
+                ASSERT_EQ(polled.size(), 1);
             } else {
                 ProductionData production(*h.context);
                 ASSERT_EQ(production.SendFormClick(), ProductionData::FileResult::Ok);

@@ -346,7 +346,7 @@ TEST(InstanceLock, NoPlaceTakesTheLockAndEachSaysWhy)
           notAFolder.fileName() + "/.cache: " + QString::fromLocal8Bit(std::strerror(ENOTDIR))}},
         {true,
          {runtime + ": 링크입니다", cache + ": 다른 사용자도 쓸 수 있습니다",
-          notAFolder.fileName() + "/.cache: " + QString::fromLocal8Bit(std::strerror(ENOTDIR))}},
+          notAFolder.fileName() + "/.cache: " + QStringLiteral("폴더가 아닙니다")}},
     };
     for (const Said &s : said)
         EXPECT_EQ(lock.errorString(s.korean).toStdString(), s.parts.join("; ").toStdString()) << s.korean;
