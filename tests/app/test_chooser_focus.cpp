@@ -193,7 +193,7 @@ protected:
             QTest::qWait(50);
         ASSERT_TRUE(keys.windowManagerRuns()) << "no window manager came up";
         // Only a box nobody expects is answered here; the choosers are real.
-        ModalSeam::setMessageAnswerer([this](const MessageBoxRequest &r) {
+        ModalSeam::setMessageAnswerer([](const MessageBoxRequest &r) {
             ADD_FAILURE() << "unexpected box: " << r.text.toStdString();
             return int(MbClosed);
         });
