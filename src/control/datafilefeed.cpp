@@ -28,7 +28,7 @@ DataFileFeed::DataFileFeed(const FeedContext &context, QObject *parent)
     m_watchTimer.setInterval(SettleCheckMs);
     connect(&m_watchTimer, &SourceTimer::timeout, this, [this] {
         watch();
-        if (m_settle)
+        if (m_settleStartedMs)
             settleCheck();
     });
 }
@@ -208,7 +208,7 @@ void DataFileFeed::GolfTimerTimer()
     ++TimerCnt;
     if (TimerCnt < m_ctx.setup.ReceiveGolfTime)
         return;
-    if (m_settle) {
+    if (m_settleStartedMs) {
         // The last poll's change has not held still yet: this poll would find
         // the file changed too, so it joins that settle, which sends the file
         // as it is once it holds still.
@@ -275,7 +275,7 @@ void DataFileFeed::poll()
     // as the count goes: the settle is no part of the polls' pace, so a
     // producer faster than the poll is sent at every poll.
     watch();
-    m_settle = Settle{nowMs()};
+    m_settleStartedMs = nowMs();
     ++m_settleRun;
     TimerCnt = 0;
     m_timerOn = m_ctx.setup.ReceiveAuto;
@@ -284,18 +284,18 @@ void DataFileFeed::poll()
     startWatching();
     // Held still long enough already (a renaming producer's new file, most
     // often): sent now, within this poll's hold of the link.
-    if (nowMs() - m_watch->sinceMs >= SettleMs)
+    if (heldStill())
         sendSettled();
 }
 
 void DataFileFeed::dropSettle()
 {
-    m_settle.reset();
+    m_settleStartedMs.reset();
 }
 
 void DataFileFeed::settleCheck()
 {
-    if (!m_settle)
+    if (!m_settleStartedMs)
         return;
     const QString path = trimRight(m_ctx.setup.DataFile);
     const QFileInfo info(path);
@@ -305,9 +305,8 @@ void DataFileFeed::settleCheck()
         refuseAbsent(path, info);
         return;
     }
-    const qint64 now = nowMs();
-    const bool still = m_watch && now - m_watch->sinceMs >= SettleMs;
-    if (!still && now - m_settle->startedMs < SettleWindowMs)
+    const bool still = heldStill();
+    if (!still && nowMs() - *m_settleStartedMs < SettleWindowMs)
         return; // looked at again at the watch's next tick
     if (!still && !m_unsettled) {
         // It never held still: the next poll sends it as one read finds it,
@@ -320,14 +319,14 @@ void DataFileFeed::settleCheck()
     if (m_ctx.gate.busy())
         return; // another exchange holds the link: the file must still be as it is once it is free
     m_ctx.gate.run([this, self = QPointer<DataFileFeed>(this), run = m_settleRun] {
-        if (self && m_settle && run == m_settleRun)
+        if (self && m_settleStartedMs && run == m_settleRun)
             sendSettled();
     });
 }
 
 void DataFileFeed::sendSettled()
 {
-    const bool settled = m_watch && nowMs() - m_watch->sinceMs >= SettleMs;
+    const bool settled = heldStill();
     m_ctx.reporter.showStatus(QString());
     std::optional<FileStamp> read;
     LoadResult result = LoadResult::Changing;

@@ -93,6 +93,8 @@ private:
     void sendSettled();
     void showChangedWhileRead();
     qint64 nowMs() const { return m_watchTimer.timeSource().nowMs(); }
+    // The file as watched has stayed as it is for SettleMs.
+    bool heldStill() const { return m_watch && nowMs() - m_watch->sinceMs >= SettleMs; }
     // Drops a settle under way; nothing is sent.
     void dropSettle();
     // Reads the data file; read gets the stamp of what was read. A file that
@@ -117,11 +119,8 @@ private:
     };
     std::optional<Watch> m_watch;
     SourceTimer m_watchTimer;
-    // A poll that found the file changed, waiting for it to hold still.
-    struct Settle {
-        qint64 startedMs = 0;
-    };
-    std::optional<Settle> m_settle;
+    // When a poll found the file changed and began to wait for it to hold still.
+    std::optional<qint64> m_settleStartedMs;
     quint64 m_settleRun = 0;    // counts settles, so that a job queued for a dropped one does nothing
     bool m_unsettled = false;   // the last settle found the file never still: the next poll sends it as it is
     std::optional<FileStamp> m_sent; // the file as it was when last sent

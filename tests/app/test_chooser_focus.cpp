@@ -23,6 +23,7 @@
 #include <xcb/xcbext.h>
 
 #include "childcontrol.h"
+#include "schedulerecord.h"
 #include "support/scratchfolder.h"
 #include "support/testfiles.h"
 
@@ -165,18 +166,7 @@ private:
 
 _STSchItem message(int no, int page)
 {
-    _STSchItem item;
-    item.No = quint8(no);
-    item.Send = 1;
-    item.FileType = ftMessage1 + page;
-    item.FileName = QStringLiteral("Message%1").arg(page + 1);
-    item.StartPage = page;
-    item.PartCount = 1;
-    item.PageCount = 1;
-    item.LeftEffect = item.LeftDirect = item.RightEffect = item.RightDirect = 255;
-    item.Speed = 20;
-    item.Time = 2;
-    return item;
+    return scheduleRecord(no, quint8(ftMessage1 + page), QStringLiteral("Message%1").arg(page + 1), page);
 }
 
 class ChooserFocusTest : public ::testing::Test

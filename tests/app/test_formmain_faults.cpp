@@ -7,6 +7,7 @@
 #include "platform/clock.h"
 #include "signlink/formuserset.h"
 #include "signlink/stsignboard.h"
+#include "support/deadport.h"
 
 #include <QCoreApplication>
 #include <QDeadlineTimer>
@@ -45,14 +46,6 @@ QByteArray threeSigns()
         bytes += b.serialize();
     }
     return bytes;
-}
-
-// A port on 127.0.0.1 where nobody listens.
-quint16 deadPort()
-{
-    QTcpServer closed;
-    EXPECT_TRUE(closed.listen(QHostAddress::LocalHost, 0));
-    return closed.serverPort();
 }
 
 class MainWindowFaults : public ::testing::Test
@@ -151,7 +144,7 @@ TEST_F(MainWindowFaults, ConnectedStatusGoesWithTheLink)
     tcp.tcpPort = port;
     ASSERT_EQ(links.ConnectSign(tcp, true), LinkOutcome::Connected);
     EXPECT_TRUE(m.statusText(1).endsWith(connected));
-    tcp.tcpPort = deadPort();
+    tcp.tcpPort = deadLocalPort();
     EXPECT_NE(links.ConnectSign(tcp, true), LinkOutcome::Connected);
     EXPECT_FALSE(m.statusText(1).endsWith(connected)) << m.statusText(1).toStdString();
 
@@ -171,7 +164,7 @@ TEST_F(MainWindowFaults, ConnectedStatusGoesWithTheLink)
 // and the log keeps the address and port.
 TEST_F(MainWindowFaults, StartupLinkFailureWaitsForTheWindowAndIsLogged)
 {
-    const quint16 port = deadPort();
+    const quint16 port = deadLocalPort();
     settings(QStringLiteral("[Main]\r\nComKind=1\r\nIPAddress=127.0.0.1\r\nIPPort=%1\r\n").arg(port).toUtf8());
     start();
     EXPECT_TRUE(asked.isEmpty());

@@ -21,6 +21,7 @@
 
 #include "childcontrol.h"
 #include "mainwindowfixture.h"
+#include "support/deadport.h"
 #include "support/scratchfolder.h"
 #include "support/testfiles.h"
 #include "whilemodal.h"
@@ -51,10 +52,8 @@ TEST(MainWindowSigns, ConnectionTestMarksEachSignAndSendsTheBrightnessFrame)
 
     SimSign answering;
     const quint16 port = answering.listenTcp();
-    QTcpServer closed;
-    ASSERT_TRUE(closed.listen(QHostAddress::LocalHost, 0));
-    const quint16 deadPort = closed.serverPort();
-    closed.close(); // nobody listens there any more
+    const quint16 deadPort = deadLocalPort();
+    ASSERT_NE(deadPort, 0);
 
     QDir().mkpath(exeDir + QStringLiteral("Sys"));
     QFile list(exeDir + QStringLiteral("Sys/two.Ssf"));

@@ -36,24 +36,14 @@
 #include <unistd.h>
 
 #include "childcontrol.h"
+#include "schedulerecord.h"
 #include "whilemodal.h"
 
 namespace {
 
 _STSchItem record(int no, quint8 kind, const QString &name, int startPage)
 {
-    _STSchItem item;
-    item.No = quint8(no);
-    item.Send = 1;
-    item.FileType = kind;
-    item.FileName = name;
-    item.StartPage = startPage;
-    item.PartCount = 1;
-    item.PageCount = 1;
-    item.LeftEffect = item.LeftDirect = item.RightEffect = item.RightDirect = 255;
-    item.Speed = 20;
-    item.Time = 2;
-    return item;
+    return scheduleRecord(no, kind, name, startPage);
 }
 
 class MainWindowTransferTest : public ::testing::Test

@@ -2634,6 +2634,22 @@ TEST(FeedFilesBackup, NamesAndReplaces)
 
 // ------------------------------------------------------------ per-sign outcomes
 
+// A data file that changed since it was last sent, polled once: the poll sees
+// it changed and sends it once it has held still.
+void pollAChangedDataFile(FeedHarness &h)
+{
+    h.setup.DataFile = h.dir.filePath(QStringLiteral("text.dat"));
+    h.setup.ReceiveGolfTime = 1;
+    h.setup.DataTime = QStringLiteral("20000101000000");
+    ASSERT_TRUE(h.writeFile(h.setup.DataFile, dataFile(20, 45, 12)));
+    DataFileFeed poller(*h.context);
+    QSignalSpy polled(&poller, &DataFileFeed::polled);
+    poller.GolfTimerTimer();
+    while (polled.isEmpty() && h.time.runNext()) {
+    }
+    ASSERT_EQ(polled.size(), 1);
+}
+
 // Multi-sign mode: each feed that serves every sign of the list logs one line
 // per sign: taken, refused, silent (no answer), or not reached and why.
 TEST(FeedsInMultiSignMode, EachSignGetsALineOfItsOutcome)
@@ -2678,16 +2694,7 @@ TEST(FeedsInMultiSignMode, EachSignGetsALineOfItsOutcome)
             expected.append(66 - expected.size(), '\0');
             EXPECT_EQ(client.replies().first(), expected);
         } else if (feed == QLatin1String("data file")) {
-            h.setup.DataFile = h.dir.filePath(QStringLiteral("text.dat"));
-            h.setup.ReceiveGolfTime = 1;
-            h.setup.DataTime = QStringLiteral("20000101000000");
-            ASSERT_TRUE(h.writeFile(h.setup.DataFile, dataFile(20, 45, 12)));
-            DataFileFeed poller(*h.context);
-            QSignalSpy polled(&poller, &DataFileFeed::polled);
-            poller.GolfTimerTimer(); // sees it changed, and sends it once it has held still
-            while (polled.isEmpty() && h.time.runNext()) {
-            }
-            ASSERT_EQ(polled.size(), 1);
+            ASSERT_NO_FATAL_FAILURE(pollAChangedDataFile(h));
         } else {
             ProductionData production(*h.context);
             ASSERT_EQ(production.SendFormClick(), ProductionData::FileResult::Ok);
@@ -2727,16 +2734,7 @@ TEST(FeedsInMultiSignMode, AMissingDeviceIsSaidInEachFeedsLine)
                 client.send(DataServerClient::record({"x#2150#0#0#0#"}));
                 ASSERT_TRUE(client.waitForReplies(1));
             } else if (QLatin1String(feed) == QLatin1String("data file")) {
-                h.setup.DataFile = h.dir.filePath(QStringLiteral("text.dat"));
-                h.setup.ReceiveGolfTime = 1;
-                h.setup.DataTime = QStringLiteral("20000101000000");
-                ASSERT_TRUE(h.writeFile(h.setup.DataFile, dataFile(20, 45, 12)));
-                DataFileFeed poller(*h.context);
-                QSignalSpy polled(&poller, &DataFileFeed::polled);
-                poller.GolfTimerTimer(); // sees it changed, and sends it once it has held still
-                while (polled.isEmpty() && h.time.runNext()) {
-                }
-                ASSERT_EQ(polled.size(), 1);
+                ASSERT_NO_FATAL_FAILURE(pollAChangedDataFile(h));
             } else {
                 ProductionData production(*h.context);
                 ASSERT_EQ(production.SendFormClick(), ProductionData::FileResult::Ok);

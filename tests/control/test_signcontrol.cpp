@@ -1,4 +1,5 @@
 #include "controltesthelpers.h"
+#include "support/deadport.h"
 
 #include "control/controlpayloads.h"
 #include "control/controltexts.h"
@@ -375,10 +376,8 @@ TEST_P(Control, RefusalAtEachStepOfEachChainChangesNothing)
 // in use: the box keeps its own text first.
 TEST_P(Control, FailedCommandSaysWhichSignAndWhy)
 {
-    QTcpServer closed;
-    ASSERT_TRUE(closed.listen(QHostAddress::LocalHost, 0));
-    const quint16 deadPort = closed.serverPort();
-    closed.close();
+    const quint16 deadPort = deadLocalPort();
+    ASSERT_NE(deadPort, 0);
     const struct {
         const char *name;
         bool korean;
@@ -424,10 +423,8 @@ TEST_P(Control, FailedCommandSaysWhichSignAndWhy)
 // on the status bar. Nothing reaches the sign.
 TEST_P(Control, UnreachableSignFailsEveryCommandAndSaysWhy)
 {
-    QTcpServer closed;
-    ASSERT_TRUE(closed.listen(QHostAddress::LocalHost, 0));
-    const quint16 deadPort = closed.serverPort();
-    closed.close();
+    const quint16 deadPort = deadLocalPort();
+    ASSERT_NE(deadPort, 0);
     FullListener full;
     ASSERT_NE(full.port(), 0);
     const QString missing = missingDevicePath();
@@ -524,10 +521,8 @@ TEST_P(Control, UnreachableSignFailsEveryCommandAndSaysWhy)
 // language in use and once, for a port that refuses and a missing device.
 TEST_P(Control, SingleSignFailureSaysWhyOnceInTheLanguageInUse)
 {
-    QTcpServer closed;
-    ASSERT_TRUE(closed.listen(QHostAddress::LocalHost, 0));
-    const quint16 deadPort = closed.serverPort();
-    closed.close();
+    const quint16 deadPort = deadLocalPort();
+    ASSERT_NE(deadPort, 0);
     const struct {
         const char *name;
         bool korean;
