@@ -43,6 +43,9 @@ Session::Session(const QString &exeDir, Reporter &reporter)
     // could not be done is logged once the settings say how.
     QList<FileProblem> repaired;
     m_unrepaired = m_folders.completeInterruptedSaves(&repaired);
+    for (const FileProblem &problem : std::as_const(m_unrepaired))
+        if (problem.kind == FileProblem::Kind::NotObeyed)
+            m_refusedJournals << problem;
     m_unrepaired << repaired;
     m_protocol.ComCloseCnt = 0;
     m_protocol.setReporter(&reporter);
@@ -138,6 +141,17 @@ void Session::reportStartupProblems()
         m_reporter.showStatus(m_log.lossText(), 1);
     for (const QString &line : m_folders.notFolders(m_language.isKorean()))
         reportAtStart(line);
+    // A record of a save that this program did not write, or whose files have
+    // changed since, was left alone with the files it names; the log has each.
+    if (!m_refusedJournals.isEmpty()) {
+        QString notice = fileProblemText(m_refusedJournals.constFirst(), m_language);
+        if (m_refusedJournals.size() > 1)
+            notice += m_language.isKorean()
+                          ? QStringLiteral(" (그 밖에 %1개, 로그에 있습니다)").arg(m_refusedJournals.size() - 1)
+                          : QStringLiteral(" (and %1 more, named in the log)").arg(m_refusedJournals.size() - 1);
+        m_reporter.showStatus(notice, 1);
+        m_refusedJournals.clear();
+    }
 }
 
 void Session::reportAtStart(const QString &problem)

@@ -125,6 +125,7 @@ private:
     Reporter &m_reporter;
     QStringList m_fileVersion;
     QList<FileProblem> m_unrepaired; // what the start-up repair did or left alone, for the log
+    QList<FileProblem> m_refusedJournals; // save records the start-up left alone, told once on the status bar
     _STSetup m_setup;
     std::optional<SetupOnDisk> m_setupOnDisk;
     FLanguage m_language;

@@ -27,6 +27,18 @@ QString koreanNotPlain(int refusal)
     }
 }
 
+// The files a completed journal put in and removed, by name.
+QString koreanFilesTouched(const FileProblem &p)
+{
+    QString list;
+    if (!p.replaced.isEmpty())
+        list += QStringLiteral("넣은 파일: ") + p.replaced.join(QStringLiteral(", "));
+    if (!p.removed.isEmpty())
+        list += (list.isEmpty() ? QString() : QStringLiteral("; ")) + QStringLiteral("지운 파일: ")
+                + p.removed.join(QStringLiteral(", "));
+    return list.isEmpty() ? QString() : QStringLiteral(" (") + list + QLatin1Char(')');
+}
+
 QString koreanWhy(const FileProblem &p, const FLanguage &language)
 {
     const QString error = p.code ? systemErrorText(p.code, language) : QString();
@@ -78,9 +90,9 @@ QString koreanWhy(const FileProblem &p, const FLanguage &language)
                               " 마칩니다")
             .arg(inner);
     case Kind::Completed:
-        return QStringLiteral("%1 및 함께 저장한 파일들의 중단된 저장을 마쳤습니다").arg(p.path);
+        return QStringLiteral("%1 및 함께 저장한 파일들의 중단된 저장을 마쳤습니다").arg(p.path) + koreanFilesTouched(p);
     case Kind::PutBack:
-        return QStringLiteral("마치지 못한 저장 전의 %1 파일들로 되돌렸습니다").arg(p.path);
+        return QStringLiteral("마치지 못한 저장 전의 %1 파일들로 되돌렸습니다").arg(p.path) + koreanFilesTouched(p);
     case Kind::NotObeyed:
         return QStringLiteral("따르지 않았습니다: %1. 그것과 옆의 파일들은 그대로 둡니다").arg(innerWhy);
     case Kind::NotCompleted:
@@ -99,6 +111,14 @@ QString koreanWhy(const FileProblem &p, const FLanguage &language)
     case Kind::RemoveNotOurs:
         return QStringLiteral("%1을(를) 지우려 하는데, 그것은 임시 파일이나 백업이 아니고 %2의 일부도 아닙니다")
             .arg(p.path, p.other);
+    case Kind::NotOfTheSet:
+        return QStringLiteral("%1을(를) 가리키는데, 그것은 이 프로그램이 짓는 %2의 파일 이름이 아닙니다").arg(p.path, p.other);
+    case Kind::NotWhatWasSaved:
+        return QStringLiteral("%1은(는) 더 이상 저장이 쓰거나 찾은 그 파일이 아닙니다").arg(p.path);
+    case Kind::Unidentified:
+        return QStringLiteral("%1에 무엇이 들어 있었는지 적혀 있지 않아, 저장이 쓴 그 파일인지 알 수 없습니다").arg(p.path);
+    case Kind::NoWriterHere:
+        return QStringLiteral("이 프로그램은 이 폴더에 %1의 이름을 딴 파일 묶음을 저장하지 않습니다").arg(p.path);
     case Kind::Damaged:
         return QStringLiteral("폴더 밖의 파일을 가리키거나 손상되었습니다");
     case Kind::Link:
@@ -116,7 +136,9 @@ QString koreanWhy(const FileProblem &p, const FLanguage &language)
 // The kinds whose words name their files themselves.
 bool namesItself(Kind kind)
 {
-    return kind == Kind::RenameNotOurs || kind == Kind::RemoveNotOurs || kind == Kind::Damaged
+    return kind == Kind::RenameNotOurs || kind == Kind::RemoveNotOurs || kind == Kind::NotOfTheSet
+           || kind == Kind::NotWhatWasSaved || kind == Kind::Unidentified
+           || kind == Kind::Damaged
            || kind == Kind::NotNamedAfterAFile || kind == Kind::Completed || kind == Kind::PutBack
            || kind == Kind::StaleRemoved;
 }

@@ -1,6 +1,8 @@
 #include "platform/filesetcommit.h"
 
 #include "platform/atomicfile.h"
+#include "platform/fileidentity.h"
+#include "platform/filesetnaming.h"
 #include "platform/filestamp.h"
 #include "platform/foldernames.h"
 #include "platform/foundfile.h"
@@ -21,20 +23,30 @@
 namespace {
 
 // A journal is lines of steps, plain names of files in its own folder, so
-// that a program folder moved after a kill still finds its files:
-//   R<TAB>from<TAB>to   rename from over to, when from is still there
-//   X<TAB>name          remove name, when it is there
+// that a program folder moved after a kill still finds its files, each with
+// what identifies the file the save wrote or found under it (FileIdentity):
+//   R<TAB>from<TAB>to<TAB>from's identity<TAB>what to held before ("-": nothing)
+//                       rename from over to, when from is still there
+//   X<TAB>name<TAB>its identity
+//                       remove name, when it is there
 // Every step can run again with the same outcome, so a start-up killed while
-// it completes a journal completes it at the next start.
+// it completes a journal completes it at the next start. A journal is obeyed
+// only while every file it would replace or remove is still the one the save
+// wrote or found: a FAT card keeps neither inode numbers nor times over a
+// remount, so the identity is the content's.
 struct Journal {
     QString path;
     QByteArray text;
 
-    void rename(const QString &from, const QString &to)
+    void rename(const QString &from, const QString &to, const QByteArray &fromId, const QByteArray &toId)
     {
-        text += "R\t" + QFileInfo(from).fileName().toUtf8() + '\t' + QFileInfo(to).fileName().toUtf8() + '\n';
+        text += "R\t" + QFileInfo(from).fileName().toUtf8() + '\t' + QFileInfo(to).fileName().toUtf8() + '\t' + fromId
+                + '\t' + toId + '\n';
     }
-    void remove(const QString &file) { text += "X\t" + QFileInfo(file).fileName().toUtf8() + '\n'; }
+    void remove(const QString &file, const QByteArray &id)
+    {
+        text += "X\t" + QFileInfo(file).fileName().toUtf8() + '\t' + id + '\n';
+    }
 };
 
 // Anything under the name, a link to nothing included.
@@ -58,13 +70,6 @@ QString setNameOf(const QString &journalPath)
     return journalPath.chopped(qsizetype(qstrlen(CommitJournalMarker)));
 }
 
-// A set's base name: what its parts share (t for t.lag, t.lag2 and t.rbc).
-QString baseNameOf(const QString &name)
-{
-    const qsizetype dot = name.lastIndexOf(QLatin1Char('.'));
-    return dot > 0 ? name.left(dot) : name;
-}
-
 bool isBackupName(const QString &name)
 {
     return name.endsWith(QLatin1String(SaveFileMarker) + QStringLiteral("backup"));
@@ -76,7 +81,8 @@ bool isBackupName(const QString &name)
 // failure, or nothing when every step is done; a journal whose steps are done
 // but which cannot be removed itself is told in *journalLeft.
 std::optional<FileProblem> runJournal(const QString &journalPath, const QList<CommitStep> &steps,
-                                      FileProblem *journalLeft = nullptr)
+                                      FileProblem *journalLeft = nullptr, QStringList *replaced = nullptr,
+                                      QStringList *removed = nullptr)
 {
     const QDir dir = QFileInfo(journalPath).absoluteDir();
     std::optional<FileProblem> first;
@@ -124,6 +130,8 @@ std::optional<FileProblem> runJournal(const QString &journalPath, const QList<Co
         }
         if (renameIntoPlace(from, dir.filePath(step.to), nullptr, Durability::Kill)) {
             renamed = true;
+            if (replaced)
+                *replaced << step.to;
         } else {
             const int code = errno;
             failed(Kind::Error, dir.filePath(step.to), code);
@@ -138,9 +146,14 @@ std::optional<FileProblem> runJournal(const QString &journalPath, const QList<Co
     if (first)
         return first;
     for (const CommitStep &step : steps) {
-        if (step.kind == CommitStep::Remove && !removeFile(dir.filePath(step.to))) {
+        if (step.kind != CommitStep::Remove)
+            continue;
+        const bool there = entryExists(dir.filePath(step.to));
+        if (!removeFile(dir.filePath(step.to))) {
             const int code = errno;
             failed(Kind::Error, dir.filePath(step.to), code);
+        } else if (there && removed) {
+            *removed << step.to;
         }
     }
     if (first)
@@ -158,14 +171,18 @@ QList<CommitStep> stepsOf(const Journal &journal)
 // What running a journal did to its set, for the log. One that renames a
 // backup back, or takes a temporary file away, puts the old files back; the
 // others put the new ones in.
-FileProblem whatItDid(const QString &journalPath, const QList<CommitStep> &steps)
+FileProblem whatItDid(const QString &journalPath, const QList<CommitStep> &steps, const QStringList &replaced,
+                      const QStringList &removed)
 {
     const bool back = std::any_of(steps.begin(), steps.end(), [](const CommitStep &step) {
         return step.kind == CommitStep::Rename
                    ? isBackupName(step.from)
                    : !saveFileOwner(step.to).isEmpty() && !isBackupName(step.to);
     });
-    return FileProblem(back ? Kind::PutBack : Kind::Completed, setNameOf(journalPath));
+    FileProblem did(back ? Kind::PutBack : Kind::Completed, setNameOf(journalPath));
+    did.replaced = replaced;
+    did.removed = removed;
+    return did;
 }
 
 // What became of a journal found on the disk.
@@ -180,7 +197,60 @@ struct Obeyed {
     FileProblem journalLeft; // Done, but the journal could not be removed
 };
 
-Obeyed obeyJournal(const QString &path)
+// Whether every file the journal would replace or remove is still the one the
+// save wrote or found: a temporary file or backup holds what the journal says,
+// a file a rename replaces holds what it held before the save or what the
+// rename puts in. Checked before any step. A file that cannot be read is no
+// refusal: the journal stays for the next start.
+struct IdentityCheck {
+    FileProblem refusal; // a file is not what the journal says
+    FileProblem failure; // a file could not be read
+};
+
+IdentityCheck checkIdentities(const QString &journalPath, const QList<CommitStep> &steps)
+{
+    const QDir dir = QFileInfo(journalPath).absoluteDir();
+    IdentityCheck check;
+    auto identityOf = [&](const QString &name) -> std::optional<QByteArray> {
+        std::optional<QByteArray> id = FileIdentity::ofFile(dir.filePath(name));
+        if (!id && check.failure.isNone())
+            check.failure = FileProblem(Kind::Error, dir.filePath(name), errno);
+        return id;
+    };
+    for (const CommitStep &step : steps) {
+        if (step.kind == CommitStep::Rename) {
+            const std::optional<QByteArray> from = identityOf(step.from);
+            if (!from)
+                return check;
+            if (*from == FileIdentity::Nothing)
+                continue;
+            // A temporary file the save wrote is a plain file; a backup is
+            // what stood under the name, a link too.
+            if (*from != step.fromId || (!isBackupName(step.from) && !FileIdentity::isRegularFile(*from))) {
+                check.refusal = FileProblem(Kind::NotWhatWasSaved, dir.filePath(step.from));
+                return check;
+            }
+            const std::optional<QByteArray> to = identityOf(step.to);
+            if (!to)
+                return check;
+            if (*to != FileIdentity::Nothing && *to != step.toId && *to != step.fromId) {
+                check.refusal = FileProblem(Kind::NotWhatWasSaved, dir.filePath(step.to));
+                return check;
+            }
+        } else {
+            const std::optional<QByteArray> there = identityOf(step.to);
+            if (!there)
+                return check;
+            if (*there != FileIdentity::Nothing && *there != step.toId) {
+                check.refusal = FileProblem(Kind::NotWhatWasSaved, dir.filePath(step.to));
+                return check;
+            }
+        }
+    }
+    return check;
+}
+
+Obeyed obeyJournal(const QString &path, const QList<FileSetNaming::Writer> &writers)
 {
     Obeyed result;
     auto refuse = [&](const FileProblem &why) {
@@ -218,15 +288,25 @@ Obeyed obeyJournal(const QString &path)
     const std::optional<QList<CommitStep>> steps = readCommitJournal(text);
     if (!steps)
         return refuse(FileProblem(Kind::Damaged, path));
-    const FileProblem notOurs = journalNotOurs(QFileInfo(path).fileName(), *steps);
+    const FileProblem notOurs = journalNotOurs(QFileInfo(path).fileName(), *steps, writers);
     if (!notOurs.isNone())
         return refuse(notOurs);
-    if (std::optional<FileProblem> failed = runJournal(path, *steps, &result.journalLeft)) {
+    const IdentityCheck identities = checkIdentities(path, *steps);
+    if (!identities.refusal.isNone())
+        return refuse(identities.refusal);
+    if (!identities.failure.isNone()) {
+        result.outcome = Obeyed::Failed;
+        result.failure = identities.failure;
+        return result;
+    }
+    QStringList replaced;
+    QStringList removed;
+    if (std::optional<FileProblem> failed = runJournal(path, *steps, &result.journalLeft, &replaced, &removed)) {
         result.outcome = Obeyed::Failed;
         result.failure = *failed;
         return result;
     }
-    result.done = whatItDid(path, *steps);
+    result.done = whatItDid(path, *steps, replaced, removed);
     return result;
 }
 
@@ -235,31 +315,43 @@ Obeyed obeyJournal(const QString &path)
 // old files cannot all be put back, the journal and the backups stay, and the
 // next save or start puts them back; *log hears of it, and the result is
 // false: the set stays part old, part new until then.
-bool rollBack(const QString &journalPath, const QList<FileContent> &files, const QStringList &temps,
-              const QStringList &backups, qsizetype renamed, QList<FileProblem> *log)
+// What a commit put on the disk before its journal: for each file of the set
+// its temporary file and, where the file was there, its backup, with what
+// identifies the new and the old content.
+struct Staged {
+    QStringList temps;
+    QStringList backups; // empty where the target did not exist
+    QList<QByteArray> newIds;
+    QList<QByteArray> oldIds; // FileIdentity::Nothing where the target did not exist
+};
+
+bool rollBack(const QString &journalPath, const QList<FileContent> &files, const Staged &staged, qsizetype renamed,
+              QList<FileProblem> *log)
 {
+    const QStringList &temps = staged.temps;
+    const QStringList &backups = staged.backups;
     Journal back{journalPath, {}};
     for (qsizetype j = 0; j < renamed; ++j) {
         if (!backups[j].isEmpty()) {
-            back.rename(backups[j], files[j].path);
+            back.rename(backups[j], files[j].path, staged.oldIds[j], staged.newIds[j]);
         } else if (renameIntoPlace(files[j].path, temps[j], nullptr, Durability::Kill)) {
             // A file new to the folder first goes back under its temporary
             // name (the journal still puts it in after a kill), so that the
             // journal turned round removes only names of the program's own.
-            back.remove(temps[j]);
+            back.remove(temps[j], staged.newIds[j]);
         } else {
             // It could not go back under its temporary name: it goes under
             // its own, and the journal keeps the rename that put it in, which
             // shows the start that completes it that the file is one this
             // save wrote.
-            back.rename(temps[j], files[j].path);
-            back.remove(files[j].path);
+            back.rename(temps[j], files[j].path, staged.newIds[j], staged.oldIds[j]);
+            back.remove(files[j].path, staged.newIds[j]);
         }
     }
     for (qsizetype j = renamed; j < files.size(); ++j) {
-        back.remove(temps[j]);
+        back.remove(temps[j], staged.newIds[j]);
         if (!backups[j].isEmpty())
-            back.remove(backups[j]);
+            back.remove(backups[j], staged.oldIds[j]);
     }
     auto tell = [&](const FileProblem &what) {
         if (log)
@@ -291,52 +383,119 @@ bool rollBack(const QString &journalPath, const QList<FileContent> &files, const
 
 std::optional<QList<CommitStep>> readCommitJournal(const QByteArray &text)
 {
+    // An identity is letters, digits and '-' (FileIdentity); a journal
+    // without them (an older program's) reads, and is refused as unchecked.
+    auto isIdentity = [](const QByteArray &field) {
+        return !field.isEmpty() && std::all_of(field.begin(), field.end(), [](char c) {
+            return (c >= '0' && c <= '9') || (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || c == '-';
+        });
+    };
     QList<CommitStep> steps;
     const QList<QByteArray> lines = text.split('\n');
     for (const QByteArray &line : lines) {
         if (line.isEmpty())
             continue;
         const QList<QByteArray> fields = line.split('\t');
-        QStringList names;
-        for (qsizetype i = 1; i < fields.size(); ++i)
-            names << QString::fromUtf8(fields[i]);
-        for (const QString &name : std::as_const(names))
+        const bool rename = fields[0] == "R";
+        const qsizetype names = rename ? 2 : 1;
+        if ((!rename && fields[0] != "X") || (fields.size() != 1 + names && fields.size() != 1 + 2 * names))
+            return std::nullopt;
+        CommitStep step{rename ? CommitStep::Rename : CommitStep::Remove, {}, {}, {}, {}};
+        QStringList plain;
+        for (qsizetype i = 1; i <= names; ++i) {
+            const QString name = QString::fromUtf8(fields[i]);
             if (!isPlainName(name))
                 return std::nullopt;
-        if (fields[0] == "R" && names.size() == 2)
-            steps.push_back({CommitStep::Rename, names[0], names[1]});
-        else if (fields[0] == "X" && names.size() == 1)
-            steps.push_back({CommitStep::Remove, QString(), names[0]});
-        else
-            return std::nullopt;
+            plain << name;
+        }
+        for (qsizetype i = 1 + names; i < fields.size(); ++i)
+            if (!isIdentity(fields[i]))
+                return std::nullopt;
+        if (rename) {
+            step.from = plain[0];
+            step.to = plain[1];
+            if (fields.size() == 5) {
+                step.fromId = fields[3];
+                step.toId = fields[4];
+            }
+        } else {
+            step.to = plain[0];
+            if (fields.size() == 3)
+                step.toId = fields[2];
+        }
+        steps.push_back(step);
     }
     return steps;
 }
 
-QString notAJournalOfOurs(const QString &journalName, const QList<CommitStep> &steps)
+QString notAJournalOfOurs(const QString &journalName, const QList<CommitStep> &steps,
+                          const QList<FileSetNaming::Writer> &writers)
 {
-    const FileProblem why = journalNotOurs(journalName, steps);
+    const FileProblem why = journalNotOurs(journalName, steps, writers);
     return why.isNone() ? QString() : why.why();
 }
 
-FileProblem journalNotOurs(const QString &journalName, const QList<CommitStep> &steps)
+namespace {
+
+// Why the steps are none the writer's save of the set could have written.
+FileProblem notTheWritersJournal(FileSetNaming::Writer writer, const QString &set, const QList<CommitStep> &steps)
 {
-    const QString marker = QLatin1String(CommitJournalMarker);
-    const QString set = journalName.endsWith(marker) ? journalName.chopped(marker.size()) : QString();
-    if (set.isEmpty())
-        return FileProblem(Kind::NotNamedAfterAFile, journalName);
     // The files the commit wrote: each is put in from a temporary file of its own.
     QStringList written;
     for (const CommitStep &step : steps)
         if (step.kind == CommitStep::Rename && !isBackupName(step.from))
             written << step.to;
     for (const CommitStep &step : steps) {
-        if (step.kind == CommitStep::Rename && saveFileOwner(step.from) != step.to)
-            return FileProblem(Kind::RenameNotOurs, step.from, 0, step.to);
-        if (step.kind == CommitStep::Remove && saveFileOwner(step.to).isEmpty() && !written.contains(step.to)
-            && baseNameOf(step.to).compare(baseNameOf(set), Qt::CaseInsensitive) != 0)
+        if (step.kind == CommitStep::Rename) {
+            if (saveFileOwner(step.from) != step.to)
+                return FileProblem(Kind::RenameNotOurs, step.from, 0, step.to);
+            if (!FileSetNaming::isMember(writer, set, step.to))
+                return FileProblem(Kind::NotOfTheSet, step.to, 0, set);
+            continue;
+        }
+        const QString owner = saveFileOwner(step.to);
+        if (!owner.isEmpty()) {
+            if (!FileSetNaming::isMember(writer, set, owner))
+                return FileProblem(Kind::NotOfTheSet, step.to, 0, set);
+        } else if ((!written.contains(step.to) && !FileSetNaming::mayLeave(writer, set, step.to))
+                   || (!step.toId.isEmpty() && !FileIdentity::isFileOrLink(step.toId))) {
+            // A file of the set goes only as the file or link the save wrote
+            // or found; a folder, FIFO or device never was one.
             return FileProblem(Kind::RemoveNotOurs, step.to, 0, set);
+        }
     }
+    return {};
+}
+
+} // namespace
+
+FileProblem journalNotOurs(const QString &journalName, const QList<CommitStep> &steps,
+                           const QList<FileSetNaming::Writer> &writers)
+{
+    const QString marker = QLatin1String(CommitJournalMarker);
+    const QString set = journalName.endsWith(marker) ? journalName.chopped(marker.size()) : QString();
+    if (set.isEmpty())
+        return FileProblem(Kind::NotNamedAfterAFile, journalName);
+    // The sign data's journal is told by its name; a text's by its steps.
+    FileProblem first;
+    for (const FileSetNaming::Writer writer : writers) {
+        const FileProblem why = notTheWritersJournal(writer, set, steps);
+        if (why.isNone()) {
+            first = {};
+            break;
+        }
+        if (first.isNone() || (writer == FileSetNaming::Writer::SignData && FileSetNaming::isMember(writer, set, set)))
+            first = why;
+    }
+    if (writers.isEmpty())
+        first = FileProblem(Kind::NoWriterHere, set);
+    if (!first.isNone())
+        return first;
+    // Without what identifies each file, nothing shows that the files it
+    // names are still the ones the save wrote.
+    for (const CommitStep &step : steps)
+        if (step.toId.isEmpty() || (step.kind == CommitStep::Rename && step.fromId.isEmpty()))
+            return FileProblem(Kind::Unidentified, step.kind == CommitStep::Rename ? step.from : step.to);
     return {};
 }
 
@@ -410,7 +569,13 @@ CommitResult commitFileSet(const QList<FileContent> &given, const QStringList &l
             const bool written = std::any_of(files.begin(), files.end(), [&](const FileContent &f) {
                 return f.path.compare(path, Qt::CaseInsensitive) == 0;
             });
-            if (!written && !going.contains(path))
+            // A part the set leaves is a file the program wrote (or a link
+            // under its name); a folder, FIFO or device there never was one
+            // and stays as it is.
+            struct stat st;
+            const bool fileOrLink = ::lstat(QFile::encodeName(path).constData(), &st) == 0
+                                    && (S_ISREG(st.st_mode) || S_ISLNK(st.st_mode));
+            if (!written && fileOrLink && !going.contains(path))
                 going << path;
         }
     }
@@ -428,19 +593,39 @@ CommitResult commitFileSet(const QList<FileContent> &given, const QStringList &l
             return fail(FileProblem(Kind::BadName, path));
     }
     // A start obeys a journal only where it could have been this program's:
-    // a file that leaves the set is a part of it, by its name.
-    for (const QString &g : std::as_const(going))
-        if (baseNameOf(QFileInfo(g).fileName()).compare(baseNameOf(QFileInfo(files.first().path).fileName()),
-                                                        Qt::CaseInsensitive)
-            != 0)
-            return fail(FileProblem(Kind::NotAPart, g, 0, files.first().path));
+    // the set's files are named as one writer of the program names them, and
+    // a file leaves the set only where that writer takes such a file away.
+    const QString head = QFileInfo(files.first().path).fileName();
+    std::optional<FileSetNaming::Writer> writer;
+    FileProblem unnamed;
+    for (const FileSetNaming::Writer w : FileSetNaming::all()) {
+        const auto notMember = std::find_if(files.begin(), files.end(), [&](const FileContent &f) {
+            return !FileSetNaming::isMember(w, head, QFileInfo(f.path).fileName());
+        });
+        if (notMember != files.end()) {
+            if (unnamed.isNone())
+                unnamed = FileProblem(Kind::NotOfTheSet, notMember->path, 0, files.first().path);
+            continue;
+        }
+        const auto notLeaving = std::find_if(going.begin(), going.end(), [&](const QString &g) {
+            return !FileSetNaming::mayLeave(w, head, QFileInfo(g).fileName());
+        });
+        if (notLeaving != going.end()) {
+            unnamed = FileProblem(Kind::NotAPart, *notLeaving, 0, files.first().path);
+            continue;
+        }
+        writer = w;
+        break;
+    }
+    if (!writer)
+        return fail(unnamed);
 
     // A journal under the set's name: an earlier save of the set that could
     // not remove an old file, or one a start-up could not complete. One of
     // ours is completed first; anything else there is in the way and stays.
     const QString journalPath = files.first().path + QLatin1String(CommitJournalMarker);
     if (entryExists(journalPath)) {
-        const Obeyed earlier = obeyJournal(journalPath);
+        const Obeyed earlier = obeyJournal(journalPath, {*writer});
         if (earlier.outcome == Obeyed::Refused) {
             result.inTheWay = true;
             fail(FileProblem(Kind::JournalInTheWay, journalPath).withCause(earlier.failure));
@@ -457,8 +642,9 @@ CommitResult commitFileSet(const QList<FileContent> &given, const QStringList &l
     }
 
     const QString marker = QLatin1String(SaveFileMarker);
-    QStringList temps;
-    QStringList backups; // empty where the target did not exist
+    Staged staged;
+    QStringList &temps = staged.temps;
+    QStringList &backups = staged.backups;
     auto dropAll = [&] {
         for (const QString &t : std::as_const(temps))
             removeFile(t);
@@ -475,11 +661,13 @@ CommitResult commitFileSet(const QList<FileContent> &given, const QStringList &l
             return fail(FileProblem(Kind::Error, f.path, code));
         }
         temps << temp;
+        staged.newIds << FileIdentity::ofBytes(f.bytes);
     }
 
     // The current files keep a second name, so that a failed rename can put them back.
     for (const FileContent &f : std::as_const(files)) {
         QString backup;
+        QByteArray old = FileIdentity::Nothing;
         if (entryExists(f.path)) {
             backup = f.path + marker + QStringLiteral("backup");
             // The start-up removed every backup no journal needs: one here now
@@ -494,8 +682,29 @@ CommitResult commitFileSet(const QList<FileContent> &given, const QStringList &l
                 dropAll();
                 return fail(FileProblem(Kind::BackupNotMade, f.path, code, backup));
             }
+            backups << backup;
+            // What the backup holds is what the file held: the journal keeps it.
+            const std::optional<QByteArray> held = FileIdentity::ofFile(backup);
+            if (!held) {
+                const int code = errno;
+                dropAll();
+                return fail(FileProblem(Kind::BackupNotMade, f.path, code, backup));
+            }
+            old = *held;
+        } else {
+            backups << backup;
         }
-        backups << backup;
+        staged.oldIds << old;
+    }
+    QList<QByteArray> goingIds;
+    for (const QString &g : std::as_const(going)) {
+        const std::optional<QByteArray> id = FileIdentity::ofFile(g);
+        if (!id) {
+            const int code = errno;
+            dropAll();
+            return fail(FileProblem(Kind::Error, g, code));
+        }
+        goingIds << *id;
     }
     auto folderFailed = [&] { fail(FileProblem(Kind::FolderNotFlushed, folder, errno)); };
     if (!syncFolder(folder)) {
@@ -507,12 +716,12 @@ CommitResult commitFileSet(const QList<FileContent> &given, const QStringList &l
     // The decision: from here on the new set goes in, now or at the next start.
     Journal forward{journalPath, {}};
     for (qsizetype i = 0; i < files.size(); ++i)
-        forward.rename(temps[i], files[i].path);
-    for (const QString &g : std::as_const(going))
-        forward.remove(g);
-    for (const QString &b : std::as_const(backups))
-        if (!b.isEmpty())
-            forward.remove(b);
+        forward.rename(temps[i], files[i].path, staged.newIds[i], staged.oldIds[i]);
+    for (qsizetype i = 0; i < going.size(); ++i)
+        forward.remove(going[i], goingIds[i]);
+    for (qsizetype i = 0; i < backups.size(); ++i)
+        if (!backups[i].isEmpty())
+            forward.remove(backups[i], staged.oldIds[i]);
     QString journalTemp;
     if (!writeTemporaryBeside(forward.path, forward.text, &journalTemp)
         || !renameIntoPlace(journalTemp, forward.path, nullptr, Durability::Kill)) {
@@ -525,7 +734,7 @@ CommitResult commitFileSet(const QList<FileContent> &given, const QStringList &l
     // A decision that may not outlast a power cut is taken back.
     if (!syncFolder(folder)) {
         folderFailed();
-        result.unsettled = !rollBack(forward.path, files, temps, backups, 0, &result.log);
+        result.unsettled = !rollBack(forward.path, files, staged, 0, &result.log);
         return result;
     }
 
@@ -536,12 +745,12 @@ CommitResult commitFileSet(const QList<FileContent> &given, const QStringList &l
             continue;
         // The set cannot go in: the journal turns round and puts the old files back.
         fail(FileProblem(Kind::Error, files[i].path, errno));
-        result.unsettled = !rollBack(forward.path, files, temps, backups, i, &result.log);
+        result.unsettled = !rollBack(forward.path, files, staged, i, &result.log);
         return result;
     }
     if (!syncFolder(folder)) {
         folderFailed();
-        result.unsettled = !rollBack(forward.path, files, temps, backups, files.size(), &result.log);
+        result.unsettled = !rollBack(forward.path, files, staged, files.size(), &result.log);
         return result;
     }
     // The new files are in and are the saved set, whatever follows; an old
@@ -559,11 +768,12 @@ CommitResult commitFileSet(const QList<FileContent> &given, const QStringList &l
     return result;
 }
 
-int completeInterruptedCommits(const QString &folder, QStringList *problems, QStringList *done)
+int completeInterruptedCommits(const QString &folder, QStringList *problems, QStringList *done,
+                               const QList<FileSetNaming::Writer> &writers)
 {
     QList<FileProblem> notDone;
     QList<FileProblem> did;
-    const int completed = completeInterruptedCommits(folder, &notDone, &did);
+    const int completed = completeInterruptedCommits(folder, &notDone, &did, writers);
     for (const FileProblem &p : std::as_const(notDone))
         if (problems)
             *problems << p.text();
@@ -573,7 +783,8 @@ int completeInterruptedCommits(const QString &folder, QStringList *problems, QSt
     return completed;
 }
 
-int completeInterruptedCommits(const QString &folder, QList<FileProblem> *problems, QList<FileProblem> *done)
+int completeInterruptedCommits(const QString &folder, QList<FileProblem> *problems, QList<FileProblem> *done,
+                               const QList<FileSetNaming::Writer> &writers)
 {
     const QDir dir(folder);
     const QString marker = QLatin1String(CommitJournalMarker);
@@ -590,7 +801,14 @@ int completeInterruptedCommits(const QString &folder, QList<FileProblem> *proble
         if (!name.endsWith(marker))
             continue;
         const QString path = dir.filePath(name);
-        const Obeyed obeyed = obeyJournal(path);
+        // A start-up obeys only a journal named as one of the folder's
+        // writers names its sets; another waits for its set's next save.
+        const QString set = name.chopped(marker.size());
+        QList<FileSetNaming::Writer> usual;
+        for (const FileSetNaming::Writer writer : writers)
+            if (FileSetNaming::isUsualHead(writer, set))
+                usual << writer;
+        const Obeyed obeyed = obeyJournal(path, usual);
         if (!obeyed.journalLeft.isNone() && problems)
             *problems << obeyed.journalLeft;
         switch (obeyed.outcome) {

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "platform/atomicfile.h"
+#include "platform/filesetnaming.h"
 #include "platform/systemerror.h"
 
 #include <QByteArray>
@@ -57,7 +58,9 @@ struct CommitResult {
     QString message() const;
 };
 
-// Writes the set. A failure leaves the old files as they were and takes the
+// Writes the set. Its files are named as one of the program's writers names
+// a set (FileSetNaming), the first file first; the journal is named after it.
+// A failure leaves the old files as they were and takes the
 // new files of the set away. The files of a set share one folder. A file there
 // whose name differs only in letter case (TXT.RBC for txt.rbc) is the set's
 // file: it is written over under its own name. The files named in leaving
@@ -72,31 +75,43 @@ CommitResult commitFileSet(const QList<FileContent> &files, const QStringList &l
 // Completes the commits a kill interrupted in a folder (journals found there),
 // or finishes putting back the old files where that is what they list. Only
 // call it while no save can be running. Returns how many were completed. A
-// journal this program could not have written is not obeyed, and one whose
-// steps fail is kept for the next start, with the files it needs; each is
-// described in *problems. *done gets a line for each journal completed or
-// rolled back, naming its set.
-int completeInterruptedCommits(const QString &folder, QList<FileProblem> *problems, QList<FileProblem> *done = nullptr);
+// journal is obeyed only where one of the writers that save sets in the
+// folder could have written it and every file it would replace or remove is
+// still the one the save wrote or found; any other is left as it is, the
+// files it names too. One whose steps fail is kept for the next start, with
+// the files it needs. Each is described in *problems. *done gets a line for
+// each journal completed or rolled back, naming its set and every file it
+// replaced or removed.
+int completeInterruptedCommits(const QString &folder, QList<FileProblem> *problems, QList<FileProblem> *done = nullptr,
+                               const QList<FileSetNaming::Writer> &writers = FileSetNaming::all());
 // The same, told in English.
-int completeInterruptedCommits(const QString &folder, QStringList *problems = nullptr, QStringList *done = nullptr);
+int completeInterruptedCommits(const QString &folder, QStringList *problems = nullptr, QStringList *done = nullptr,
+                               const QList<FileSetNaming::Writer> &writers = FileSetNaming::all());
 
-// One step of a journal: a rename (from over to) or a removal (to).
+// One step of a journal: a rename (from over to) or a removal (to), with what
+// identifies the files (FileIdentity): a rename's from, and what to held
+// before it; a removal's file. Empty where the journal does not say.
 struct CommitStep {
     enum Kind { Rename, Remove } kind;
     QString from; // a rename's file
     QString to;
+    QByteArray fromId;
+    QByteArray toId;
 };
 // The steps of a journal's text; nothing when any line is no step or names
 // anything but a plain file name (no folder part, not empty, not "." or "..").
 std::optional<QList<CommitStep>> readCommitJournal(const QByteArray &text);
 
-// Why a journal under this name with these steps is none this program could
-// have written; empty when it could. The program names a journal after the
-// first file of its set (NAME.lumor-commit); each rename puts one of its
-// temporary files or backups under the name it was made for, and each removal
-// names such a file, a part of the set (a file with the set's base name:
-// NAME.lag2 for NAME.lag) or a file the journal puts in from a temporary file
-// (a file new to the folder that a roll-back takes away again).
-FileProblem journalNotOurs(const QString &journalName, const QList<CommitStep> &steps);
+// Why a journal under this name with these steps is none that one of the
+// writers could have written; empty when it could. The program names a
+// journal after the first file of its set (NAME.lumor-commit); each rename
+// puts one of its temporary files or backups under the file of the set it was
+// made for, and each removal names such a file, a part the writer takes out
+// of a set (NAME.lag2 of a text) or a file the journal puts in from a
+// temporary file (a file new to the folder that a roll-back takes away
+// again). Every step says what identifies its files.
+FileProblem journalNotOurs(const QString &journalName, const QList<CommitStep> &steps,
+                           const QList<FileSetNaming::Writer> &writers = FileSetNaming::all());
 // The same, in English words.
-QString notAJournalOfOurs(const QString &journalName, const QList<CommitStep> &steps);
+QString notAJournalOfOurs(const QString &journalName, const QList<CommitStep> &steps,
+                          const QList<FileSetNaming::Writer> &writers = FileSetNaming::all());

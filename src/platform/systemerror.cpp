@@ -61,6 +61,15 @@ QString systemError(int code, bool korean)
 QString FileProblem::why() const
 {
     using K = Kind;
+    auto filesItTouched = [this] {
+        QString list;
+        if (!replaced.isEmpty())
+            list += QStringLiteral("put in: ") + replaced.join(QStringLiteral(", "));
+        if (!removed.isEmpty())
+            list += (list.isEmpty() ? QString() : QStringLiteral("; ")) + QStringLiteral("removed: ")
+                    + removed.join(QStringLiteral(", "));
+        return list.isEmpty() ? QString() : QStringLiteral(" (") + list + QLatin1Char(')');
+    };
     const QString error = code ? systemError(code) : QString();
     const QString inner = cause ? cause->text() : QString();
     switch (kind) {
@@ -113,10 +122,12 @@ QString FileProblem::why() const
                               " the set or the next start completes it")
             .arg(inner);
     case K::Completed:
-        return QStringLiteral("completed an interrupted save of %1 and the files saved with it").arg(path);
+        return QStringLiteral("completed an interrupted save of %1 and the files saved with it").arg(path)
+               + filesItTouched();
     case K::PutBack:
         return QStringLiteral("put back the files of %1 as they were before a save that could not be completed")
-            .arg(path);
+                   .arg(path)
+               + filesItTouched();
     case K::NotObeyed:
         return QStringLiteral("not obeyed: %1; it and the files beside it are left as they are")
             .arg(cause ? cause->why() : QString());
@@ -137,6 +148,16 @@ QString FileProblem::why() const
     case K::RemoveNotOurs:
         return QStringLiteral("it would remove %1, which is no temporary file or backup and no part of %2")
             .arg(path, other);
+    case K::NotOfTheSet:
+        return QStringLiteral("it names %1, which is no file of the set of %2 as this program names them")
+            .arg(path, other);
+    case K::NotWhatWasSaved:
+        return QStringLiteral("%1 is no longer the file the save wrote or found there").arg(path);
+    case K::Unidentified:
+        return QStringLiteral("it does not say what %1 held, so nothing shows it is still the file the save wrote")
+            .arg(path);
+    case K::NoWriterHere:
+        return QStringLiteral("this program saves no set of files named after %1 in this folder").arg(path);
     case K::Damaged:
         return QStringLiteral("it names files outside its folder or is damaged");
     case K::Link:
@@ -153,7 +174,9 @@ QString FileProblem::why() const
 QString FileProblem::text() const
 {
     // A journal's verdict names its steps' files in its own words.
-    if (kind == Kind::RenameNotOurs || kind == Kind::RemoveNotOurs || kind == Kind::Damaged
+    if (kind == Kind::RenameNotOurs || kind == Kind::RemoveNotOurs || kind == Kind::NotOfTheSet
+        || kind == Kind::NotWhatWasSaved || kind == Kind::Unidentified
+        || kind == Kind::Damaged
         || kind == Kind::NotNamedAfterAFile || kind == Kind::Completed || kind == Kind::PutBack
         || kind == Kind::StaleRemoved)
         return why();

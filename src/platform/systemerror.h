@@ -1,6 +1,7 @@
 #pragma once
 
 #include <QString>
+#include <QStringList>
 
 #include <cerrno>
 #include <memory>
@@ -50,6 +51,10 @@ struct FileProblem {
         NotNamedAfterAFile, // path: the journal's name
         RenameNotOurs,      // path over other: no temporary file or backup of other
         RemoveNotOurs,      // path: no temporary file or backup, no part of other
+        NotOfTheSet,        // path: no file of the set of other, as the program names a set's files
+        NotWhatWasSaved,    // path: no longer the file the save wrote or found there
+        Unidentified,       // path: the journal does not say what identifies it (an older program's journal)
+        NoWriterHere,       // path: a journal in a folder where the program saves no set
         Damaged,            // path: names files outside its folder, or is damaged
         Link,               // path: a link (other: why what it points to is refused, code: the ReadableFile refusal)
         LinkToNothing,      // path: a link to nothing
@@ -60,6 +65,10 @@ struct FileProblem {
     QString other;
     int code = 0;
     std::shared_ptr<const FileProblem> cause;
+    // Completed, PutBack: the files the journal put in (replacing what was
+    // there) and the files it removed, by name.
+    QStringList replaced;
+    QStringList removed;
 
     FileProblem() = default;
     FileProblem(Kind k, QString p, int c = 0, QString o = {}) : kind(k), path(std::move(p)), other(std::move(o)), code(c) {}

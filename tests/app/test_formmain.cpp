@@ -2,6 +2,7 @@
 #include "common/modalseam.h"
 #include "signlink/formcomport.h"
 #include "platform/clock.h"
+#include "platform/fileidentity.h"
 #include "schedule/schedulelayout.h"
 
 #include <QAction>
@@ -75,18 +76,29 @@ TEST_F(MainWindowTest, FirstStartBuildsTheProgramFolder)
 // the files beside it for the user.
 TEST_F(MainWindowTest, StartCompletesCutSavesAndLogsAJournalItRefuses)
 {
+    // The D-Day text's journal as its save writes it, cut short before its rename.
+    writeAll(exeDir + "Data/DDay.rbc", "rbc");
     writeAll(exeDir + "Data/DDay.lag2", "old");
+    writeAll(exeDir + "Data/DDay.lag2.lumor-save-backup", "old");
     writeAll(exeDir + "Data/DDay.lag2.lumor-save-Ab12Cd", "new");
-    writeAll(exeDir + "Data/DDay.lag2.lumor-commit", "R\tDDay.lag2.lumor-save-Ab12Cd\tDDay.lag2\n");
+    writeAll(exeDir + "Data/DDay.rbc.lumor-commit",
+             "R\tDDay.lag2.lumor-save-Ab12Cd\tDDay.lag2\t" + FileIdentity::ofBytes("new") + '\t'
+                 + FileIdentity::ofBytes("old") + "\nX\tDDay.lag2.lumor-save-backup\t" + FileIdentity::ofBytes("old")
+                 + '\n');
     writeAll(exeDir + "Data/Text/a.lag.lumor-commit", "R\t\t../n[\n");
     writeAll(exeDir + "Data/Text/a.lag.lumor-save-Cd34Ef", "new");
-    start();
+    TFormMain &m = start();
     EXPECT_EQ(readAll(exeDir + "Data/DDay.lag2"), "new");
-    EXPECT_EQ(QDir(exeDir + "Data").entryList({"DDay*"}, QDir::Files | QDir::Hidden), QStringList{"DDay.lag2"});
+    EXPECT_EQ(QDir(exeDir + "Data").entryList({"DDay*"}, QDir::Files | QDir::Hidden),
+              (QStringList{"DDay.lag2", "DDay.rbc"}));
+    const QByteArray log = readAll(logFile());
+    EXPECT_TRUE(log.contains("(put in: DDay.lag2; removed: DDay.lag2.lumor-save-backup)")) << log.toStdString();
     EXPECT_TRUE(QFileInfo::exists(exeDir + "Data/Text/a.lag.lumor-commit"));
     EXPECT_TRUE(QFileInfo::exists(exeDir + "Data/Text/a.lag.lumor-save-Cd34Ef"));
-    EXPECT_TRUE(readAll(logFile()).contains((exeDir + "Data/Text/a.lag.lumor-commit: not obeyed").toUtf8()))
-        << readAll(logFile()).toStdString();
+    EXPECT_TRUE(log.contains((exeDir + "Data/Text/a.lag.lumor-commit: not obeyed").toUtf8())) << log.toStdString();
+    // The one it left is told on the status bar too, once.
+    EXPECT_TRUE(m.statusText(1).startsWith(exeDir + "Data/Text/a.lag.lumor-commit: not obeyed"))
+        << m.statusText(1).toStdString();
 }
 
 TEST_F(MainWindowTest, StartupVisibilityFollowsTheSettings)

@@ -2,6 +2,7 @@
 // as an older installation left them, and what a start-up repairs in them.
 #include "common/workingfolders.h"
 #include "language/filetexts.h"
+#include "platform/fileidentity.h"
 #include "platform/filenames.h"
 #include "platform/filesetcommit.h"
 #include "support/killatrename.h"
@@ -13,7 +14,25 @@
 #include <QTemporaryDir>
 #include <gtest/gtest.h>
 
+#include <optional>
 #include <sys/stat.h>
+
+namespace {
+
+// Journal lines as a save writes them, with what identifies each file.
+QByteArray renameLine(const QString &from, const QString &to, const QByteArray &fromBytes,
+                      const std::optional<QByteArray> &toBytes)
+{
+    return "R\t" + from.toUtf8() + '\t' + to.toUtf8() + '\t' + FileIdentity::ofBytes(fromBytes) + '\t'
+           + (toBytes ? FileIdentity::ofBytes(*toBytes) : QByteArray(FileIdentity::Nothing)) + '\n';
+}
+
+QByteArray removeLine(const QString &name, const QByteArray &bytes)
+{
+    return "X\t" + name.toUtf8() + '\t' + FileIdentity::ofBytes(bytes) + '\n';
+}
+
+} // namespace
 
 // Folders copied over from an older installation in capitals are the working
 // folders: none is made again beside them, and names inside are found in any
@@ -277,8 +296,9 @@ TEST(WorkingFolders, OnlyJournalsOfOurOwnAreObeyedAndEachIsSaid)
         {"a link under a journal's name", "Data/Text/a.lag.lumor-commit", QByteArray(), false},
         {"a folder under a journal's name", "Data/Text/a.lag.lumor-commit", QByteArray(), false},
         {"a kill after the first rename", "Data/Text/a.lag.lumor-commit",
-         "R\ta.lag.lumor-save-Ab12Cd\ta.lag\nR\ta.rbc.lumor-save-Cd34Ef\ta.rbc\nX\ta.lag2\n"
-         "X\ta.lag.lumor-save-backup\nX\ta.rbc.lumor-save-backup\n",
+         renameLine("a.lag.lumor-save-Ab12Cd", "a.lag", "new lag", "old lag")
+             + renameLine("a.rbc.lumor-save-Cd34Ef", "a.rbc", "new rbc", "old rbc") + removeLine("a.lag2", "old part")
+             + removeLine("a.lag.lumor-save-backup", "old lag") + removeLine("a.rbc.lumor-save-backup", "old rbc"),
          true},
     };
     for (const Case &c : cases) {
@@ -340,8 +360,9 @@ TEST(WorkingFolders, OnlyJournalsOfOurOwnAreObeyedAndEachIsSaid)
             EXPECT_FALSE(QFileInfo::exists(folder + "/a.lag2"));
             EXPECT_FALSE(QFileInfo::exists(exe + c.journal));
             ASSERT_EQ(removed.size(), 1) << removed.join(u'\n').toStdString();
-            EXPECT_TRUE(removed[0].contains(QLatin1String("completed an interrupted save of ") + folder + "/a.lag"))
-                << removed[0].toStdString();
+            EXPECT_EQ(removed[0], QLatin1String("completed an interrupted save of ") + folder
+                                      + "/a.lag and the files saved with it (put in: a.rbc; removed: a.lag2, "
+                                        "a.lag.lumor-save-backup, a.rbc.lumor-save-backup)");
             for (const QString &name : std::as_const(users))
                 EXPECT_EQ(readAll(folder + "/" + name), "the user's") << name.toStdString();
         }
@@ -361,7 +382,7 @@ TEST(WorkingFoldersRepair, EveryLineIsInTheLanguageInUse)
     writeAll(text + "notes.txt", "the user's");
     writeAll(sd + "FRAME000.LMX", "new frames");
     writeAll(sd + "FRAME000.LMX" + SaveFileMarker + "backup", "old frames");
-    writeAll(sd + "FRAME000.LMX" + CommitJournalMarker, "X\tFRAME000.LMX.lumor-save-backup\n");
+    writeAll(sd + "FRAME000.LMX" + CommitJournalMarker, removeLine("FRAME000.LMX.lumor-save-backup", "old frames"));
     writeAll(exe + "Data/Sch/w.sch" + SaveFileMarker + "Ab12Cd", "cut short");
     QList<FileProblem> done;
     const QList<FileProblem> problems = WorkingFolders(exe).completeInterruptedSaves(&done);
@@ -375,6 +396,144 @@ TEST(WorkingFoldersRepair, EveryLineIsInTheLanguageInUse)
     EXPECT_EQ(fileProblemText(done[0], korean), QStringLiteral("중단된 저장이 남긴 %1을(를) 지웠습니다")
                                                     .arg(exe + "Data/Sch/w.sch" + SaveFileMarker + "Ab12Cd"));
     EXPECT_EQ(fileProblemText(done[1], korean),
-              QStringLiteral("%1 및 함께 저장한 파일들의 중단된 저장을 마쳤습니다").arg(sd + "FRAME000.LMX"));
+              QStringLiteral("%1 및 함께 저장한 파일들의 중단된 저장을 마쳤습니다 (지운 파일: FRAME000.LMX.lumor-save-backup)")
+                  .arg(sd + "FRAME000.LMX"));
     EXPECT_EQ(readAll(text + "notes.txt"), "the user's");
+}
+
+// A journal is data on disk: copied in with a folder, left by another tool or
+// written by hand, it never costs the user a file the program did not write,
+// in any folder the start looks in, whatever it names and however well it
+// identifies the user's files. It is left as it is and said once.
+TEST(WorkingFolders, APlantedJournalNeverCostsTheUserAFile)
+{
+    const QList<QPair<QString, QByteArray>> users = {
+        {"notes.txt", "the user's notes"},
+        {"notes.txt\r", "a name ending in a carriage return"},
+        {"logo.bmp", "BM the user's picture"},
+        {"FRAME000.txt", "shares the sign data's base name"},
+        {"lumor.ini", "[Main]\nLastSchName=week.Sch\n"},
+        {"Show.Sch", "another schedule"},
+        {"SCHED000.LMX", "a file named like the sign data's"},
+        {"t.lag2", "a part named like a text's"},
+    };
+    auto bytesOf = [&](const QString &name) {
+        for (const auto &[n, b] : users)
+            if (n == name)
+                return b;
+        return QByteArray();
+    };
+    const QByteArray planted = "planted";
+    const struct {
+        const char *what;
+        QString journal;
+        QByteArray text;
+    } cases[] = {
+        {"a rename and a removal of the user's file, no identities", "x.lumor-commit",
+         "R\tnotes.txt.lumor-save-aaaaaa\tnotes.txt\nX\tnotes.txt\n"},
+        {"the same with the user's file identified", "x.lumor-commit",
+         renameLine("notes.txt.lumor-save-aaaaaa", "notes.txt", planted, bytesOf("notes.txt"))
+             + removeLine("notes.txt", bytesOf("notes.txt"))},
+        {"named after the user's file", "notes.txt.lumor-commit", "X\tnotes.txt\n"},
+        {"named after the user's file, identified", "notes.txt.lumor-commit",
+         removeLine("notes.txt", bytesOf("notes.txt"))},
+        {"a name ending in a carriage return", "notes.txt\r.lumor-commit",
+         removeLine("notes.txt\r", bytesOf("notes.txt\r"))},
+        {"another name of the user's", "logo.zzz.lumor-commit", removeLine("logo.bmp", bytesOf("logo.bmp"))},
+        {"the sign data's base name", "FRAME000.LMX.lumor-commit",
+         removeLine("FRAME000.txt", bytesOf("FRAME000.txt"))},
+        {"a file of the sign data that no save removes", "FRAME000.LMX.lumor-commit",
+         removeLine("SCHED000.LMX", bytesOf("SCHED000.LMX"))},
+        {"the settings file", "lumor.ini.lumor-commit", removeLine("lumor.ini", bytesOf("lumor.ini"))},
+        {"a planted temporary over the settings file", "lumor.ini.lumor-commit",
+         renameLine("lumor.ini.lumor-save-aaaaaa", "lumor.ini", planted, bytesOf("lumor.ini"))},
+        {"a planted temporary over the user's file", "a.lag.lumor-commit",
+         renameLine("a.lag.lumor-save-aaaaaa", "notes.txt", planted, bytesOf("notes.txt"))},
+        {"a planted temporary over the user's link", "a.lag.lumor-commit",
+         renameLine("a.lag.lumor-save-aaaaaa", "a.lag", planted, std::nullopt)
+             + renameLine("link.lumor-save-aaaaaa", "link", planted, std::nullopt)},
+        {"a text part that is no longer what the save found", "t.lag.lumor-commit", removeLine("t.lag2", "old part")},
+        {"a folder under a part's name", "box.lag.lumor-commit", "X\tbox.lag2\tT40000\n"},
+    };
+    const QStringList folders = {"", "Data", "Data/Text", "Data/Image", "Data/Sch", "Data/Movie", "Sys", "SD_Memory",
+                                 "Log"};
+    for (const auto &c : cases) {
+        for (const QString &at : folders) {
+            SCOPED_TRACE(std::string(c.what) + " in '" + at.toStdString() + "'");
+            QTemporaryDir dir;
+            QTemporaryDir outside;
+            const QString exe = dir.path() + QLatin1Char('/');
+            WorkingFolders(exe).make();
+            const QString folder = at.isEmpty() ? dir.path() : exe + at;
+            for (const auto &[name, bytes] : users)
+                writeAll(folder + "/" + name, bytes);
+            writeAll(folder + "/box.lag2/inside", "the user's folder");
+            writeAll(outside.filePath("target"), "what the link points to");
+            ASSERT_TRUE(QFile::link(outside.filePath("target"), folder + "/link"));
+            for (const char *temp : {"notes.txt.lumor-save-aaaaaa", "lumor.ini.lumor-save-aaaaaa",
+                                     "a.lag.lumor-save-aaaaaa", "link.lumor-save-aaaaaa"})
+                writeAll(folder + "/" + temp, planted);
+            writeAll(folder + "/" + c.journal, c.text);
+            const QStringList before = everythingUnder(exe);
+
+            QStringList removed;
+            const QStringList problems = WorkingFolders(exe).completeInterruptedSaves(&removed);
+            for (const auto &[name, bytes] : users)
+                EXPECT_EQ(readAll(folder + "/" + name), bytes) << name.toStdString();
+            EXPECT_EQ(readAll(folder + "/box.lag2/inside"), "the user's folder");
+            EXPECT_EQ(QFileInfo(folder + "/link").symLinkTarget(), outside.filePath("target"));
+            EXPECT_EQ(readAll(outside.filePath("target")), "what the link points to");
+            EXPECT_EQ(everythingUnder(exe), before);
+            EXPECT_EQ(removed, QStringList());
+            ASSERT_EQ(problems.size(), 1) << problems.join(u'\n').toStdString();
+            EXPECT_TRUE(problems[0].startsWith(folder + "/" + c.journal + ": not obeyed: ")) << problems[0].toStdString();
+        }
+    }
+}
+
+// The program's own journal of each writer, found by the start in the folder
+// that writer saves in, is obeyed: a text's, the D-Day text's, a CDMA text's
+// and the sign data's, each cut short after its first rename.
+TEST(WorkingFolders, EachWritersOwnJournalIsObeyedWhereItSaves)
+{
+    const struct {
+        const char *folder;
+        const char *first;
+        const char *second;
+    } writers[] = {
+        {"Data/Text", "week.lag", "week.rbc"},
+        {"Data", "DDay.rbc", "DDay.lag2"},
+        {"", "news.cdm", "news.cdm2"},
+        {"Data/Text", "news.cdm", "news.bzp"},
+        {"SD_Memory", "FRAME000.LMX", "MOVIE001.lmx"},
+    };
+    for (const auto &w : writers) {
+        SCOPED_TRACE(std::string(w.folder) + "/" + w.first);
+        QTemporaryDir dir;
+        const QString exe = dir.path() + QLatin1Char('/');
+        WorkingFolders(exe).make();
+        const QString folder = QString::fromUtf8(w.folder).isEmpty() ? dir.path() : exe + w.folder;
+        const QString first = QString::fromUtf8(w.first);
+        const QString second = QString::fromUtf8(w.second);
+        writeAll(folder + "/" + first, "new first");
+        writeAll(folder + "/" + first + ".lumor-save-backup", "old first");
+        writeAll(folder + "/" + second + ".lumor-save-Ab12Cd", "new second");
+        writeAll(folder + "/" + second, "old second");
+        writeAll(folder + "/" + second + ".lumor-save-backup", "old second");
+        writeAll(folder + "/" + first + CommitJournalMarker,
+                 renameLine(first + ".lumor-save-Zz99Yy", first, "new first", "old first")
+                     + renameLine(second + ".lumor-save-Ab12Cd", second, "new second", "old second")
+                     + removeLine(first + ".lumor-save-backup", "old first")
+                     + removeLine(second + ".lumor-save-backup", "old second"));
+        QStringList done;
+        const QStringList problems = WorkingFolders(exe).completeInterruptedSaves(&done);
+        EXPECT_EQ(problems, QStringList());
+        EXPECT_EQ(readAll(folder + "/" + first), "new first");
+        EXPECT_EQ(readAll(folder + "/" + second), "new second");
+        EXPECT_EQ(QDir(folder).entryList(QDir::Files).filter(QStringLiteral(".lumor-")), QStringList());
+        ASSERT_EQ(done.size(), 1) << done.join(u'\n').toStdString();
+        EXPECT_TRUE(done[0].endsWith(QStringLiteral("(put in: %1; removed: %2.lumor-save-backup, %1.lumor-save-backup)")
+                                         .arg(second, first)))
+            << done[0].toStdString();
+    }
 }

@@ -290,7 +290,7 @@ TEST(TextFiles, SetKilledAtEachRenameIsAllOldOrAllNewAfterTheNextStart)
         QStringList paths; // in the order the editor writes them
     } sets[] = {
         {"text", {lag, TextFileSet::partPath(lag, 1), TextFileSet::partPath(lag, 2), rbc, bzp}},
-        {"D-Day", {rbc, lag, bzp}},
+        {"D-Day", {dir.filePath("DDay.rbc"), dir.filePath("DDay.lag2"), dir.filePath("DDay.bzp")}},
     };
     for (const auto &set : sets) {
         SCOPED_TRACE(set.name);

@@ -1,6 +1,7 @@
 // Sets of files committed together: names that differ in letter case, files
 // that leave the set, and what a start-up does with the journals it finds.
 #include "platform/atomicfile.h"
+#include "platform/fileidentity.h"
 #include "platform/filesetcommit.h"
 #include "platform/foldernames.h"
 #include "platform/systemerror.h"
@@ -25,6 +26,20 @@ QStringList namesIn(const QString &folder)
     QStringList names = QDir(folder).entryList(QDir::Files | QDir::Hidden | QDir::Dirs | QDir::NoDotAndDotDot);
     names.sort();
     return names;
+}
+
+// Journal lines as a save writes them, with what identifies each file: the
+// bytes a rename's file holds and what its target held before (nothing: none).
+QByteArray renameLine(const QString &from, const QString &to, const QByteArray &fromBytes,
+                      const std::optional<QByteArray> &toBytes)
+{
+    return "R\t" + from.toUtf8() + '\t' + to.toUtf8() + '\t' + FileIdentity::ofBytes(fromBytes) + '\t'
+           + (toBytes ? FileIdentity::ofBytes(*toBytes) : QByteArray(FileIdentity::Nothing)) + '\n';
+}
+
+QByteArray removeLine(const QString &name, const QByteArray &bytes)
+{
+    return "X\t" + name.toUtf8() + '\t' + FileIdentity::ofBytes(bytes) + '\n';
 }
 
 QStringList texts(const QList<FileProblem> &problems)
@@ -238,8 +253,10 @@ TEST(FileSetCommit, MutatedJournalsStayInTheirFolder)
     QTemporaryDir root;
     ASSERT_TRUE(root.isValid());
     const QString in = root.filePath("in");
-    const QByteArray seed = "R\ta.lag.lumor-save-Ab12Cd\ta.lag\nR\ta.rbc.lumor-save-Cd34Ef\ta.rbc\n"
-                            "X\ta.lag.lumor-save-backup\nX\tsub\n";
+    // Identities of the files as planted below, so that a mutation may still be obeyed.
+    const QByteArray seed = renameLine("a.lag.lumor-save-Ab12Cd", "a.lag", "a.lag.lumor-save-Ab12Cd", "a.lag")
+                            + renameLine("a.rbc.lumor-save-Cd34Ef", "a.rbc", "a.rbc.lumor-save-Cd34Ef", std::nullopt)
+                            + removeLine("a.lag.lumor-save-backup", "a.lag.lumor-save-backup") + "X\tsub\t-\n";
     const char specials[] = {'\t', '\n', '/', '.', 'R', 'X', '\0'};
     ByteMutator mutator(0xC0FFEEu, specials, 4, 6);
     for (int round = 0; round < 150; ++round) {
@@ -325,8 +342,18 @@ TEST(FileSetCommit, EverySpellingOfALeavingPartGoesOrTheSaveSaysWhy)
     ASSERT_TRUE(commitFileSet({{dir.filePath("T.LAG"), "one part"}}, {dir.filePath("T.lag2"), dir.filePath("T.lag3")}));
     EXPECT_EQ(namesIn(dir.path()), (QStringList{"T.LAG"}));
 
-    // A part that cannot be removed (a folder of that name stands for a disk error).
+    // A folder under a part's name is none the program wrote: it stays as it is.
     writeAll(dir.filePath("t.LAG2/inside"), "x");
+    const CommitResult folder = commitFileSet({{dir.filePath("T.LAG"), "again"}}, {dir.filePath("T.LAG2")});
+    EXPECT_EQ(folder.outcome, CommitResult::Outcome::Saved) << folder.message().toStdString();
+    EXPECT_EQ(readAll(dir.filePath("t.LAG2/inside")), "x");
+    EXPECT_EQ(namesIn(dir.path()), (QStringList{"T.LAG", "t.LAG2"}));
+    ASSERT_TRUE(QDir(dir.filePath("t.LAG2")).removeRecursively());
+
+    // A part that cannot be removed (a disk error).
+    writeAll(dir.filePath("t.LAG2"), "old");
+    const QString part = dir.filePath("t.LAG2");
+    setDiskFault([&](DiskStep step, const QString &at) { return step == DiskStep::Remove && at == part ? EIO : 0; });
     const CommitResult left = commitFileSet({{dir.filePath("T.LAG"), "again"}}, {dir.filePath("T.LAG2")});
     const QString error = left.message();
     EXPECT_EQ(left.outcome, CommitResult::Outcome::SavedLeftOver) << error.toStdString();
@@ -341,13 +368,14 @@ TEST(FileSetCommit, EverySpellingOfALeavingPartGoesOrTheSaveSaysWhy)
     EXPECT_TRUE(blocked.message().contains(QLatin1String("t.LAG2"))) << blocked.message().toStdString();
     EXPECT_EQ(readAll(dir.filePath("T.LAG")), "again");
 
-    // Once it can, the next save completes the journal first and is saved.
-    ASSERT_TRUE(QDir(dir.filePath("t.LAG2")).removeRecursively());
-    writeAll(dir.filePath("t.LAG2"), "old");
+    // Once it can, the next save completes the journal first and is saved,
+    // and says what it removed.
+    setDiskFault(nullptr);
     const CommitResult next = commitFileSet({{dir.filePath("T.LAG"), "third"}});
     EXPECT_EQ(next.outcome, CommitResult::Outcome::Saved) << next.message().toStdString();
     ASSERT_EQ(next.log.size(), 1) << texts(next.log).join(u'\n').toStdString();
     EXPECT_TRUE(texts(next.log)[0].contains(dir.filePath("T.LAG"))) << texts(next.log)[0].toStdString();
+    EXPECT_TRUE(texts(next.log)[0].endsWith(QLatin1String("(removed: t.LAG2)"))) << texts(next.log)[0].toStdString();
     EXPECT_EQ(namesIn(dir.path()), (QStringList{"T.LAG"}));
     EXPECT_EQ(readAll(dir.filePath("T.LAG")), "third");
 }
@@ -392,8 +420,12 @@ TEST(FileSetCommit, AJournalWithALostFileIsKeptAndTold)
             writeAll(dir.filePath("a.lag"), "new lag");
         }
         const QString journal = dir.filePath("a.lag") + CommitJournalMarker;
-        writeAll(journal, "R\ta.lag.lumor-save-Ab12Cd\ta.lag\nR\ta.rbc.lumor-save-Cd34Ef\ta.rbc\n"
-                          "X\ta.lag.lumor-save-backup\nX\ta.rbc.lumor-save-backup\n");
+        const std::optional<QByteArray> oldLag =
+            row.present.contains("a.lag") ? std::optional<QByteArray>("old lag") : std::nullopt;
+        writeAll(journal, renameLine("a.lag.lumor-save-Ab12Cd", "a.lag", "new lag", oldLag)
+                              + renameLine("a.rbc.lumor-save-Cd34Ef", "a.rbc", "new rbc", "old rbc")
+                              + removeLine("a.lag.lumor-save-backup", "old lag")
+                              + removeLine("a.rbc.lumor-save-backup", "old rbc"));
         const QStringList before = namesIn(dir.path());
         QStringList problems;
         EXPECT_EQ(completeInterruptedCommits(dir.path(), &problems), row.completes ? 1 : 0);
@@ -619,7 +651,10 @@ TEST(FileSetCommit, FailedRemovalsNeverBlockTheNextSave)
     const CommitResult second = commitFileSet({{frame, "newer frames"}, {sched, "newer schedule"}});
     EXPECT_EQ(second.outcome, CommitResult::Outcome::Saved) << second.message().toStdString();
     ASSERT_EQ(second.log.size(), 1) << texts(second.log).join(u'\n').toStdString();
-    EXPECT_EQ(texts(second.log)[0], QStringLiteral("completed an interrupted save of %1 and the files saved with it").arg(frame));
+    EXPECT_EQ(texts(second.log)[0],
+              QStringLiteral("completed an interrupted save of %1 and the files saved with it (removed: "
+                             "FRAME000.LMX.lumor-save-backup, SCHED000.LMX.lumor-save-backup)")
+                  .arg(frame));
     EXPECT_EQ(readAll(frame), "newer frames");
     EXPECT_EQ(namesIn(dir.path()), (QStringList{"FRAME000.LMX", "SCHED000.LMX"}));
 
@@ -787,27 +822,64 @@ TEST(FileSetCommit, ARollBackCutShortAfterTwoFaultsIsObeyedAtTheNextStart)
     }
 }
 
-// A removal is the program's own when it names a temporary file or backup, a
-// part of the set (its base name), or a file a rename from a temporary file
-// in the same journal puts in; any other is refused.
-TEST(FileSetCommit, ARemovalIsOursOnlyForAFileOfTheSet)
+// A journal may touch only the files its set's writer makes: a rename puts a
+// temporary file or backup in under the file of the set it was made for, and a
+// removal names such a file, a part the writer takes out of a set (a text's
+// second and third part) or a file the journal puts in from a temporary file.
+// Every step says what identifies its files. Anything else refuses the whole
+// journal, whatever the folder.
+TEST(FileSetCommit, AJournalTouchesOnlyItsWritersFiles)
 {
+    using W = FileSetNaming::Writer;
+    const QByteArray x = "bytes";
     const struct {
-        const char *journal;
+        const char *journal; // after the name, before ".lumor-commit"
+        QByteArray steps;
+        QList<W> writers;
         bool ours;
     } rows[] = {
-        {"R\tMOVIE002.lmx.lumor-save-Ab12Cd\tMOVIE002.lmx\nX\tMOVIE002.lmx\n", true},
-        {"X\tFRAME000.LMX.lumor-save-backup\nX\tMOVIE001.lmx.lumor-save-Zz99Yy\n", true},
-        {"X\tframe000.lag2\n", true},
-        {"X\tMOVIE002.lmx\n", false},
-        {"R\tMOVIE002.lmx.lumor-save-backup\tMOVIE002.lmx\nX\tMOVIE002.lmx\n", false},
-        {"R\tMOVIE001.lmx.lumor-save-Ab12Cd\tMOVIE001.lmx\nX\tMOVIE002.lmx\n", false},
-        {"R\tother.lumor-save-Ab12Cd\tMOVIE002.lmx\nX\tMOVIE002.lmx\n", false},
+        // The sign data's own: a roll-back of a new animation, backups and temporary files.
+        {"FRAME000.LMX", renameLine("MOVIE002.lmx.lumor-save-Ab12Cd", "MOVIE002.lmx", x, std::nullopt)
+                             + removeLine("MOVIE002.lmx", x), {W::SignData}, true},
+        {"FRAME000.LMX", removeLine("FRAME000.LMX.lumor-save-backup", x) + removeLine("MOVIE001.lmx.lumor-save-Zz99Yy", x),
+         {W::SignData}, true},
+        {"FRAME000.LMX", renameLine("SCHED000.LMX.lumor-save-backup", "SCHED000.LMX", x, x), {W::SignData}, true},
+        // A file that only shares the set's base name, or no file of the set.
+        {"FRAME000.LMX", removeLine("FRAME000.txt", x), {W::SignData}, false},
+        {"FRAME000.LMX", removeLine("frame000.lag2", x), {W::SignData}, false},
+        {"FRAME000.LMX", removeLine("MOVIE002.lmx", x), {W::SignData}, false},
+        {"FRAME000.LMX", renameLine("MOVIE002.lmx.lumor-save-backup", "MOVIE002.lmx", x, x)
+                             + removeLine("MOVIE002.lmx", x), {W::SignData}, false},
+        {"FRAME000.LMX", renameLine("MOVIE001.lmx.lumor-save-Ab12Cd", "MOVIE001.lmx", x, x)
+                             + removeLine("MOVIE002.lmx", x), {W::SignData}, false},
+        {"FRAME000.LMX", renameLine("other.lumor-save-Ab12Cd", "MOVIE002.lmx", x, x), {W::SignData}, false},
+        {"FRAME000.LMX", renameLine("notes.txt.lumor-save-aaaaaa", "notes.txt", x, x) + removeLine("notes.txt", x),
+         {W::SignData}, false},
+        {"FRAME000.LMX", removeLine("notes.txt.lumor-save-backup", x), {W::SignData}, false},
+        {"SCHED000.LMX", removeLine("SCHED000.LMX.lumor-save-backup", x), {W::SignData}, false},
+        // A text's parts leave with it; the set's other files never go alone.
+        {"t.lag", removeLine("t.lag2", x) + removeLine("T.LAG3", x), FileSetNaming::all(), true},
+        {"t.lag", renameLine("t.rbc.lumor-save-Ab12Cd", "t.rbc", x, std::nullopt) + removeLine("t.rbc", x),
+         FileSetNaming::all(), true},
+        {"t.lag", removeLine("t.rbc", x), FileSetNaming::all(), false},
+        {"t.lag", removeLine("t.lag", x), FileSetNaming::all(), false},
+        {"t.lag", removeLine("t.txt", x), FileSetNaming::all(), false},
+        {"t.lag", removeLine("t.lag2", x), {W::SignData}, false},
+        {"t.lag", removeLine("t.lag2", x), {}, false},
+        // A journal named after a user's file, and one for a settings file.
+        {"notes.txt", removeLine("notes.txt", x), FileSetNaming::all(), false},
+        {"logo.zzz", removeLine("logo.bmp", x), FileSetNaming::all(), false},
+        {"lumor.ini", removeLine("lumor.ini", x), FileSetNaming::all(), false},
+        {"lumor.ini", renameLine("lumor.ini.lumor-save-aaaaaa", "lumor.ini", x, x), {W::SignData}, false},
+        // Without what identifies the files (an older program's journal, or one written by hand).
+        {"t.lag", "X\tt.lag2\n", FileSetNaming::all(), false},
+        {"FRAME000.LMX", "R\tFRAME000.LMX.lumor-save-backup\tFRAME000.LMX\n", {W::SignData}, false},
     };
     for (const auto &row : rows) {
-        SCOPED_TRACE(QByteArray(row.journal).replace('\t', "<TAB>").replace('\n', "<NL>").toStdString());
-        const std::optional<QList<CommitStep>> steps = readCommitJournal(row.journal);
+        SCOPED_TRACE(QByteArray(row.journal + QByteArray(": ") + row.steps).replace('\t', "<TAB>").replace('\n', "<NL>").toStdString());
+        const std::optional<QList<CommitStep>> steps = readCommitJournal(row.steps);
         ASSERT_TRUE(steps.has_value());
-        EXPECT_EQ(notAJournalOfOurs(QStringLiteral("FRAME000.LMX") + CommitJournalMarker, *steps).isEmpty(), row.ours);
+        EXPECT_EQ(notAJournalOfOurs(QLatin1String(row.journal) + CommitJournalMarker, *steps, row.writers).isEmpty(),
+                  row.ours);
     }
 }
