@@ -183,11 +183,32 @@ QString commitOutcomeText(const CommitResult &result, const FLanguage &language)
         break;
     }
     const QString why = fileProblemText(result.problem, language);
-    if (result.unsettled)
+    if (result.unsettled) {
+        switch (result.holds) {
+        case CommitResult::Holds::New:
+            return why
+                   + language.either(". The new files are in place, but a power cut could still undo part of them until"
+                                     " the next start or the next save of them finishes the change.",
+                                     ". 새 파일들은 제자리에 있지만, 다음 시작이나 다음 저장이 마칠 때까지 전원이 끊기면"
+                                     " 일부가 되돌아갈 수 있습니다.");
+        case CommitResult::Holds::OldUntilNew:
+            return why
+                   + language.either(". The old files are still in place; the next start or the next save of them puts"
+                                     " the new ones in.",
+                                     ". 예전 파일들이 아직 제자리에 있으며, 다음 시작이나 다음 저장 때 새 파일들을 넣습니다.");
+        case CommitResult::Holds::NewUntilOld:
+            return why
+                   + language.either(". The new files are still in place; the next start or the next save of them puts"
+                                     " the old ones back.",
+                                     ". 새 파일들이 아직 제자리에 있으며, 다음 시작이나 다음 저장 때 예전 파일들로 되돌립니다.");
+        case CommitResult::Holds::Mixed:
+            break;
+        }
         return why
                + language.either(". The files are part old, part new until the next start or the next save of them"
                                  " finishes the change.",
                                  ". 다음 시작이나 다음 저장이 마칠 때까지 파일들은 예전 것과 새것이 섞여 있습니다.");
+    }
     if (result.problem.kind == Kind::BackupNotMade)
         return why;
     return why + language.either(". The files on the disk are left as they were.", ". 디스크의 파일들은 그대로 둡니다.");
@@ -208,10 +229,35 @@ const FLanguage &builtInLanguage(bool korean)
     return languages[korean ? 1 : 0];
 }
 
-QString unsettledCardText(const FLanguage &language)
+QString unsettledCardText(const FLanguage &language, CommitResult::Holds holds)
 {
+    switch (holds) {
+    case CommitResult::Holds::New:
+        return language.either("The card now holds the new sign data, but a power cut could still undo part of it:"
+                               " do not take the card out now; the next start or save finishes it.",
+                               "카드에는 지금 새 전광판 데이터가 있지만 전원이 끊기면 일부가 되돌아갈 수 있습니다."
+                               " 지금 카드를 빼지 마십시오. 다음 시작이나 저장 때 마무리됩니다.");
+    case CommitResult::Holds::OldUntilNew:
+        return language.either("The card still holds the old sign data, and the next start or save puts the new in:"
+                               " do not take the card out now.",
+                               "카드에는 아직 예전 전광판 데이터가 있으며, 다음 시작이나 저장 때 새 데이터를 넣습니다."
+                               " 지금 카드를 빼지 마십시오.");
+    case CommitResult::Holds::NewUntilOld:
+        return language.either("The card still holds the new sign data, and the next start or save puts the old back:"
+                               " do not take the card out now.",
+                               "카드에는 아직 새 전광판 데이터가 있으며, 다음 시작이나 저장 때 예전 데이터로 되돌립니다."
+                               " 지금 카드를 빼지 마십시오.");
+    case CommitResult::Holds::Mixed:
+        break;
+    }
     return language.either("The card now holds part of the old and part of the new sign data: do not take the card"
                            " out now; the next start or save finishes it.",
                            "카드에는 지금 예전 전광판 데이터와 새 데이터가 섞여 있습니다. 지금 카드를 빼지 마십시오."
                            " 다음 시작이나 저장 때 마무리됩니다.");
+}
+
+QString cardKeptText(const FLanguage &language)
+{
+    return language.either("The sign data files on the card were kept as they were.",
+                           "카드의 전광판 데이터 파일은 그대로 두었습니다.");
 }

@@ -1,11 +1,11 @@
 #pragma once
 
+#include "platform/filesetcommit.h"
 #include "platform/systemerror.h"
 
 #include <QString>
 
 class FLanguage;
-struct CommitResult;
 
 // What a save, a file set's commit or a start-up's completion of one met, in
 // the language in use: "path: why", the system's error in words of that
@@ -27,6 +27,8 @@ QString commitOutcomeText(const CommitResult &result, const FLanguage &language)
 // only which one is in use.
 const FLanguage &builtInLanguage(bool korean);
 
-// What a user of the sign's card is told when a failed build left it part
-// old, part new.
-QString unsettledCardText(const FLanguage &language);
+// What a user of the sign's card is told when a failed build left a journal
+// that changes the card at the next start or save: what the card holds now.
+QString unsettledCardText(const FLanguage &language, CommitResult::Holds holds = CommitResult::Holds::Mixed);
+// A failed build of the sign data that put everything back: the files on the card are as they were.
+QString cardKeptText(const FLanguage &language);

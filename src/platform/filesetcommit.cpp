@@ -13,6 +13,7 @@
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
+#include <QHash>
 
 #include <algorithm>
 #include <cerrno>
@@ -68,6 +69,15 @@ using Kind = FileProblem::Kind;
 QString setNameOf(const QString &journalPath)
 {
     return journalPath.chopped(qsizetype(qstrlen(CommitJournalMarker)));
+}
+
+// Backups this run made and could not take away again after a failed save
+// (the disk refused the removal), with what they hold: the next save of the
+// set removes such a one as its own instead of taking it for another's.
+QHash<QString, QByteArray> &backupsLeftBehind()
+{
+    static QHash<QString, QByteArray> left;
+    return left;
 }
 
 bool isBackupName(const QString &name)
@@ -325,8 +335,25 @@ struct Staged {
     QList<QByteArray> oldIds; // FileIdentity::Nothing where the target did not exist
 };
 
-bool rollBack(const QString &journalPath, const QList<FileContent> &files, const Staged &staged, qsizetype renamed,
-              QList<FileProblem> *log)
+// What the set's files hold now, told by their content (a file whose new
+// content is its old one counts as both).
+enum class Content { Old, New, Mixed };
+Content contentOf(const QList<FileContent> &files, const Staged &staged)
+{
+    bool allNew = true;
+    bool allOld = true;
+    for (qsizetype j = 0; j < files.size(); ++j) {
+        const QByteArray now = FileIdentity::ofFile(files[j].path).value_or(QByteArray());
+        allNew = allNew && now == staged.newIds[j];
+        allOld = allOld && now == staged.oldIds[j];
+    }
+    return allOld ? Content::Old : allNew ? Content::New : Content::Mixed;
+}
+
+// Turns round; without a value where the old files are back, else what the
+// set holds until the next save or start completes the journal that stays.
+std::optional<CommitResult::Holds> rollBack(const QString &journalPath, const QList<FileContent> &files,
+                                            const Staged &staged, qsizetype renamed, QList<FileProblem> *log)
 {
     const QStringList &temps = staged.temps;
     const QStringList &backups = staged.backups;
@@ -363,7 +390,12 @@ bool rollBack(const QString &journalPath, const QList<FileContent> &files, const
         if (!temp.isEmpty())
             removeFile(temp);
         tell(FileProblem(Kind::RollBackNotWritten, journalPath, code));
-        return false;
+        // Nothing was turned round; the decided journal stays and puts the
+        // new files in at the next save or start.
+        const Content now = contentOf(files, staged);
+        return now == Content::New   ? CommitResult::Holds::New
+               : now == Content::Old ? CommitResult::Holds::OldUntilNew
+                                     : CommitResult::Holds::Mixed;
     }
     // The old files go back all the same; a power cut may still find the
     // journal as it was, which puts the new files in.
@@ -372,11 +404,17 @@ bool rollBack(const QString &journalPath, const QList<FileContent> &files, const
     FileProblem journalLeft;
     if (const std::optional<FileProblem> failed = runJournal(back.path, stepsOf(back), &journalLeft)) {
         tell(FileProblem(Kind::RollBackIncomplete, journalPath).withCause(*failed));
-        return false;
+        // The turned journal stays and puts the old files back at the next
+        // save or start; where they are all back already, only the removal
+        // of the program's own temporary files waits.
+        const Content now = contentOf(files, staged);
+        if (now == Content::Old)
+            return std::nullopt;
+        return now == Content::New ? CommitResult::Holds::NewUntilOld : CommitResult::Holds::Mixed;
     }
     if (!journalLeft.isNone())
         tell(journalLeft);
-    return true;
+    return std::nullopt;
 }
 
 } // namespace
@@ -649,8 +687,9 @@ CommitResult commitFileSet(const QList<FileContent> &given, const QStringList &l
         for (const QString &t : std::as_const(temps))
             removeFile(t);
         for (const QString &b : std::as_const(backups))
-            if (!b.isEmpty())
-                removeFile(b);
+            if (!b.isEmpty() && !removeFile(b))
+                if (const std::optional<QByteArray> id = FileIdentity::ofFile(b))
+                    backupsLeftBehind().insert(b, *id);
     };
     // Every new file on the disk first.
     for (const FileContent &f : std::as_const(files)) {
@@ -671,7 +710,15 @@ CommitResult commitFileSet(const QList<FileContent> &given, const QStringList &l
         if (entryExists(f.path)) {
             backup = f.path + marker + QStringLiteral("backup");
             // The start-up removed every backup no journal needs: one here now
-            // is none this run made, and is neither replaced nor followed.
+            // is none this run made, and is neither replaced nor followed,
+            // unless it is one a failed save of this run could not take away
+            // and it still holds what that save left in it.
+            const auto left = backupsLeftBehind().constFind(backup);
+            if (left != backupsLeftBehind().constEnd()) {
+                const std::optional<QByteArray> now = FileIdentity::ofFile(backup);
+                if (now && *now == *left && removeFile(backup))
+                    backupsLeftBehind().remove(backup);
+            }
             if (entryExists(backup)) {
                 dropAll();
                 result.inTheWay = true;
@@ -731,10 +778,14 @@ CommitResult commitFileSet(const QList<FileContent> &given, const QStringList &l
         dropAll();
         return fail(FileProblem(Kind::Error, forward.path, code));
     }
+    auto settle = [&](std::optional<CommitResult::Holds> holds) {
+        result.unsettled = holds.has_value();
+        result.holds = holds.value_or(CommitResult::Holds::Mixed);
+    };
     // A decision that may not outlast a power cut is taken back.
     if (!syncFolder(folder)) {
         folderFailed();
-        result.unsettled = !rollBack(forward.path, files, staged, 0, &result.log);
+        settle(rollBack(forward.path, files, staged, 0, &result.log));
         return result;
     }
 
@@ -745,12 +796,12 @@ CommitResult commitFileSet(const QList<FileContent> &given, const QStringList &l
             continue;
         // The set cannot go in: the journal turns round and puts the old files back.
         fail(FileProblem(Kind::Error, files[i].path, errno));
-        result.unsettled = !rollBack(forward.path, files, staged, i, &result.log);
+        settle(rollBack(forward.path, files, staged, i, &result.log));
         return result;
     }
     if (!syncFolder(folder)) {
         folderFailed();
-        result.unsettled = !rollBack(forward.path, files, staged, files.size(), &result.log);
+        settle(rollBack(forward.path, files, staged, files.size(), &result.log));
         return result;
     }
     // The new files are in and are the saved set, whatever follows; an old

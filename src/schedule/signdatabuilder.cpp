@@ -497,8 +497,8 @@ bool SignDataBuilder::BuildSignData(const QString &scheduleFileName)
                                                         + commitOutcomeText(saved, language));
         // A card left part old, part new until the journal is completed must
         // not be taken out now; the user is told so with the reason.
-        return failCommit(saved.unsettled ? commitFailure(saved) + QLatin1Char(' ') + unsettledCardText(language)
-                                          : commitFailure(saved));
+        return failCommit(commitFailure(saved) + QLatin1Char(' ')
+                          + (saved.unsettled ? unsettledCardText(language, saved.holds) : cardKeptText(language)));
     }
     // The new set is on the card: it is the one the transfer sends, even
     // where an old file of the last set could not be removed.

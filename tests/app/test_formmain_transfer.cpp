@@ -228,8 +228,8 @@ TEST_F(MainWindowTransferTest, ATransferWhoseBuildLeftAnOldFileNamesItOnTheStatu
 }
 
 // A transfer whose build the card cannot take sends nothing and says why
-// where the user looks: the status bar keeps the file and the reason, and the
-// box (the user pressed a button) says the same.
+// where the user looks: the status bar keeps the file and the reason and that
+// the card's files were kept, and the box (the user pressed a button) says the same.
 TEST_F(MainWindowTransferTest, ATransferTheCardCannotTakeSaysTheFileAndWhy)
 {
     TFormMain &m = start();
@@ -240,7 +240,8 @@ TEST_F(MainWindowTransferTest, ATransferTheCardCannotTakeSaysTheFileAndWhy)
     });
     ctl<QToolButton>(m, "SpeedButtonSchTransfer")->click();
     setDiskFault(nullptr);
-    const QString why = QStringLiteral("FRAME000.LMX Can't save file. MOVIE000.lmx: the card is full.");
+    const QString why = QStringLiteral("FRAME000.LMX Can't save file. MOVIE000.lmx: the card is full. The sign data files"
+                                       " on the card were kept as they were.");
     EXPECT_EQ(m.statusText(1), QStringLiteral("The sign data could not be built; nothing was sent. ") + why);
     ASSERT_EQ(asked.size(), 1);
     EXPECT_TRUE(asked[0].text.contains(why)) << asked[0].text.toStdString();

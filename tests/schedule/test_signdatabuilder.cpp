@@ -503,11 +503,12 @@ TEST_F(SignDataTest, ALeftOverOldFileStillMakesTheNewBuildTheSavedOne)
 }
 
 // A build whose new files cannot be made to last (the folder flush after the
-// renames fails) and whose turn back cannot be written either leaves the card
-// part old, part new until the next start or build: the box says so, and not
-// to take the card out, in the language in use, the system's words included.
-// The next build completes the journal first and goes in.
-TEST_F(SignDataTest, ABuildThatLeavesTheCardMixedSaysSoAndTheNextBuildFinishesIt)
+// renames fails) and whose turn back cannot be written either leaves the new
+// files in, not yet safe, until the next start or build: the box says that the
+// card holds the new sign data, and not to take the card out, in the language
+// in use, the system's words included. The next build completes the journal
+// first and goes in.
+TEST_F(SignDataTest, ABuildThatCannotBeMadeToLastSaysTheCardHoldsTheNewDataAndTheNextBuildFinishesIt)
 {
     const QString sd = path(QStringLiteral("SD_Memory"));
     const QString journal = sd + QStringLiteral("/FRAME000.LMX.lumor-commit");
@@ -532,7 +533,7 @@ TEST_F(SignDataTest, ABuildThatLeavesTheCardMixedSaysSoAndTheNextBuildFinishesIt
         EXPECT_FALSE(built);
         ASSERT_EQ(reporter.boxes.size(), 1);
         const QString box = reporter.boxes[0].text;
-        EXPECT_TRUE(box.contains(unsettledCardText(language))) << box.toStdString();
+        EXPECT_TRUE(box.contains(unsettledCardText(language, CommitResult::Holds::New))) << box.toStdString();
         EXPECT_TRUE(box.contains(systemErrorText(EIO, language))) << box.toStdString();
         if (korean) {
             EXPECT_FALSE(box.contains(systemError(EIO))) << box.toStdString();
@@ -545,6 +546,83 @@ TEST_F(SignDataTest, ABuildThatLeavesTheCardMixedSaysSoAndTheNextBuildFinishesIt
         EXPECT_EQ(WorkingFolders(exeDir).completeInterruptedSaves(&removed), QStringList());
     }
     language.loadBuiltIn(false, QStringLiteral("1.0.0.1"));
+}
+
+// A build that fails at any step of the disk, once or from then on: the box
+// says what the card holds, as it is: the old files kept as they were, the new
+// ones in but not yet safe, the old ones until the next start puts the new in,
+// or part of each; and the next build goes in.
+TEST_F(SignDataTest, AFailedBuildSaysWhatTheCardHolds)
+{
+    const QString sd = path(QStringLiteral("SD_Memory"));
+    QVector<_STSchItem> shorter = goldenContent();
+    shorter.removeAt(1);
+    auto card = [&] {
+        QMap<QString, QByteArray> files;
+        for (const QString &name : QDir(sd).entryList(QDir::Files | QDir::Hidden))
+            if (!name.contains(QLatin1String(".lumor-")))
+                files[name] = readAll(sd + "/" + name);
+        return files;
+    };
+    ASSERT_TRUE(builder.BuildSignData(writeSchedule(shorter)));
+    const QMap<QString, QByteArray> newSet = card();
+    ASSERT_TRUE(builder.BuildSignData(writeSchedule(goldenContent())));
+    const QMap<QString, QByteArray> oldSet = card();
+    ASSERT_NE(newSet, oldSet);
+    QMap<QString, int> seen;
+    for (const bool persistent : {false, true}) {
+        for (int n = 1;; ++n) {
+            SCOPED_TRACE(testing::Message() << "an error at disk step " << n << (persistent ? " and after" : " alone"));
+            ASSERT_LT(n, 500);
+            reporter.boxes.clear();
+            ASSERT_TRUE(builder.BuildSignData(writeSchedule(goldenContent())))
+                << (reporter.boxes.isEmpty() ? reporter.lastStatus() : reporter.boxes[0].text).toStdString();
+            ASSERT_EQ(card(), oldSet);
+            int steps = 0;
+            setDiskFault([&](DiskStep, const QString &at) {
+                if (!at.startsWith(sd))
+                    return 0;
+                ++steps;
+                return steps == n || (persistent && steps > n) ? EIO : 0;
+            });
+            reporter.boxes.clear();
+            const bool built = builder.BuildSignData(writeSchedule(shorter));
+            setDiskFault(nullptr);
+            if (steps < n)
+                break;
+            const QMap<QString, QByteArray> now = card();
+            if (built) {
+                EXPECT_EQ(now, newSet);
+                continue;
+            }
+            ASSERT_EQ(reporter.boxes.size(), 1);
+            const QString box = reporter.boxes[0].text;
+            auto says = [&](const QString &text) { return box.contains(text); };
+            QString holds;
+            if (now == oldSet) {
+                holds = says(cardKeptText(language)) ? "kept" : "old until new";
+                EXPECT_TRUE(says(cardKeptText(language))
+                            || says(unsettledCardText(language, CommitResult::Holds::OldUntilNew)))
+                    << box.toStdString();
+            } else if (now == newSet) {
+                holds = "new";
+                EXPECT_TRUE(says(unsettledCardText(language, CommitResult::Holds::New))
+                            || says(unsettledCardText(language, CommitResult::Holds::NewUntilOld)))
+                    << box.toStdString();
+            } else {
+                holds = "mixed";
+                EXPECT_TRUE(says(unsettledCardText(language, CommitResult::Holds::Mixed))) << box.toStdString();
+            }
+            ++seen[holds];
+        }
+    }
+    // Each outcome comes about at some step.
+    EXPECT_GT(seen.value("kept"), 0);
+    EXPECT_GT(seen.value("new"), 0);
+    ASSERT_TRUE(builder.BuildSignData(writeSchedule(shorter)));
+    EXPECT_EQ(card(), newSet);
+    QStringList removed;
+    EXPECT_EQ(WorkingFolders(exeDir).completeInterruptedSaves(&removed), QStringList());
 }
 
 // What a site keeps in SD_Memory beside the sign data: its own file, a
