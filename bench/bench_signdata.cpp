@@ -4,6 +4,7 @@
 #include "common/reporter.h"
 #include "common/setup.h"
 #include "language/flanguage.h"
+#include "platform/filesetcommit.h"
 #include "schedule/picturefile.h"
 #include "schedule/schedule.h"
 #include "schedule/signdatabuilder.h"
@@ -112,6 +113,32 @@ void BM_BuildSignData(benchmark::State &state)
     state.counters["pages"] = Texts * PagesPerText;
 }
 BENCHMARK(BM_BuildSignData)->ArgName("bitmapsOnly")->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond);
+
+// Saving a sign data set over the last one: a frame file, its schedule and
+// parameter block and animations of the given size in MB, each save
+// replacing the files of the one before (their backups, journal and renames).
+void BM_CommitSignDataSet(benchmark::State &state)
+{
+    QTemporaryDir dir;
+    const qsizetype movieBytes = qsizetype(state.range(0)) << 20;
+    QList<FileContent> set = {{dir.filePath("FRAME000.LMX"), QByteArray(1 << 20, 'f')},
+                              {dir.filePath("SCHED000.LMX"), QByteArray(962, 's')},
+                              {dir.filePath("PARAM000.LMX"), QByteArray(31, 'p')}};
+    for (int m = 0; m < 4; ++m)
+        set << FileContent{dir.filePath(QStringLiteral("MOVIE%1.lmx").arg(m, 3, 10, QLatin1Char('0'))),
+                           QByteArray(movieBytes / 4, char('a' + m))};
+    char round = 0;
+    for (auto _ : state) {
+        for (FileContent &f : set)
+            if (!f.bytes.isEmpty())
+                f.bytes[0] = round;
+        ++round;
+        if (!commitFileSet(set))
+            state.SkipWithError("commit failed");
+    }
+    state.SetBytesProcessed(int64_t(state.iterations()) * (movieBytes + (1 << 20)));
+}
+BENCHMARK(BM_CommitSignDataSet)->ArgName("movieMB")->Arg(0)->Arg(16)->Arg(128)->Unit(benchmark::kMillisecond);
 
 } // namespace
 

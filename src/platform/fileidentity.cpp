@@ -21,7 +21,7 @@ QByteArray identity(char kind, qint64 size, const QByteArray &hash)
 
 QByteArray ofBytes(const QByteArray &bytes)
 {
-    return identity('F', bytes.size(), QCryptographicHash::hash(bytes, QCryptographicHash::Sha256));
+    return identity('F', bytes.size(), QCryptographicHash::hash(bytes, QCryptographicHash::Sha1));
 }
 
 bool isRegularFile(const QByteArray &id)
@@ -46,7 +46,7 @@ std::optional<QByteArray> ofFile(const QString &path)
         if (n < 0)
             return std::nullopt;
         target.truncate(n);
-        return identity('L', n, QCryptographicHash::hash(target, QCryptographicHash::Sha256));
+        return identity('L', n, QCryptographicHash::hash(target, QCryptographicHash::Sha1));
     }
     if (!S_ISREG(st.st_mode))
         return 'T' + QByteArray::number(unsigned(st.st_mode & S_IFMT), 8);
@@ -60,7 +60,7 @@ std::optional<QByteArray> ofFile(const QString &path)
         errno = code;
         return std::nullopt;
     }
-    QCryptographicHash hash(QCryptographicHash::Sha256);
+    QCryptographicHash hash(QCryptographicHash::Sha1);
     QByteArray buffer(1 << 20, Qt::Uninitialized);
     qint64 size = 0;
     for (;;) {

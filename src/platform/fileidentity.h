@@ -7,8 +7,12 @@
 
 // What tells a file's content apart where inode numbers and times do not
 // last (a FAT card loses both when it is mounted again): its kind, size and a
-// hash of its bytes, as text ("F12-<sha256>"; a symbolic link "L", its target
+// hash of its bytes, as text ("F12-<sha1>"; a symbolic link "L", its target
 // for bytes). A journal keeps it for every file it will replace or remove.
+// It tells a file that changed or was put there since apart from the one a
+// save wrote; whoever can write the folder could write the journal too, so the
+// hash need not stand up to a made collision, and the fastest of Qt's does
+// (a save of large animations hashes each old and new file once).
 namespace FileIdentity {
 
 // What stands under a name that holds nothing.

@@ -80,6 +80,43 @@ QHash<QString, QByteArray> &backupsLeftBehind()
     return left;
 }
 
+// What the saves of this run wrote under each name, with the file's stamp
+// then: a file that still has that stamp holds those bytes, so a later save
+// need not read it again to say what identifies it.
+struct KnownContent {
+    FileStamp stamp;
+    QByteArray id;
+};
+
+QHash<QString, KnownContent> &knownContents()
+{
+    static QHash<QString, KnownContent> known;
+    return known;
+}
+
+// The stamp of a plain file under path, not following a link.
+std::optional<FileStamp> plainFileStamp(const QString &path)
+{
+    struct stat st;
+    if (::lstat(QFile::encodeName(path).constData(), &st) != 0 || !S_ISREG(st.st_mode))
+        return std::nullopt;
+    return FileStamp{st.st_dev, st.st_ino, st.st_size, qint64(st.st_mtim.tv_sec) * 1000000000 + st.st_mtim.tv_nsec,
+                     qint64(st.st_ctim.tv_sec) * 1000000000 + st.st_ctim.tv_nsec, false};
+}
+
+// What identifies what is under path: known from a save of this run where
+// the file has not changed since, else read.
+std::optional<QByteArray> identityOf(const QString &path)
+{
+    const auto known = knownContents().constFind(path);
+    if (known != knownContents().constEnd()) {
+        const std::optional<FileStamp> now = plainFileStamp(path);
+        if (now && *now == known->stamp)
+            return known->id;
+    }
+    return FileIdentity::ofFile(path);
+}
+
 bool isBackupName(const QString &name)
 {
     return name.endsWith(QLatin1String(SaveFileMarker) + QStringLiteral("backup"));
@@ -724,20 +761,20 @@ CommitResult commitFileSet(const QList<FileContent> &given, const QStringList &l
                 result.inTheWay = true;
                 return fail(FileProblem(Kind::BackupInTheWay, backup));
             }
-            if (!linkOrCopy(f.path, backup)) {
-                const int code = errno;
-                dropAll();
-                return fail(FileProblem(Kind::BackupNotMade, f.path, code, backup));
-            }
-            backups << backup;
-            // What the backup holds is what the file held: the journal keeps it.
-            const std::optional<QByteArray> held = FileIdentity::ofFile(backup);
+            // What the file holds, and so its backup: the journal keeps it.
+            const std::optional<QByteArray> held = identityOf(f.path);
             if (!held) {
                 const int code = errno;
                 dropAll();
                 return fail(FileProblem(Kind::BackupNotMade, f.path, code, backup));
             }
             old = *held;
+            if (!linkOrCopy(f.path, backup)) {
+                const int code = errno;
+                dropAll();
+                return fail(FileProblem(Kind::BackupNotMade, f.path, code, backup));
+            }
+            backups << backup;
         } else {
             backups << backup;
         }
@@ -804,6 +841,9 @@ CommitResult commitFileSet(const QList<FileContent> &given, const QStringList &l
         settle(rollBack(forward.path, files, staged, files.size(), &result.log));
         return result;
     }
+    for (qsizetype i = 0; i < files.size(); ++i)
+        if (const std::optional<FileStamp> stamp = plainFileStamp(files[i].path))
+            knownContents().insert(files[i].path, KnownContent{*stamp, staged.newIds[i]});
     // The new files are in and are the saved set, whatever follows; an old
     // file the journal could not remove stays listed there for the next save
     // or start.
