@@ -51,6 +51,10 @@ void LinkTraffic::watch(const SignProtocol &protocol)
 
 void LinkTraffic::watch(SignLink *link)
 {
+    const bool known = std::any_of(m_tcp.begin(), m_tcp.end(), [link](const auto &l) { return l == link; })
+        || std::any_of(m_serial.begin(), m_serial.end(), [link](const SerialEnd &e) { return e.link == link; });
+    if (known)
+        return;
     if (qobject_cast<TcpLink *>(link)) {
         m_tcp.emplace_back(link);
         return;

@@ -33,6 +33,7 @@ public:
     explicit LinkTraffic(VirtualTimeSource &time, QObject *parent = nullptr);
     ~LinkTraffic() override;
 
+    // Each link once, however often it is given.
     void watch(SignLink *link);
     void watch(const SignProtocol &protocol);
 
