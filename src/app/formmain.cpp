@@ -530,7 +530,9 @@ void TFormMain::watchShutdownSignals(ShutdownDeadline *deadline)
     // The desktop asks a program to save before the session ends; nobody is
     // there to answer a question then.
     connect(qApp, &QGuiApplication::commitDataRequest, this,
-            [this](QSessionManager &) { shutDownUnattended(QStringLiteral("end of the desktop session")); });
+            [this](QSessionManager &) {
+                shutDownUnattended(m_session->language().either("end of the desktop session", "데스크톱 세션 종료"));
+            });
 }
 
 void TFormMain::shutDownUnattended(const QString &why)
@@ -542,11 +544,12 @@ void TFormMain::shutDownUnattended(const QString &why)
         m_shutdownDeadline->arm(ShutdownSignals::DefaultGrace, why);
     // From here on every question is answered at once, so nothing waits for a person.
     ModalSeam::beginUnattendedShutdown();
-    AddLogLine(QString(), QStringLiteral("Shut down by ") + why);
+    AddLogLine(QString(), m_session->language().either("Shut down by %1", "종료합니다 (%1)").arg(why));
     const QString first = gridCell(1, 1);
     const bool present = !first.isEmpty() && first != QStringLiteral(" ");
     if (present && !m_session->schedule().SchSaved)
-        AddLogLine(QString(), QStringLiteral("The changed schedule was not saved: ")
+        AddLogLine(QString(), m_session->language().either("The changed schedule was not saved: ",
+                                                           "바뀐 스케줄을 저장하지 않았습니다: ")
                                   + QFileInfo(m_session->schedule().CurSchName).fileName());
     closeOpenDialogs();
     shutDown(m_session->language().text(Caption::LogMessage01), !present);
@@ -561,7 +564,9 @@ void TFormMain::closeOpenDialogs()
     for (QWidget *window : windows) {
         const auto *work = dynamic_cast<const UnsavedWork *>(window);
         if (work && window->isVisible() && !work->unsavedWork().isEmpty())
-            AddLogLine(QString(), QStringLiteral("Not saved, left as it was: ") + work->unsavedWork());
+            AddLogLine(QString(), m_session->language().either("Not saved, left as it was: ",
+                                                               "저장하지 않고 그대로 두었습니다: ")
+                                      + work->unsavedWork());
     }
     // Dialogs that wait for the user give up, innermost first; their callers
     // find the links closed. Each is asked once: one that refuses is hidden.
@@ -721,8 +726,10 @@ void TFormMain::saveSignListAtExit()
     case SignListFile::ExitSave::KeptSiteFile:
         // The default table only stands in for a list that did not load: the
         // list file on disk is the site's, and stays as it is.
-        AddLogLine(QString(), QStringLiteral("Sign list not saved: the list in use is the default table, ") + fixed
-                                  + QStringLiteral(" is left as it is"));
+        AddLogLine(QString(), m_session->language()
+                                  .either("Sign list not saved: the list in use is the default table, %1 is left as it is",
+                                          "전광판 목록을 저장하지 않았습니다: 쓰고 있는 목록은 기본 표이고 %1은(는) 그대로 둡니다")
+                                  .arg(fixed));
         break;
     case SignListFile::ExitSave::Failed:
         AddLogLine(QString(), reason);

@@ -275,8 +275,9 @@ void LogWriter::closeLog(const QString &exitLine)
 std::function<void(const QString &what)> LogWriter::lastWords()
 {
     return [this](const QString &what) {
-        closeFromAnyThread(QStringLiteral("Shut down by ") + what
-                           + QStringLiteral(": the program did not end in time and was ended"));
+        closeFromAnyThread((m_korean ? QStringLiteral("종료합니다 (%1): 제시간에 끝나지 않아 강제로 끝냈습니다")
+                                     : QStringLiteral("Shut down by %1: the program did not end in time and was ended"))
+                               .arg(what));
     };
 }
 

@@ -113,7 +113,7 @@ private:
     int m_lostLines = 0;
     QString m_lossFile;
     int m_lossError = 0;
-    bool m_korean = false;
+    std::atomic<bool> m_korean{false}; // read by the last words from another thread
     std::function<void()> m_lossNotice;
     QString m_exitLine;
     std::atomic<bool> m_closed = false;

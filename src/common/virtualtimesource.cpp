@@ -1,6 +1,7 @@
 #include "common/virtualtimesource.h"
 
 #include <QCoreApplication>
+#include <QElapsedTimer>
 #include <QEventLoop>
 #include <QTimer>
 
@@ -65,6 +66,20 @@ quint64 VirtualTimeSource::callAfter(qint64 ms, QObject *context, std::function<
     return m_calls.add(m_now + std::max<qint64>(ms, 0), context, std::move(fn));
 }
 
+void VirtualTimeSource::holdWhile(QObject *context, Condition owing)
+{
+    m_holds.push_back({context, std::move(owing)});
+}
+
+bool VirtualTimeSource::owing()
+{
+    m_holds.erase(std::remove_if(m_holds.begin(), m_holds.end(), [](const Hold &h) { return !h.context; }),
+                  m_holds.end());
+    // A condition may add or drop holds: look at a copy.
+    const std::vector<Hold> holds = m_holds;
+    return std::any_of(holds.begin(), holds.end(), [](const Hold &h) { return h.context && h.owing(); });
+}
+
 void VirtualTimeSource::cancel(quint64 id)
 {
     m_calls.cancel(id);
@@ -107,14 +122,41 @@ void VirtualTimeSource::settleFor(Wait *wait)
         return;
     }
     QEventLoop loop;
+    QElapsedTimer since;
+    since.start();
+    // Quiet or busy, a settle goes on while a real peer is owed something,
+    // up to the hold limit.
+    const auto holdOn = [this, &since] {
+        if (!owing())
+            return false;
+        if (since.elapsed() < m_holdLimitMs)
+            return true;
+        ++m_holdsGivenUp;
+        qWarning("VirtualTimeSource: bytes to or from a real peer were still on their way after %d ms of real "
+                 "time; time moves on",
+                 m_holdLimitMs);
+        return false;
+    };
     QTimer quiet;
     quiet.setSingleShot(true);
     quiet.setInterval(m_quietMs);
-    connect(&quiet, &QTimer::timeout, &loop, &QEventLoop::quit);
+    connect(&quiet, &QTimer::timeout, &loop, [&loop, &quiet, &holdOn] {
+        if (holdOn())
+            quiet.start();
+        else
+            loop.quit();
+    });
     QTimer limit;
     limit.setSingleShot(true);
-    connect(&limit, &QTimer::timeout, &loop, [&loop] {
-        qWarning("VirtualTimeSource: events kept coming for %d ms of real time; time moves on", SettleLimitMs);
+    connect(&limit, &QTimer::timeout, &loop, [this, &loop, &limit, &holdOn] {
+        const int gaveUp = m_holdsGivenUp;
+        if (holdOn()) {
+            limit.start(SettleLimitMs);
+            return;
+        }
+        if (gaveUp == m_holdsGivenUp)
+            qWarning("VirtualTimeSource: events kept coming for %d ms of real time; time moves on",
+                     SettleLimitMs);
         loop.quit();
     });
     Settle settle{&loop, &quiet, &limit};

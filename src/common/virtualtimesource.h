@@ -4,6 +4,7 @@
 #include "common/timesource.h"
 
 #include <QObject>
+#include <QPointer>
 
 #include <vector>
 
@@ -25,6 +26,12 @@ class QTimer;
 //
 // Code with no real peer (a preview on timers) runs with setQuietMs(0) and is
 // moved by advance() alone.
+//
+// Real quiet alone does not prove that a real peer is done: on a loaded
+// machine the system may hold bytes between the two ends longer than the quiet
+// period. holdWhile() names what is still on its way; a wait never jumps while
+// it holds, for at most holdLimitMs of real time, after which time moves on
+// (with a warning) and the wait ends as it would have without an answer.
 class VirtualTimeSource : public QObject, public TimeSource
 {
     Q_OBJECT
@@ -48,6 +55,14 @@ public:
     // Real milliseconds without an event that count as "nothing more is coming".
     void setQuietMs(int ms) { m_quietMs = ms < 0 ? 0 : ms; }
     int quietMs() const { return m_quietMs; }
+    // While owing() holds (and context lives), a quiet period does not end a
+    // wait's settle: time stands still until it no longer holds.
+    void holdWhile(QObject *context, Condition owing);
+    // Real milliseconds one settle stands still for what is owed before it gives up.
+    void setHoldLimitMs(int ms) { m_holdLimitMs = ms < 0 ? 0 : ms; }
+    int holdLimitMs() const { return m_holdLimitMs; }
+    // Settles that gave up with something still owed.
+    int holdsGivenUp() const { return m_holdsGivenUp; }
     // Calls not yet run.
     int pendingCalls() const { return int(m_calls.size()); }
     // Calls run this many milliseconds after they fall due, as a busy real
@@ -69,6 +84,7 @@ private:
         QTimer *limit;
     };
     void settleFor(Wait *wait);
+    bool owing();
     void runCallsUntil(qint64 until);
     // When the first pending call runs (calls must be pending).
     qint64 nextRunTime() const { return m_calls.firstDue() + m_lateness; }
@@ -76,6 +92,13 @@ private:
     qint64 m_now = 0;
     qint64 m_lateness = 0;
     int m_quietMs = 20;
+    struct Hold {
+        QPointer<QObject> context;
+        Condition owing;
+    };
+    std::vector<Hold> m_holds;
+    int m_holdLimitMs = 10000;
+    int m_holdsGivenUp = 0;
     DueCalls m_calls;
     std::vector<Wait *> m_waits;
     std::vector<Settle *> m_settles;

@@ -479,7 +479,8 @@ QString TFormCDMAText::unsavedWork() const
 {
     if (!anyModified())
         return QString();
-    return QStringLiteral("CDMA text ") + (FileName.isEmpty() ? QStringLiteral("(new)") : QFileInfo(FileName).fileName());
+    return inLanguage(m_setup, "CDMA text ", "CDMA 문안 ")
+           + (FileName.isEmpty() ? inLanguage(m_setup, "(new)", "(새 문안)") : QFileInfo(FileName).fileName());
 }
 
 void TFormCDMAText::reject()

@@ -630,7 +630,7 @@ QString TFormFrame::unsavedWork() const
 {
     if (m_list.count() < 2 || FrameSaved)
         return QString();
-    return QStringLiteral("frame list ") + QFileInfo(CurFrameName).fileName();
+    return says("frame list ", "프레임 목록 ") + QFileInfo(CurFrameName).fileName();
 }
 
 void TFormFrame::reject()

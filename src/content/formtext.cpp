@@ -680,7 +680,8 @@ QString TFormText::unsavedWork() const
 {
     if (!anyPartChanged())
         return QString();
-    return QStringLiteral("text ") + (FileName.isEmpty() ? QStringLiteral("(new)") : QFileInfo(FileName).fileName());
+    return m_context.language.either("text ", "문안 ")
+           + (FileName.isEmpty() ? m_context.language.either("(new)", "(새 문안)") : QFileInfo(FileName).fileName());
 }
 
 void TFormText::reject()

@@ -5,6 +5,7 @@
 #include "platform/trim.h"
 #include "common/messageboxrequest.h"
 #include "common/reporter.h"
+#include "language/filetexts.h"
 #include "language/flanguage.h"
 #include "signlink/signlisthost.h"
 #include "signlink/signtarget.h"
@@ -158,11 +159,14 @@ QVector<_STSignBoard> SignList::recordsFromRows() const
     return records;
 }
 
-SignList::SaveResult SignList::save(const QString &fileName, QString *error, FileProblem *problem)
+SignList::SaveResult SignList::save(const QString &fileName, QString *error, FileProblem *problem, bool korean)
 {
     if (const auto empty = firstEmptyCell()) {
         if (error)
-            *error = QStringLiteral("sign %1 has an empty cell in column %2").arg(empty->row + 1).arg(empty->column);
+            *error = (korean ? QStringLiteral("전광판 %1의 %2열이 비어 있습니다")
+                             : QStringLiteral("sign %1 has an empty cell in column %2"))
+                         .arg(empty->row + 1)
+                         .arg(empty->column);
         return SaveResult::EmptyCell;
     }
     const QVector<_STSignBoard> records = recordsFromRows();
@@ -174,7 +178,7 @@ SignList::SaveResult SignList::save(const QString &fileName, QString *error, Fil
     FileProblem failed;
     if (!writeFileAtomically(fileName, bytes, failed)) {
         if (error)
-            *error = writeProblemWords(failed);
+            *error = korean ? fileProblemText(failed, builtInLanguage(true)) : writeProblemWords(failed);
         if (problem)
             *problem = failed;
         return SaveResult::WriteFailed;

@@ -92,8 +92,9 @@ public:
     enum class SaveResult { Ok, EmptyCell, WriteFailed };
     // Writes the rows as records (atomically) and, on success only, commits
     // them as the records and count of the list. `error` gets the reason, and
-    // `problem` what a write that failed met.
-    SaveResult save(const QString &fileName, QString *error = nullptr, FileProblem *problem = nullptr);
+    // `problem` what a write that failed met; the reason is in Korean when asked.
+    SaveResult save(const QString &fileName, QString *error = nullptr, FileProblem *problem = nullptr,
+                    bool korean = false);
 
     // One default sign in the rows. With no committed signs it also becomes
     // record 0 (the record single-sign mode works with); a committed list in

@@ -68,7 +68,7 @@ bool SignListFile::save(const QString &fileName, QString *reason)
     const FLanguage &language = m_host.language();
     QString error;
     FileProblem problem;
-    switch (m_list.save(fileName, &error, &problem)) {
+    switch (m_list.save(fileName, &error, &problem, language.isKorean())) {
     case SignList::SaveResult::EmptyCell: {
         const QString text = language.text(Caption::Message55);
         m_host.showMessageBox(oneButtonBox(text, language.text(Caption::MessageButton04)));
@@ -78,9 +78,16 @@ bool SignListFile::save(const QString &fileName, QString *reason)
     }
     case SignList::SaveResult::WriteFailed: {
         const QString text = QFileInfo(fileName).fileName() + QLatin1Char(' ') + language.text(Caption::Message32);
+        const QString why = fileNotSavedText(problem, language, true);
         m_host.showStatus(text, 1);
-        if (reason)
-            *reason = text + QStringLiteral(" (") + fileNotSavedText(problem, language, true) + QLatin1Char(')');
+        if (reason) {
+            *reason = text + QStringLiteral(" (") + why + QLatin1Char(')');
+            return false;
+        }
+        // A save the user asked for: why, and what became of the old file,
+        // where the user looks and in the log.
+        m_host.addLogLine(QString(), text + QStringLiteral(" (") + why + QLatin1Char(')'));
+        m_host.showMessageBox(oneButtonBox(text + QStringLiteral("\r\n") + why, language.text(Caption::MessageButton04)));
         return false;
     }
     case SignList::SaveResult::Ok:

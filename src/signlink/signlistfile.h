@@ -28,9 +28,11 @@ public:
     // file in the status bar. The sign selector follows the new list.
     bool load(const QString &fileName);
     // Writes the rows to the file and, on success, makes them the list the
-    // program uses (the sign selector follows). On failure the user is told
-    // why (box for an empty cell, status bar for a write error), nothing
-    // changes, and `reason` gets a plain explanation for the caller.
+    // program uses (the sign selector follows). On failure nothing changes
+    // and the user is told why: a box for an empty cell; for a write error the
+    // status bar, and when the caller takes no `reason` (a save the user asked
+    // for) a box and a log line with the system's reason and what became of
+    // the old file. `reason` gets the explanation for a caller that reports it.
     bool save(const QString &fileName, QString *reason = nullptr);
     // One default sign in the rows.
     void makeDefaultTable();

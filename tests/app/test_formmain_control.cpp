@@ -4,6 +4,7 @@
 #include "common/modalseam.h"
 #include "common/virtualtimesource.h"
 #include "content/previewdriver.h"
+#include "peers/linktraffic.h"
 #include "peers/simsign.h"
 #include "signlink/stsignboard.h"
 
@@ -102,6 +103,8 @@ TEST_F(MainWindowControl, SignPanelButtonsSendToTheConfiguredSign)
     VirtualTimeSource time;
     TFormMain m(exeDir);
     m.session().protocol().setTimeSource(&time);
+    LinkTraffic traffic(time);
+    traffic.watch(m.session().protocol());
     m.FormCreate();
     sign.clearLog();
     ctl<QPushButton>(m, "BitBtnPowerLEDOn")->click();
@@ -130,6 +133,8 @@ TEST_F(MainWindowControl, MultiSignButtonsGoToTheSelectedSign)
     VirtualTimeSource time;
     TFormMain m(exeDir);
     m.session().protocol().setTimeSource(&time);
+    LinkTraffic traffic(time);
+    traffic.watch(m.session().protocol());
     m.FormCreate();
     m.loadSignList();
     ctl<QComboBox>(m, "cbSign")->setCurrentIndex(1);
@@ -153,6 +158,8 @@ TEST_F(MainWindowControl, WeekMaskComesBackFromTheParameterBlock)
     VirtualTimeSource time;
     TFormMain m(exeDir);
     m.session().protocol().setTimeSource(&time);
+    LinkTraffic traffic(time);
+    traffic.watch(m.session().protocol());
     m.FormCreate();
     EXPECT_EQ(m.session().setup().OnOffWeekMask, 0x60);
 }
@@ -163,6 +170,8 @@ TEST_F(MainWindowControl, ControlDialogFromTheMenuSavesTheSettings)
     VirtualTimeSource time;
     TFormMain m(exeDir);
     m.session().protocol().setTimeSource(&time);
+    LinkTraffic traffic(time);
+    traffic.watch(m.session().protocol());
     m.FormCreate();
     sign.clearLog();
     whileModal([&] { m.NControlClick(); }, [](QDialog &d) { ctl<QPushButton>(d, "BSave")->click(); });
@@ -178,6 +187,8 @@ TEST_F(MainWindowControl, ProgramSettingsOkAsksBeforeTheCaptionsReload)
     VirtualTimeSource time;
     TFormMain m(exeDir);
     m.session().protocol().setTimeSource(&time);
+    LinkTraffic traffic(time);
+    traffic.watch(m.session().protocol());
     m.FormCreate();
     m.session().schedule().Grid.setCell(1, 1, QStringLiteral("Notice.lag"));
     m.setScheduleSaved(false);
@@ -207,6 +218,8 @@ TEST_F(MainWindowControl, SignPanelWaitsWhileACommandWaitsForItsSign)
     VirtualTimeSource time;
     TFormMain m(exeDir);
     m.session().protocol().setTimeSource(&time);
+    LinkTraffic traffic(time);
+    traffic.watch(m.session().protocol());
     m.FormCreate();
     sign.clearLog();
     silenceSign();
@@ -254,6 +267,8 @@ TEST_F(MainWindowControl, FocusStaysWhereTheUserPutsItWhileACommandWaits)
     VirtualTimeSource time;
     TFormMain m(exeDir);
     m.session().protocol().setTimeSource(&time);
+    LinkTraffic traffic(time);
+    traffic.watch(m.session().protocol());
     m.FormCreate();
     sign.clearLog();
     silenceSign();
@@ -289,6 +304,8 @@ TEST_F(MainWindowControl, ScreenReaderCannotPressSignButtonsUnderAModalDialog)
     VirtualTimeSource time;
     TFormMain m(exeDir);
     m.session().protocol().setTimeSource(&time);
+    LinkTraffic traffic(time);
+    traffic.watch(m.session().protocol());
     m.FormCreate();
     m.show();
     sign.clearLog();
@@ -321,6 +338,8 @@ TEST_F(MainWindowControl, BoardViewWaitsItsTurnAndKeepsItsSign)
     VirtualTimeSource time;
     TFormMain m(exeDir);
     m.session().protocol().setTimeSource(&time);
+    LinkTraffic traffic(time);
+    traffic.watch(m.session().protocol());
     m.FormCreate();
     m.loadSignList();
     QComboBox *selector = ctl<QComboBox>(m, "cbSign");

@@ -3,6 +3,7 @@
 #include "app/formmain.h"
 #include "common/modalseam.h"
 #include "common/virtualtimesource.h"
+#include "peers/linktraffic.h"
 #include "peers/simsign.h"
 #include "platform/clock.h"
 #include "signlink/formuserset.h"
@@ -73,6 +74,7 @@ protected:
     {
         main = std::make_unique<TFormMain>(exeDir);
         main->session().protocol().setTimeSource(&time);
+        traffic.watch(main->session().protocol());
         main->FormCreate();
         return *main;
     }
@@ -88,6 +90,7 @@ protected:
     ScratchFolder dir;
     QString exeDir = dir.path();
     VirtualTimeSource time;
+    LinkTraffic traffic{time};
     std::unique_ptr<TFormMain> main;
     QList<int> answers;
     QList<MessageBoxRequest> asked;
@@ -319,9 +322,13 @@ TEST_F(MainWindowFaults, ShutdownSignalsSaveAndCloseWithoutAsking)
         int number;
         const char *name;
         bool multi;
-    } rows[] = {{SIGTERM, "SIGTERM", false}, {SIGHUP, "SIGHUP", true}, {SIGINT, "SIGINT", false}};
+        bool korean; // every line of the shut-down in the language in use
+    } rows[] = {{SIGTERM, "SIGTERM", false, false},
+                {SIGHUP, "SIGHUP", true, false},
+                {SIGINT, "SIGINT", false, false},
+                {SIGTERM, "SIGTERM", true, true}};
     for (const auto &row : rows) {
-        SCOPED_TRACE(row.name);
+        SCOPED_TRACE(std::string(row.name) + (row.korean ? " ko" : ""));
         QDir(exeDir).removeRecursively();
         settings(QStringLiteral("[Main]\r\nComKind=1\r\nIPAddress=127.0.0.1\r\nIPPort=%1\r\nMulti=%2\r\n")
                      .arg(port)
@@ -329,6 +336,10 @@ TEST_F(MainWindowFaults, ShutdownSignalsSaveAndCloseWithoutAsking)
                      .toUtf8());
         TFormMain &m = start();
         m.loadSignList();
+        if (row.korean) {
+            m.session().setup().LangCode = QStringLiteral("kor");
+            m.LoadLanguage(QStringLiteral("kor"));
+        }
         m.watchShutdownSignals();
         bool done = false;
         QObject::connect(&m, &TFormMain::shutDownDone, [&] { done = true; });
@@ -349,10 +360,18 @@ TEST_F(MainWindowFaults, ShutdownSignalsSaveAndCloseWithoutAsking)
         EXPECT_TRUE(readAll(exeDir + QStringLiteral("lumor.ini")).contains("LastSignBoardName=Changed in the run"));
         EXPECT_EQ(QFileInfo::exists(exeDir + QStringLiteral("Sys/Lumor.Ssf")), row.multi);
         EXPECT_TRUE(QDir(exeDir + QStringLiteral("Data/Sch")).isEmpty());
-        const QByteArray log = readAll(logFile());
-        EXPECT_TRUE(log.contains(QByteArray("Shut down by ") + row.name)) << log.toStdString();
-        EXPECT_TRUE(log.contains("The changed schedule was not saved")) << log.toStdString();
-        EXPECT_TRUE(log.endsWith("\t Exit Program\r\n")) << log.toStdString();
+        const QString log = QString::fromUtf8(readAll(logFile()));
+        const QString shutDown = row.korean ? QStringLiteral("종료합니다 (%1)") : QStringLiteral("Shut down by %1");
+        EXPECT_TRUE(log.contains(shutDown.arg(QLatin1String(row.name)))) << log.toStdString();
+        EXPECT_TRUE(log.contains(row.korean ? QStringLiteral("바뀐 스케줄을 저장하지 않았습니다: ")
+                                            : QStringLiteral("The changed schedule was not saved: ")))
+            << log.toStdString();
+        EXPECT_TRUE(log.endsWith(row.korean ? QStringLiteral("\t 프로그램 종료\r\n") : QStringLiteral("\t Exit Program\r\n")))
+            << log.toStdString();
+        if (row.korean) {
+            for (const char *english : {"Shut down", "not saved", "Sign list"})
+                EXPECT_FALSE(log.contains(QLatin1String(english))) << log.toStdString();
+        }
         main.reset();
     }
 }

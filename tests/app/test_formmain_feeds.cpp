@@ -5,6 +5,7 @@
 #include "common/virtualtimesource.h"
 #include "platform/clock.h"
 #include "peers/dataserverclient.h"
+#include "peers/linktraffic.h"
 #include "peers/simsign.h"
 #include "support/feedprobes.h"
 
@@ -72,6 +73,8 @@ TEST_F(MainWindowFeeds, DataServerRecordReachesTheSignAndIsAnswered)
     VirtualTimeSource time;
     TFormMain m(exeDir);
     m.session().protocol().setTimeSource(&time);
+    LinkTraffic traffic(time);
+    traffic.watch(m.session().protocol());
     m.FormCreate();
     ASSERT_TRUE(m.session().dataServer().isListening());
     EXPECT_EQ(m.session().dataServer().serverAddress(), QHostAddress(QHostAddress::LocalHost));
@@ -94,6 +97,8 @@ TEST_F(MainWindowFeeds, PeerNotAllowedReachesNoSign)
     VirtualTimeSource time;
     TFormMain m(exeDir);
     m.session().protocol().setTimeSource(&time);
+    LinkTraffic traffic(time);
+    traffic.watch(m.session().protocol());
     m.FormCreate();
     DataServerClient client;
     ASSERT_TRUE(client.connectTo(QStringLiteral("127.0.0.1"), serverPort));
@@ -108,6 +113,8 @@ TEST_F(MainWindowFeeds, DataFileTimerFollowsReceiveAutoAndTheDialog)
     VirtualTimeSource time;
     TFormMain m(exeDir);
     m.session().protocol().setTimeSource(&time);
+    LinkTraffic traffic(time);
+    traffic.watch(m.session().protocol());
     m.FormCreate();
     EXPECT_TRUE(DataFileFeedProbe::timerOn(m.session().dataFileFeed()));
     whileModal([&] { ctl<QAction>(m, "NReceiveTime")->trigger(); },
@@ -127,6 +134,8 @@ TEST_F(MainWindowFeeds, ColourButtonAndDialogs)
     VirtualTimeSource time;
     TFormMain m(exeDir);
     m.session().protocol().setTimeSource(&time);
+    LinkTraffic traffic(time);
+    traffic.watch(m.session().protocol());
     m.FormCreate();
     auto *sendForm = ctl<QPushButton>(m, "SendForm");
     sendForm->click();
@@ -159,6 +168,8 @@ TEST_F(MainWindowFeeds, DataServerLinesDroppedAtShutdownAreCountedBeforeTheExitL
     VirtualTimeSource time;
     TFormMain m(exeDir);
     m.session().protocol().setTimeSource(&time);
+    LinkTraffic traffic(time);
+    traffic.watch(m.session().protocol());
     m.FormCreate();
     m.watchShutdownSignals();
     bool done = false;

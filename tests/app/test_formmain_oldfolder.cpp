@@ -9,6 +9,7 @@
 #include "common/virtualtimesource.h"
 #include "content/formpreview.h"
 #include "content/previewtime.h"
+#include "peers/linktraffic.h"
 #include "peers/simsign.h"
 #include "platform/clock.h"
 #include "schedule/formtransferoption.h"
@@ -182,6 +183,8 @@ protected:
                      + "\r\nModuleWidth=6\r\nModuleHeight=2\r\nLastSchName=" + schedule + "\r\n");
         auto main = std::make_unique<TFormMain>(exe);
         main->session().protocol().setTimeSource(&time);
+        LinkTraffic traffic(time);
+        traffic.watch(main->session().protocol());
         main->FormCreate();
         VirtualPreviewTime previewTime;
         main->setPreviewTimeSource(previewTime);

@@ -3,6 +3,7 @@
 #include "common/virtualtimesource.h"
 #include "content/formpreview.h"
 #include "content/previewdriver.h"
+#include "peers/linktraffic.h"
 #include "peers/simsign.h"
 #include "platform/clock.h"
 #include "schedule/stschitem.h"
@@ -103,6 +104,7 @@ protected:
                                                            + schedulePath.toUtf8() + "\r\n" + moreSettings);
         main = std::make_unique<TFormMain>(exeDir);
         main->session().protocol().setTimeSource(&waitTime); // the connection's settling wait on virtual time
+        traffic.watch(main->session().protocol());
         main->FormCreate();
         main->setPreviewTimeSource(time);
         return *main;
@@ -113,6 +115,7 @@ protected:
     QString exeDir = dir.path();
     QString schedulePath;
     VirtualTimeSource waitTime;
+    LinkTraffic traffic{waitTime};
     std::unique_ptr<TFormMain> main;
     QList<MessageBoxRequest> asked;
     VirtualPreviewTime time;

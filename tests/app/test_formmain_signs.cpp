@@ -3,6 +3,7 @@
 #include "app/formmain.h"
 #include "common/modalseam.h"
 #include "common/virtualtimesource.h"
+#include "peers/linktraffic.h"
 #include "peers/simsign.h"
 #include "platform/clock.h"
 #include "signlink/formuserset.h"
@@ -70,6 +71,8 @@ TEST(MainWindowSigns, ConnectionTestMarksEachSignAndSendsTheBrightnessFrame)
         VirtualTimeSource time;
         TFormMain m(exeDir);
         m.session().protocol().setTimeSource(&time);
+        LinkTraffic traffic(time);
+        traffic.watch(m.session().protocol());
         m.FormCreate();
         m.loadSignList();
         ASSERT_EQ(ctl<QComboBox>(m, "cbSign")->count(), 2);
@@ -107,6 +110,8 @@ TEST(MainWindowSigns, ClockClosesAnIdleTcpConnection)
         VirtualTimeSource time;
         TFormMain m(exeDir);
         m.session().protocol().setTimeSource(&time);
+        LinkTraffic traffic(time);
+        traffic.watch(m.session().protocol());
         m.FormCreate(); // opens the configured TCP link
         ASSERT_TRUE(m.session().links().ClientSocket1().isConnected());
         ctl<QTimer>(m, "NowTimer")->stop();

@@ -7,6 +7,7 @@
 #include "platform/atomicfile.h"
 #include "common/virtualtimesource.h"
 #include "support/testfiles.h"
+#include "peers/linktraffic.h"
 #include "peers/simsign.h"
 #include "platform/clock.h"
 #include "schedule/formtransfer.h"
@@ -83,11 +84,13 @@ protected:
                      + "\r\nModuleWidth=6\r\nModuleHeight=2\r\nLastSchName=" + schedulePath.toUtf8() + "\r\n");
         main = std::make_unique<TFormMain>(exeDir);
         main->session().protocol().setTimeSource(&time); // the connection's settling wait too
+        traffic.watch(main->session().protocol());
         main->FormCreate();
         return *main;
     }
 
     VirtualTimeSource time;
+    LinkTraffic traffic{time};
     SimSign sign;
     quint16 port = 0;
     QTemporaryDir dir;

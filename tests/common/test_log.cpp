@@ -95,6 +95,29 @@ TEST_F(LogTest, LinesGoToListAndDayFile)
     EXPECT_EQ(readAll(folder + QStringLiteral("20240201.log")), QByteArray("[02/01 00:00:01]\t next\r\n"));
 }
 
+// The line a stuck end leaves behind, in the language in use.
+TEST_F(LogTest, LastWordsAreInTheLanguageInUse)
+{
+    const struct {
+        bool korean;
+        const char *line;
+    } rows[] = {
+        {false, "[01/31 09:05:03]\t Shut down by SIGTERM: the program did not end in time and was ended\r\n"},
+        {true, "[01/31 09:05:03]\t 종료합니다 (SIGTERM): 제시간에 끝나지 않아 강제로 끝냈습니다\r\n"},
+    };
+    for (const auto &row : rows) {
+        SCOPED_TRACE(row.korean ? "ko" : "en");
+        QFile::remove(folder + QStringLiteral("20240131.log"));
+        LogWriter log;
+        log.setLogFolder(folder);
+        log.setLocale(QLocale(QLocale::English, QLocale::UnitedStates));
+        log.setLogAutoSave(true);
+        log.setKorean(row.korean);
+        log.lastWords()(QStringLiteral("SIGTERM"));
+        EXPECT_EQ(readAll(folder + QStringLiteral("20240131.log")), QByteArray(row.line));
+    }
+}
+
 TEST_F(LogTest, AutoSaveOffKeepsLinesInTheListOnly)
 {
     bool setting = false;

@@ -2,6 +2,7 @@
 #include "content/previewdriver.h"
 #include "content/previewloader.h"
 #include "schedule/scheduletesthelpers.h"
+#include "peers/linktraffic.h"
 #include "peers/simsign.h"
 #include "signlink/signlinks.h"
 #include "signlink/signlist.h"
@@ -91,6 +92,7 @@ protected:
         ScheduleTest::SetUp();
         protocol.setTimeSource(&waitTime);
         links = std::make_unique<SignLinks>(protocol, reporter, language, setup);
+        traffic.watch(protocol);
         driver = std::make_unique<PreviewDriver>(schedule, setup, language, reporter, protocol, *links, signs, panels);
     }
     // The log since the last call.
@@ -104,6 +106,7 @@ protected:
     VirtualTimeSource waitTime;
     SignProtocol protocol;
     std::unique_ptr<SignLinks> links;
+    LinkTraffic traffic{waitTime};
     SignList signs;
     FakePanels panels;
     std::unique_ptr<PreviewDriver> driver;

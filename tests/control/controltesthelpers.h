@@ -5,6 +5,7 @@
 #include "common/virtualtimesource.h"
 #include "control/signcontrol.h"
 #include "language/flanguage.h"
+#include "peers/linktraffic.h"
 #include "peers/simsign.h"
 #include "platform/clock.h"
 #include "signlink/protocoltesthelpers.h"
@@ -111,6 +112,7 @@ public:
         protocol.setReporter(&reporter);
         links = std::make_unique<SignLinks>(protocol, reporter, language, setup);
         links->setSignList(&signs);
+        traffic.watch(protocol);
         // The configured sign's address, as start-up connects it; the first
         // frame connects again on demand.
         setup.IPAddress = QStringLiteral("127.0.0.1");
@@ -202,4 +204,5 @@ public:
     _STParam param;
     QString paramPath;
     std::unique_ptr<SignControl> control;
+    LinkTraffic traffic{time};
 };

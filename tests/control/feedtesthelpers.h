@@ -64,6 +64,8 @@ public:
         virtualTime = std::make_unique<VirtualTimeSource>();
         virtualTime->setQuietMs(20);
         protocol.setTimeSource(virtualTime.get());
+        virtualTraffic = std::make_unique<LinkTraffic>(*virtualTime);
+        virtualTraffic->watch(protocol);
     }
 
     bool writeFile(const QString &path, const QByteArray &bytes)
@@ -100,4 +102,5 @@ public:
     std::unique_ptr<LinkGate> gate;
     std::unique_ptr<FeedContext> context;
     std::unique_ptr<VirtualTimeSource> virtualTime;
+    std::unique_ptr<LinkTraffic> virtualTraffic;
 };

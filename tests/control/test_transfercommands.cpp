@@ -22,6 +22,7 @@ protected:
         h.start(0);
         h.protocol.setTimeSource(&time);
         h.sign.setTimeSource(&time);
+        traffic.watch(h.protocol);
         exeDir = h.dir.path() + QLatin1Char('/');
         for (const char *d : {"Data/Movie", "Data/Sch"})
             QDir().mkpath(exeDir + QLatin1String(d));
@@ -81,6 +82,7 @@ protected:
 
     VirtualTimeSource time;
     ControlHarness h;
+    LinkTraffic traffic{time};
     QString exeDir;
     Schedule schedule{h.setup, h.language, h.reporter};
     ScheduleCommands scheduleCommands{schedule};

@@ -1,6 +1,7 @@
 #include "peers/ptypair.h"
 
 #include <QSocketNotifier>
+#include <QTimer>
 
 #include <cerrno>
 #include <fcntl.h>
@@ -8,14 +9,37 @@
 #include <termios.h>
 #include <unistd.h>
 
+namespace {
+QList<PtyPair *> &livePairs()
+{
+    static QList<PtyPair *> pairs;
+    return pairs;
+}
+} // namespace
+
 PtyPair::PtyPair(QObject *parent)
     : QObject(parent)
 {
+    livePairs().append(this);
 }
 
 PtyPair::~PtyPair()
 {
+    livePairs().removeOne(this);
     close();
+}
+
+QList<PtyPair *> PtyPair::all()
+{
+    return livePairs();
+}
+
+void PtyPair::stallReading(int ms)
+{
+    if (!m_notifier)
+        return;
+    m_notifier->setEnabled(false);
+    QTimer::singleShot(ms, m_notifier, [n = m_notifier] { n->setEnabled(true); });
 }
 
 bool PtyPair::open()
@@ -32,6 +56,8 @@ bool PtyPair::open()
     }
     fcntl(m_master, F_SETFL, fcntl(m_master, F_GETFL) | O_NONBLOCK);
     m_slavePath = QString::fromLocal8Bit(name);
+    m_read = m_handed = 0;
+    ++m_openings;
     m_notifier = new QSocketNotifier(qintptr(m_master), QSocketNotifier::Read, this);
     connect(m_notifier, &QSocketNotifier::activated, this, &PtyPair::readMaster);
     m_writeNotifier = new QSocketNotifier(qintptr(m_master), QSocketNotifier::Write, this);
@@ -54,6 +80,7 @@ void PtyPair::readMaster()
             continue;
         break;
     }
+    m_read += bytes.size();
     if (!bytes.isEmpty())
         emit bytesReceived(bytes);
 }
@@ -74,6 +101,7 @@ void PtyPair::flush()
         const ssize_t n = ::write(m_master, m_out.constData() + done, size_t(m_out.size() - done));
         if (n > 0) {
             done += n;
+            m_handed += n;
             continue;
         }
         if (n < 0 && errno == EINTR)

@@ -2,6 +2,7 @@
 
 #include <QByteArray>
 #include <QObject>
+#include <QList>
 #include <QString>
 
 class QSocketNotifier;
@@ -28,6 +29,19 @@ public:
     bool write(const QByteArray &bytes);
     void close();
 
+    // Bytes taken from the program and handed to the system for it since the
+    // last open(), and how many opens there were: what is still on its way
+    // between the two ends is told from these (peers/linktraffic.h).
+    qint64 bytesRead() const { return m_read; }
+    qint64 bytesHanded() const { return m_handed; }
+    int openings() const { return m_openings; }
+    // Takes nothing from the program for ms of real time, as a peer the
+    // system does not run in time on a loaded machine.
+    void stallReading(int ms);
+
+    // Every pair that exists now.
+    static QList<PtyPair *> all();
+
 signals:
     void bytesReceived(const QByteArray &bytes);
 
@@ -41,4 +55,7 @@ private:
     QSocketNotifier *m_notifier = nullptr;
     QSocketNotifier *m_writeNotifier = nullptr;
     QByteArray m_out;
+    qint64 m_read = 0;
+    qint64 m_handed = 0;
+    int m_openings = 0;
 };

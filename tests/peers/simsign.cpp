@@ -27,16 +27,44 @@ quint8 xorCheck(const QByteArray &lenAndCommandAndData)
         x ^= quint8(c);
     return x;
 }
+QList<SimSign *> &liveSigns()
+{
+    static QList<SimSign *> signs;
+    return signs;
+}
 } // namespace
 
 SimSign::SimSign(QObject *parent)
     : QObject(parent)
 {
+    liveSigns().append(this);
 }
 
 SimSign::~SimSign()
 {
+    liveSigns().removeOne(this);
     close();
+}
+
+QList<SimSign *> SimSign::all()
+{
+    return liveSigns();
+}
+
+QList<const QTcpSocket *> SimSign::sockets() const
+{
+    QList<const QTcpSocket *> out;
+    for (const PeerPtr &peer : m_peers) {
+        if (peer->socket)
+            out.append(peer->socket);
+    }
+    return out;
+}
+
+void SimSign::stallPty(int ms)
+{
+    if (m_pty)
+        m_pty->stallReading(ms);
 }
 
 quint16 SimSign::listenTcp(quint16 port)

@@ -108,6 +108,12 @@ public:
     void clearLog();
     // Drops every TCP connection.
     void dropConnections();
+    // Takes nothing from the pty for ms of real time (see PtyPair::stallReading).
+    void stallPty(int ms);
+    // The open TCP connections.
+    QList<const QTcpSocket *> sockets() const;
+    // Every simulated sign that exists now.
+    static QList<SimSign *> all();
 
 signals:
     void frameReceived(const SimSign::Frame &frame);

@@ -4,6 +4,7 @@
 #include "common/setup.h"
 #include "common/virtualtimesource.h"
 #include "language/flanguage.h"
+#include "peers/linktraffic.h"
 #include "peers/simsign.h"
 #include "schedule/schedule.h"
 #include "schedule/signdatatransfer.h"
@@ -123,6 +124,7 @@ protected:
             ASSERT_NE(port, 0);
             tcpLink.setEndpoint(QStringLiteral("127.0.0.1"), port);
             protocol.setTcpLink(&tcpLink);
+            traffic.watch(&tcpLink);
         } else {
             const QString pty = sign.openPty();
             ASSERT_FALSE(pty.isEmpty());
@@ -130,6 +132,7 @@ protected:
             serial.setBaudRate(115200);
             ASSERT_TRUE(serial.open());
             protocol.setSerialLink(&serial);
+            traffic.watch(&serial);
         }
         overTcp = tcp;
         setup.PacketKind = packetKind;
@@ -216,6 +219,7 @@ protected:
     SerialLink serial;
     SignProtocol protocol;
     SignDataTransfer transfer{schedule, protocol};
+    LinkTraffic traffic{time};
     bool overTcp = true;
     QByteArray movieA;
     QByteArray movieB;
@@ -609,6 +613,8 @@ TEST(TransferSerialWindow, ReplyWindowStartsAfterTheFramesWireTime)
     SignProtocol protocol;
     protocol.setTimeSource(&time);
     protocol.setSerialLink(&serial);
+    LinkTraffic traffic(time);
+    traffic.watch(&serial);
     TransferReporter reporter;
     protocol.setReporter(&reporter);
     // The answer comes 7 s after the write: within the window only because

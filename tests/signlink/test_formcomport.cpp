@@ -4,6 +4,7 @@
 #include "common/setup.h"
 #include "common/virtualtimesource.h"
 #include "language/flanguage.h"
+#include "peers/linktraffic.h"
 #include "peers/simmodem.h"
 #include "peers/simsign.h"
 #include "signlink/formcomport.h"
@@ -58,6 +59,7 @@ protected:
         p.setTimeSource(&time);
         p.setReporter(&reporter);
         links = std::make_unique<SignLinks>(p, reporter, language, setup);
+        traffic.watch(p);
         ASSERT_TRUE(conf.isValid());
         QFile f(conf.filePath(QStringLiteral("resolv.conf")));
         ASSERT_TRUE(f.open(QIODevice::WriteOnly));
@@ -96,6 +98,7 @@ protected:
     SignProtocol p;
     RecordingReporter reporter;
     std::unique_ptr<SignLinks> links;
+    LinkTraffic traffic{time};
     std::unique_ptr<TFormComPort> form;
     QTemporaryDir conf;
     DnsAnswer dnsAnswer;

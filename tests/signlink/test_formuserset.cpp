@@ -1,5 +1,7 @@
 #include "common/buttonaccessible.h"
 #include "common/modalseam.h"
+#include "platform/atomicfile.h"
+#include "platform/systemerror.h"
 #include "signlink/formsigninput.h"
 #include "signlink/formuserset.h"
 #include "signlink/signlist.h"
@@ -27,6 +29,9 @@
 #include <functional>
 #include <gtest/gtest.h>
 #include <stdexcept>
+
+#include <cerrno>
+#include <unistd.h>
 
 namespace {
 
@@ -85,12 +90,19 @@ public:
             l.loadBuiltIn(false, QString());
             return l;
         }();
-        return english;
+        static const FLanguage korean = [] {
+            FLanguage l;
+            l.loadBuiltIn(true, QString());
+            return l;
+        }();
+        return inKorean ? korean : english;
     }
+    bool inKorean = false;
     QStringList serialPortNames() const override { return ports; }
 
     void showStatus(const QString &text, int panel) override { statuses << QStringLiteral("%1:%2").arg(panel).arg(text); }
-    void addLogLine(const QString &, const QString &) override {}
+    void addLogLine(const QString &, const QString &text) override { logs << text; }
+    QStringList logs;
     int showMessageBox(const MessageBoxRequest &request) override
     {
         boxes << request;
@@ -206,6 +218,72 @@ TEST_F(FormUserSetTest, UnwritableFileIsReportedInTheStatusBar)
     EXPECT_EQ(host.statuses, QStringList({"1:x.Ssf Can't save file."}));
     EXPECT_TRUE(reason.startsWith(QStringLiteral("x.Ssf Can't save file.")));
     EXPECT_EQ(list.SignCount(), 0);
+}
+
+// A Save the user asked for that the disk refuses: the box and the log say
+// why in the language in use and that the old list is kept, byte for byte.
+TEST_F(FormUserSetTest, AFailedSaveSaysWhyAndKeepsTheOldFile)
+{
+    const QString sys = dir.filePath(QStringLiteral("Sys"));
+    const QString path = host.settings.LastMultiFile;
+    installFixture(path);
+    const QByteArray old = [&] {
+        QFile f(path);
+        return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();
+    }();
+    ASSERT_FALSE(old.isEmpty());
+    TFormUserSet form(list, host);
+    ASSERT_EQ(list.SignCount(), 3);
+
+    struct Row {
+        const char *name;
+        bool readOnlyFolder; // else the seam stands in for a full disk
+    };
+    for (const Row &row : {Row{"read-only folder", true}, Row{"full disk", false}}) {
+        for (bool korean : {false, true}) {
+            SCOPED_TRACE(std::string(row.name) + (korean ? " ko" : " en"));
+            host.inKorean = korean;
+            host.boxes.clear();
+            host.logs.clear();
+            host.statuses.clear();
+            int code = ENOSPC;
+            if (row.readOnlyFolder) {
+                ASSERT_TRUE(QFile::setPermissions(sys, QFile::ReadOwner | QFile::ExeOwner));
+                code = ::access(sys.toLocal8Bit().constData(), W_OK) == 0 ? EROFS : EACCES; // root is not refused
+            }
+            if (code != EACCES)
+                setDiskFault([code](DiskStep step, const QString &) { return step == DiskStep::Write ? code : 0; });
+            const bool saved = form.SaveSignFile(path);
+            setDiskFault(nullptr);
+            QFile::setPermissions(sys, QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
+
+            EXPECT_FALSE(saved);
+            QFile f(path);
+            ASSERT_TRUE(f.open(QIODevice::ReadOnly));
+            EXPECT_EQ(f.readAll(), old);
+            const QString failed = korean ? QStringLiteral("Lumor.Ssf 파일을 저장 할 수 없습니다.")
+                                          : QStringLiteral("Lumor.Ssf Can't save file.");
+            const QString kept = korean ? QStringLiteral("디스크의 파일은 그대로 둡니다.")
+                                        : QStringLiteral("The file on the disk is left as it was.");
+            const QString why = systemError(code, korean);
+            ASSERT_FALSE(why.isEmpty());
+            EXPECT_EQ(host.statuses, QStringList{QStringLiteral("1:") + failed});
+            ASSERT_EQ(host.boxes.size(), 1);
+            EXPECT_TRUE(host.boxes[0].text.contains(failed)) << host.boxes[0].text.toStdString();
+            EXPECT_TRUE(host.boxes[0].text.contains(why)) << host.boxes[0].text.toStdString();
+            EXPECT_TRUE(host.boxes[0].text.contains(kept)) << host.boxes[0].text.toStdString();
+            ASSERT_EQ(host.logs.size(), 1);
+            EXPECT_TRUE(host.logs[0].startsWith(failed)) << host.logs[0].toStdString();
+            EXPECT_TRUE(host.logs[0].contains(why)) << host.logs[0].toStdString();
+            EXPECT_TRUE(host.logs[0].contains(kept)) << host.logs[0].toStdString();
+            EXPECT_EQ(list.SignCount(), 3);
+        }
+    }
+    host.inKorean = false;
+    // The other side: the same Save on a writable disk goes through, with no box.
+    host.boxes.clear();
+    EXPECT_TRUE(form.SaveSignFile(path));
+    EXPECT_TRUE(host.boxes.isEmpty());
 }
 
 TEST_F(FormUserSetTest, DeleteRenumbersAndTheSelectorFollowsTheSavedList)

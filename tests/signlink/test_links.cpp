@@ -3,6 +3,7 @@
 #include "common/setup.h"
 #include "common/virtualtimesource.h"
 #include "language/flanguage.h"
+#include "peers/linktraffic.h"
 #include "peers/ptypair.h"
 #include "peers/simmodem.h"
 #include "peers/simsign.h"
@@ -46,6 +47,7 @@ protected:
         p.setReporter(&reporter);
         p.setTimeSource(&time);
         links = std::make_unique<SignLinks>(p, reporter, language, setup);
+        traffic.watch(p);
         ASSERT_TRUE(conf.isValid());
         writeResolvConf("nameserver 10.9.8.7\n");
         links->resolver().setResolvConfPath(conf.filePath(QStringLiteral("resolv.conf")));
@@ -115,6 +117,7 @@ protected:
     SignProtocol p;
     RecordingReporter reporter;
     std::unique_ptr<SignLinks> links;
+    LinkTraffic traffic{time};
     QTemporaryDir conf;
     DnsAnswer dnsAnswer;
     QStringList queries;

@@ -2,6 +2,7 @@
 
 #include "common/virtualtimesource.h"
 #include "language/flanguage.h"
+#include "peers/linktraffic.h"
 #include "peers/simmodem.h"
 #include "peers/simsign.h"
 #include "signlink/seriallink.h"
@@ -29,7 +30,8 @@ qint64 virtualMs(const VirtualTimeSource &time, F &&f)
 
 // The simulated sign on both a loopback port and a pty, and the protocol layer
 // with its 10 ms slices, both on virtual time: a send-and-wait nobody answers
-// takes 5000 virtual ms and a moment of real time.
+// takes 5000 virtual ms and a moment of real time; time stands still while
+// bytes are on their way between the two.
 class SendWait : public ::testing::TestWithParam<int>
 {
 protected:
@@ -47,6 +49,7 @@ protected:
         p.setReporter(&reporter);
         p.setTimeSource(&time);
         sign.setTimeSource(&time);
+        traffic.watch(p);
         setOptions([](ProtocolOptions &) {});
     }
 
@@ -73,6 +76,7 @@ protected:
     SerialLink serial;
     SignProtocol p;
     RecordingReporter reporter;
+    LinkTraffic traffic{time};
 };
 
 } // namespace
@@ -127,6 +131,37 @@ TEST_P(SendWait, EveryOperationIsAnsweredOverBothLinks)
         EXPECT_EQ(sign.badFrameCount(), 0);
         EXPECT_EQ(sign.frames().at(3).trailingZeros, 3);
     }
+}
+
+// A loaded machine may run the pty's far end long after the program wrote:
+// the wait is for the answer, not for a quiet moment. And the other side: a
+// sign that answers nothing is still timed out at once, and one that never
+// takes the bytes ends the wait as unanswered within the hold limit.
+TEST_P(SendWait, ASignTheSystemRunsLateIsWaitedForAndASilentOneIsNot)
+{
+    time.setHoldLimitMs(3000);
+    const qint64 onTime = timed([&] { EXPECT_TRUE(p.SendCommandWait(SignTarget::serial(1), 1, Frames::CMD_POWER)); });
+    sign.stallPty(300);
+    const qint64 stalled = timed([&] { EXPECT_TRUE(p.SendCommandWait(SignTarget::serial(1), 1, Frames::CMD_POWER)); });
+    EXPECT_EQ(stalled, onTime);
+    EXPECT_EQ(sign.frames().size(), 2);
+
+    for (bool lan : {true, false}) {
+        SCOPED_TRACE(lan ? "tcp" : "pty");
+        sign.addFault({SimSign::Fault::NoReply, 1, -1, 0, 0, {}});
+        const qint64 silent = timed([&] {
+            EXPECT_FALSE(p.SendCommandWait(lan ? SignTarget::tcp(1) : SignTarget::serial(1), 1, Frames::CMD_POWER));
+        });
+        EXPECT_GE(silent, 5000);
+        EXPECT_EQ(time.holdsGivenUp(), 0);
+    }
+
+    time.setHoldLimitMs(200);
+    sign.stallPty(60000);
+    const qint64 never = timed([&] { EXPECT_FALSE(p.SendCommandWait(SignTarget::serial(1), 1, Frames::CMD_POWER)); });
+    EXPECT_GE(never, 5000);
+    EXPECT_EQ(time.holdsGivenUp(), 1);
+    EXPECT_EQ(sign.frames().size(), 4);
 }
 
 TEST_P(SendWait, BlocksShareOneConnectionSingleCommandsOpenANewOne)
@@ -447,6 +482,8 @@ TEST(CdmaModem, PowerSmsAnsweredRefusedAndUnanswered)
     p.setReporter(&reporter);
     p.setModemLink(&link);
     p.setTimeSource(&time);
+    LinkTraffic traffic(time);
+    traffic.watch(p);
     ProtocolOptions o;
     o.ModemNum = QStringLiteral("01099998888");
     p.setOptions(o);

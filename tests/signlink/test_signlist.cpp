@@ -145,7 +145,9 @@ TEST(SignList, SaveRefusesAnEmptyRequiredCellAndTouchesNothing)
             EXPECT_EQ(empty->column, column);
             QString error;
             EXPECT_EQ(list.save(path, &error), SignList::SaveResult::EmptyCell);
-            EXPECT_FALSE(error.isEmpty());
+            EXPECT_EQ(error, QStringLiteral("sign 4 has an empty cell in column %1").arg(column));
+            EXPECT_EQ(list.save(path, &error, nullptr, true), SignList::SaveResult::EmptyCell);
+            EXPECT_EQ(error, QStringLiteral("전광판 4의 %1열이 비어 있습니다").arg(column));
             EXPECT_EQ(readAll(path), QByteArray("old content"));
             EXPECT_EQ(list.SignCount(), 3);
         }
