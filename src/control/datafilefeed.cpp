@@ -34,6 +34,8 @@ public:
     {
         const QFileInfo info(path);
         m_name = QFile::encodeName(info.fileName());
+        if (m_name.isEmpty())
+            return;
         m_fd = ::inotify_init1(IN_NONBLOCK | IN_CLOEXEC);
         if (m_fd < 0)
             return;
@@ -342,7 +344,9 @@ void DataFileFeed::poll()
     else if (waiting && nowMs() - m_wait->startedMs >= qMax(RestlessLogMs, m_ctx.setup.ReceiveGolfTime * 1000))
         sayRestless();
     TimerCnt = 0;
-    setTimerOn(m_ctx.setup.ReceiveAuto);
+    m_timerOn = m_ctx.setup.ReceiveAuto;
+    if (m_timerOn && !m_timer.isActive())
+        m_timer.start();
 }
 
 bool DataFileFeed::cameWhole(const std::optional<FileStamp> &now)
