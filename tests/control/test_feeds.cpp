@@ -2551,14 +2551,14 @@ TEST(DataFileSettle, EveryWayASettleEnds)
 {
     const QString fifo = QStringLiteral("Data file is not a regular file (a FIFO, device or socket), not read: ");
     const QString folder = QStringLiteral("Data file is a folder, not read: ");
-    const qint64 due = 2000 + DataFileFeed::SettleMs;
+    constexpr qint64 due = 2000 + DataFileFeed::SettleMs;
     const struct {
         const char *name;
         std::function<void(SettledFeed &)> happen; // at 2.45 s
         std::function<void(SettledFeed &)> check;  // at 10 s
     } cases[] = {
         {"nothing: it goes once it has held still", [](SettledFeed &) {},
-         [due](SettledFeed &r) {
+         [](SettledFeed &r) {
              ASSERT_EQ(r.frames.size(), 1);
              EXPECT_EQ(r.frames[0].ms, due);
              EXPECT_FALSE(DataFileFeedProbe::watching(*r.feed));
@@ -2629,7 +2629,7 @@ TEST(DataFileSettle, EveryWayASettleEnds)
              for (int i = 0; i < 5; ++i)
                  r.feed->GolfTimerTimer();
          },
-         [due](SettledFeed &r) {
+         [](SettledFeed &r) {
              ASSERT_EQ(r.frames.size(), 1);
              EXPECT_EQ(r.frames[0].ms, due);
              EXPECT_GE(r.polls, 3); // the polls after it find it unchanged
@@ -2653,7 +2653,7 @@ TEST(DataFileSettle, EveryWayASettleEnds)
              EXPECT_FALSE(r.h.gate->busy());
              EXPECT_TRUE(r.feed->sendNow());
          },
-         [due](SettledFeed &r) {
+         [](SettledFeed &r) {
              ASSERT_EQ(r.frames.size(), 2);
              EXPECT_EQ(r.frames[0].ms, 2450);
              EXPECT_EQ(r.frames[1].ms, due);
