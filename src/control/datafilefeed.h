@@ -24,7 +24,7 @@ class QFileInfo;
 // at the poll that finds it. One written in place may be between two of its
 // producer's writes: it goes once it has held still (size, inode, times to
 // the nanosecond) for SettleMs, looked at on a short timer that runs only
-// while such a wait lasts, so an unchanged file costs one look a poll. The
+// while such a wait lasts, so an unchanged file costs the poll's look alone. The
 // wait holds neither the link nor the gate, and the polls keep their pace
 // meanwhile. One that never holds still is not sent: the log says so once
 // and the sign keeps the last whole record.

@@ -2512,7 +2512,7 @@ TEST(DataFileSettle, DelayOfOneChangeIsAtMostPollPlusSettle)
     }
 }
 
-// An unchanged file costs one look a poll, as before the wait existed: over
+// An unchanged file costs the poll's look alone, as before the wait existed: over
 // 20 minutes the only timer that wakes is the data timer's second, and the
 // watch never runs; a change starts it, and it stops once the file is sent.
 TEST(DataFileSettle, AnUnchangedFileWakesNothingButTheDataTimer)
