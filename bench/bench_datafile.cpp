@@ -1,14 +1,20 @@
 // The polled data file against producers, on virtual time: how many frames
-// reach the sign per poll and how long a change takes to get there.
+// reach the sign per poll, how many are torn, how long a change takes to get
+// there, and what an unchanged file costs.
 // Producers:
 //   rename    a new file renamed over the old one every E ms
-//   pieces    the file rewritten in place in two writes 300 ms apart, every E ms
-//   once      one change to a file that then holds still, at 20 points of the poll's cycle
+//   halves    the file rewritten in place in two halves, a pause between
+//             them and a rest after (in ms, each from a range)
+//   once      one change to a file that then holds still (renamed in, or
+//             written in place), at 20 points of the poll's cycle
+//   idle      nothing changes: looks at the file (stat and its kin, counted
+//             in the C library) and timer wake-ups per minute
 // Each generation of the file carries its own readings, so a frame at the
 // sign tells which generation it is, or that it is none (torn). The file's
 // times follow the producer's clock (one of its seconds is one of the
-// virtual time). The sign is the simulated one on a pty: a frame costs no
-// virtual time, so the delays are the feed's own.
+// virtual time), a day ahead of the real one. The sign is the simulated one
+// on a pty: a frame costs no virtual time, so the delays are the feed's own.
+// The same file builds against earlier versions of the feed.
 // Run: bench_datafile
 #include "common/reporter.h"
 #include "common/setup.h"
@@ -31,12 +37,30 @@
 
 #include <algorithm>
 #include <cstdio>
+#include <string>
 #include <fcntl.h>
 #include <functional>
 #include <sys/stat.h>
 #include <vector>
 
+void watchLooksAt(const std::string &path);
+long looksSoFar();
+
 namespace {
+
+// Virtual time that counts the timers' wake-ups.
+class CountedTime : public VirtualTimeSource
+{
+public:
+    quint64 callAfter(qint64 ms, QObject *context, std::function<void()> fn) override
+    {
+        return VirtualTimeSource::callAfter(ms, context, [this, fn = std::move(fn)] {
+            ++wakeUps;
+            fn();
+        });
+    }
+    qint64 wakeUps = 0;
+};
 
 class QuietReporter : public Reporter
 {
@@ -78,6 +102,8 @@ struct Result {
     int torn = 0;
     std::vector<qint64> delays; // from the write of a frame's generation to the frame
     qint64 ranMs = 0;
+    long looks = -1; // not counted: -1
+    qint64 wakeUps = -1;
 };
 
 class Run
@@ -146,12 +172,14 @@ public:
         m_writtenAt[size_t(g)] = time.nowMs();
         stamp();
     }
-    void stamp()
+    void stamp() { stamp(m_path); }
+    void stamp(const QString &file)
     {
         const qint64 ms = m_clock.toMSecsSinceEpoch() + time.nowMs();
         const timespec times[2] = {{0, UTIME_OMIT}, {ms / 1000, (ms % 1000) * 1000000}};
-        ::utimensat(AT_FDCWD, QFile::encodeName(m_path).constData(), times, 0);
+        ::utimensat(AT_FDCWD, QFile::encodeName(file).constData(), times, 0);
     }
+    // Written whole under another name, then renamed over the file.
     void rename(int g)
     {
         const QString temp = m_path + QStringLiteral(".new");
@@ -159,8 +187,11 @@ public:
         if (f.open(QIODevice::WriteOnly | QIODevice::Truncate))
             f.write(whole(g));
         f.close();
+        stamp(temp);
         ::rename(QFile::encodeName(temp).constData(), QFile::encodeName(m_path).constData());
-        wrote(g);
+        if (int(m_writtenAt.size()) <= g)
+            m_writtenAt.resize(size_t(g) + 1, -1);
+        m_writtenAt[size_t(g)] = time.nowMs();
     }
     // Piece 0 or 1 of generation g, written in place.
     void piece(int g, int which)
@@ -178,13 +209,17 @@ public:
         else
             stamp();
     }
-    void at(qint64 ms, std::function<void()> fn) { time.callAfter(ms - time.nowMs(), nullptr, std::move(fn)); }
+    // The producer's own calls are not the feed's wake-ups.
+    void at(qint64 ms, std::function<void()> fn)
+    {
+        time.VirtualTimeSource::callAfter(ms - time.nowMs(), nullptr, std::move(fn));
+    }
     void runTo(qint64 ms) { time.advance(ms - time.nowMs()); }
 
     QString m_path;
     FLanguage language;
     QuietReporter reporter;
-    VirtualTimeSource time;
+    CountedTime time;
     _STSetup setup;
     SignList signs;
     SignProtocol protocol;
@@ -196,8 +231,10 @@ public:
     bool connected = false;
 
 private:
-    // On a whole second, so that every run finds the same files in the same second.
-    QDateTime m_clock = QDateTime::fromSecsSinceEpoch(QDateTime::currentSecsSinceEpoch() - 86400);
+    // On a whole second, so that every run finds the same files in the same
+    // second; ahead of the real clock, so that a write in place never leaves
+    // the change time after the time of last change.
+    QDateTime m_clock = QDateTime::fromSecsSinceEpoch(QDateTime::currentSecsSinceEpoch() + 86400);
     std::vector<qint64> m_writtenAt;
     std::vector<QByteArray> m_blocks;
     QMetaObject::Connection m_watch;
@@ -216,14 +253,44 @@ QByteArray seconds(qint64 ms)
     return ms < 0 ? QByteArray("-") : QByteArray::number(ms / 1000.0, 'f', 2);
 }
 
-void print(const char *producer, int everyMs, int periodS, const Result &r)
+void print(const char *producer, const char *every, int periodS, const Result &r)
 {
     const qint64 longest = r.delays.empty() ? -1 : *std::max_element(r.delays.begin(), r.delays.end());
-    std::printf("| %s | %.1f s | %d s | %.0f s | %d | %d | %.2f | %.1f | %s | %s | %d |\n", producer,
-                everyMs / 1000.0, periodS, r.ranMs / 1000.0, r.polls, r.frames,
-                r.polls ? double(r.frames) / r.polls : 0.0, r.ranMs ? r.frames * 60000.0 / double(r.ranMs) : 0.0,
-                seconds(median(r.delays)).constData(), seconds(longest).constData(), r.torn);
+    const auto perMinute = [&r](double n) {
+        return n < 0 ? QByteArray("-") : QByteArray::number(n * 60000.0 / double(r.ranMs), 'f', 1);
+    };
+    std::printf("| %s | %s | %d s | %.0f s | %d | %d | %d | %s | %s | %s | %s |\n", producer, every, periodS,
+                r.ranMs / 1000.0, r.polls, r.frames, r.torn, seconds(median(r.delays)).constData(),
+                seconds(longest).constData(), perMinute(double(r.looks)).constData(),
+                perMinute(double(r.wakeUps)).constData());
     std::fflush(stdout);
+}
+
+// Runs one producer: schedule() sets its writes up to the end of the run.
+Result runCase(SimSign &sign, const QString &folder, const QString &pty, int periodS, int runS,
+               const std::function<void(Run &)> &schedule)
+{
+    Run run(folder, pty, periodS);
+    if (!run.connected) {
+        std::fprintf(stderr, "bench_datafile: cannot open %s\n", qPrintable(pty));
+        std::exit(1);
+    }
+    sign.setTimeSource(&run.time);
+    run.watch(sign);
+    run.feed->setTimerOn(true);
+    run.rename(0);
+    schedule(run);
+    watchLooksAt(QFile::encodeName(run.m_path).toStdString());
+    const qint64 woken = run.time.wakeUps;
+    run.runTo(qint64(runS) * 1000);
+    run.result.ranMs = qint64(runS) * 1000;
+    run.result.polls = runS / periodS; // the polls due
+    run.result.looks = looksSoFar();
+    run.result.wakeUps = run.time.wakeUps - woken;
+    watchLooksAt(std::string());
+    run.unwatch();
+    sign.setTimeSource(nullptr);
+    return run.result;
 }
 
 } // namespace
@@ -238,73 +305,90 @@ int main(int argc, char **argv)
         std::fprintf(stderr, "bench_datafile: no simulated sign or folder\n");
         return 1;
     }
-    std::printf("| producer | every | poll | run | polls | frames | frames/poll | frames/min | median delay s | "
-                "longest delay s | torn |\n|---|---|---|---|---|---|---|---|---|---|---|\n");
+    std::printf("| producer | every | poll | run | polls due | frames | torn | median delay s | longest delay s | "
+                "looks/min | wake-ups/min |\n|---|---|---|---|---|---|---|---|---|---|---|\n");
 
-    struct Case {
-        const char *producer;
+    // Renamed over at a fixed rate.
+    const struct {
         int everyMs;
         int periodS;
         int runS;
+    } renames[] = {{500, 2, 60}, {1500, 2, 30}, {300, 2, 120}, {2500, 3, 36}, {25000, 60, 200}};
+    for (const auto &c : renames) {
+        const Result r = runCase(sign, folder.path(), pty, c.periodS, c.runS, [&c](Run &run) {
+            for (int g = 1; qint64(g) * c.everyMs < qint64(c.runS) * 1000; ++g)
+                run.at(qint64(g) * c.everyMs, [&run, g] { run.rename(g); });
+        });
+        print("rename", QByteArray::number(c.everyMs / 1000.0, 'f', 1).append(" s").constData(), c.periodS, r);
+    }
+
+    // Written in place in two halves: a pause inside each version, a rest after it.
+    const struct {
+        const char *every;
+        int periodS;
+        int runS;
+        int pauseMin, pauseMax, restMin, restMax;
+    } halves[] = {
+        {"0.3 s, halves 0.15-0.25 s apart (never still)", 2, 120, 150, 250, 50, 150},
+        {"0.3 s, halves 0.15-0.25 s apart (never still)", 60, 600, 150, 250, 50, 150},
+        {"pauses 1.05-1.8 s, rests 4-8 s", 2, 600, 1050, 1800, 4000, 8000},
+        {"pauses 1.05-1.8 s, rests 4-8 s", 60, 3600, 1050, 1800, 4000, 8000},
     };
-    const Case cases[] = {
-        {"rename", 1500, 2, 30},    {"rename", 2500, 3, 36},   {"rename", 25000, 60, 200},
-        {"rename", 1500, 2, 600},   {"rename", 2500, 3, 600},  {"rename", 25000, 60, 3600},
-        {"rename", 300, 2, 120},    {"pieces", 4700, 2, 600},  {"pieces", 4700, 3, 600},
-        {"pieces", 25000, 60, 3600},
-    };
-    for (const Case &c : cases) {
-        Run run(folder.path(), pty, c.periodS);
-        if (!run.connected) {
-            std::fprintf(stderr, "bench_datafile: cannot open %s\n", qPrintable(pty));
-            return 1;
-        }
-        sign.setTimeSource(&run.time);
-        run.watch(sign);
-        const bool pieces = QByteArray(c.producer) == "pieces";
-        run.rename(0);
-        for (int g = 1; qint64(g) * c.everyMs < qint64(c.runS) * 1000; ++g) {
-            // The pieces fall at every phase of the poll.
-            const qint64 first = qint64(g) * c.everyMs + (pieces ? (g * 370) % 1000 : 0);
-            if (pieces) {
-                run.at(first, [&run, g] { run.piece(g, 0); });
-                run.at(first + 300, [&run, g] { run.piece(g, 1); });
-            } else {
-                run.at(first, [&run, g] { run.rename(g); });
+    for (const auto &c : halves) {
+        const Result r = runCase(sign, folder.path(), pty, c.periodS, c.runS, [&c](Run &run) {
+            qint64 t = 1000;
+            for (int g = 1; t < qint64(c.runS) * 1000; ++g) {
+                // A fixed walk through each range, the same for every version of the feed.
+                const qint64 pause = c.pauseMin + (g * 7919) % (c.pauseMax - c.pauseMin + 1);
+                const qint64 rest = c.restMin + (g * 104729) % (c.restMax - c.restMin + 1);
+                run.at(t, [&run, g] { run.piece(g, 0); });
+                run.at(t + pause, [&run, g] { run.piece(g, 1); });
+                t += pause + rest;
             }
-        }
-        run.feed->setTimerOn(true);
-        run.runTo(qint64(c.runS) * 1000);
-        run.result.ranMs = qint64(c.runS) * 1000;
-        run.unwatch();
-        sign.setTimeSource(nullptr);
-        print(c.producer, c.everyMs, c.periodS, run.result);
+        });
+        print("halves in place", c.every, c.periodS, r);
+    }
+
+    // Nothing changes after the first version.
+    for (const int periodS : {2, 60}) {
+        Result r = runCase(sign, folder.path(), pty, periodS, 1200, [](Run &) {});
+        r.delays.clear(); // the first version's only
+        print("idle", "-", periodS, r);
     }
 
     // One change, the file still before and after it, at 20 points of the cycle.
-    for (const int periodS : {2, 3, 60}) {
-        Result all;
-        for (int phase = 0; phase < 20; ++phase) {
-            Run run(folder.path(), pty, periodS);
-            sign.setTimeSource(&run.time);
-            run.rename(0);
-            run.feed->setTimerOn(true);
-            // Long enough for the first file to be sent and the next poll to find it unchanged.
-            const qint64 settled = 3 * (qint64(periodS) * 1000 + 2000);
-            run.runTo(settled);
-            run.watch(sign);
-            const qint64 when = settled + phase * (qint64(periodS) * 1000 + 1000) / 20 + 13;
-            run.at(when, [&run] { run.rename(1); });
-            run.runTo(when + 3 * (qint64(periodS) * 1000 + 2000));
-            run.unwatch();
-            sign.setTimeSource(nullptr);
-            all.polls += run.result.polls;
-            all.frames += run.result.frames;
-            all.torn += run.result.torn;
-            all.delays.insert(all.delays.end(), run.result.delays.begin(), run.result.delays.end());
-            all.ranMs += run.time.nowMs() - settled;
+    for (const bool inPlace : {false, true}) {
+        for (const int periodS : {2, 60}) {
+            Result all;
+            for (int phase = 0; phase < 20; ++phase) {
+                Run run(folder.path(), pty, periodS);
+                sign.setTimeSource(&run.time);
+                run.feed->setTimerOn(true);
+                run.rename(0);
+                // Long enough for the first file to be sent and the next poll to find it unchanged.
+                const qint64 settled = 3 * (qint64(periodS) * 1000 + 2000);
+                run.runTo(settled);
+                run.watch(sign);
+                const qint64 when = settled + phase * (qint64(periodS) * 1000) / 20 + 13;
+                run.at(when, [&run, inPlace] {
+                    if (inPlace) {
+                        run.piece(1, 0);
+                        run.piece(1, 1);
+                    } else {
+                        run.rename(1);
+                    }
+                });
+                run.runTo(when + 3 * (qint64(periodS) * 1000 + 2000));
+                run.unwatch();
+                sign.setTimeSource(nullptr);
+                all.frames += run.result.frames;
+                all.torn += run.result.torn;
+                all.delays.insert(all.delays.end(), run.result.delays.begin(), run.result.delays.end());
+                all.ranMs += run.time.nowMs() - settled;
+                all.polls += int((run.time.nowMs() - settled) / (periodS * 1000));
+            }
+            print(inPlace ? "once, in place" : "once, renamed", "-", periodS, all);
         }
-        print("once", 0, periodS, all);
     }
     return 0;
 }

@@ -13,8 +13,90 @@
 #include "signlink/signlist.h"
 #include "signlink/signprotocol.h"
 
+#include <QFile>
 #include <QFileInfo>
 #include <QPointer>
+
+#include <cerrno>
+#include <sys/inotify.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+// What the data file's folder says of the name: whether the file under it was
+// renamed in, and nothing has written it since. Only the kernel can tell such
+// a file from one just made in place, when both fall in one tick of the file
+// system's clock. Read without blocking at the polls only, so it wakes nothing.
+class DataFileFeed::Arrivals
+{
+public:
+    explicit Arrivals(const QString &path)
+        : m_path(path)
+    {
+        const QFileInfo info(path);
+        m_name = QFile::encodeName(info.fileName());
+        if (m_name.isEmpty())
+            return;
+        m_fd = ::inotify_init1(IN_NONBLOCK | IN_CLOEXEC);
+        if (m_fd < 0)
+            return;
+        const QByteArray folder = QFile::encodeName(info.absolutePath());
+        if (::inotify_add_watch(m_fd, folder.constData(),
+                                IN_MOVED_TO | IN_MOVED_FROM | IN_CREATE | IN_DELETE | IN_MODIFY | IN_CLOSE_WRITE
+                                    | IN_DELETE_SELF | IN_MOVE_SELF | IN_ONLYDIR)
+            < 0) {
+            ::close(m_fd);
+            m_fd = -1;
+        }
+    }
+    ~Arrivals()
+    {
+        if (m_fd >= 0)
+            ::close(m_fd);
+    }
+    Arrivals(const Arrivals &) = delete;
+    Arrivals &operator=(const Arrivals &) = delete;
+
+    const QString &path() const { return m_path; }
+    bool renamedIn()
+    {
+        drain();
+        return m_renamedIn;
+    }
+
+private:
+    void drain()
+    {
+        if (m_fd < 0) {
+            m_renamedIn = false;
+            return;
+        }
+        alignas(inotify_event) char buffer[8192];
+        for (;;) {
+            const ssize_t n = ::read(m_fd, buffer, sizeof buffer);
+            if (n < 0 && errno == EINTR)
+                continue;
+            if (n <= 0)
+                return;
+            for (ssize_t at = 0; at + ssize_t(sizeof(inotify_event)) <= n;) {
+                const auto *event = reinterpret_cast<const inotify_event *>(buffer + at);
+                at += ssize_t(sizeof(inotify_event)) + event->len;
+                if (event->mask & (IN_Q_OVERFLOW | IN_IGNORED | IN_DELETE_SELF | IN_MOVE_SELF)) {
+                    // Events lost, or the folder gone: nothing known of the file now.
+                    m_renamedIn = false;
+                    continue;
+                }
+                if (event->len == 0 || m_name != event->name)
+                    continue;
+                m_renamedIn = (event->mask & IN_MOVED_TO) != 0;
+            }
+        }
+    }
+
+    QString m_path;
+    QByteArray m_name;
+    int m_fd = -1;
+    bool m_renamedIn = false;
+};
 
 DataFileFeed::DataFileFeed(const FeedContext &context, QObject *parent)
     : QObject(parent)
@@ -26,12 +108,10 @@ DataFileFeed::DataFileFeed(const FeedContext &context, QObject *parent)
     m_timer.setInterval(1000);
     connect(&m_timer, &SourceTimer::timeout, this, &DataFileFeed::GolfTimerTimer);
     m_watchTimer.setInterval(SettleCheckMs);
-    connect(&m_watchTimer, &SourceTimer::timeout, this, [this] {
-        watch();
-        if (m_settleStartedMs)
-            settleCheck();
-    });
+    connect(&m_watchTimer, &SourceTimer::timeout, this, &DataFileFeed::watch);
 }
+
+DataFileFeed::~DataFileFeed() = default;
 
 QString DataFileFeed::text(const char *english, const char *korean) const
 {
@@ -47,33 +127,19 @@ void DataFileFeed::setTimerOn(bool on)
 {
     m_timerOn = on;
     if (on) {
-        m_timer.start();
-        startWatching();
+        if (!m_timer.isActive())
+            m_timer.start(); // a running beat keeps its pace
+        const QString path = trimRight(m_ctx.setup.DataFile);
+        if (!m_arrivals || m_arrivals->path() != path)
+            m_arrivals = std::make_unique<Arrivals>(path);
         return;
     }
     m_timer.stop();
-    // Switched off (manual mode, a transfer begins): a poll waiting for the
-    // file to hold still ends unsent; the count stays, so the poll comes again
-    // at the first tick once the timer runs.
-    dropSettle();
-    m_watchTimer.stop();
-    m_watch.reset();
-}
-
-void DataFileFeed::startWatching()
-{
-    if (m_watchTimer.isActive())
-        return;
-    m_watch.reset(); // what was seen before it stopped says nothing of the file now
-    watch();
-    m_watchTimer.start();
-}
-
-void DataFileFeed::watch()
-{
-    const std::optional<FileStamp> seen = fileStampOf(trimRight(m_ctx.setup.DataFile));
-    if (!m_watch || m_watch->seen != seen)
-        m_watch = Watch{seen, nowMs()};
+    // Switched off (manual mode, a transfer begins): a wait for the file to
+    // hold still ends unsent; the count stays, so the poll comes again at
+    // the first tick once the timer runs.
+    endWait();
+    m_arrivals.reset();
 }
 
 DataFileFeed::LoadResult DataFileFeed::LoadDataFile()
@@ -91,7 +157,7 @@ void DataFileFeed::showChangedWhileRead()
                               + trimRight(m_ctx.setup.DataFile));
 }
 
-DataFileFeed::LoadResult DataFileFeed::load(const std::optional<FileStamp> &settled,
+DataFileFeed::LoadResult DataFileFeed::load(const std::optional<FileStamp> &expected,
                                             std::optional<FileStamp> *read)
 {
     const QString path = trimRight(m_ctx.setup.DataFile);
@@ -122,7 +188,7 @@ DataFileFeed::LoadResult DataFileFeed::load(const std::optional<FileStamp> &sett
     }
     if (m_afterRead)
         m_afterRead();
-    if (!before || fileStampOf(path) != before || (settled && before != settled)) {
+    if (!before || fileStampOf(path) != before || (expected && before != expected)) {
         // Written while we read: the bytes may be half old, half new.
         return LoadResult::Changing;
     }
@@ -208,17 +274,9 @@ void DataFileFeed::GolfTimerTimer()
     ++TimerCnt;
     if (TimerCnt < m_ctx.setup.ReceiveGolfTime)
         return;
-    if (m_settleStartedMs) {
-        // The last poll's change has not held still yet: this poll would find
-        // the file changed too, so it joins that settle, which sends the file
-        // as it is once it holds still.
-        TimerCnt = 0;
-        return;
-    }
     if (m_ctx.gate.busy())
         return; // a transfer or another send holds the link: try at the next tick
-    // Off while the poll is handled; the file is still watched, so the poll
-    // knows how long it has held still.
+    // Off while the poll is handled; a wait for the file goes on meanwhile.
     m_timerOn = false;
     m_timer.stop();
     m_ctx.gate.run([this] { poll(); });
@@ -233,6 +291,7 @@ void DataFileFeed::pollDone()
 
 void DataFileFeed::refuseAbsent(const QString &path, const QFileInfo &info)
 {
+    endWait();
     // A FIFO, device or socket is refused; either way the counter stays
     // and the next tick looks again.
     if (!path.isEmpty() && info.exists())
@@ -266,94 +325,145 @@ void DataFileFeed::poll()
     // it was sent in is told apart by its full stamp.
     const bool sentAsItIs = !m_sent || m_sent == seen;
     if (recordedOk && recorded == stamp.toULongLong() && sentAsItIs) {
-        m_unsettled = false;
+        endWait();
         pollDone();
         return;
     }
-    // Changed: perhaps between two of its producer's writes. It goes once it
-    // has held still; the link is free meanwhile. The poll ends here as far
-    // as the count goes: the settle is no part of the polls' pace, so a
-    // producer faster than the poll is sent at every poll.
-    watch();
-    m_settleStartedMs = nowMs();
-    ++m_settleRun;
+    if (cameWhole(seen) && sendWhole()) {
+        endWait();
+        pollDone();
+        return;
+    }
+    // Written in place, or not known to have come whole: it goes once it has
+    // held still. The polls keep their pace meanwhile, and one during the
+    // wait joins it: the wait ends them all.
+    const bool waiting = m_wait.has_value();
+    waitForStill(seen);
+    if (waiting && heldStill())
+        sendSettled(); // still since the watch last looked
+    else if (waiting && nowMs() - m_wait->startedMs >= qMax(RestlessLogMs, m_ctx.setup.ReceiveGolfTime * 1000))
+        sayRestless();
     TimerCnt = 0;
     m_timerOn = m_ctx.setup.ReceiveAuto;
-    if (m_timerOn)
+    if (m_timerOn && !m_timer.isActive())
         m_timer.start();
-    startWatching();
-    // Held still long enough already (a renaming producer's new file, most
-    // often): sent now, within this poll's hold of the link.
-    if (heldStill())
-        sendSettled();
 }
 
-void DataFileFeed::dropSettle()
+bool DataFileFeed::cameWhole(const std::optional<FileStamp> &now)
 {
-    m_settleStartedMs.reset();
+    if (!now)
+        return false;
+    // The folder's word, for the name itself (a link's name says nothing of
+    // how its target was written).
+    struct stat name {};
+    if (m_arrivals && ::lstat(QFile::encodeName(trimRight(m_ctx.setup.DataFile)).constData(), &name) == 0
+        && S_ISREG(name.st_mode) && m_arrivals->renamedIn())
+        return true;
+    // Without it: a rename sets the change time of the file it moves, a
+    // write both its times, so another file than the last one read whose
+    // change came after its last write was renamed in whole. (A number of a
+    // removed file used again makes it look the same file: it waits.)
+    const bool another = !m_sent || m_sent->device != now->device || m_sent->inode != now->inode;
+    return another && now->changedNs > now->modifiedNs;
 }
 
-void DataFileFeed::settleCheck()
+bool DataFileFeed::sendWhole()
 {
-    if (!m_settleStartedMs)
+    m_ctx.reporter.showStatus(QString());
+    std::optional<FileStamp> read;
+    LoadResult result = LoadResult::Changing;
+    // Renamed over again during the read: the next new file is whole too.
+    for (int attempt = 0; attempt < 3 && result == LoadResult::Changing; ++attempt) {
+        result = load(std::nullopt, &read);
+        if (result == LoadResult::Ok && !cameWhole(read))
+            result = LoadResult::Changing; // written in place since it came
+    }
+    if (result == LoadResult::Changing) {
+        showChangedWhileRead();
+        return false;
+    }
+    if (result == LoadResult::Ok)
+        sent(read);
+    return true;
+}
+
+void DataFileFeed::waitForStill(const std::optional<FileStamp> &now)
+{
+    if (!m_wait) {
+        m_wait = Wait{nowMs(), now, nowMs(), false, ++m_waits};
+        m_watchTimer.start();
+    } else if (m_wait->seen != now) {
+        m_wait->seen = now;
+        m_wait->sinceMs = nowMs();
+    }
+}
+
+void DataFileFeed::endWait()
+{
+    m_wait.reset();
+    m_watchTimer.stop();
+}
+
+void DataFileFeed::sayRestless()
+{
+    if (m_wait->said)
+        return;
+    m_wait->said = true;
+    const QString since = QDateTime::currentDateTime()
+                              .addMSecs(m_wait->startedMs - nowMs())
+                              .toString(QStringLiteral("yyyy-MM-dd hh:mm:ss"));
+    m_ctx.reporter.addLogLine(
+        QString(), text("Data file has not held still for %1 s since %2 and is not sent; the sign keeps the "
+                        "last whole record: %3",
+                        "데이터 파일이 %2부터 %1초 동안 멈춘 적이 없어 보내지 않습니다. 전광판은 마지막 온전한 "
+                        "기록을 유지합니다: %3")
+                       .arg(SettleMs / 1000)
+                       .arg(since, trimRight(m_ctx.setup.DataFile)));
+}
+
+void DataFileFeed::watch()
+{
+    if (!m_wait)
         return;
     const QString path = trimRight(m_ctx.setup.DataFile);
     const QFileInfo info(path);
     if (path.isEmpty() || !info.isFile()) {
         // Gone, or a folder or FIFO now: as at a poll.
-        dropSettle();
         refuseAbsent(path, info);
         return;
     }
-    const bool still = heldStill();
-    if (!still && nowMs() - *m_settleStartedMs < SettleWindowMs)
-        return; // looked at again at the watch's next tick
-    if (!still && !m_unsettled) {
-        // It never held still: the next poll sends it as one read finds it,
-        // so a file that is always being written still reaches the sign.
-        m_unsettled = true;
-        dropSettle();
-        emit polled();
-        return;
-    }
-    if (m_ctx.gate.busy())
-        return; // another exchange holds the link: the file must still be as it is once it is free
-    m_ctx.gate.run([this, self = QPointer<DataFileFeed>(this), run = m_settleRun] {
-        if (self && m_settleStartedMs && run == m_settleRun)
+    waitForStill(fileStampOf(path));
+    if (!heldStill() || m_ctx.gate.busy())
+        return; // looked at again at the next tick: once free, it must still be as it was
+    m_ctx.gate.run([this, self = QPointer<DataFileFeed>(this), run = m_wait->run] {
+        if (self && m_wait && m_wait->run == run && heldStill())
             sendSettled();
     });
 }
 
 void DataFileFeed::sendSettled()
 {
-    const bool settled = heldStill();
     m_ctx.reporter.showStatus(QString());
     std::optional<FileStamp> read;
-    LoadResult result = LoadResult::Changing;
-    if (settled) {
-        result = load(m_watch->seen, &read);
-        if (result == LoadResult::Changing) {
-            // Written again since it was looked at: it has to hold still again.
-            watch();
-            return;
-        }
-    } else {
-        // Never still for two polls: a read during which it did not change.
-        for (int attempt = 0; attempt < 3 && result == LoadResult::Changing; ++attempt)
-            result = load(std::nullopt, &read);
-        if (result == LoadResult::Changing)
-            showChangedWhileRead();
+    const LoadResult result = load(m_wait->seen, &read);
+    if (result == LoadResult::Changing) {
+        // Written again since it was looked at: it has to hold still again.
+        waitForStill(fileStampOf(trimRight(m_ctx.setup.DataFile)));
+        return;
     }
-    dropSettle();
-    if (result == LoadResult::Ok) {
-        m_unsettled = false;
-        // The time of the bytes read (whole milliseconds, rounded down as a file's time is).
-        const qint64 ns = read->modifiedNs;
-        m_ctx.setup.DataTime = FileTimeText(QDateTime::fromMSecsSinceEpoch(ns / 1000000 - (ns % 1000000 < 0)));
-        m_sent = read;
-        sendToSigns(sendBlock(), false, false);
-    }
+    endWait();
+    if (result == LoadResult::Ok)
+        sent(read);
     emit polled();
+}
+
+void DataFileFeed::sent(const std::optional<FileStamp> &read)
+{
+    // The time of the bytes read (whole milliseconds, rounded down as a file's time is).
+    const qint64 ns = read->modifiedNs;
+    m_ctx.setup.DataTime = FileTimeText(QDateTime::fromMSecsSinceEpoch(ns / 1000000 - (ns % 1000000 < 0)));
+    m_sent = read;
+    sendToSigns(sendBlock(), false, false);
 }
 
 bool DataFileFeed::sendNow()

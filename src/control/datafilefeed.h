@@ -10,6 +10,7 @@
 #include <QObject>
 
 #include <functional>
+#include <memory>
 #include <optional>
 
 class QFileInfo;
@@ -18,21 +19,21 @@ class QFileInfo;
 // the file's time of last change; when it differs from DataTime the file is
 // loaded, copied to ServerData.dat and its measurement record (the last 80
 // bytes) is sent as a six-line text with command 'U' to the sign or to every
-// sign of the list. A poll that finds the file changed sends it once it has
-// held still (size, inode, times to the nanosecond) for SettleMs: a producer
-// that writes it in pieces may be between two of them when the poll looks,
-// and half a file must not reach the sign. The stamp is looked at on a short
-// timer of its own while the feed runs, so a file that has held still since
-// its last change goes at once; one that has not goes as soon as it has.
-// The wait holds neither the link nor the gate, and the count of the next
-// poll starts at the poll that found the change, so the polls keep their pace.
-// A file that never holds still that long is sent at every second poll, from
-// a read during which it did not change.
+// sign of the list.
+// A file that came whole, renamed over the old one since the last read, goes
+// at the poll that finds it. One written in place may be between two of its
+// producer's writes: it goes once it has held still (size, inode, times to
+// the nanosecond) for SettleMs, looked at on a short timer that runs only
+// while such a wait lasts, so an unchanged file costs the poll's look alone. The
+// wait holds neither the link nor the gate, and the polls keep their pace
+// meanwhile. One that never holds still is not sent: the log says so once
+// and the sign keeps the last whole record.
 class DataFileFeed : public QObject
 {
     Q_OBJECT
 public:
     explicit DataFileFeed(const FeedContext &context, QObject *parent = nullptr);
+    ~DataFileFeed() override;
 
     // Local time of a file's last change, "yyyymmddhhnnss".
     static QString FileTimeText(const QDateTime &fileTime);
@@ -63,19 +64,21 @@ public:
     int DataFileLen = 0;
     // Largest data file read.
     static constexpr qint64 MaxFileBytes = 16 * 1024 * 1024;
-    // How long a changed file must hold still before a poll sends it: one tick
-    // of the data timer, so never longer than the poll interval.
-    static constexpr int SettleMs = 1000;
+    // How long a file written in place must hold still before it is sent:
+    // longer than the pauses a producer makes inside one version of it.
+    static constexpr int SettleMs = 2000;
     // How often its stamp is looked at meanwhile.
-    static constexpr int SettleCheckMs = SettleMs / 10;
-    // How long a poll waits for the file to hold still before it gives up.
-    static constexpr int SettleWindowMs = 3 * SettleMs;
+    static constexpr int SettleCheckMs = 100;
+    // How long a wait lasts (and at least a poll interval) before the log
+    // says the file does not hold still.
+    static constexpr int RestlessLogMs = 3 * SettleMs;
 
 signals:
     void polled(); // a poll finished (for tests)
 
 private:
     friend class DataFileFeedProbe; // what the tests look at and the seam they use
+    class Arrivals;
     bool timerOn() const { return m_timerOn; }
     QString text(const char *english, const char *korean) const;
     void poll();
@@ -83,23 +86,27 @@ private:
     void refuseAbsent(const QString &path, const QFileInfo &info);
     // Ends the poll: the count starts again and the timer runs as ReceiveAuto says.
     void pollDone();
-    // Looks at the file's stamp: how long it has held still.
-    void watch();
-    void startWatching();
+    // The file now is a new one renamed over the last one read, and nothing
+    // has written it since.
+    bool cameWhole(const std::optional<FileStamp> &now);
+    // Reads and sends a file that came whole; false when it was written during the read.
+    bool sendWhole();
     // At the watch's tick while a changed file waits to hold still.
-    void settleCheck();
-    // Sends the settled file (or, after a poll that found it never still, the
-    // file as one read finds it), holding the link.
+    void watch();
+    // Sends the file that held still, holding the link.
     void sendSettled();
+    // Begins or goes on with the wait for a file written in place.
+    void waitForStill(const std::optional<FileStamp> &now);
+    void endWait();
+    // The log says once that the file has not held still since the wait began.
+    void sayRestless();
     void showChangedWhileRead();
     qint64 nowMs() const { return m_watchTimer.timeSource().nowMs(); }
-    // The file as watched has stayed as it is for SettleMs.
-    bool heldStill() const { return m_watch && nowMs() - m_watch->sinceMs >= SettleMs; }
-    // Drops a settle under way; nothing is sent.
-    void dropSettle();
+    bool heldStill() const { return m_wait && nowMs() - m_wait->sinceMs >= SettleMs; }
     // Reads the data file; read gets the stamp of what was read. A file that
-    // changed while it was read, or is no longer as settled says, is Changing.
-    LoadResult load(const std::optional<FileStamp> &settled, std::optional<FileStamp> *read = nullptr);
+    // changed while it was read, or is no longer as expected says, is Changing.
+    LoadResult load(const std::optional<FileStamp> &expected, std::optional<FileStamp> *read = nullptr);
+    void sent(const std::optional<FileStamp> &read);
     void refuseNotRegular(const QString &path);
     // Logs why the file was refused, once for each state of it (its path,
     // size and time of change, and the kind of refusal).
@@ -110,19 +117,19 @@ private:
     bool m_timerOn = false;
     QString m_refusedState; // the data file's state last refused (logged once)
     PeerLogLimiter m_limiter; // a sign out of reach at every poll is counted, not repeated
-    // The file as last looked at, and since when it has been so. Watched
-    // every SettleCheckMs while the data timer runs, so a poll knows at once
-    // whether a changed file has held still long enough to be sent.
-    struct Watch {
+    // A poll found the file changed, written in place: it goes once it has
+    // stayed as it is (seen) for SettleMs since sinceMs.
+    struct Wait {
+        qint64 startedMs = 0;
         std::optional<FileStamp> seen;
         qint64 sinceMs = 0;
+        bool said = false; // the log said it does not hold still
+        quint64 run = 0;   // a job queued for an ended wait does nothing
     };
-    std::optional<Watch> m_watch;
-    SourceTimer m_watchTimer;
-    // When a poll found the file changed and began to wait for it to hold still.
-    std::optional<qint64> m_settleStartedMs;
-    quint64 m_settleRun = 0;    // counts settles, so that a job queued for a dropped one does nothing
-    bool m_unsettled = false;   // the last settle found the file never still: the next poll sends it as it is
+    std::optional<Wait> m_wait;
+    quint64 m_waits = 0;
+    SourceTimer m_watchTimer; // runs only while m_wait lasts
+    std::unique_ptr<Arrivals> m_arrivals; // how the file got under its name (while the timer is on)
     std::optional<FileStamp> m_sent; // the file as it was when last sent
     std::function<void()> m_afterRead; // runs between the read and the second look at the file
 };

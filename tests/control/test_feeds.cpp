@@ -1848,7 +1848,8 @@ TEST_F(DataFilePoll, ChangedFileIsSentOnce)
     EXPECT_EQ(h.setup.DataTime, DataFileFeed::FileTimeText(QFileInfo(path).lastModified()));
     EXPECT_EQ(h.fileBytes(h.sysDir + QStringLiteral("/ServerData.dat")), dataFile(20, 45, 12));
     EXPECT_TRUE(DataFileFeedProbe::timerOn(*feed));
-    EXPECT_LT(feed->TimerCnt, h.setup.ReceiveGolfTime); // counted from the poll that found it changed
+    // Counted from the poll that found it changed: the next poll is due at the latest.
+    EXPECT_LE(feed->TimerCnt, h.setup.ReceiveGolfTime);
 
     pollOnce();
     EXPECT_EQ(uCount(), 1); // unchanged: nothing
@@ -1974,7 +1975,10 @@ TEST(DataFileTimer, PollsEveryPeriodOnVirtualTime)
     h.virtualTime->advance(59000);
     EXPECT_EQ(polled.size(), 0);
     h.virtualTime->advance(1000);
-    // Changed, and held still since long before the poll: sent at the poll.
+    // Changed, and not known to have come whole: sent once it has held still
+    // for the settle time from the poll on.
+    EXPECT_EQ(h.sign.frames().size(), 0);
+    h.virtualTime->advance(DataFileFeed::SettleMs);
     ASSERT_EQ(polled.size(), 1);
     EXPECT_EQ(h.sign.frames().size(), 1);
     h.virtualTime->advance(60000);
@@ -2108,10 +2112,26 @@ TEST_F(DataFilePoll, WaitsWhileATransferHoldsTheLink)
 class SettledFeed
 {
 public:
+    // Virtual time that counts the timers' wake-ups.
+    class CountedTime : public VirtualTimeSource
+    {
+    public:
+        quint64 callAfter(qint64 ms, QObject *context, std::function<void()> fn) override
+        {
+            return VirtualTimeSource::callAfter(ms, context, [this, fn = std::move(fn)] {
+                ++wakeUps;
+                fn();
+            });
+        }
+        qint64 wakeUps = 0;
+    };
+
     explicit SettledFeed(int periodS)
     {
         h.startFeeds(0);
-        h.useVirtualTime();
+        h.virtualTime = std::make_unique<CountedTime>();
+        h.virtualTime->setQuietMs(20);
+        h.protocol.setTimeSource(h.virtualTime.get());
         path = h.dir.filePath(QStringLiteral("text.dat"));
         h.setup.DataFile = path;
         h.setup.ReceiveGolfTime = periodS;
@@ -2148,20 +2168,21 @@ public:
         return at < 0 ? -1 : int(at);
     }
 
-    bool stamp()
+    bool stamp() { return stamp(path); }
+    bool stamp(const QString &file)
     {
         const qint64 ms = m_clock.toMSecsSinceEpoch() + h.virtualTime->nowMs();
         const timespec times[2] = {{0, UTIME_OMIT}, {ms / 1000, (ms % 1000) * 1000000}};
-        return ::utimensat(AT_FDCWD, QFile::encodeName(path).constData(), times, 0) == 0;
+        return ::utimensat(AT_FDCWD, QFile::encodeName(file).constData(), times, 0) == 0;
     }
+    qint64 wakeUps() const { return static_cast<const CountedTime &>(*h.virtualTime).wakeUps; }
     // A new file renamed over the old one.
     void rename(int g)
     {
         const QString temp = path + QStringLiteral(".new");
         m_written = std::max(m_written, g);
-        ok = ok && h.writeFile(temp, whole(g));
+        ok = ok && h.writeFile(temp, whole(g)) && stamp(temp);
         ok = ok && ::rename(QFile::encodeName(temp).constData(), QFile::encodeName(path).constData()) == 0;
-        ok = ok && stamp();
     }
     // One write into the file as it is.
     void write(qint64 offset, const QByteArray &bytes, int g, bool truncate = false)
@@ -2173,12 +2194,20 @@ public:
         f.close();
         ok = ok && stamp();
     }
+    // The file removed and made anew in place, its first bytes written.
+    void remake(const QByteArray &bytes, int g)
+    {
+        m_written = std::max(m_written, g);
+        ok = ok && QFile::remove(path);
+        write(0, bytes, g);
+    }
     void at(qint64 ms, std::function<void()> fn) { h.virtualTime->callAfter(ms - h.virtualTime->nowMs(), nullptr, fn); }
+    // The polling begins, and the producer's first version comes.
     void start(int g = 0)
     {
         ASSERT_TRUE(connected);
-        rename(g);
         feed->setTimerOn(true);
+        rename(g);
     }
     void runTo(qint64 ms) { h.virtualTime->advance(ms - h.virtualTime->nowMs()); }
 
@@ -2207,31 +2236,43 @@ public:
     bool connected = false;
 
 private:
-    QDateTime m_clock = QDateTime::currentDateTimeUtc().addDays(-1);
+    // Ahead of the real clock: a write in place never leaves its change time
+    // after its time of last change, which would mark a file renamed in.
+    QDateTime m_clock = QDateTime::currentDateTimeUtc().addDays(1);
     int m_written = 0;
 };
 
-// A producer that renames a new file over the old one more often than the
-// poll comes: every poll finds it changed and sends it.
-TEST(DataFileSettle, RenamingProducerFasterThanThePollIsSentAtEveryPoll)
+// A producer that renames a new file over the old one, faster or slower than
+// the poll, never holding still or resting between versions: every poll that
+// finds a new version sends it at once, whole (none is swallowed by a wait).
+TEST(DataFileSettle, RenamingProducerOfAnyPaceIsSentAtEveryPoll)
 {
     const struct {
         int everyMs;
         int periodS;
         int runS;
-    } cases[] = {{1500, 2, 30}, {2500, 3, 36}, {25000, 60, 200}};
+    } cases[] = {{300, 2, 60}, {500, 2, 60}, {1500, 2, 30}, {2500, 3, 36}, {500, 60, 600}, {25000, 60, 200},
+                 {3100, 2, 62}};
     for (const auto &c : cases) {
         SCOPED_TRACE(testing::Message() << "every " << c.everyMs << " ms, poll " << c.periodS << " s");
         SettledFeed run(c.periodS);
         run.start();
+        int last = 0;
         for (int g = 1; qint64(g) * c.everyMs < c.runS * 1000; ++g)
-            run.at(qint64(g) * c.everyMs, [&run, g] { run.rename(g); });
+            run.at(qint64(g) * c.everyMs, [&run, &last, g] { run.rename(last = g); });
         run.runTo(c.runS * 1000);
         ASSERT_TRUE(run.ok);
-        EXPECT_GE(run.polls, c.runS / (c.periodS + 2));
-        EXPECT_EQ(run.frames.size(), run.polls);
+        EXPECT_EQ(run.polls, c.runS / c.periodS);
         EXPECT_EQ(run.torn(), 0);
         EXPECT_TRUE(run.inOrder());
+        if (c.everyMs < c.periodS * 1000) {
+            EXPECT_EQ(run.frames.size(), run.polls);
+        } else {
+            // Slower than the poll: each version once, at the first poll after it.
+            EXPECT_EQ(run.frames.size(), last + 1);
+        }
+        for (const SettledFeed::Sent &f : run.frames)
+            EXPECT_EQ(f.ms % (c.periodS * 1000), 0) << "a frame between the polls, at " << f.ms;
     }
 }
 
@@ -2272,6 +2313,15 @@ TEST(DataFileSettle, InPlaceProducerWithPausesUnderTheSettleTimeIsNeverSentTorn)
                  r.write(0, SettledFeed::whole(g), g);
          },
          2},
+        {"removes it, makes it anew and writes it in two halves",
+         [](SettledFeed &r, int g, int piece) {
+             const QByteArray b = SettledFeed::whole(g);
+             if (piece == 0)
+                 r.remake(b.left(SettledFeed::Leading + Split), g);
+             else
+                 r.write(SettledFeed::Leading + Split, b.mid(SettledFeed::Leading + Split), g);
+         },
+         2},
         {"rewrites in three pieces",
          [](SettledFeed &r, int g, int piece) {
              const QByteArray b = SettledFeed::whole(g);
@@ -2280,63 +2330,153 @@ TEST(DataFileSettle, InPlaceProducerWithPausesUnderTheSettleTimeIsNeverSentTorn)
          },
          3},
     };
+    // Pauses up to just under the settle time, and the 1.05-1.8 s a producer
+    // was seen to make, resting 4-8 s between versions.
+    const struct {
+        const char *name;
+        std::function<qint64(int g)> pause;
+        std::function<qint64(int g)> rest;
+    } paces[] = {
+        {"pauses 0.1 s to the settle time",
+         [](int g) { return 100 + (g * 130) % (DataFileFeed::SettleMs - 100); }, [](int) { return 4700; }},
+        {"pauses 1.05-1.8 s, rests 4-8 s", [](int g) { return 1050 + (g * 290) % 751; },
+         [](int g) { return 4000 + (g * 1370) % 4001; }},
+    };
     for (const int periodS : {2, 3}) {
-        for (const auto &p : producers) {
-            SCOPED_TRACE(testing::Message() << p.name << ", poll " << periodS << " s");
-            SettledFeed run(periodS);
-            // The appending producer starts from a file holding generation 0 after the leading bytes.
-            run.start();
-            const qint64 every = qint64(periodS) * 1000 + 2700; // the file holds still between generations
-            for (int g = 1; g < Generations; ++g) {
-                const qint64 first = g * every + (g * 370) % 1000;
-                const qint64 pause = 100 + (g * 130) % (DataFileFeed::SettleMs - 100);
-                for (int piece = 0; piece < p.pieces; ++piece)
-                    run.at(first + piece * pause, [&run, &p, g, piece] { p.write(run, g, piece); });
+        for (const auto &pace : paces) {
+            for (const auto &p : producers) {
+                SCOPED_TRACE(testing::Message() << p.name << ", " << pace.name << ", poll " << periodS << " s");
+                SettledFeed run(periodS);
+                // The appending producer starts from a file holding generation 0 after the leading bytes.
+                run.start();
+                qint64 first = 5000;
+                for (int g = 1; g < Generations; ++g) {
+                    first += (g * 370) % 1000; // at every phase of the poll
+                    const qint64 pause = pace.pause(g);
+                    for (int piece = 0; piece < p.pieces; ++piece)
+                        run.at(first + piece * pause, [&run, &p, g, piece] { p.write(run, g, piece); });
+                    first += (p.pieces - 1) * pause + pace.rest(g);
+                }
+                run.runTo(first + 10000);
+                ASSERT_TRUE(run.ok);
+                EXPECT_EQ(run.torn(), 0);
+                EXPECT_TRUE(run.inOrder());
+                ASSERT_FALSE(run.frames.isEmpty());
+                EXPECT_EQ(run.frames.last().g, Generations - 1);
+                // Most versions reach the sign: the wait loses one only to the next.
+                EXPECT_GE(run.frames.size(), Generations / 2);
             }
-            run.runTo(Generations * every + 10000);
-            ASSERT_TRUE(run.ok);
-            EXPECT_EQ(run.torn(), 0);
-            EXPECT_TRUE(run.inOrder());
-            ASSERT_FALSE(run.frames.isEmpty());
-            EXPECT_EQ(run.frames.last().g, Generations - 1);
         }
     }
 }
 
-// A file that never holds still for the settle time still reaches the sign
-// at least at every second poll, each time from a read during which it did
-// not change (so whole, from a producer whose every write is whole).
-TEST(DataFileSettle, ProducerThatNeverHoldsStillIsSentAtLeastEverySecondPoll)
+// A file written in place that never holds still for the settle time (a
+// version every 0.3 s, in two halves 0.15-0.25 s apart, or made anew each
+// time) is never sent: the log says once since when, the sign keeps the last
+// whole record, and once the producer rests, or renames a whole file over
+// it, that goes.
+TEST(DataFileSettle, InPlaceProducerThatNeverHoldsStillIsNotSentAndSaidOnce)
 {
+    constexpr int Split = SettledFeed::Leading + 30;
+    const QString restless = QStringLiteral("Data file has not held still for %1 s since ").arg(DataFileFeed::SettleMs / 1000);
     const struct {
         const char *name;
-        bool rename;
-    } producers[] = {{"renames every 300 ms", true}, {"rewrites in place every 300 ms", false}};
-    for (const auto &p : producers) {
-        SCOPED_TRACE(p.name);
-        SettledFeed run(2);
-        run.start();
-        constexpr int RunMs = 60000;
-        for (int g = 1; g * 300 < RunMs + 10000; ++g) {
-            run.at(g * 300, [&run, &p, g] {
-                if (p.rename)
-                    run.rename(g);
-                else
-                    run.write(0, SettledFeed::whole(g), g);
-            });
+        std::function<void(SettledFeed &, int g, int piece)> write;
+    } producers[] = {
+        {"rewrites in two halves",
+         [](SettledFeed &r, int g, int piece) {
+             const QByteArray b = SettledFeed::whole(g);
+             r.write(piece ? Split : 0, piece ? b.mid(Split) : b.left(Split), g);
+         }},
+        {"makes it anew and writes it in two halves",
+         [](SettledFeed &r, int g, int piece) {
+             const QByteArray b = SettledFeed::whole(g);
+             if (piece)
+                 r.write(Split, b.mid(Split), g);
+             else
+                 r.remake(b.left(Split), g);
+         }},
+        {"rewrites it whole in one write", [](SettledFeed &r, int g, int) { r.write(0, SettledFeed::whole(g), g); }},
+    };
+    const struct {
+        const char *name;
+        std::function<void(SettledFeed &, int g)> end; // what ends the restless spell
+    } ends[] = {
+        {"the producer rests: the last version goes once it has held still", [](SettledFeed &, int) {}},
+        {"a whole file is renamed over it: it goes at the next poll", [](SettledFeed &r, int g) { r.rename(g); }},
+    };
+    for (const int periodS : {2, 60}) {
+        for (const auto &p : producers) {
+            for (const auto &e : ends) {
+                SCOPED_TRACE(testing::Message() << p.name << ", poll " << periodS << " s; " << e.name);
+                SettledFeed run(periodS);
+                run.start();
+                const qint64 begin = periodS * 1000 + DataFileFeed::SettleMs + 1000;
+                const qint64 stop = begin + 3 * periodS * 1000 + 9000; // restless over three polls at least
+                run.runTo(begin); // generation 0 reaches the sign
+                ASSERT_EQ(run.frames.size(), 1);
+                int g = 1;
+                for (qint64 t = begin; t < stop; t += 300, ++g) {
+                    const qint64 pause = 150 + (g * 37) % 101;
+                    run.at(t, [&run, &p, g] { p.write(run, g, 0); });
+                    run.at(t + pause, [&run, &p, g] { p.write(run, g, 1); });
+                }
+                run.runTo(stop);
+                ASSERT_TRUE(run.ok);
+                EXPECT_EQ(run.frames.size(), 1) << "sent while it never held still";
+                EXPECT_EQ(run.torn(), 0);
+                int said = 0;
+                for (const QString &line : run.h.reporter.logs)
+                    said += line.startsWith(restless) && line.endsWith(run.path);
+                EXPECT_EQ(said, 1);
+                EXPECT_TRUE(DataFileFeedProbe::settling(*run.feed));
+                // The sign keeps generation 0; what ends the spell brings the latest.
+                const int latest = g - 1;
+                e.end(run, latest + 1);
+                run.runTo(stop + (periodS + DataFileFeed::SettleMs / 1000 + 1) * 1000);
+                ASSERT_EQ(run.frames.size(), 2);
+                EXPECT_EQ(run.torn(), 0);
+                EXPECT_GE(run.frames.last().g, latest);
+                EXPECT_FALSE(DataFileFeedProbe::watching(*run.feed));
+            }
         }
-        run.runTo(RunMs);
-        ASSERT_TRUE(run.ok);
-        EXPECT_GE(run.polls, 8);
-        EXPECT_GE(run.frames.size(), run.polls / 2);
-        EXPECT_EQ(run.torn(), 0);
-        EXPECT_TRUE(run.inOrder());
+    }
+}
+
+// A file renamed in before the polling began, where the folder's word about
+// it is not there: the change time after its last write marks it whole, so it
+// goes at the first poll; one written in place waits to hold still.
+TEST(DataFileSettle, FileRenamedInBeforeThePollingBeganGoesAtTheFirstPoll)
+{
+    for (const bool renamed : {true, false}) {
+        SCOPED_TRACE(renamed ? "renamed in" : "written in place");
+        SettledFeed run(2);
+        ASSERT_TRUE(run.connected);
+        const QString temp = run.path + QStringLiteral(".new");
+        const QString written = renamed ? temp : run.path;
+        ASSERT_TRUE(run.h.writeFile(written, SettledFeed::whole(0)));
+        // Times of the real clock: a rename moves the change time on past the last write.
+        const timespec past[2] = {{0, UTIME_OMIT}, {QDateTime::currentSecsSinceEpoch() - 60, 0}};
+        if (renamed) {
+            ASSERT_EQ(::utimensat(AT_FDCWD, QFile::encodeName(temp).constData(), past, 0), 0);
+            ASSERT_EQ(::rename(QFile::encodeName(temp).constData(), QFile::encodeName(run.path).constData()), 0);
+        }
+        const std::optional<FileStamp> stamp = fileStampOf(run.path);
+        ASSERT_TRUE(stamp);
+        ASSERT_EQ(stamp->changedNs > stamp->modifiedNs, renamed);
+        run.feed->setTimerOn(true);
+        run.runTo(2000);
+        EXPECT_EQ(run.frames.size(), renamed ? 1 : 0);
+        run.runTo(2000 + DataFileFeed::SettleMs);
+        ASSERT_EQ(run.frames.size(), 1);
+        EXPECT_EQ(run.frames[0].g, 0);
     }
 }
 
 // One change to a file that then holds still reaches the sign at most a poll
-// interval and the settle time after it was made, wherever in the poll's
-// cycle it falls.
+// interval after it was made when it was renamed in, and at most a poll
+// interval and the settle time when it was written in place, wherever in the
+// poll's cycle it falls.
 TEST(DataFileSettle, DelayOfOneChangeIsAtMostPollPlusSettle)
 {
     for (const int periodS : {1, 2, 3, 60}) {
@@ -2364,26 +2504,65 @@ TEST(DataFileSettle, DelayOfOneChangeIsAtMostPollPlusSettle)
                 EXPECT_EQ(run.frames.last().g, g);
                 const qint64 delay = run.frames.last().ms - when;
                 longest = std::max(longest, delay);
-                EXPECT_LE(delay, qint64(periodS) * 1000 + DataFileFeed::SettleMs);
-                EXPECT_GE(delay, DataFileFeed::SettleMs);
+                EXPECT_LE(delay, qint64(periodS) * 1000 + (inPlace ? DataFileFeed::SettleMs : 0));
+                EXPECT_GE(delay, inPlace ? DataFileFeed::SettleMs : 1);
             }
         }
         RecordProperty("longestDelayMsAtPoll" + std::to_string(periodS), int(longest));
     }
 }
 
-// Every way a poll's settle can end. The file is written at 1.75 s, the poll
-// comes at 2 s and finds it changed but not yet still; at 2.45 s, while it
-// waits for the file to hold still (it would go at 2.8 s), something happens.
+// An unchanged file costs the poll's look alone, as before the wait existed: over
+// 20 minutes the only timer that wakes is the data timer's second, and the
+// watch never runs; a change starts it, and it stops once the file is sent.
+TEST(DataFileSettle, AnUnchangedFileWakesNothingButTheDataTimer)
+{
+    for (const int periodS : {2, 60}) {
+        SCOPED_TRACE(testing::Message() << "poll " << periodS << " s");
+        SettledFeed run(periodS);
+        run.start();
+        run.runTo(periodS * 1000 + DataFileFeed::SettleMs + 1000); // the first file goes
+        ASSERT_EQ(run.frames.size(), 1);
+        EXPECT_FALSE(DataFileFeedProbe::watching(*run.feed));
+        const qint64 from = run.h.virtualTime->nowMs();
+        const qint64 woken = run.wakeUps();
+        const int polls = run.polls;
+        constexpr qint64 Minutes = 20;
+        for (qint64 t = from + 500; t < from + Minutes * 60000; t += 500) {
+            run.runTo(t);
+            ASSERT_FALSE(DataFileFeedProbe::watching(*run.feed)) << "at " << t;
+        }
+        run.runTo(from + Minutes * 60000);
+        EXPECT_EQ(run.wakeUps() - woken, Minutes * 60); // one a second
+        EXPECT_EQ(run.polls - polls, Minutes * 60 / periodS);
+        EXPECT_EQ(run.frames.size(), 1);
+
+        run.write(0, SettledFeed::whole(1), 1);
+        run.runTo(run.h.virtualTime->nowMs() + periodS * 1000 + DataFileFeed::SettleMs + 1000);
+        ASSERT_EQ(run.frames.size(), 2);
+        EXPECT_FALSE(DataFileFeedProbe::watching(*run.feed));
+    }
+}
+
+// Every way a wait for the file to hold still can end. The file is written
+// in place at 1.75 s, the poll comes at 2 s and finds it changed; it would go
+// at 2 s plus the settle time. At 2.45 s something happens.
 TEST(DataFileSettle, EveryWayASettleEnds)
 {
     const QString fifo = QStringLiteral("Data file is not a regular file (a FIFO, device or socket), not read: ");
     const QString folder = QStringLiteral("Data file is a folder, not read: ");
+    constexpr qint64 due = 2000 + DataFileFeed::SettleMs;
     const struct {
         const char *name;
         std::function<void(SettledFeed &)> happen; // at 2.45 s
         std::function<void(SettledFeed &)> check;  // at 10 s
     } cases[] = {
+        {"nothing: it goes once it has held still", [](SettledFeed &) {},
+         [](SettledFeed &r) {
+             ASSERT_EQ(r.frames.size(), 1);
+             EXPECT_EQ(r.frames[0].ms, due);
+             EXPECT_FALSE(DataFileFeedProbe::watching(*r.feed));
+         }},
         {"it is written again: the newer contents go, once they hold still",
          [](SettledFeed &r) { r.write(0, SettledFeed::whole(1), 1); },
          [](SettledFeed &r) {
@@ -2391,17 +2570,26 @@ TEST(DataFileSettle, EveryWayASettleEnds)
              EXPECT_EQ(r.frames[0].g, 1);
              EXPECT_EQ(r.frames[0].ms, 2500 + DataFileFeed::SettleMs);
          }},
+        {"a whole file is renamed over it: it goes at the next poll, without waiting",
+         [](SettledFeed &r) { r.rename(1); },
+         [](SettledFeed &r) {
+             ASSERT_EQ(r.frames.size(), 1);
+             EXPECT_EQ(r.frames[0].g, 1);
+             EXPECT_EQ(r.frames[0].ms, 4000);
+             EXPECT_FALSE(DataFileFeedProbe::watching(*r.feed));
+         }},
         {"it disappears: nothing goes, and every tick looks again",
          [](SettledFeed &r) { QFile::remove(r.path); },
          [](SettledFeed &r) {
              EXPECT_TRUE(r.frames.isEmpty());
              EXPECT_TRUE(r.h.reporter.statuses.last().endsWith(r.h.language.message(6)));
              EXPECT_GE(r.polls, 7); // the count stays: a poll at every tick
+             EXPECT_FALSE(DataFileFeedProbe::watching(*r.feed));
              r.rename(3);
              r.runTo(12000);
              ASSERT_EQ(r.frames.size(), 1);
              EXPECT_EQ(r.frames[0].g, 3);
-             EXPECT_LE(r.frames[0].ms, 10000 + 1000 + DataFileFeed::SettleMs);
+             EXPECT_LE(r.frames[0].ms, 11000); // renamed in: at the poll
          }},
         {"it becomes a FIFO: refused and logged once",
          [](SettledFeed &r) {
@@ -2412,6 +2600,7 @@ TEST(DataFileSettle, EveryWayASettleEnds)
              EXPECT_TRUE(r.frames.isEmpty());
              EXPECT_EQ(r.h.reporter.logs.count(fifo + r.path), 1);
              EXPECT_TRUE(DataFileFeedProbe::timerOn(*r.feed));
+             EXPECT_FALSE(DataFileFeedProbe::watching(*r.feed));
          }},
         {"it becomes a folder: refused and logged once",
          [](SettledFeed &r) {
@@ -2427,12 +2616,13 @@ TEST(DataFileSettle, EveryWayASettleEnds)
          [](SettledFeed &r) {
              EXPECT_TRUE(r.frames.isEmpty());
              EXPECT_FALSE(DataFileFeedProbe::settling(*r.feed));
+             EXPECT_FALSE(DataFileFeedProbe::watching(*r.feed));
              r.feed->setTimerOn(true);
-             r.runTo(12000);
-             ASSERT_EQ(r.frames.size(), 1); // the next tick polls again
-             EXPECT_LE(r.frames[0].ms, 11000 + DataFileFeed::SettleMs);
+             r.runTo(16000);
+             ASSERT_EQ(r.frames.size(), 1); // the count stays: polled again within a poll interval
+             EXPECT_LE(r.frames[0].ms, 12000 + DataFileFeed::SettleMs);
          }},
-        {"the dialog applies automatic polling, and the timer ticks: still one poll, one frame",
+        {"the dialog applies automatic polling, and the timer ticks: still one frame",
          [](SettledFeed &r) {
              r.feed->setTimerOn(true);
              r.feed->TimerCnt = 0;
@@ -2441,7 +2631,7 @@ TEST(DataFileSettle, EveryWayASettleEnds)
          },
          [](SettledFeed &r) {
              ASSERT_EQ(r.frames.size(), 1);
-             EXPECT_EQ(r.frames[0].ms, 1800 + DataFileFeed::SettleMs);
+             EXPECT_EQ(r.frames[0].ms, due);
              EXPECT_GE(r.polls, 3); // the polls after it find it unchanged
          }},
         {"the program ends",
@@ -2458,7 +2648,7 @@ TEST(DataFileSettle, EveryWayASettleEnds)
              ASSERT_EQ(r.frames.size(), 1);
              EXPECT_EQ(r.frames[0].g, 0);
          }},
-        {"another exchange runs meanwhile: the settle holds neither the link nor the gate",
+        {"another exchange runs meanwhile: the wait holds neither the link nor the gate",
          [](SettledFeed &r) {
              EXPECT_FALSE(r.h.gate->busy());
              EXPECT_TRUE(r.feed->sendNow());
@@ -2466,16 +2656,17 @@ TEST(DataFileSettle, EveryWayASettleEnds)
          [](SettledFeed &r) {
              ASSERT_EQ(r.frames.size(), 2);
              EXPECT_EQ(r.frames[0].ms, 2450);
-             EXPECT_EQ(r.frames[1].ms, 1800 + DataFileFeed::SettleMs);
+             EXPECT_EQ(r.frames[1].ms, due);
          }},
     };
     for (const auto &c : cases) {
         SCOPED_TRACE(c.name);
         SettledFeed run(2);
         run.start();
-        run.at(1750, [&] { run.write(0, SettledFeed::whole(0), 0); }); // seen at the watch's look at 1.8 s
+        run.at(1750, [&] { run.write(0, SettledFeed::whole(0), 0); });
         run.runTo(2000);
         ASSERT_TRUE(DataFileFeedProbe::settling(*run.feed));
+        ASSERT_TRUE(DataFileFeedProbe::watching(*run.feed));
         ASSERT_EQ(run.polls, 0);
         run.at(2450, [&] { c.happen(run); });
         run.runTo(10000);
@@ -2484,9 +2675,9 @@ TEST(DataFileSettle, EveryWayASettleEnds)
     }
 }
 
-// A file that never holds still and changes during every read is never sent
-// as read: the status bar says why, and it goes once a read finds it whole.
-TEST(DataFileSettle, NeverStillAndChangedDuringEveryReadIsNotSent)
+// A renaming producer that renames again during every read is never sent as
+// read: the status bar says why, and it goes once a read finds it whole.
+TEST(DataFileSettle, RenamedOverDuringEveryReadIsNotSent)
 {
     SettledFeed run(2);
     run.start();
@@ -2501,12 +2692,13 @@ TEST(DataFileSettle, NeverStillAndChangedDuringEveryReadIsNotSent)
     run.runTo(20000);
     ASSERT_TRUE(run.ok);
     EXPECT_TRUE(run.frames.isEmpty());
-    EXPECT_GE(run.polls, 3);
-    EXPECT_TRUE(run.h.reporter.statuses.contains(
-        QStringLiteral("1:Data file changed while it was read; it is read again at the next poll: ") + run.path));
+    // Said at every poll.
+    EXPECT_GE(run.h.reporter.statuses.count(
+                  QStringLiteral("1:Data file changed while it was read; it is read again at the next poll: ") + run.path),
+              9);
     changeWhileRead = false;
     run.runTo(30000);
-    EXPECT_FALSE(run.frames.isEmpty());
+    EXPECT_EQ(run.frames.size(), 5); // at every poll from then on
     EXPECT_EQ(run.torn(), 0);
 }
 

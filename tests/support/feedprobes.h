@@ -23,7 +23,9 @@ class DataFileFeedProbe
 public:
     static bool timerOn(const DataFileFeed &feed) { return feed.timerOn(); }
     // A poll is waiting for the changed file to hold still.
-    static bool settling(const DataFileFeed &feed) { return feed.m_settleStartedMs.has_value(); }
+    static bool settling(const DataFileFeed &feed) { return feed.m_wait.has_value(); }
+    // The short timer that looks at the file while it is waited for runs.
+    static bool watching(const DataFileFeed &feed) { return feed.m_watchTimer.isActive(); }
     // Runs between the read of the data file and the look that checks it did not change.
     static void afterRead(DataFileFeed &feed, std::function<void()> seam) { feed.m_afterRead = std::move(seam); }
 };
