@@ -14,6 +14,7 @@
 
 #include <fcntl.h>
 #include <functional>
+#include <memory>
 #include <grp.h>
 #include <string>
 #include <sys/stat.h>
@@ -185,33 +186,56 @@ TEST(RunningCopy, TwoStartsInAnyTwoEnvironmentsNeverRunTogether)
                         [&](const Start &s) { return Start::Environment{folder(s, "run-other", 65534), {}, {}}; }});
     else
         std::cout << "[ NOTE     ] su from another account not tried: needs root (chown)\n";
+    // Every pair with the desktop, either first, all at once: each pair has
+    // a program folder of its own.
+    struct Pair {
+        std::string name;
+        Start start;
+        Start::Environment first;
+        Start::Environment second;
+        QProcess firstProcess;
+        QProcess secondProcess;
+        QByteArray firstSaid;
+        QByteArray secondSaid;
+    };
+    std::vector<std::unique_ptr<Pair>> pairs;
     for (const Row &a : rows) {
         for (const Row &b : rows) {
             if (&a == &b || (std::string(a.name) != "desktop" && std::string(b.name) != "desktop"))
                 continue;
-            SCOPED_TRACE(std::string(a.name) + " then " + b.name);
-            Start start;
-            QProcess first;
-            start.launch(first, "en_US.UTF-8", a.make(start));
-            QByteArray firstSaid;
-            ASSERT_TRUE(waitForStartLine(first, start.program(), firstSaid)) << firstSaid.toStdString();
-
-            QProcess second;
-            start.launch(second, "ko_KR.UTF-8", b.make(start));
-            QByteArray secondSaid;
-            EXPECT_TRUE(waitForOutput(second, "프로그램이 이미 실행중입니다", secondSaid)) << secondSaid.toStdString();
-            ASSERT_TRUE(second.waitForFinished(60000));
-            EXPECT_EQ(second.exitCode(), 0);
-
-            EXPECT_EQ(first.state(), QProcess::Running);
-            first.terminate();
-            ASSERT_TRUE(first.waitForFinished(60000));
-            firstSaid += first.readAllStandardOutput();
-            const QByteArray log = logOf(start.program());
-            EXPECT_TRUE(log.contains("Shut down by SIGTERM")) << log.toStdString();
-            EXPECT_FALSE(log.contains("could not check")) << log.toStdString();
-            EXPECT_FALSE(firstSaid.contains("could not check")) << firstSaid.toStdString();
+            auto pair = std::make_unique<Pair>();
+            pair->name = std::string(a.name) + " then " + b.name;
+            pair->first = a.make(pair->start);
+            pair->second = b.make(pair->start);
+            pairs.push_back(std::move(pair));
         }
+    }
+    for (const auto &pair : pairs)
+        pair->start.launch(pair->firstProcess, "en_US.UTF-8", pair->first);
+    for (const auto &pair : pairs) {
+        ASSERT_TRUE(waitForStartLine(pair->firstProcess, pair->start.program(), pair->firstSaid))
+            << pair->name << ": " << pair->firstSaid.toStdString();
+    }
+    for (const auto &pair : pairs)
+        pair->start.launch(pair->secondProcess, "ko_KR.UTF-8", pair->second);
+    for (const auto &pair : pairs) {
+        SCOPED_TRACE(pair->name);
+        EXPECT_TRUE(waitForOutput(pair->secondProcess, "프로그램이 이미 실행중입니다", pair->secondSaid))
+            << pair->secondSaid.toStdString();
+        ASSERT_TRUE(pair->secondProcess.waitForFinished(60000));
+        EXPECT_EQ(pair->secondProcess.exitCode(), 0);
+        EXPECT_NE(pair->firstProcess.state(), QProcess::NotRunning); // the first runs on
+    }
+    for (const auto &pair : pairs)
+        pair->firstProcess.terminate();
+    for (const auto &pair : pairs) {
+        SCOPED_TRACE(pair->name);
+        ASSERT_TRUE(pair->firstProcess.waitForFinished(60000));
+        pair->firstSaid += pair->firstProcess.readAllStandardOutput();
+        const QByteArray log = logOf(pair->start.program());
+        EXPECT_TRUE(log.contains("Shut down by SIGTERM")) << log.toStdString();
+        EXPECT_FALSE(log.contains("could not check")) << log.toStdString();
+        EXPECT_FALSE(pair->firstSaid.contains("could not check")) << pair->firstSaid.toStdString();
     }
 }
 
