@@ -342,7 +342,7 @@ InstanceLock::Result InstanceLock::lockIn(int folder, const QString &folderPath,
     const QString path = folderPath + QLatin1Char('/') + fileName;
     const QByteArray name = QFile::encodeName(fileName);
     int heldOpen = 0;
-    for (int attempt = 0; attempt < 32; ++attempt) {
+    for (int attempt = 0; attempt < 64; ++attempt) {
         bool made = false;
         Fd file(::openat(folder, name.constData(), O_RDWR | kFileFlags));
         if (file.get() < 0 && errno == ENOENT) {
@@ -394,13 +394,14 @@ InstanceLock::Result InstanceLock::lockIn(int folder, const QString &folderPath,
                 return Result::AlreadyRunning;
             }
             // A copy of ours holds a file others could open only for the
-            // moment it takes to replace it; whoever holds it longer is not
-            // one of ours and must not keep this start from going on.
-            if (++heldOpen > 5) {
+            // moment it takes to replace it (a second at most, even on a busy
+            // machine); whoever holds it longer is not one of ours and must
+            // not keep this start from going on.
+            if (++heldOpen > 25) {
                 refuse(path, Why::OthersCanOpen);
                 return Result::Failed;
             }
-            std::this_thread::sleep_for(std::chrono::milliseconds(20));
+            std::this_thread::sleep_for(std::chrono::milliseconds(40));
             continue;
         }
         if (!stillNamed(folder, name, st))

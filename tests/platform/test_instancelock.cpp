@@ -4,12 +4,14 @@
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
-#include <QProcess>
-#include <QStandardPaths>
 #include <QTemporaryDir>
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstring>
+#include <latch>
+#include <memory>
+#include <thread>
 #include <fcntl.h>
 #include <functional>
 #include <grp.h>
@@ -760,6 +762,36 @@ TEST_P(InstanceLockStanding, StartGoesOnAndOneCopyHolds)
 
 INSTANTIATE_TEST_SUITE_P(UnderTheLocksName, InstanceLockStanding, ::testing::ValuesIn(kStanding),
                          [](const ::testing::TestParamInfo<Standing> &info) { return std::string(info.param.name); });
+
+// Starts that race on a file others could open (copied in with the folder):
+// while one makes it afresh the others wait for it, and exactly one runs.
+TEST(InstanceLock, StartsRacingOnAFileOthersCouldOpenLetOneRun)
+{
+    constexpr int kStarts = 6;
+    for (int round = 0; round < 20; ++round) {
+        SCOPED_TRACE(round);
+        Folders f;
+        writeFile(f.inProgramA(), "copied", 0644);
+        std::vector<std::unique_ptr<InstanceLock>> locks;
+        for (int i = 0; i < kStarts; ++i)
+            locks.push_back(std::make_unique<InstanceLock>(f.programA(), f.runtimeOnly()));
+        std::vector<Result> results(kStarts, Result::Failed);
+        std::latch go(kStarts);
+        std::vector<std::thread> threads;
+        for (int i = 0; i < kStarts; ++i) {
+            threads.emplace_back([&, i] {
+                go.arrive_and_wait();
+                results[size_t(i)] = locks[size_t(i)]->tryLock();
+            });
+        }
+        for (std::thread &thread : threads)
+            thread.join();
+        EXPECT_EQ(std::count(results.begin(), results.end(), Result::Acquired), 1);
+        EXPECT_EQ(std::count(results.begin(), results.end(), Result::AlreadyRunning), kStarts - 1);
+        for (const auto &lock : locks)
+            EXPECT_EQ(lock->lockFilePath().toStdString(), f.inProgramA().toStdString());
+    }
+}
 
 // Under sudo -E or su, root starts on a user's program folder: root and the
 // folder's owner meet at one file, which stays the owner's.
