@@ -303,6 +303,13 @@ const Plant kPlants[] = {
          LockEnvironment::set("XDG_RUNTIME_DIR", link);
          return QStringList{a.root.filePath("gone")};
      }},
+    {"RuntimeFolderThroughALinkOfAnotherUserOnTheWay", true,
+     [](const Account &a) {
+         const QString run = a.makeFolder("real/run", 0700);
+         a.makeLink(a.root.filePath("other-link"), a.root.filePath("real"), true);
+         LockEnvironment::set("XDG_RUNTIME_DIR", a.root.filePath("other-link/run"));
+         return QStringList{run};
+     }},
     {"CacheFolderSetToTheSharedTemp", false,
      [](const Account &a) {
          LockEnvironment::set("XDG_CACHE_HOME", a.sharedTemp());
