@@ -53,9 +53,15 @@ struct Start {
     }
     void launch(QProcess &process, const QString &locale, const Environment &as) const
     {
-        QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
-        for (const char *name : {"XDG_RUNTIME_DIR", "XDG_CACHE_HOME", "XDG_DATA_HOME", "LANGUAGE", "LC_MESSAGES"})
-            environment.remove(name);
+        // Nothing of the environment the tests run in: a session bus, a
+        // display or an input method of the desktop there would make the
+        // start wait on services that have nothing to do with it.
+        const QProcessEnvironment outside = QProcessEnvironment::systemEnvironment();
+        QProcessEnvironment environment;
+        for (const char *name : {"PATH", "LD_LIBRARY_PATH", "ASAN_OPTIONS", "UBSAN_OPTIONS", "LSAN_OPTIONS"}) {
+            if (outside.contains(name))
+                environment.insert(name, outside.value(name));
+        }
         if (!as.runtimeDir.isEmpty())
             environment.insert("XDG_RUNTIME_DIR", as.runtimeDir);
         if (!as.cacheHome.isEmpty())
