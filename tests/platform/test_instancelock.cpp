@@ -775,8 +775,8 @@ INSTANTIATE_TEST_SUITE_P(UnderTheLocksName, InstanceLockStanding, ::testing::Val
 TEST(InstanceLock, StartsRacingOnAFileOthersCouldOpenLetOneRun)
 {
     constexpr int kStarts = 6;
-    for (int round = 0; round < 20; ++round) {
-        SCOPED_TRACE(round);
+    for (int race = 0; race < 20; ++race) {
+        SCOPED_TRACE(race);
         Folders f;
         writeFile(f.inProgramA(), "copied", 0644);
         std::vector<std::unique_ptr<InstanceLock>> locks;
