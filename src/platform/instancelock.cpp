@@ -2,50 +2,99 @@
 
 #include "platform/systemerror.h"
 
+#include <QByteArrayList>
 #include <QCryptographicHash>
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
 #include <QStringList>
 
+#include <algorithm>
 #include <cerrno>
+#include <cstring>
+#include <chrono>
 #include <fcntl.h>
+#include <grp.h>
 #include <pwd.h>
 #include <sys/file.h>
+#include <sys/fsuid.h>
 #include <sys/stat.h>
+#include <thread>
 #include <unistd.h>
+#include <utility>
 #include <vector>
 
 namespace {
 
 constexpr int kFolderFlags = O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC;
+constexpr int kFileFlags = O_CLOEXEC | O_NOFOLLOW | O_NONBLOCK | O_NOCTTY;
+constexpr int kMaxLinks = 40;
 
-class FolderFd
+class Fd
 {
 public:
-    explicit FolderFd(int fd) : m_fd(fd) {}
-    ~FolderFd()
+    explicit Fd(int fd = -1) : m_fd(fd) {}
+    ~Fd() { reset(); }
+    Fd(const Fd &) = delete;
+    Fd &operator=(const Fd &) = delete;
+    int get() const { return m_fd; }
+    int release() { return std::exchange(m_fd, -1); }
+    void reset(int fd = -1)
     {
         if (m_fd >= 0)
             ::close(m_fd);
+        m_fd = fd;
     }
-    FolderFd(const FolderFd &) = delete;
-    FolderFd &operator=(const FolderFd &) = delete;
-    int get() const { return m_fd; }
 
 private:
     int m_fd;
 };
 
+std::vector<char> accountBuffer()
+{
+    const long size = ::sysconf(_SC_GETPW_R_SIZE_MAX);
+    return std::vector<char>(size > 16384 ? size_t(size) : 16384);
+}
+
 QString accountHome(uid_t uid)
 {
-    long size = ::sysconf(_SC_GETPW_R_SIZE_MAX);
-    std::vector<char> buffer(size > 0 ? size_t(size) : 16384);
+    std::vector<char> buffer = accountBuffer();
     passwd entry{};
     passwd *found = nullptr;
     if (::getpwuid_r(uid, &entry, buffer.data(), buffer.size(), &found) != 0 || !found || !found->pw_dir)
         return QString();
     return QFile::decodeName(found->pw_dir);
+}
+
+// Whether gid is the user's own group (a group of the user's name that is the
+// account's group and lists nobody else), as umask 002 setups have them.
+bool groupIsOnlyTheUsers(uid_t uid, gid_t gid)
+{
+    std::vector<char> userBuffer = accountBuffer();
+    passwd user{};
+    passwd *foundUser = nullptr;
+    if (::getpwuid_r(uid, &user, userBuffer.data(), userBuffer.size(), &foundUser) != 0 || !foundUser
+        || user.pw_gid != gid || !user.pw_name)
+        return false;
+    std::vector<char> groupBuffer(65536);
+    group entry{};
+    group *found = nullptr;
+    if (::getgrgid_r(gid, &entry, groupBuffer.data(), groupBuffer.size(), &found) != 0 || !found || !entry.gr_name
+        || std::strcmp(entry.gr_name, user.pw_name) != 0)
+        return false;
+    for (char **member = entry.gr_mem; member && *member; ++member) {
+        if (std::strcmp(*member, user.pw_name) != 0)
+            return false;
+    }
+    return true;
+}
+
+// Whether the name in folder is still the file st was taken of.
+bool stillNamed(int folder, const QByteArray &name, const struct stat &st)
+{
+    struct stat now;
+    return ::fstatat(folder, name.constData(), &now, AT_SYMLINK_NOFOLLOW) == 0 && now.st_dev == st.st_dev
+        && now.st_ino == st.st_ino;
 }
 
 } // namespace
@@ -72,7 +121,7 @@ InstanceLock::InstanceLock(const QString &programFolder, const Places &places)
     const QFileInfo info(programFolder);
     m_programFolder = info.exists() ? info.canonicalFilePath() : QDir::cleanPath(info.absoluteFilePath());
     const QByteArray key = QCryptographicHash::hash(m_programFolder.toUtf8(), QCryptographicHash::Sha256).toHex();
-    m_fileName = QStringLiteral("lumor-") + QString::fromLatin1(key.left(32)) + QStringLiteral(".lock");
+    m_privateName = QStringLiteral("lumor-") + QString::fromLatin1(key.left(32)) + QStringLiteral(".lock");
 }
 
 InstanceLock::~InstanceLock()
@@ -82,71 +131,175 @@ InstanceLock::~InstanceLock()
 
 InstanceLock::Result InstanceLock::tryLock()
 {
-    if (m_fd >= 0)
+    if (!m_fds.isEmpty())
         return Result::Acquired;
     m_path.clear();
     m_refusals.clear();
-    const auto usable = [](const QString &path) { return !path.isEmpty() && QDir::isAbsolutePath(path); };
+    Result result = lockProgramFolder();
+    if (result == Result::Failed)
+        result = lockPrivatePlaces();
+    if (result != Result::Failed)
+        m_refusals.clear();
+    if (result != Result::Acquired)
+        unlock();
+    if (result == Result::Failed)
+        m_path.clear();
+    return result;
+}
 
-    if (usable(m_places.runtimeDir)) {
-        const QString folder = QDir::cleanPath(m_places.runtimeDir);
-        const FolderFd runtime(openOwnFolder(AT_FDCWD, folder, folder, false));
-        if (runtime.get() >= 0) {
-            const Result result = lockIn(runtime.get(), folder);
-            if (result != Result::Failed)
-                return result;
-        }
+InstanceLock::Result InstanceLock::lockProgramFolder()
+{
+    const Fd folder(::open(QFile::encodeName(m_programFolder).constData(), kFolderFlags));
+    struct stat st;
+    if (folder.get() < 0 || ::fstat(folder.get(), &st) != 0) {
+        refuse(m_programFolder, Why::System, errno);
+        return Result::Failed;
     }
+    // Under root (sudo -E, su) on a user's folder the file stays the folder
+    // owner's, so that the owner's own starts open the same file.
+    const bool asOwner = m_uid == 0 && st.st_uid != 0;
+    return lockIn(folder.get(), m_programFolder, QString::fromLatin1(kFileName),
+                  {asOwner ? st.st_uid : m_uid, asOwner ? st.st_gid : ::getegid(), asOwner});
+}
 
+InstanceLock::Result InstanceLock::lockPrivatePlaces()
+{
+    // Every place is taken, so that a start whose environment has only some
+    // of them still meets this one in a place both have.
+    std::vector<std::pair<dev_t, ino_t>> taken;
+    const Owner owner{m_uid, ::getegid(), false};
+    bool acquired = false;
+    const auto takeIn = [&](int folder, const QString &folderPath) {
+        struct stat st;
+        if (::fstat(folder, &st) != 0)
+            return Result::Failed;
+        const std::pair<dev_t, ino_t> id{st.st_dev, st.st_ino};
+        if (std::find(taken.begin(), taken.end(), id) != taken.end())
+            return Result::Acquired; // the same folder by another name: one lock is enough
+        const Result result = lockIn(folder, folderPath, m_privateName, owner);
+        if (result == Result::Acquired) {
+            taken.push_back(id);
+            acquired = true;
+        }
+        return result;
+    };
+    const auto absolute = [this](const QString &path) {
+        if (path.isEmpty())
+            return false;
+        if (!QDir::isAbsolutePath(path)) {
+            refuse(path, Why::NotAbsolute);
+            return false;
+        }
+        return true;
+    };
+
+    if (m_places.runtimeDir.isEmpty() && m_places.cacheHome.isEmpty() && m_places.home.isEmpty())
+        refuse(QString(), Why::NoPlace);
+    if (absolute(m_places.runtimeDir)) {
+        const QString folder = QDir::cleanPath(m_places.runtimeDir);
+        const Fd runtime(ownFolder(openPath(folder, false), folder));
+        if (runtime.get() >= 0 && takeIn(runtime.get(), folder) == Result::AlreadyRunning)
+            return Result::AlreadyRunning;
+    }
     QStringList caches;
-    if (usable(m_places.cacheHome))
+    if (absolute(m_places.cacheHome))
         caches << QDir::cleanPath(m_places.cacheHome);
-    if (usable(m_places.home))
+    if (absolute(m_places.home))
         caches << QDir::cleanPath(m_places.home + QStringLiteral("/.cache"));
     caches.removeDuplicates();
     for (const QString &cache : std::as_const(caches)) {
-        const FolderFd base(openOwnFolder(AT_FDCWD, cache, cache, true));
+        const Fd base(ownFolder(openPath(cache, true), cache));
         if (base.get() < 0)
             continue;
         const QString folder = cache + QStringLiteral("/lumor");
-        const FolderFd own(openOwnFolder(base.get(), QStringLiteral("lumor"), folder, true));
-        if (own.get() < 0)
-            continue;
-        const Result result = lockIn(own.get(), folder);
-        if (result != Result::Failed)
-            return result;
+        const Fd own(ownSubfolder(base.get(), folder));
+        if (own.get() >= 0 && takeIn(own.get(), folder) == Result::AlreadyRunning)
+            return Result::AlreadyRunning;
     }
-    return Result::Failed;
+    return acquired ? Result::Acquired : Result::Failed;
 }
 
-int InstanceLock::openOwnFolder(int at, const QString &name, const QString &shown, bool create)
+int InstanceLock::openPath(const QString &path, bool create)
 {
-    const QByteArray path = QFile::encodeName(name);
-    int fd = ::openat(at, path.constData(), kFolderFlags);
-    if (fd < 0 && errno == ENOENT && create) {
-        // mkdirat() never makes anything through a link in the name's place.
-        if (::mkdirat(at, path.constData(), 0700) != 0 && errno != EEXIST) {
-            refuse(shown, Why::System, errno);
-            return -1;
-        }
-        fd = ::openat(at, path.constData(), kFolderFlags);
-    }
-    struct stat st;
-    if (fd < 0) {
-        const int code = errno;
-        if ((code == ELOOP || code == ENOTDIR) && ::fstatat(at, path.constData(), &st, AT_SYMLINK_NOFOLLOW) == 0)
-            refuse(shown, S_ISLNK(st.st_mode) ? Why::Link : Why::NotAFolder);
-        else
-            refuse(shown, Why::System, code);
+    QByteArrayList pending = QFile::encodeName(path).split('/');
+    Fd at(::open("/", kFolderFlags));
+    if (at.get() < 0) {
+        refuse(path, Why::System, errno);
         return -1;
     }
+    QByteArray walked;
+    int links = 0;
+    while (!pending.isEmpty()) {
+        const QByteArray name = pending.takeFirst();
+        if (name.isEmpty() || name == ".")
+            continue;
+        const QByteArray here = walked + '/' + name;
+        int next = ::openat(at.get(), name.constData(), kFolderFlags);
+        if (next < 0 && errno == ENOENT && create && links == 0 && pending.isEmpty()) {
+            // Made only where the path itself names it, never at a link's end;
+            // mkdirat() never makes anything through a link in the name's place.
+            if (::mkdirat(at.get(), name.constData(), 0700) != 0 && errno != EEXIST) {
+                refuse(path, Why::System, errno);
+                return -1;
+            }
+            next = ::openat(at.get(), name.constData(), kFolderFlags);
+        }
+        if (next >= 0) {
+            at.reset(next);
+            walked = here;
+            continue;
+        }
+        const int code = errno;
+        struct stat st;
+        if ((code != ELOOP && code != ENOTDIR) || ::fstatat(at.get(), name.constData(), &st, AT_SYMLINK_NOFOLLOW) != 0) {
+            refuse(path, Why::System, code);
+            return -1;
+        }
+        if (!S_ISLNK(st.st_mode)) {
+            refuse(path, Why::NotAFolder);
+            return -1;
+        }
+        // Only a link its owner could not have been steered into: the user's own, or root's.
+        if (st.st_uid != m_uid && st.st_uid != 0) {
+            refuse(QFile::decodeName(here), Why::ForeignLink);
+            return -1;
+        }
+        if (++links > kMaxLinks) {
+            refuse(path, Why::System, ELOOP);
+            return -1;
+        }
+        std::vector<char> target(size_t(st.st_size > 0 ? st.st_size : 4096) + 1);
+        const ssize_t length = ::readlinkat(at.get(), name.constData(), target.data(), target.size());
+        if (length <= 0 || size_t(length) >= target.size()) {
+            refuse(path, Why::System, length < 0 ? errno : EIO);
+            return -1;
+        }
+        const QByteArray to(target.data(), length);
+        pending = to.split('/') + pending;
+        if (to.startsWith('/')) {
+            at.reset(::open("/", kFolderFlags));
+            walked.clear();
+            if (at.get() < 0) {
+                refuse(path, Why::System, errno);
+                return -1;
+            }
+        }
+    }
+    return at.release();
+}
+
+int InstanceLock::ownFolder(int fd, const QString &shown)
+{
+    if (fd < 0)
+        return -1;
+    struct stat st;
     Why why = Why::System;
     int code = 0;
     if (::fstat(fd, &st) != 0)
         code = errno;
     else if (st.st_uid != m_uid)
         why = Why::NotOurs;
-    else if ((st.st_mode & (S_IWGRP | S_IWOTH)) != 0)
+    else if ((st.st_mode & S_IWOTH) != 0 || ((st.st_mode & S_IWGRP) != 0 && !groupIsOnlyTheUsers(m_uid, st.st_gid)))
         why = Why::OthersCanWrite;
     else
         return fd;
@@ -155,41 +308,166 @@ int InstanceLock::openOwnFolder(int at, const QString &name, const QString &show
     return -1;
 }
 
-InstanceLock::Result InstanceLock::lockIn(int folder, const QString &folderPath)
+int InstanceLock::ownSubfolder(int base, const QString &shown)
 {
-    const QString path = folderPath + QLatin1Char('/') + m_fileName;
-    const int fd = ::openat(folder, QFile::encodeName(m_fileName).constData(),
-                            O_RDWR | O_CREAT | O_CLOEXEC | O_NOFOLLOW | O_NONBLOCK | O_NOCTTY, 0600);
+    int fd = ::openat(base, "lumor", kFolderFlags);
+    if (fd < 0 && errno == ENOENT) {
+        if (::mkdirat(base, "lumor", 0700) != 0 && errno != EEXIST) {
+            refuse(shown, Why::System, errno);
+            return -1;
+        }
+        fd = ::openat(base, "lumor", kFolderFlags);
+    }
     if (fd < 0) {
         const int code = errno;
-        refuse(path, code == ELOOP ? Why::Link : Why::System, code);
+        struct stat st;
+        if ((code == ELOOP || code == ENOTDIR) && ::fstatat(base, "lumor", &st, AT_SYMLINK_NOFOLLOW) == 0)
+            refuse(shown, S_ISLNK(st.st_mode) ? Why::Link : Why::NotAFolder);
+        else
+            refuse(shown, Why::System, code);
+        return -1;
+    }
+    return ownFolder(fd, shown);
+}
+
+bool InstanceLock::isPrivate(const struct stat &st, const Owner &owner) const
+{
+    return S_ISREG(st.st_mode) && st.st_nlink == 1 && (st.st_mode & 07077) == 0
+        && (st.st_uid == m_uid || st.st_uid == owner.uid);
+}
+
+InstanceLock::Result InstanceLock::lockIn(int folder, const QString &folderPath, const QString &fileName,
+                                          const Owner &owner)
+{
+    const QString path = folderPath + QLatin1Char('/') + fileName;
+    const QByteArray name = QFile::encodeName(fileName);
+    int heldOpen = 0;
+    for (int attempt = 0; attempt < 64; ++attempt) {
+        bool made = false;
+        Fd file(::openat(folder, name.constData(), O_RDWR | kFileFlags));
+        if (file.get() < 0 && errno == ENOENT) {
+            if (owner.makeAs) {
+                const int oldGid = ::setfsgid(owner.gid);
+                const int oldUid = ::setfsuid(owner.uid);
+                file.reset(::openat(folder, name.constData(), O_RDWR | O_CREAT | O_EXCL | kFileFlags, 0600));
+                const int code = errno;
+                ::setfsuid(uid_t(oldUid));
+                ::setfsgid(gid_t(oldGid));
+                errno = code;
+            } else {
+                file.reset(::openat(folder, name.constData(), O_RDWR | O_CREAT | O_EXCL | kFileFlags, 0600));
+            }
+            if (file.get() < 0 && errno == EEXIST)
+                continue;
+            made = file.get() >= 0;
+        }
+        if (file.get() < 0) {
+            const int code = errno;
+            if (code == EROFS)
+                return lockReadOnly(folder, path, name, owner);
+            refuse(path, code == ELOOP ? Why::Link : code == EISDIR ? Why::NotAPlainFile : Why::System, code);
+            return Result::Failed;
+        }
+        struct stat st;
+        if (::fstat(file.get(), &st) != 0) {
+            refuse(path, Why::System, errno);
+            return Result::Failed;
+        }
+        if (!S_ISREG(st.st_mode)) {
+            refuse(path, Why::NotAPlainFile);
+            return Result::Failed;
+        }
+        const bool trusted = isPrivate(st, owner);
+        struct flock lock{};
+        lock.l_type = F_WRLCK;
+        lock.l_whence = SEEK_SET;
+        if (::fcntl(file.get(), F_OFD_SETLK, &lock) != 0) {
+            const int code = errno;
+            if (code != EAGAIN && code != EACCES) {
+                refuse(path, Why::System, code);
+                return Result::Failed;
+            }
+            if (!stillNamed(folder, name, st))
+                continue; // made afresh meanwhile: look again
+            if (trusted) {
+                m_path = path;
+                return Result::AlreadyRunning;
+            }
+            // A copy of ours holds a file others could open only for the
+            // moment it takes to replace it (a second at most, even on a busy
+            // machine); whoever holds it longer is not one of ours and must
+            // not keep this start from going on.
+            if (++heldOpen > 25) {
+                refuse(path, Why::OthersCanOpen);
+                return Result::Failed;
+            }
+            std::this_thread::sleep_for(std::chrono::milliseconds(40));
+            continue;
+        }
+        if (!stillNamed(folder, name, st))
+            continue;
+        if (!trusted) {
+            // Holding its lock, no copy of ours uses it: it goes, and a
+            // private one is made in its place. One made just now that is not
+            // private shows a file system that cannot keep it so.
+            const bool removed = ::unlinkat(folder, name.constData(), 0) == 0;
+            if (made || !removed) {
+                refuse(path, Why::OthersCanOpen);
+                return Result::Failed;
+            }
+            continue;
+        }
+        if (m_uid == 0 && owner.makeAs && st.st_uid == 0) {
+            if (::fchown(file.get(), owner.uid, owner.gid) != 0) {
+                // the owner's own starts then use their private places
+            }
+        }
+        // For whoever looks at the file; the lock itself does not depend on it.
+        const QByteArray note = QByteArray::number(qint64(::getpid())) + '\n' + m_programFolder.toUtf8() + '\n';
+        if (::ftruncate(file.get(), 0) == 0 && ::pwrite(file.get(), note.constData(), size_t(note.size()), 0) < 0) {
+            // nothing to do: the note is only a courtesy
+        }
+        m_fds.append(file.release());
+        if (m_path.isEmpty())
+            m_path = path;
+        return Result::Acquired;
+    }
+    refuse(path, Why::System, EBUSY);
+    return Result::Failed;
+}
+
+InstanceLock::Result InstanceLock::lockReadOnly(int folder, const QString &path, const QByteArray &name,
+                                                const Owner &owner)
+{
+    Fd file(::openat(folder, name.constData(), O_RDONLY | kFileFlags));
+    if (file.get() < 0) {
+        const int code = errno;
+        refuse(path, code == ELOOP ? Why::Link : Why::System, code == ENOENT ? EROFS : code);
         return Result::Failed;
     }
     struct stat st;
-    if (::fstat(fd, &st) != 0 || !S_ISREG(st.st_mode) || st.st_uid != m_uid) {
-        ::close(fd);
-        refuse(path, Why::NotAPlainFile);
+    if (::fstat(file.get(), &st) != 0) {
+        refuse(path, Why::System, errno);
         return Result::Failed;
     }
-    if (::flock(fd, LOCK_EX | LOCK_NB) != 0) {
+    if (!isPrivate(st, owner)) {
+        refuse(path, S_ISREG(st.st_mode) ? Why::OthersCanOpen : Why::NotAPlainFile);
+        return Result::Failed;
+    }
+    // Nobody but its owner can open it, and every copy on this read-only file
+    // system comes this way: flock() on a read-only descriptor is enough here.
+    if (::flock(file.get(), LOCK_EX | LOCK_NB) != 0) {
         const int code = errno;
-        ::close(fd);
         if (code == EWOULDBLOCK) {
             m_path = path;
-            m_refusals.clear();
             return Result::AlreadyRunning;
         }
         refuse(path, Why::System, code);
         return Result::Failed;
     }
-    m_fd = fd;
-    m_path = path;
-    m_refusals.clear();
-    // For whoever looks at the file; the lock itself does not depend on it.
-    const QByteArray note = QByteArray::number(qint64(::getpid())) + '\n' + m_programFolder.toUtf8() + '\n';
-    if (::ftruncate(fd, 0) == 0 && ::write(fd, note.constData(), size_t(note.size())) < 0) {
-        // nothing to do: the note is only a courtesy
-    }
+    m_fds.append(file.release());
+    if (m_path.isEmpty())
+        m_path = path;
     return Result::Acquired;
 }
 
@@ -200,9 +478,6 @@ void InstanceLock::refuse(const QString &path, Why why, int code)
 
 QString InstanceLock::errorString(bool korean) const
 {
-    if (m_refusals.isEmpty())
-        return korean ? QStringLiteral("잠금 파일을 둘 폴더가 없습니다($XDG_RUNTIME_DIR와 $HOME이 없음)")
-                      : QStringLiteral("there is no folder to keep it in ($XDG_RUNTIME_DIR and $HOME are not set)");
     QStringList parts;
     for (const Refusal &refusal : m_refusals) {
         QString why;
@@ -212,6 +487,9 @@ QString InstanceLock::errorString(bool korean) const
             break;
         case Why::Link:
             why = korean ? QStringLiteral("링크입니다") : QStringLiteral("is a link");
+            break;
+        case Why::ForeignLink:
+            why = korean ? QStringLiteral("다른 사용자의 링크입니다") : QStringLiteral("is a link of another user's");
             break;
         case Why::NotAFolder:
             why = korean ? QStringLiteral("폴더가 아닙니다") : QStringLiteral("is not a folder");
@@ -226,17 +504,26 @@ QString InstanceLock::errorString(bool korean) const
             why = korean ? QStringLiteral("이 사용자의 일반 파일이 아닙니다")
                          : QStringLiteral("is not a plain file of this user's");
             break;
+        case Why::OthersCanOpen:
+            why = korean ? QStringLiteral("다른 사용자도 열 수 있습니다") : QStringLiteral("other users could open it");
+            break;
+        case Why::NotAbsolute:
+            why = korean ? QStringLiteral("절대 경로가 아닙니다") : QStringLiteral("is not an absolute path");
+            break;
+        case Why::NoPlace:
+            why = korean ? QStringLiteral("잠금 파일을 둘 다른 폴더가 없습니다($XDG_RUNTIME_DIR와 $HOME이 없음)")
+                         : QStringLiteral("there is no other folder to keep it in ($XDG_RUNTIME_DIR and $HOME are not set)");
+            break;
         }
-        parts << refusal.path + QStringLiteral(": ") + why;
+        parts << (refusal.path.isEmpty() ? why : refusal.path + QStringLiteral(": ") + why);
     }
     return parts.join(QStringLiteral("; "));
 }
 
 void InstanceLock::unlock()
 {
-    if (m_fd < 0)
-        return;
-    ::flock(m_fd, LOCK_UN);
-    ::close(m_fd);
-    m_fd = -1;
+    // Closing the descriptor lets go of its lock, whichever kind it holds.
+    for (const int fd : std::as_const(m_fds))
+        ::close(fd);
+    m_fds.clear();
 }

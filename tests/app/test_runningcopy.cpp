@@ -10,8 +10,15 @@
 #include <QTemporaryDir>
 #include <gtest/gtest.h>
 
+#include <iostream>
+
+#include <fcntl.h>
+#include <functional>
+#include <memory>
+#include <grp.h>
 #include <string>
 #include <sys/stat.h>
+#include <thread>
 #include <unistd.h>
 
 namespace runningcopytest {
@@ -31,15 +38,35 @@ struct Start {
         ::chmod(QFile::encodeName(home()).constData(), 0700);
         ::chmod(QFile::encodeName(sharedTemp()).constData(), 01777);
     }
+    // What a start's environment may differ in.
+    struct Environment {
+        QString runtimeDir;
+        QString cacheHome;
+        QString home; // home() when empty
+        mode_t umask = 022;
+        uid_t user = ::geteuid();
+    };
     // Unattended, offscreen, every box answered "closed" and told on standard error.
     void launch(QProcess &process, const QString &locale, const QString &runtimeDir = QString()) const
     {
-        QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
-        for (const char *name : {"XDG_RUNTIME_DIR", "XDG_CACHE_HOME", "XDG_DATA_HOME", "LANGUAGE", "LC_MESSAGES"})
-            environment.remove(name);
-        if (!runtimeDir.isEmpty())
-            environment.insert("XDG_RUNTIME_DIR", runtimeDir);
-        environment.insert("HOME", home());
+        launch(process, locale, Environment{runtimeDir, {}, {}});
+    }
+    void launch(QProcess &process, const QString &locale, const Environment &as) const
+    {
+        // Nothing of the environment the tests run in: a session bus, a
+        // display or an input method of the desktop there would make the
+        // start wait on services that have nothing to do with it.
+        const QProcessEnvironment outside = QProcessEnvironment::systemEnvironment();
+        QProcessEnvironment environment;
+        for (const char *name : {"PATH", "LD_LIBRARY_PATH", "ASAN_OPTIONS", "UBSAN_OPTIONS", "LSAN_OPTIONS"}) {
+            if (outside.contains(name))
+                environment.insert(name, outside.value(name));
+        }
+        if (!as.runtimeDir.isEmpty())
+            environment.insert("XDG_RUNTIME_DIR", as.runtimeDir);
+        if (!as.cacheHome.isEmpty())
+            environment.insert("XDG_CACHE_HOME", as.cacheHome);
+        environment.insert("HOME", as.home.isEmpty() ? home() : as.home);
         environment.insert("TMPDIR", sharedTemp());
         environment.insert("LUMOR_HOME", program());
         environment.insert("QT_QPA_PLATFORM", "offscreen");
@@ -48,6 +75,14 @@ struct Start {
         environment.insert("LC_ALL", locale);
         process.setProcessEnvironment(environment);
         process.setProcessChannelMode(QProcess::MergedChannels);
+        const mode_t mask = as.umask;
+        const uid_t user = as.user;
+        process.setChildProcessModifier([mask, user] {
+            ::umask(mask);
+            if (user != ::geteuid() && (::setgroups(0, nullptr) != 0 || ::setresgid(user, user, user) != 0
+                                        || ::setresuid(user, user, user) != 0))
+                ::_exit(111);
+        });
         process.start(LUMOR_PROGRAM, QStringList());
     }
 };
@@ -66,6 +101,34 @@ bool waitForOutput(QProcess &process, const QByteArray &text, QByteArray &output
     }
 }
 
+// What the program's log files hold.
+QByteArray logOf(const QString &program)
+{
+    QByteArray log;
+    const QDir logs(program + "/Log");
+    for (const QString &name : logs.entryList({"*.log"}, QDir::Files)) {
+        QFile file(logs.filePath(name));
+        if (file.open(QIODevice::ReadOnly))
+            log += file.readAll();
+    }
+    return log;
+}
+
+// Waits until the program has written its start line (it then holds its lock
+// and ends on SIGTERM by its own shut-down), or has ended.
+bool waitForStartLine(QProcess &process, const QString &program, QByteArray &output)
+{
+    const QDeadlineTimer deadline(60000);
+    for (;;) {
+        output += process.readAllStandardOutput();
+        if (!logOf(program).isEmpty())
+            return true;
+        if (process.state() == QProcess::NotRunning || deadline.hasExpired())
+            return false;
+        process.waitForReadyRead(10); // what it says wakes this early
+    }
+}
+
 // What a folder holds, as one line ("" when nothing or no folder).
 std::string entriesOf(const QString &folder)
 {
@@ -80,6 +143,7 @@ TEST(RunningCopy, SecondCopyOnOneFolderSaysOneIsRunningAndTouchesNothing)
     Start start;
     InstanceLock first(start.program(), {QString(), QString(), start.home()});
     ASSERT_EQ(first.tryLock(), InstanceLock::Result::Acquired) << first.errorString().toStdString();
+    const std::string before = entriesOf(start.program());
 
     QProcess second;
     start.launch(second, "ko_KR.UTF-8");
@@ -88,13 +152,143 @@ TEST(RunningCopy, SecondCopyOnOneFolderSaysOneIsRunningAndTouchesNothing)
     ASSERT_TRUE(second.waitForFinished(60000));
     EXPECT_EQ(second.exitStatus(), QProcess::NormalExit);
     EXPECT_EQ(second.exitCode(), 0);
-    EXPECT_EQ(entriesOf(start.program()), "");
+    EXPECT_EQ(entriesOf(start.program()), before);
 }
 
-// No place takes the lock (the runtime folder, the cache folder and the name
-// in the shared temporary folder where the lock once went are links to
-// nothing): the program starts all the same and says so once, on the box and
-// in the log, in the language in use.
+// Two starts on one program folder never run together, whatever the
+// environment of each: a desktop session, a terminal without
+// $XDG_RUNTIME_DIR, another cache folder, umask 002, ~/.cache a link of the
+// user's own, or (as root) su from another account, whose runtime folder is
+// that account's. Neither shows a box: the first runs until told to end.
+TEST(RunningCopy, TwoStartsInAnyTwoEnvironmentsNeverRunTogether)
+{
+    const bool root = ::geteuid() == 0;
+    struct Row {
+        const char *name;
+        std::function<Start::Environment(const Start &)> make;
+    };
+    const auto folder = [](const Start &start, const QString &name, uid_t owner = ::geteuid()) {
+        const QString path = start.root.filePath(name);
+        QDir().mkpath(path);
+        ::chmod(QFile::encodeName(path).constData(), 0700);
+        if (::chown(QFile::encodeName(path).constData(), owner, owner) != 0)
+            ADD_FAILURE() << "chown " << path.toStdString();
+        return path;
+    };
+    std::vector<Row> rows = {
+        {"desktop", [&](const Start &s) { return Start::Environment{folder(s, "run"), {}, {}}; }},
+        {"terminal", [](const Start &) { return Start::Environment{}; }},
+        {"another cache folder", [&](const Start &s) { return Start::Environment{{}, folder(s, "cache"), {}}; }},
+        {"umask 002", [](const Start &) { return Start::Environment{{}, {}, {}, 002}; }},
+        {"cache a link of the user's",
+         [&](const Start &s) {
+             const QString home = folder(s, "home-link");
+             QFile::link(folder(s, "disk"), home + "/.cache");
+             return Start::Environment{{}, {}, home};
+         }},
+    };
+    if (root)
+        rows.push_back({"su from another account",
+                        [&](const Start &s) { return Start::Environment{folder(s, "run-other", 65534), {}, {}}; }});
+    else
+        std::cout << "[ NOTE     ] su from another account not tried: needs root (chown)\n";
+    // Every pair with the desktop, either first, all at once: each pair has
+    // a program folder of its own.
+    struct Pair {
+        std::string name;
+        Start start;
+        Start::Environment first;
+        Start::Environment second;
+        QProcess firstProcess;
+        QProcess secondProcess;
+        QByteArray firstSaid;
+        QByteArray secondSaid;
+    };
+    std::vector<std::unique_ptr<Pair>> pairs;
+    for (const Row &a : rows) {
+        for (const Row &b : rows) {
+            if (&a == &b || (std::string(a.name) != "desktop" && std::string(b.name) != "desktop"))
+                continue;
+            auto pair = std::make_unique<Pair>();
+            pair->name = std::string(a.name) + " then " + b.name;
+            pair->first = a.make(pair->start);
+            pair->second = b.make(pair->start);
+            pairs.push_back(std::move(pair));
+        }
+    }
+    for (const auto &pair : pairs)
+        pair->start.launch(pair->firstProcess, "en_US.UTF-8", pair->first);
+    for (const auto &pair : pairs) {
+        ASSERT_TRUE(waitForStartLine(pair->firstProcess, pair->start.program(), pair->firstSaid))
+            << pair->name << ": " << pair->firstSaid.toStdString();
+    }
+    for (const auto &pair : pairs)
+        pair->start.launch(pair->secondProcess, "ko_KR.UTF-8", pair->second);
+    for (const auto &pair : pairs) {
+        SCOPED_TRACE(pair->name);
+        EXPECT_TRUE(waitForOutput(pair->secondProcess, "프로그램이 이미 실행중입니다", pair->secondSaid))
+            << pair->secondSaid.toStdString();
+        ASSERT_TRUE(pair->secondProcess.waitForFinished(60000));
+        EXPECT_EQ(pair->secondProcess.exitCode(), 0);
+        EXPECT_NE(pair->firstProcess.state(), QProcess::NotRunning); // the first runs on
+    }
+    for (const auto &pair : pairs)
+        pair->firstProcess.terminate();
+    for (const auto &pair : pairs) {
+        SCOPED_TRACE(pair->name);
+        ASSERT_TRUE(pair->firstProcess.waitForFinished(60000));
+        pair->firstSaid += pair->firstProcess.readAllStandardOutput();
+        const QByteArray log = logOf(pair->start.program());
+        EXPECT_TRUE(log.contains("Shut down by SIGTERM")) << log.toStdString();
+        EXPECT_FALSE(log.contains("could not check")) << log.toStdString();
+        EXPECT_FALSE(pair->firstSaid.contains("could not check")) << pair->firstSaid.toStdString();
+    }
+}
+
+// sudo -E: a user's copy and root's with the user's environment, either
+// first, on the user's program folder: one of them runs, and the lock file
+// stays the user's.
+TEST(RunningCopy, AUsersCopyAndRootsWithTheUsersEnvironmentNeverRunTogether)
+{
+    if (::geteuid() != 0)
+        GTEST_SKIP() << "a second user's process needs root";
+    constexpr uid_t kUser = 65534;
+    for (const bool userFirst : {true, false}) {
+        SCOPED_TRACE(userFirst ? "user first" : "root first");
+        Start start;
+        ::chmod(QFile::encodeName(start.root.path()).constData(), 0755);
+        const QString runtime = start.root.filePath("run");
+        QDir().mkpath(runtime);
+        for (const QString &path : {start.home(), start.documents(), start.program(), runtime}) {
+            ASSERT_EQ(::chown(QFile::encodeName(path).constData(), kUser, kUser), 0);
+            ::chmod(QFile::encodeName(path).constData(), 0700);
+        }
+        const Start::Environment user{runtime, {}, {}, 022, kUser};
+        const Start::Environment sudo{runtime, {}, {}, 022, 0};
+        QProcess first;
+        start.launch(first, "en_US.UTF-8", userFirst ? user : sudo);
+        QByteArray firstSaid;
+        ASSERT_TRUE(waitForStartLine(first, start.program(), firstSaid)) << firstSaid.toStdString();
+        QProcess second;
+        start.launch(second, "ko_KR.UTF-8", userFirst ? sudo : user);
+        QByteArray secondSaid;
+        EXPECT_TRUE(waitForOutput(second, "프로그램이 이미 실행중입니다", secondSaid)) << secondSaid.toStdString();
+        ASSERT_TRUE(second.waitForFinished(60000));
+        first.terminate();
+        ASSERT_TRUE(first.waitForFinished(60000));
+        firstSaid += first.readAllStandardOutput();
+        EXPECT_FALSE(firstSaid.contains("could not check")) << firstSaid.toStdString();
+        struct stat st{};
+        ASSERT_EQ(::lstat(QFile::encodeName(start.program() + "/lumor.lock").constData(), &st), 0);
+        EXPECT_EQ(st.st_uid, kUser);
+        EXPECT_EQ(st.st_mode & 07777, 0600u);
+    }
+}
+
+// No place takes the lock (the lock file's name in the program folder, the
+// runtime folder, the cache folder and the name in the shared temporary folder
+// where the lock once went are links to nothing): the program starts all the
+// same and says so once, on the box and in the log, in the language in use.
 TEST(RunningCopy, WithoutALockTheProgramStartsAndSaysWhyOnce)
 {
     struct Language {
@@ -114,6 +308,7 @@ TEST(RunningCopy, WithoutALockTheProgramStartsAndSaysWhyOnce)
         ASSERT_TRUE(QFile::link(start.root.filePath("gone"), runtime));
         ASSERT_TRUE(QFile::link(start.root.filePath("nowhere"), start.home() + "/.cache"));
         ASSERT_TRUE(QFile::link(start.root.filePath("nothing"), oldPlace));
+        ASSERT_TRUE(QFile::link(start.root.filePath("none"), start.program() + "/lumor.lock"));
 
         QProcess program;
         start.launch(program, language.locale, runtime);
@@ -136,7 +331,7 @@ TEST(RunningCopy, WithoutALockTheProgramStartsAndSaysWhyOnce)
             log += file.readAll();
         }
         EXPECT_EQ(log.count(language.said), 1) << log.toStdString();
-        for (const char *target : {"gone", "nowhere", "nothing"})
+        for (const char *target : {"gone", "nowhere", "nothing", "none"})
             EXPECT_FALSE(QFileInfo::exists(start.root.filePath(target))) << target;
         EXPECT_EQ(QFileInfo(oldPlace).symLinkTarget(), start.root.filePath("nothing"));
     }

@@ -4,17 +4,27 @@
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
-#include <QProcess>
-#include <QStandardPaths>
 #include <QTemporaryDir>
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstring>
+#include <latch>
+#include <memory>
+#include <thread>
+#include <fcntl.h>
 #include <functional>
+#include <grp.h>
+#include <iostream>
 #include <optional>
 #include <ostream>
+#include <poll.h>
 #include <pwd.h>
+#include <sys/file.h>
+#include <sys/mount.h>
 #include <sys/stat.h>
+#include <sys/syscall.h>
+#include <sys/wait.h>
 #include <string>
 #include <unistd.h>
 #include <vector>
@@ -39,6 +49,7 @@ struct Folders {
     QString programB() const { return root.filePath("b"); }
     QString locks() const { return root.filePath("run"); }
     InstanceLock::Places runtimeOnly() const { return {locks(), {}, {}}; }
+    QString inProgramA() const { return programA() + "/lumor.lock"; }
     Folders()
     {
         QDir().mkpath(programA());
@@ -88,6 +99,86 @@ private:
 };
 
 constexpr uid_t kOtherUser = 65534;
+
+// A folder where the lock file belongs: the program folder takes no lock,
+// whoever runs the test (root passes every permission check).
+void blockProgramFolder(const QString &program)
+{
+    ASSERT_TRUE(QDir().mkpath(program + "/lumor.lock"));
+}
+
+// Another process holding a lock on a file, as it opened it, until destroyed;
+// optionally as another user. Its classic fcntl() locks meet the program's
+// open-file-description locks as another process's would.
+class Holder
+{
+public:
+    enum class Kind { Flock, ReadLock, WriteLock };
+    enum Status : char { NoAnswer = 0, Held = 'L', CannotOpen = 'O', CannotLock = 'B', CannotBecome = 'U' };
+
+    Holder(const QString &path, int openFlags, Kind kind, std::optional<uid_t> as = std::nullopt)
+    {
+        int ready[2];
+        int stay[2];
+        if (::pipe2(ready, O_CLOEXEC) != 0 || ::pipe2(stay, O_CLOEXEC) != 0)
+            return;
+        const QByteArray name = path8(path);
+        m_pid = ::fork();
+        if (m_pid == 0) {
+            // Only system calls between fork() and _exit(). Nothing but its
+            // own pipe ends stays open, or another holder never sees its end.
+            for (int fd = 3; fd < 1024; ++fd) {
+                if (fd != ready[1] && fd != stay[0])
+                    ::close(fd);
+            }
+            char status = Held;
+            if (as
+                && (::syscall(SYS_setgroups, 0, nullptr) != 0 || ::syscall(SYS_setresgid, *as, *as, *as) != 0
+                    || ::syscall(SYS_setresuid, *as, *as, *as) != 0))
+                status = CannotBecome;
+            const int fd = status == Held ? ::open(name.constData(), openFlags | O_NOFOLLOW | O_NONBLOCK) : -1;
+            if (status == Held && fd < 0)
+                status = CannotOpen;
+            if (fd >= 0) {
+                struct flock lock{};
+                lock.l_type = short(kind == Kind::ReadLock ? F_RDLCK : F_WRLCK);
+                lock.l_whence = SEEK_SET;
+                const bool locked = kind == Kind::Flock ? ::flock(fd, LOCK_EX | LOCK_NB) == 0
+                                                        : ::fcntl(fd, F_SETLK, &lock) == 0;
+                if (!locked)
+                    status = CannotLock;
+            }
+            if (::write(ready[1], &status, 1) != 1)
+                ::_exit(1);
+            char c;
+            while (::read(stay[0], &c, 1) > 0) {
+            }
+            ::_exit(0);
+        }
+        ::close(ready[1]);
+        ::close(stay[0]);
+        m_stay = stay[1];
+        pollfd answer{ready[0], POLLIN, 0};
+        if (m_pid > 0 && ::poll(&answer, 1, 10000) == 1 && ::read(ready[0], &m_status, 1) != 1)
+            m_status = NoAnswer;
+        ::close(ready[0]);
+    }
+    ~Holder()
+    {
+        if (m_stay >= 0)
+            ::close(m_stay);
+        if (m_pid > 0)
+            ::waitpid(m_pid, nullptr, 0);
+    }
+    Holder(const Holder &) = delete;
+    Holder &operator=(const Holder &) = delete;
+    char status() const { return m_status; }
+
+private:
+    pid_t m_pid = -1;
+    int m_stay = -1;
+    char m_status = NoAnswer;
+};
 
 // What the user's account looks like to the lock: a home of its own, a shared
 // temporary folder (sticky, everyone writes) and a folder of the user's that
@@ -201,7 +292,7 @@ const Plant kPlants[] = {
          LockEnvironment::set("XDG_RUNTIME_DIR", a.makeFolder("run-open", 0777));
          return QStringList{a.root.filePath("run-open")};
      }},
-    {"RuntimeFolderLinkToAFolderOfOurs", false,
+    {"RuntimeFolderLinkToAFolderOfOurs", true, // a link of the user's own is followed
      [](const Account &a) {
          LockEnvironment::set("XDG_RUNTIME_DIR", a.makeLink(a.root.filePath("run-link"), a.documents(), true));
          return QStringList{a.documents()};
@@ -211,6 +302,13 @@ const Plant kPlants[] = {
          const QString link = a.makeLink(a.root.filePath("run-gone"), a.root.filePath("gone"), true);
          LockEnvironment::set("XDG_RUNTIME_DIR", link);
          return QStringList{a.root.filePath("gone")};
+     }},
+    {"RuntimeFolderThroughALinkOfAnotherUserOnTheWay", true,
+     [](const Account &a) {
+         const QString run = a.makeFolder("real/run", 0700);
+         a.makeLink(a.root.filePath("other-link"), a.root.filePath("real"), true);
+         LockEnvironment::set("XDG_RUNTIME_DIR", a.root.filePath("other-link/run"));
+         return QStringList{run};
      }},
     {"CacheFolderSetToTheSharedTemp", false,
      [](const Account &a) {
@@ -230,17 +328,17 @@ void PrintTo(const Plant &plant, std::ostream *out)
     *out << plant.name;
 }
 
-class InstanceLockPlanted : public ::testing::TestWithParam<Plant>
+class InstanceLockPlanted : public ::testing::TestWithParam<std::tuple<Plant, bool>>
 {
 };
 
 // Whatever another user made, in the shared temporary folder or where the
-// environment points, the program starts with the lock in a folder of its
-// user's, writes nothing into what was made, and one copy per program folder
-// still holds.
+// environment points, the program starts with the lock in its program folder
+// or, where that takes none, in a folder of its user's; writes nothing into
+// what was made, and one copy per program folder still holds.
 TEST_P(InstanceLockPlanted, StartGoesOnAndNothingGoesIntoWhatWasPlanted)
 {
-    const Plant &row = GetParam();
+    const auto &[row, programFolderTakesIt] = GetParam();
     if (row.needsAnotherOwner && ::geteuid() != 0)
         GTEST_SKIP() << "making a folder another user's needs root (chown)";
     LockEnvironment environment;
@@ -254,6 +352,8 @@ TEST_P(InstanceLockPlanted, StartGoesOnAndNothingGoesIntoWhatWasPlanted)
     for (const QString &path : untouchable)
         before.push_back(snapshot(path));
     const StatSnapshot plantedOld = snapshot(account.oldFallback());
+    if (!programFolderTakesIt)
+        blockProgramFolder(account.program());
 
     InstanceLock first(account.program());
     EXPECT_EQ(first.tryLock(), Result::Acquired) << first.errorString().toStdString();
@@ -271,6 +371,10 @@ TEST_P(InstanceLockPlanted, StartGoesOnAndNothingGoesIntoWhatWasPlanted)
     EXPECT_EQ(entriesOf(account.sharedTemp()),
               plantedOld.exists ? QFileInfo(account.oldFallback()).fileName().toStdString() : "");
 
+    if (programFolderTakesIt) {
+        EXPECT_EQ(first.lockFilePath().toStdString(), (account.program() + "/lumor.lock").toStdString());
+        return;
+    }
     // The user's own folder, made for the user alone.
     EXPECT_EQ(QFileInfo(first.lockFilePath()).absolutePath().toStdString(), account.cacheLocks().toStdString());
     struct stat st;
@@ -279,12 +383,17 @@ TEST_P(InstanceLockPlanted, StartGoesOnAndNothingGoesIntoWhatWasPlanted)
     EXPECT_EQ(st.st_mode & 07777, 0700u);
 }
 
-INSTANTIATE_TEST_SUITE_P(WhatAnotherUserMade, InstanceLockPlanted, ::testing::ValuesIn(kPlants),
-                         [](const ::testing::TestParamInfo<Plant> &info) { return std::string(info.param.name); });
+INSTANTIATE_TEST_SUITE_P(WhatAnotherUserMade, InstanceLockPlanted,
+                         ::testing::Combine(::testing::ValuesIn(kPlants), ::testing::Bool()),
+                         [](const ::testing::TestParamInfo<std::tuple<Plant, bool>> &info) {
+                             return std::string(std::get<0>(info.param).name)
+                                 + (std::get<1>(info.param) ? "_InProgramFolder" : "_InPrivatePlace");
+                         });
 
-// A runtime folder that passes is the first choice: it is where every session
-// of the user's looks, and where earlier versions kept the lock.
-TEST(InstanceLock, UsableRuntimeFolderComesFirst)
+// The program folder is where every start on it looks, whatever its
+// environment; the private places only where it takes no lock, and then every
+// one of them, so that a start that has only some of them meets this one.
+TEST(InstanceLock, TheProgramFolderFirstElseEveryPrivatePlace)
 {
     LockEnvironment environment;
     Account account;
@@ -292,10 +401,26 @@ TEST(InstanceLock, UsableRuntimeFolderComesFirst)
     LockEnvironment::set("XDG_RUNTIME_DIR", runtime);
     LockEnvironment::set("HOME", account.home());
     LockEnvironment::set("XDG_CACHE_HOME", QString());
+    {
+        InstanceLock lock(account.program());
+        ASSERT_EQ(lock.tryLock(), Result::Acquired) << lock.errorString().toStdString();
+        EXPECT_EQ(lock.lockFilePath().toStdString(), (account.program() + "/lumor.lock").toStdString());
+        struct stat st;
+        ASSERT_EQ(::lstat(path8(lock.lockFilePath()).constData(), &st), 0);
+        EXPECT_TRUE(S_ISREG(st.st_mode));
+        EXPECT_EQ(st.st_mode & 07777, 0600u);
+        EXPECT_EQ(st.st_uid, ::geteuid());
+        EXPECT_EQ(entriesOf(runtime), "");
+        EXPECT_FALSE(QFileInfo::exists(account.home() + "/.cache"));
+    }
+    ASSERT_TRUE(QFile::remove(account.program() + "/lumor.lock"));
+    blockProgramFolder(account.program());
     InstanceLock lock(account.program());
     ASSERT_EQ(lock.tryLock(), Result::Acquired) << lock.errorString().toStdString();
     EXPECT_EQ(QFileInfo(lock.lockFilePath()).absolutePath().toStdString(), runtime.toStdString());
-    EXPECT_FALSE(QFileInfo::exists(account.home() + "/.cache"));
+    const std::string name = QFileInfo(lock.lockFilePath()).fileName().toStdString();
+    EXPECT_EQ(entriesOf(runtime), name);
+    EXPECT_EQ(entriesOf(account.cacheLocks()), name);
 }
 
 // After sudo -E, $HOME is still the calling user's: the cache folder is then
@@ -327,12 +452,13 @@ TEST(InstanceLock, HomeOfAnotherUserGivesWayToTheAccountsOwn)
 TEST(InstanceLock, NoPlaceTakesTheLockAndEachSaysWhy)
 {
     Account account;
-    const QString runtime = account.makeLink(account.root.filePath("run"), account.documents(), false);
+    blockProgramFolder(account.program());
     const QString cache = account.makeFolder("cache", 0777);
     QFile notAFolder(account.root.filePath("home-file"));
     ASSERT_TRUE(notAFolder.open(QIODevice::WriteOnly));
     notAFolder.close();
-    InstanceLock lock(account.program(), {runtime, cache, notAFolder.fileName()});
+    // A relative $XDG_RUNTIME_DIR is set, and wrong: said so, not "not set".
+    InstanceLock lock(account.program(), {"run/user", cache, notAFolder.fileName()});
     EXPECT_EQ(lock.tryLock(), Result::Failed);
     EXPECT_EQ(lock.lockFilePath().toStdString(), "");
 
@@ -340,17 +466,17 @@ TEST(InstanceLock, NoPlaceTakesTheLockAndEachSaysWhy)
         bool korean;
         QStringList parts;
     };
+    const QString inProgram = account.program() + "/lumor.lock";
     const Said said[] = {
         {false,
-         {runtime + ": is a link", cache + ": other users can write in it",
-          notAFolder.fileName() + "/.cache: " + QString::fromLocal8Bit(std::strerror(ENOTDIR))}},
+         {inProgram + ": is not a plain file of this user's", "run/user: is not an absolute path",
+          cache + ": other users can write in it", notAFolder.fileName() + "/.cache: is not a folder"}},
         {true,
-         {runtime + ": 링크입니다", cache + ": 다른 사용자도 쓸 수 있습니다",
-          notAFolder.fileName() + "/.cache: " + QStringLiteral("폴더가 아닙니다")}},
+         {inProgram + ": 이 사용자의 일반 파일이 아닙니다", "run/user: 절대 경로가 아닙니다",
+          cache + ": 다른 사용자도 쓸 수 있습니다", notAFolder.fileName() + "/.cache: 폴더가 아닙니다"}},
     };
     for (const Said &s : said)
         EXPECT_EQ(lock.errorString(s.korean).toStdString(), s.parts.join("; ").toStdString()) << s.korean;
-    EXPECT_EQ(entriesOf(account.documents()), "");
     EXPECT_EQ(entriesOf(cache), "");
 
     InstanceLock nowhere(account.program(), {});
@@ -370,9 +496,11 @@ TEST(InstanceLock, FoldersOfAnotherUserAreRefusedAtEachStep)
     const QString home = account.makeFolder("home2", 0700);
     account.makeFolder("home2/.cache", 0700);
     const QString subfolder = account.makeFolder("home2/.cache/lumor", 0700, kOtherUser);
+    blockProgramFolder(account.program());
     InstanceLock lock(account.program(), {runtime, cache, home});
     EXPECT_EQ(lock.tryLock(), Result::Failed);
-    const QStringList said = {runtime + ": belongs to another user", cache + ": belongs to another user",
+    const QStringList said = {account.program() + "/lumor.lock: is not a plain file of this user's",
+                              runtime + ": belongs to another user", cache + ": belongs to another user",
                               subfolder + ": belongs to another user"};
     EXPECT_EQ(lock.errorString().toStdString(), said.join("; ").toStdString());
     for (const QString &folder : {runtime, cache, subfolder})
@@ -384,7 +512,8 @@ TEST(InstanceLock, OneHolderPerProgramFolderWhateverItsSpelling)
     Folders f;
     InstanceLock first(f.programA(), f.runtimeOnly());
     ASSERT_EQ(first.tryLock(), Result::Acquired) << first.errorString().toStdString();
-    EXPECT_FALSE(first.lockFilePath().startsWith(f.programA())); // nothing in the program folder
+    EXPECT_EQ(first.lockFilePath().toStdString(), f.inProgramA().toStdString());
+    EXPECT_EQ(entriesOf(f.locks()), ""); // no private place while the program folder takes it
 
     InstanceLock same(f.programA() + "/", f.runtimeOnly());
     EXPECT_EQ(same.tryLock(), Result::AlreadyRunning);
@@ -422,21 +551,19 @@ TEST(InstanceLock, LeftoverLockFilesDoNotCount)
 
 TEST(InstanceLock, LiveHolderInAnotherProcessAndItsEnd)
 {
-    const QString flock = QStandardPaths::findExecutable("flock");
-    if (flock.isEmpty())
-        GTEST_SKIP() << "no flock tool";
     Folders f;
     const QString path = lockPathOf(f.programA(), f.runtimeOnly());
     InstanceLock lock(f.programA(), f.runtimeOnly());
-    QProcess holder;
-    // Holds the lock until its input closes.
-    holder.start(flock, {"-n", path, "-c", "echo held; read line"});
-    ASSERT_TRUE(holder.waitForReadyRead(10000));
-    ASSERT_EQ(holder.readAll(), QByteArray("held\n"));
-    EXPECT_EQ(lock.tryLock(), Result::AlreadyRunning);
-    holder.closeWriteChannel();
-    ASSERT_TRUE(holder.waitForFinished(10000));
+    {
+        const Holder holder(path, O_RDWR, Holder::Kind::WriteLock);
+        ASSERT_EQ(holder.status(), Holder::Held);
+        EXPECT_EQ(lock.tryLock(), Result::AlreadyRunning);
+        EXPECT_EQ(lock.lockFilePath().toStdString(), path.toStdString());
+    }
     EXPECT_EQ(lock.tryLock(), Result::Acquired);
+    // And the other way round: what this process holds, another one cannot take.
+    const Holder second(path, O_RDWR, Holder::Kind::WriteLock);
+    EXPECT_EQ(second.status(), Holder::CannotLock);
 }
 
 TEST(InstanceLock, ALockThatCannotBeTriedSaysWhy)
@@ -445,39 +572,379 @@ TEST(InstanceLock, ALockThatCannotBeTriedSaysWhy)
     QFile blocker(f.root.filePath("not-a-folder"));
     ASSERT_TRUE(blocker.open(QIODevice::WriteOnly));
     blocker.close();
+    blockProgramFolder(f.programA());
     InstanceLock lock(f.programA(), {blocker.fileName(), {}, {}});
     EXPECT_EQ(lock.tryLock(), Result::Failed);
     EXPECT_TRUE(lock.errorString().contains(blocker.fileName())) << lock.errorString().toStdString();
 }
 
-// A link under the lock's name opens and empties no file of the user's, and a
-// folder others can write in is not used at all.
-TEST(InstanceLock, NothingButAPlainFileInAFolderOfTheUsersIsTaken)
+// What may stand under the lock file's name in the program folder: a file left
+// by a start that ended, one copied in with the folder, one others could open
+// (and hold open, locked as they can), a link, a folder, a FIFO. The start
+// always goes on, never says "already running" for a file others could open,
+// opens and changes no file of the user's, and one copy per folder still holds.
+struct Standing {
+    const char *name;
+    bool needsRoot;
+    // Puts it there; returns a file of the user's that must stay as it was ("" for none).
+    std::function<QString(const Folders &)> put;
+    struct Hold {
+        int openFlags;
+        Holder::Kind kind;
+        char status; // what the holder gets
+    };
+    std::optional<Hold> hold; // by another user when run as root, else by this one
+    enum Where { SameFile, MadeAfresh, PrivatePlace } where;
+};
+
+QString writeFile(const QString &path, const QByteArray &content, mode_t mode)
+{
+    QFile file(path);
+    EXPECT_TRUE(file.open(QIODevice::WriteOnly));
+    file.write(content);
+    file.close();
+    EXPECT_EQ(::chmod(path8(path).constData(), mode), 0);
+    return path;
+}
+
+const Standing kStanding[] = {
+    {"Nothing", false, [](const Folders &) { return QString(); }, std::nullopt, Standing::MadeAfresh},
+    {"LeftByAStartThatEnded", false,
+     [](const Folders &f) {
+         writeFile(f.inProgramA(), "12345\n", 0600);
+         return QString();
+     },
+     std::nullopt, Standing::SameFile},
+    {"CopiedInReadableByAll", false,
+     [](const Folders &f) {
+         writeFile(f.inProgramA(), "12345\n", 0644);
+         return QString();
+     },
+     std::nullopt, Standing::MadeAfresh},
+    {"WritableByAll", false,
+     [](const Folders &f) {
+         writeFile(f.inProgramA(), "", 0666);
+         return QString();
+     },
+     std::nullopt, Standing::MadeAfresh},
+    {"HardLinkToAUsersFile", false,
+     [](const Folders &f) {
+         const QString mine = writeFile(f.root.filePath("mine.txt"), "the user's", 0600);
+         EXPECT_EQ(::link(path8(mine).constData(), path8(f.inProgramA()).constData()), 0);
+         return mine;
+     },
+     std::nullopt, Standing::MadeAfresh},
+    {"LinkToAUsersFile", false,
+     [](const Folders &f) {
+         const QString mine = writeFile(f.root.filePath("mine.txt"), "the user's", 0600);
+         EXPECT_TRUE(QFile::link(mine, f.inProgramA()));
+         return mine;
+     },
+     std::nullopt, Standing::PrivatePlace},
+    {"LinkToNothing", false,
+     [](const Folders &f) {
+         EXPECT_TRUE(QFile::link(f.root.filePath("nothing"), f.inProgramA()));
+         return f.root.filePath("nothing");
+     },
+     std::nullopt, Standing::PrivatePlace},
+    {"Folder", false,
+     [](const Folders &f) {
+         blockProgramFolder(f.programA());
+         return QString();
+     },
+     std::nullopt, Standing::PrivatePlace},
+    {"Fifo", false,
+     [](const Folders &f) {
+         EXPECT_EQ(::mkfifo(path8(f.inProgramA()).constData(), 0600), 0);
+         return QString();
+     },
+     std::nullopt, Standing::PrivatePlace},
+    {"AnotherUsersPrivateFile", true,
+     [](const Folders &f) {
+         writeFile(f.inProgramA(), "", 0600);
+         EXPECT_EQ(::chown(path8(f.inProgramA()).constData(), kOtherUser, kOtherUser), 0);
+         return QString();
+     },
+     std::nullopt, Standing::MadeAfresh},
+    // Held through a descriptor opened for reading only: flock() does not
+    // meet the program's lock, a read lock does.
+    {"ReadableByAllFlockedByAReader", false,
+     [](const Folders &f) {
+         writeFile(f.inProgramA(), "", 0644);
+         return QString();
+     },
+     Standing::Hold{O_RDONLY, Holder::Kind::Flock, Holder::Held}, Standing::MadeAfresh},
+    {"ReadableByAllReadLockedByAReader", false,
+     [](const Folders &f) {
+         writeFile(f.inProgramA(), "", 0644);
+         return QString();
+     },
+     Standing::Hold{O_RDONLY, Holder::Kind::ReadLock, Holder::Held}, Standing::PrivatePlace},
+    {"WritableByAllWriteLockedByAnother", false,
+     [](const Folders &f) {
+         writeFile(f.inProgramA(), "", 0666);
+         return QString();
+     },
+     Standing::Hold{O_RDWR, Holder::Kind::WriteLock, Holder::Held}, Standing::PrivatePlace},
+    // The file the program makes: another user cannot even open it.
+    {"PrivateFileAnotherUserTriesToRead", true,
+     [](const Folders &f) {
+         writeFile(f.inProgramA(), "", 0600);
+         return QString();
+     },
+     Standing::Hold{O_RDONLY, Holder::Kind::ReadLock, Holder::CannotOpen}, Standing::SameFile},
+};
+
+void PrintTo(const Standing &row, std::ostream *out)
+{
+    *out << row.name;
+}
+
+class InstanceLockStanding : public ::testing::TestWithParam<Standing>
+{
+};
+
+TEST_P(InstanceLockStanding, StartGoesOnAndOneCopyHolds)
+{
+    const Standing &row = GetParam();
+    const bool root = ::geteuid() == 0;
+    if (row.needsRoot && !root)
+        GTEST_SKIP() << "a file or process of another user needs root";
+    Folders f;
+    if (root) // the other user reaches the program folder, and may read what it lets them
+        ::chmod(path8(f.root.path()).constData(), 0755);
+    const QString mine = row.put(f);
+    const StatSnapshot mineBefore = mine.isEmpty() ? StatSnapshot{} : snapshot(mine);
+    struct stat before{};
+    const bool existed = ::lstat(path8(f.inProgramA()).constData(), &before) == 0;
+    // Kept open, so that a file made afresh cannot get the old one's number.
+    struct Keep {
+        int fd;
+        ~Keep()
+        {
+            if (fd >= 0)
+                ::close(fd);
+        }
+    } keep{::open(path8(f.inProgramA()).constData(), O_PATH | O_NOFOLLOW | O_CLOEXEC)};
+    std::optional<Holder> holder;
+    if (row.hold) {
+        holder.emplace(f.inProgramA(), row.hold->openFlags, row.hold->kind,
+                       root ? std::optional<uid_t>(kOtherUser) : std::nullopt);
+        ASSERT_EQ(holder->status(), row.hold->status);
+    }
+
+    InstanceLock lock(f.programA(), f.runtimeOnly());
+    ASSERT_EQ(lock.tryLock(), Result::Acquired) << lock.errorString().toStdString();
+    InstanceLock second(f.programA(), f.runtimeOnly());
+    EXPECT_EQ(second.tryLock(), Result::AlreadyRunning);
+    EXPECT_EQ(second.lockFilePath().toStdString(), lock.lockFilePath().toStdString());
+
+    if (row.where == Standing::PrivatePlace) {
+        EXPECT_EQ(QFileInfo(lock.lockFilePath()).absolutePath().toStdString(), f.locks().toStdString());
+        struct stat now{};
+        EXPECT_EQ(::lstat(path8(f.inProgramA()).constData(), &now), 0);
+        EXPECT_EQ(now.st_ino, before.st_ino); // left as it was
+        EXPECT_EQ(now.st_mode, before.st_mode);
+    } else {
+        EXPECT_EQ(lock.lockFilePath().toStdString(), f.inProgramA().toStdString());
+        EXPECT_EQ(entriesOf(f.locks()), "");
+        struct stat now{};
+        ASSERT_EQ(::lstat(path8(f.inProgramA()).constData(), &now), 0);
+        EXPECT_TRUE(S_ISREG(now.st_mode));
+        EXPECT_EQ(now.st_mode & 07777, 0600u);
+        EXPECT_EQ(now.st_uid, ::geteuid());
+        EXPECT_EQ(now.st_nlink, 1u);
+        if (existed) {
+            EXPECT_EQ(now.st_ino == before.st_ino, row.where == Standing::SameFile);
+        }
+    }
+    if (!mine.isEmpty()) {
+        EXPECT_EQ(snapshot(mine), mineBefore);
+        QFile file(mine);
+        if (mineBefore.exists && file.open(QIODevice::ReadOnly)) {
+            EXPECT_EQ(file.readAll(), QByteArray("the user's"));
+        }
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(UnderTheLocksName, InstanceLockStanding, ::testing::ValuesIn(kStanding),
+                         [](const ::testing::TestParamInfo<Standing> &info) { return std::string(info.param.name); });
+
+// Starts that race on a file others could open (copied in with the folder):
+// while one makes it afresh the others wait for it, and exactly one runs.
+TEST(InstanceLock, StartsRacingOnAFileOthersCouldOpenLetOneRun)
+{
+    constexpr int kStarts = 6;
+    for (int race = 0; race < 20; ++race) {
+        SCOPED_TRACE(race);
+        Folders f;
+        writeFile(f.inProgramA(), "copied", 0644);
+        std::vector<std::unique_ptr<InstanceLock>> locks;
+        for (int i = 0; i < kStarts; ++i)
+            locks.push_back(std::make_unique<InstanceLock>(f.programA(), f.runtimeOnly()));
+        std::vector<Result> results(kStarts, Result::Failed);
+        std::latch go(kStarts);
+        std::vector<std::thread> threads;
+        for (int i = 0; i < kStarts; ++i) {
+            threads.emplace_back([&, i] {
+                go.arrive_and_wait();
+                results[size_t(i)] = locks[size_t(i)]->tryLock();
+            });
+        }
+        for (std::thread &thread : threads)
+            thread.join();
+        EXPECT_EQ(std::count(results.begin(), results.end(), Result::Acquired), 1);
+        EXPECT_EQ(std::count(results.begin(), results.end(), Result::AlreadyRunning), kStarts - 1);
+        for (const auto &lock : locks)
+            EXPECT_EQ(lock->lockFilePath().toStdString(), f.inProgramA().toStdString());
+    }
+}
+
+// Under sudo -E or su, root starts on a user's program folder: root and the
+// folder's owner meet at one file, which stays the owner's.
+TEST(InstanceLock, RootAndTheFolderOwnerMeetAtOneFile)
+{
+    if (::geteuid() != 0)
+        GTEST_SKIP() << "another user's folder needs root";
+    Folders f;
+    ::chmod(path8(f.root.path()).constData(), 0755);
+    ASSERT_EQ(::chown(path8(f.programA()).constData(), kOtherUser, kOtherUser), 0);
+    ASSERT_EQ(::chmod(path8(f.programA()).constData(), 0755), 0);
+    const auto ownerOf = [](const QString &path) {
+        struct stat st{};
+        EXPECT_EQ(::lstat(path8(path).constData(), &st), 0);
+        return std::pair<uid_t, mode_t>(st.st_uid, st.st_mode & 07777);
+    };
+    {
+        InstanceLock asRoot(f.programA(), f.runtimeOnly());
+        ASSERT_EQ(asRoot.tryLock(), Result::Acquired) << asRoot.errorString().toStdString();
+        EXPECT_EQ(asRoot.lockFilePath().toStdString(), f.inProgramA().toStdString());
+        EXPECT_EQ(ownerOf(f.inProgramA()), std::make_pair(kOtherUser, mode_t(0600)));
+        const Holder owner(f.inProgramA(), O_RDWR, Holder::Kind::WriteLock, kOtherUser);
+        EXPECT_EQ(owner.status(), Holder::CannotLock); // opened, and found held
+    }
+    {
+        const Holder owner(f.inProgramA(), O_RDWR, Holder::Kind::WriteLock, kOtherUser);
+        ASSERT_EQ(owner.status(), Holder::Held);
+        InstanceLock asRoot(f.programA(), f.runtimeOnly());
+        EXPECT_EQ(asRoot.tryLock(), Result::AlreadyRunning);
+    }
+    // A file root made there before goes back to the folder's owner.
+    ASSERT_TRUE(QFile::remove(f.inProgramA()));
+    writeFile(f.inProgramA(), "", 0600);
+    InstanceLock asRoot(f.programA(), f.runtimeOnly());
+    ASSERT_EQ(asRoot.tryLock(), Result::Acquired) << asRoot.errorString().toStdString();
+    EXPECT_EQ(ownerOf(f.inProgramA()), std::make_pair(kOtherUser, mode_t(0600)));
+}
+
+// A program folder on a read-only file system: its lock file, when there,
+// still keeps a second copy out; without one, the private places do.
+TEST(InstanceLock, AReadOnlyFileSystem)
 {
     Folders f;
-    const QString victim = f.root.filePath("mine.txt");
-    {
-        QFile file(victim);
-        ASSERT_TRUE(file.open(QIODevice::WriteOnly));
-        file.write("the user's");
-    }
-    const QString path = lockPathOf(f.programA(), f.runtimeOnly());
-    ASSERT_TRUE(QFile::remove(path));
-    ASSERT_TRUE(QFile::link(victim, path));
-    InstanceLock linked(f.programA(), f.runtimeOnly());
-    EXPECT_EQ(linked.tryLock(), Result::Failed);
-    EXPECT_TRUE(linked.errorString().contains(path)) << linked.errorString().toStdString();
-    QFile file(victim);
-    ASSERT_TRUE(file.open(QIODevice::ReadOnly));
-    EXPECT_EQ(file.readAll(), QByteArray("the user's"));
+    const QString mount = f.root.filePath("mnt");
+    ASSERT_TRUE(QDir().mkpath(mount));
+    if (::mount("lumor-test", path8(mount).constData(), "tmpfs", 0, "size=1m,mode=0755") != 0)
+        GTEST_SKIP() << "mounting a file system needs root: " << std::strerror(errno);
+    struct Unmount {
+        QByteArray at;
+        ~Unmount() { ::umount2(at.constData(), MNT_DETACH); }
+    } unmount{path8(mount)};
+    const QString withFile = mount + "/with";
+    const QString without = mount + "/without";
+    ASSERT_TRUE(QDir().mkpath(withFile));
+    ASSERT_TRUE(QDir().mkpath(without));
+    writeFile(withFile + "/lumor.lock", "", 0600);
+    ASSERT_EQ(::mount(nullptr, path8(mount).constData(), nullptr, MS_REMOUNT | MS_RDONLY, nullptr), 0)
+        << std::strerror(errno);
 
-    const QString shared = f.root.filePath("shared");
-    ASSERT_TRUE(QDir().mkpath(shared));
-    ASSERT_EQ(::chmod(QFile::encodeName(shared).constData(), 0777), 0);
-    InstanceLock open(f.programA(), {shared, {}, {}});
-    EXPECT_EQ(open.tryLock(), Result::Failed);
-    EXPECT_TRUE(open.errorString().contains(shared)) << open.errorString().toStdString();
-    EXPECT_EQ(entriesOf(shared), "");
+    InstanceLock first(withFile, f.runtimeOnly());
+    ASSERT_EQ(first.tryLock(), Result::Acquired) << first.errorString().toStdString();
+    EXPECT_EQ(first.lockFilePath().toStdString(), (withFile + "/lumor.lock").toStdString());
+    InstanceLock second(withFile, f.runtimeOnly());
+    EXPECT_EQ(second.tryLock(), Result::AlreadyRunning);
+
+    InstanceLock elsewhere(without, f.runtimeOnly());
+    ASSERT_EQ(elsewhere.tryLock(), Result::Acquired) << elsewhere.errorString().toStdString();
+    EXPECT_EQ(QFileInfo(elsewhere.lockFilePath()).absolutePath().toStdString(), f.locks().toStdString());
+    InstanceLock elsewhereAgain(without, f.runtimeOnly());
+    EXPECT_EQ(elsewhereAgain.tryLock(), Result::AlreadyRunning);
+}
+
+// Where the program folder takes no lock, two starts of one user in any two
+// of the environments a start may have still meet: with and without a
+// runtime folder, another cache folder, a runtime folder reached through a
+// link of the user's own, ~/.cache a link of the user's own, umask 002.
+TEST(InstanceLock, EveryTwoEnvironmentsMeetInAPrivatePlace)
+{
+    Account account;
+    blockProgramFolder(account.program());
+    const QString runtime = account.makeFolder("run", 0700);
+    const QString otherCache = account.makeFolder("other-cache", 0700);
+    const QString runtimeLink = account.makeLink(account.sharedTemp() + "/run-link", runtime, false);
+    struct Environment {
+        const char *name;
+        InstanceLock::Places places;
+    };
+    const Environment environments[] = {
+        {"desktop", {runtime, {}, account.home()}},
+        {"terminal", {{}, {}, account.home()}},
+        {"another cache folder", {{}, otherCache, account.home()}},
+        {"runtime and another cache folder", {runtime, otherCache, account.home()}},
+        {"runtime through a link of the user's", {runtimeLink, {}, account.home()}},
+        {"a relative runtime folder", {"run", {}, account.home()}},
+    };
+    for (const Environment &a : environments) {
+        for (const Environment &b : environments) {
+            if (&a == &b)
+                continue;
+            SCOPED_TRACE(std::string(a.name) + " then " + b.name);
+            InstanceLock first(account.program(), a.places);
+            ASSERT_EQ(first.tryLock(), Result::Acquired) << first.errorString().toStdString();
+            InstanceLock second(account.program(), b.places);
+            EXPECT_EQ(second.tryLock(), Result::AlreadyRunning);
+        }
+    }
+
+    // ~/.cache a link of the user's own to another disk, or open to the
+    // user's own group (umask 002): used, and shared by both starts.
+    const QString disk = account.makeFolder("disk/cache", 0700);
+    struct Cache {
+        const char *name;
+        std::function<bool(const QString &home)> make;
+        bool usable = true;
+    };
+    // Only a group of the user's name with nobody else in it is the user's own.
+    const passwd *user = ::getpwuid(::geteuid());
+    const group *own = user ? ::getgrgid(user->pw_gid) : nullptr;
+    const bool privateGroup = own && std::strcmp(own->gr_name, user->pw_name) == 0
+        && (!own->gr_mem[0] || (std::strcmp(own->gr_mem[0], user->pw_name) == 0 && !own->gr_mem[1]));
+    const Cache caches[] = {
+        {"link of the user's own", [&](const QString &home) { return QFile::link(disk, home + "/.cache"); }},
+        {"open to the user's own group",
+         [](const QString &home) {
+             const passwd *user = ::getpwuid(::geteuid());
+             return user && QDir().mkpath(home + "/.cache")
+                 && ::chown(path8(home + "/.cache").constData(), ::geteuid(), user->pw_gid) == 0
+                 && ::chmod(path8(home + "/.cache").constData(), 0775) == 0;
+         },
+         privateGroup},
+    };
+    for (const Cache &cache : caches) {
+        SCOPED_TRACE(cache.name);
+        if (!cache.usable) {
+            std::cout << "[ NOTE     ] not tried, the account's group is not its own: " << cache.name << "\n";
+            continue;
+        }
+        const QString home = account.makeFolder(QString("home-") + cache.name, 0700);
+        ASSERT_TRUE(cache.make(home));
+        InstanceLock first(account.program(), {runtime, {}, home});
+        ASSERT_EQ(first.tryLock(), Result::Acquired) << first.errorString().toStdString();
+        InstanceLock second(account.program(), {{}, {}, home});
+        ASSERT_EQ(second.tryLock(), Result::AlreadyRunning) << second.errorString().toStdString();
+        EXPECT_EQ(second.lockFilePath().toStdString(),
+                  (home + "/.cache/lumor/" + QFileInfo(first.lockFilePath()).fileName()).toStdString());
+    }
 }
 
 } // namespace instancelocktest
