@@ -142,7 +142,7 @@ public:
         send(window, XCB_EVENT_MASK_NO_EVENT, &event, sizeof event);
     }
 
-    static constexpr xcb_keysym_t Tab = 0xff09, ShiftTab = 0xfe20, Return = 0xff0d, Escape = 0xff1b,
+    static constexpr xcb_keysym_t Tab = 0xff09, Return = 0xff0d, Escape = 0xff1b,
                                   Down = 0xff54, Up = 0xff52, ControlL = 0xffe3, ShiftL = 0xffe1, LetterO = 0x006f,
                                   F4 = 0xffc1, AltL = 0xffe9;
 
