@@ -26,6 +26,9 @@ namespace {
 // The shown window of ours that X's focus names, where nothing blocks it.
 QWidget *windowOf(xcb_window_t focus)
 {
+    constexpr xcb_window_t PointerRoot = 1; // X's "whatever window the pointer is in"
+    if (focus == XCB_NONE || focus == PointerRoot)
+        return nullptr;
     QWidget *modal = QApplication::activeModalWidget();
     for (QWidget *w : QApplication::topLevelWidgets()) {
         if (w->isVisible() && w->internalWinId() == focus && w->windowType() != Qt::Popup
