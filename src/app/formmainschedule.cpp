@@ -144,7 +144,7 @@ QString TFormMain::chooseScheduleFile(const ModalSeam::FileRequest &request)
 {
     if (const std::optional<QString> answer = ModalSeam::answerFile(request))
         return *answer;
-    const KeyboardBack back(this);
+    const KeyboardBack back;
     if (request.save)
         return QFileDialog::getSaveFileName(this, request.title, request.folder + QLatin1Char('/') + request.suggestedName,
                                             request.filter);

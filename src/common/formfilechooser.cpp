@@ -18,7 +18,7 @@ QString ChooseFileName(QWidget *owner, const ModalSeam::FileRequest &request, co
         dialog.setDefaultSuffix(defaultSuffix);
         if (!request.suggestedName.isEmpty())
             dialog.selectFile(request.suggestedName);
-        const KeyboardBack back(owner);
+        const KeyboardBack back;
         if (dialog.exec() == QDialog::Accepted && !dialog.selectedFiles().isEmpty())
             chosen = dialog.selectedFiles().constFirst();
     }

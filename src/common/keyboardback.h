@@ -1,28 +1,30 @@
 #pragma once
 
-#include <QPointer>
-#include <QWidget>
+class QWidget;
 
-// Gives the keyboard back to the window that opened a modal chooser, when the
-// chooser closes. Under a window manager the X focus can come back to that
-// window while the chooser still blocks it; Qt then hands the focus on to the
-// chooser, and once the chooser is gone no window of the program counts as
-// active: X says the window has the focus, yet no key reaches it. So when no
-// window is active a moment after the chooser (HandBackMs), the window asks
-// the window manager for the focus again and becomes the active window, its
-// focused control as it was. Where another window is active, or a dialog or
-// a list is open, nothing is changed.
+// Gives Qt back the keyboard that X gave a window of the program while a
+// modal chooser still blocked it. Qt hands such a focus on to the chooser, so
+// once the chooser is gone X sends that window's keys while Qt counts no
+// window active: Tab and the arrows do nothing. A moment after the chooser
+// closes (HandBackMs) the window system is asked which window has the
+// keyboard; only when it is a window of ours and none of ours is active does
+// Qt hear of that focus again. Nothing asks the window manager or X for the
+// focus: a window of another program, or another of ours, that has it keeps it.
 class KeyboardBack
 {
 public:
     // Longer than Qt's own wait after a window loses the focus (100 ms).
     static constexpr int HandBackMs = 300;
 
-    explicit KeyboardBack(QWidget *opener) : m_window(opener ? opener->window() : nullptr) {}
+    // Held while a chooser runs; its end starts the wait.
+    KeyboardBack() = default;
     ~KeyboardBack();
     KeyboardBack(const KeyboardBack &) = delete;
     KeyboardBack &operator=(const KeyboardBack &) = delete;
 
-private:
-    QPointer<QWidget> m_window;
+    // Where X gives the keyboard to a shown window of ours that no modal
+    // window blocks while Qt counts no window active, tells Qt that this
+    // window has the focus, and returns it; otherwise changes nothing and
+    // returns nullptr (also where the display is no X display).
+    static QWidget *handBack();
 };

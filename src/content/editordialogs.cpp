@@ -72,7 +72,7 @@ QStringList chooseFiles(QWidget *owner, const ModalSeam::FileRequest &request, c
         dialog.setDefaultSuffix(defaultSuffix);
         if (!request.suggestedName.isEmpty())
             dialog.selectFile(request.suggestedName);
-        const KeyboardBack back(owner);
+        const KeyboardBack back;
         if (dialog.exec() == QDialog::Accepted)
             chosen = dialog.selectedFiles();
     }

@@ -725,7 +725,7 @@ QString TFormText::chooseFile(bool save, const QString &title, const QString &fo
     request.suggestedName = suggested;
     if (const std::optional<QString> answer = ModalSeam::answerFile(request))
         return *answer;
-    const KeyboardBack back(this);
+    const KeyboardBack back;
     if (save)
         return QFileDialog::getSaveFileName(this, title, folder + QLatin1Char('/') + suggested, filter, nullptr,
                                             QFileDialog::DontConfirmOverwrite);

@@ -6,10 +6,8 @@
 #include "schedule/stschitem.h"
 
 #include <QApplication>
-#include <QCloseEvent>
 #include <QFileInfo>
 #include <QHBoxLayout>
-#include <QKeyEvent>
 #include <QLabel>
 #include <QListWidget>
 #include <QPushButton>
@@ -21,8 +19,8 @@ TFormTransferOption::TFormTransferOption(QWidget *owner, const FLanguage &langua
     : QDialog(owner)
 {
     setObjectName(QStringLiteral("TFormTransferOption"));
-    // No close box: the dialog ends through its two buttons only.
-    setWindowFlags(Qt::Dialog | Qt::CustomizeWindowHint | Qt::WindowTitleHint);
+    // A close box but no other title buttons; it, Alt+F4 and Escape are Cancel.
+    setWindowFlags(Qt::Dialog | Qt::CustomizeWindowHint | Qt::WindowTitleHint | Qt::WindowCloseButtonHint);
     setWindowTitle(language.text(Caption::FormTransferOptionCaption));
     if (owner)
         setFont(owner->window()->font());
@@ -154,30 +152,11 @@ void TFormTransferOption::BCancelClick()
 void TFormTransferOption::finish(int result)
 {
     m_result = result;
-    m_finishing = true;
     done(result == ResultYes ? QDialog::Accepted : QDialog::Rejected);
-    m_finishing = false;
 }
 
 void TFormTransferOption::reject()
 {
-    if (m_finishing)
-        QDialog::reject();
-}
-
-void TFormTransferOption::closeEvent(QCloseEvent *event)
-{
-    if (!m_finishing && isVisible())
-        event->ignore();
-    else
-        QDialog::closeEvent(event);
-}
-
-void TFormTransferOption::keyPressEvent(QKeyEvent *event)
-{
-    if (event->key() == Qt::Key_Escape) {
-        BCancelClick(); // Escape is Cancel
-        return;
-    }
-    QDialog::keyPressEvent(event);
+    // Escape and the close box (QDialog's closeEvent) come here.
+    BCancelClick();
 }

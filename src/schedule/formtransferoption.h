@@ -12,8 +12,8 @@ class QRadioButton;
 struct _STSchItem;
 
 // Chooses the animation files a transfer sends: one row per animation record,
-// unticked at first; OK writes the ticks into the records' Send flags. It ends
-// only through OK or Cancel.
+// unticked at first; OK writes the ticks into the records' Send flags. Cancel,
+// Escape and the close box end it without them.
 class TFormTransferOption : public QDialog
 {
     Q_OBJECT
@@ -36,13 +36,11 @@ public:
     void RadioButtonUnselectAllClick();
     void BitBtnOkClick();
     void BCancelClick();
-    // Escape and the window's close do not end it: only its two buttons do.
+    // Cancel's path, for Escape and the close box too.
     void reject() override;
 
 protected:
     void showEvent(QShowEvent *event) override;
-    void closeEvent(QCloseEvent *event) override;
-    void keyPressEvent(QKeyEvent *event) override;
 
 private:
     void FormShow();
@@ -52,7 +50,6 @@ private:
     int RecordCount = 0;
     QVector<int> RowRecord; // for each row, the index of its record
     int m_result = ResultCancel;
-    bool m_finishing = false;
 
     QLabel *Label1 = nullptr;
     QLabel *LabelSchedule = nullptr;

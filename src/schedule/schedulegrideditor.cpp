@@ -45,7 +45,7 @@ QString ScheduleGridEditor::chooseFile(const ModalSeam::FileRequest &request)
 {
     if (const std::optional<QString> answer = ModalSeam::answerFile(request))
         return *answer;
-    const KeyboardBack back(m_dialogOwner);
+    const KeyboardBack back;
     return QFileDialog::getOpenFileName(m_dialogOwner, request.title, request.folder, request.filter);
 }
 

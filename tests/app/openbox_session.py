@@ -8,7 +8,9 @@ race as on a loaded machine.
 
 The command finds the display in DISPLAY and LUMOR_WM_SESSION set. Its exit
 status is returned; 77 (a skip) when a tool is missing, with the package that
-brings it. LUMOR_WM_LOAD=0 leaves the busy process out.
+brings it. LUMOR_WM_LOAD=0 leaves the busy process out. A command still
+running after LUMOR_WM_LIMIT seconds (600 unless set) is killed and the run
+fails, so that nothing waits on it for longer.
 """
 import os
 import shutil
@@ -103,7 +105,12 @@ def main(argv):
             # The X client libraries keep memory to the end of the process.
             env["ASAN_OPTIONS"] = (asan + ":" if asan else "") + "detect_leaks=0:strict_string_checks=0"
             env.update({"QT_QPA_PLATFORM": "xcb", "LUMOR_WM_SESSION": "openbox"})
-            return subprocess.run(argv[1:], env=env, preexec_fn=pinned).returncode
+            limit = float(env.get("LUMOR_WM_LIMIT", "600"))
+            try:
+                return subprocess.run(argv[1:], env=env, preexec_fn=pinned, timeout=limit).returncode
+            except subprocess.TimeoutExpired:
+                print(f"openbox_session: {argv[1]} did not end within {limit:.0f} s and was killed", file=sys.stderr)
+                return 1
         except RuntimeError as error:
             print(f"openbox_session: {error}", file=sys.stderr)
             return 1

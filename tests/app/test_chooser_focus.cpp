@@ -1,10 +1,15 @@
 // The keyboard after a file chooser, on a real X display with a window
 // manager: the chooser opens and closes by keys sent through X, and then Tab
-// (sent through X too) must move the focus, and a key must reach the grid.
-// Runs inside tests/app/openbox_session.py (Xvfb, openbox, a busy process on
-// the same core) at QT_SCALE_FACTOR=2; elsewhere it is skipped.
+// (sent through X too) must move the focus, and a key must reach the grid;
+// another program's window chosen just after a chooser closes keeps the
+// keyboard. Runs inside tests/app/openbox_session.py (Xvfb, openbox, a busy
+// process on the same core) at QT_SCALE_FACTOR=2; elsewhere it is skipped.
 #include "app/formmain.h"
+#include "common/keyboardback.h"
 #include "common/modalseam.h"
+#include "content/formtext.h"
+#include "language/flanguage.h"
+#include "schedule/formtransferoption.h"
 #include "schedule/schedule.h"
 #include "schedule/stschitem.h"
 
@@ -13,6 +18,7 @@
 #include <QElapsedTimer>
 #include <QFileDialog>
 #include <QImage>
+#include <QProcess>
 #include <QTableView>
 #include <QTest>
 #include <QTimer>
@@ -27,9 +33,18 @@
 #include "support/scratchfolder.h"
 #include "support/testfiles.h"
 
+#include <array>
+#include <atomic>
+#include <chrono>
+#include <condition_variable>
+#include <cstdio>
+#include <cstdlib>
 #include <functional>
 #include <memory>
+#include <mutex>
+#include <string>
 #include <sys/uio.h>
+#include <thread>
 
 namespace {
 
@@ -98,23 +113,69 @@ public:
     // Whether a window manager runs on the screen (it names itself on the root).
     bool windowManagerRuns()
     {
-        const char name[] = "_NET_SUPPORTING_WM_CHECK";
-        xcb_intern_atom_reply_t *atom =
-            xcb_intern_atom_reply(m_c, xcb_intern_atom(m_c, 1, sizeof name - 1, name), nullptr);
-        if (!atom)
+        const xcb_atom_t check = atom("_NET_SUPPORTING_WM_CHECK");
+        if (check == XCB_NONE)
             return false;
         xcb_get_property_reply_t *property = xcb_get_property_reply(
-            m_c, xcb_get_property(m_c, 0, m_root, atom->atom, XCB_ATOM_WINDOW, 0, 1), nullptr);
+            m_c, xcb_get_property(m_c, 0, m_root, check, XCB_ATOM_WINDOW, 0, 1), nullptr);
         const bool set = property && xcb_get_property_value_length(property) > 0;
         free(property);
-        free(atom);
         return set;
     }
 
-    static constexpr xcb_keysym_t Tab = 0xff09, ShiftTab = 0xfe20, Return = 0xff0d, Escape = 0xff1b,
-                                  Down = 0xff54, Up = 0xff52, ControlL = 0xffe3, ShiftL = 0xffe1, LetterO = 0x006f;
+    // What a task bar does when the user picks a window: asks the window
+    // manager to make it active.
+    void activate(xcb_window_t window) { askWindowManager("_NET_ACTIVE_WINDOW", window, {FromTaskBar, XCB_CURRENT_TIME}); }
+    // What the window manager's close box does: asks the window manager to
+    // close the window, which asks the window's program.
+    void closeBox(xcb_window_t window) { askWindowManager("_NET_CLOSE_WINDOW", window, {XCB_CURRENT_TIME, FromTaskBar}); }
+
+    // Tells the program that its window lost the keyboard while X keeps it
+    // there: the state a focus handed on to a closing chooser leaves behind.
+    void tellFocusOut(xcb_window_t window)
+    {
+        xcb_focus_out_event_t event = {};
+        event.response_type = XCB_FOCUS_OUT;
+        event.detail = XCB_NOTIFY_DETAIL_NONLINEAR;
+        event.event = window;
+        event.mode = XCB_NOTIFY_MODE_NORMAL;
+        send(window, XCB_EVENT_MASK_NO_EVENT, &event, sizeof event);
+    }
+
+    static constexpr xcb_keysym_t Tab = 0xff09, Return = 0xff0d, Escape = 0xff1b,
+                                  Down = 0xff54, Up = 0xff52, ControlL = 0xffe3, ShiftL = 0xffe1, LetterO = 0x006f,
+                                  F4 = 0xffc1, AltL = 0xffe9;
 
 private:
+    xcb_atom_t atom(const char *name)
+    {
+        xcb_intern_atom_reply_t *reply =
+            xcb_intern_atom_reply(m_c, xcb_intern_atom(m_c, 0, quint16(strlen(name)), name), nullptr);
+        const xcb_atom_t id = reply ? reply->atom : XCB_NONE;
+        free(reply);
+        return id;
+    }
+    void send(xcb_window_t to, quint32 mask, const void *event, size_t size)
+    {
+        std::array<char, 32> bytes = {};
+        memcpy(bytes.data(), event, std::min(size, bytes.size()));
+        xcb_send_event(m_c, 0, to, mask, bytes.data());
+        xcb_flush(m_c);
+    }
+    // Who asks, as a window manager reads it: a task bar or pager acts for the user.
+    static constexpr quint32 FromTaskBar = 2;
+    // A request to the window manager about a window, with its first values.
+    void askWindowManager(const char *request, xcb_window_t window, std::array<quint32, 2> values)
+    {
+        xcb_client_message_event_t event = {};
+        event.response_type = XCB_CLIENT_MESSAGE;
+        event.format = 32;
+        event.window = window;
+        event.type = atom(request);
+        event.data.data32[0] = values[0];
+        event.data.data32[1] = values[1];
+        send(m_root, XCB_EVENT_MASK_SUBSTRUCTURE_REDIRECT | XCB_EVENT_MASK_SUBSTRUCTURE_NOTIFY, &event, sizeof event);
+    }
     static xcb_extension_t &xtestExtension()
     {
         static xcb_extension_t id = {"XTEST", 0};
@@ -162,6 +223,77 @@ private:
     int m_perCode = 0;
     std::vector<xcb_keysym_t> m_syms;
     bool m_ready = false;
+};
+
+// Ends the process, naming the test and the step it stopped at, when a test
+// runs past its limit: a wait that never ends (a nested dialog loop nothing
+// closes, a display that stopped answering) fails that test, never the
+// harness's time-out.
+class Watchdog
+{
+public:
+    explicit Watchdog(std::chrono::seconds limit)
+    {
+        const ::testing::TestInfo *test = ::testing::UnitTest::GetInstance()->current_test_info();
+        m_test = test ? std::string(test->test_suite_name()) + '.' + test->name() : std::string("?");
+        m_thread = std::thread([this, limit] {
+            std::unique_lock<std::mutex> lock(m_mutex);
+            if (m_wake.wait_for(lock, limit, [this] { return m_done; }))
+                return;
+            std::fprintf(stderr, "%s did not end within %lld s; stopped at: %s\n", m_test.c_str(),
+                         static_cast<long long>(limit.count()), m_step.load());
+            std::fflush(stderr);
+            std::_Exit(1);
+        });
+    }
+    ~Watchdog()
+    {
+        {
+            const std::lock_guard<std::mutex> lock(m_mutex);
+            m_done = true;
+        }
+        m_wake.notify_all();
+        m_thread.join();
+    }
+    void at(const char *step) { m_step.store(step); }
+
+private:
+    std::string m_test;
+    std::atomic<const char *> m_step{"set-up"};
+    std::mutex m_mutex;
+    std::condition_variable m_wake;
+    bool m_done = false;
+    std::thread m_thread;
+};
+
+// Another program's window: a second X client of its own, mapped at the
+// start and gone at the end.
+class OtherProgram
+{
+public:
+    OtherProgram()
+    {
+        m_process.start(QStringLiteral(LUMOR_OTHER_WINDOW), {});
+        QElapsedTimer waited;
+        waited.start();
+        while (!m_process.canReadLine() && waited.elapsed() < 20000 && m_process.state() != QProcess::NotRunning)
+            m_process.waitForReadyRead(200);
+        if (m_process.canReadLine())
+            m_window = m_process.readLine().trimmed().toUInt();
+    }
+    ~OtherProgram()
+    {
+        m_process.closeWriteChannel();
+        if (!m_process.waitForFinished(5000)) {
+            m_process.kill();
+            m_process.waitForFinished(5000);
+        }
+    }
+    xcb_window_t window() const { return m_window; }
+
+private:
+    QProcess m_process;
+    xcb_window_t m_window = XCB_NONE;
 };
 
 _STSchItem message(int no, int page)
@@ -216,7 +348,7 @@ protected:
         std::function<bool()> ready;
         std::function<void()> act;
     };
-    void run(const QList<Step> &steps, int limitMs = 15000)
+    bool run(const QList<Step> &steps, int limitMs = 15000)
     {
         int index = 0;
         QString failure;
@@ -225,9 +357,17 @@ protected:
         QTimer tick;
         tick.setInterval(5);
         QObject::connect(&tick, &QTimer::timeout, [&] {
-            if (index >= steps.size() || !failure.isEmpty())
+            if (!failure.isEmpty()) {
+                // A dialog's own loop runs inside this wait: end it, so that
+                // the wait ends too.
+                if (auto *dialog = qobject_cast<QDialog *>(QApplication::activeModalWidget()))
+                    dialog->done(QDialog::Rejected);
+                return;
+            }
+            if (index >= steps.size())
                 return;
             const Step &step = steps.at(index);
+            watchdog.at(step.what);
             if (step.ready()) {
                 ++index;
                 sinceStep.restart();
@@ -243,6 +383,7 @@ protected:
         EXPECT_TRUE(ended) << state().toStdString();
         EXPECT_TRUE(failure.isEmpty()) << failure.toStdString();
         EXPECT_EQ(index, steps.size()) << "stopped at step " << index;
+        return ended && failure.isEmpty();
     }
 
     QString state()
@@ -280,10 +421,21 @@ protected:
         QFileDialog *dialog = openChooser();
         return dialog && QApplication::activeWindow() == dialog && keys.focus() == dialog->winId();
     }
-    bool mainHasTheKeyboard()
+    bool hasTheKeyboard(QWidget *window)
     {
-        return QApplication::activeWindow() == main.get() && keys.focus() == main->winId();
+        return window && QApplication::activeWindow() == window && keys.focus() == window->winId();
     }
+    bool mainHasTheKeyboard() { return hasTheKeyboard(main.get()); }
+
+    static QWidget *shownWindow(const char *className)
+    {
+        for (QWidget *w : QApplication::topLevelWidgets()) {
+            if (w->isVisible() && w->inherits(className))
+                return w;
+        }
+        return nullptr;
+    }
+    static TFormText *textEditor() { return static_cast<TFormText *>(shownWindow("TFormText")); }
 
     // After a chooser closed by Escape: once X gives the main window the
     // keyboard, Tab moves the focus out of the grid, Shift+Tab back, and
@@ -321,12 +473,40 @@ protected:
         keys.click(XKeyboard::Return);
     }
 
-    // The grid has the keyboard on row 1, in its file-kind cell.
+    // The grid has the keyboard on row 1, in its file-kind cell (the user
+    // picks the main window in the task bar where another window has it).
     void startOnTheGrid()
     {
         grid->setCurrentIndex(grid->model()->index(0, 1));
         grid->setFocus(Qt::OtherFocusReason);
-        ASSERT_TRUE(QTest::qWaitFor([this] { return mainHasTheKeyboard() && grid->hasFocus(); }, 10000)) << state().toStdString();
+        QElapsedTimer waited;
+        waited.start();
+        qint64 asked = -1000;
+        while (!(mainHasTheKeyboard() && grid->hasFocus()) && waited.elapsed() < 10000) {
+            if (!mainHasTheKeyboard() && waited.elapsed() - asked >= 1000) {
+                keys.activate(main->winId());
+                asked = waited.elapsed();
+            }
+            QTest::qWait(10);
+        }
+        ASSERT_TRUE(mainHasTheKeyboard() && grid->hasFocus()) << state().toStdString();
+    }
+
+    // Every test of this file ends within this, hung or not.
+    Watchdog watchdog{std::chrono::seconds(150)};
+    // From the grid with the keyboard: the main window's Open (Ctrl+O), or
+    // the text editor opened over the main window, and its Open.
+    QList<Step> openTheChooser(bool fromEditor)
+    {
+        if (!fromEditor)
+            return {{"the grid has the keyboard", [this] { return mainHasTheKeyboard() && grid->hasFocus(); },
+                     [this] { keys.click(XKeyboard::LetterO, {XKeyboard::ControlL}); }}};
+        return {
+            {"the main window has the keyboard", [this] { return mainHasTheKeyboard(); },
+             [this] { QTimer::singleShot(0, main.get(), [this] { main->BitBtnTextClick(); }); }},
+            {"the text editor has the keyboard", [this] { return hasTheKeyboard(textEditor()); },
+             [] { QTimer::singleShot(0, textEditor(), [] { textEditor()->NOpenClick(); }); }},
+        };
     }
 
     ScratchFolder dir;
@@ -396,5 +576,154 @@ TEST_F(ChooserFocusTest, TheKeyboardComesBackAfterTheFileKindCellsChooser)
                 EXPECT_EQ(main->gridCell(1, 1), QStringLiteral("p.bmp"));
             }
         }
+    }
+}
+
+// Who opens the chooser: the main window (Open), or the text editor, a dialog
+// run modally over it (its Open).
+struct Opener {
+    const char *what;
+    bool editor;
+};
+constexpr Opener Openers[] = {{"the main window's Open", false}, {"the text editor's Open", true}};
+
+// The user closes a chooser by Escape and, 0 to 200 ms later, picks another
+// program's window in the task bar: a second later that window still has the
+// keyboard, and no window of the program counts as active.
+TEST_F(ChooserFocusTest, AnotherProgramsWindowChosenAfterAChooserKeepsTheKeyboard)
+{
+    OtherProgram other;
+    ASSERT_NE(other.window(), XCB_NONE) << "the other program's window did not show";
+    // Its first focus (a new window may take it) is behind us before the main window's turn.
+    keys.activate(other.window());
+    ASSERT_TRUE(QTest::qWaitFor([&] { return keys.focus() == other.window(); }, 10000)) << state().toStdString();
+    for (const Opener &opener : Openers) {
+        for (const int afterMs : {0, 50, 100, 150, 200}) {
+            SCOPED_TRACE(QStringLiteral("%1, the other window %2 ms after the chooser closed")
+                             .arg(QLatin1String(opener.what))
+                             .arg(afterMs)
+                             .toStdString());
+            startOnTheGrid();
+            if (HasFatalFailure())
+                return;
+            QElapsedTimer since;
+            QList<Step> steps = openTheChooser(opener.editor);
+            steps += {
+                {"the chooser has the keyboard", [this] { return chooserHasTheKeyboard(); },
+                 [this] { keys.click(XKeyboard::Escape); }},
+                {"the chooser closes", [this] { return !openChooser(); }, [&since] { since.start(); }},
+                {"the moment the user picks the other window", [&] { return since.elapsed() >= afterMs; },
+                 [&] { keys.activate(other.window()); }},
+                {"X gives the other window the keyboard", [&] { return keys.focus() == other.window(); },
+                 [&since] { since.restart(); }},
+                {"a second later", [&since] { return since.elapsed() >= 1000; },
+                 [&] {
+                     EXPECT_EQ(keys.focus(), other.window()) << "the program took the keyboard: " << state().toStdString();
+                     EXPECT_EQ(QApplication::activeWindow(), nullptr) << state().toStdString();
+                 }},
+            };
+            if (opener.editor)
+                steps += Step{"the text editor closes", [] { return true; }, [] { textEditor()->done(QDialog::Rejected); }};
+            // Every moment is tried, also after one where the keyboard was taken.
+            if (!run(steps))
+                return;
+        }
+    }
+}
+
+// X gives a window of the program the keyboard while Qt counts no window
+// active, as when Qt handed the window's focus on to a chooser that then
+// closed: a moment after the chooser, the window takes the keyboard back, its
+// focused control as it was, and keys reach it. A dialog run modally (the
+// text editor) too.
+TEST_F(ChooserFocusTest, AWindowXGaveTheKeyboardWhileNoneIsActiveTakesItBack)
+{
+    for (const Opener &opener : Openers) {
+        SCOPED_TRACE(opener.what);
+        startOnTheGrid();
+        if (HasFailure())
+            return;
+        QWidget *window = nullptr;
+        QWidget *focused = nullptr;
+        QList<Step> steps;
+        if (opener.editor) {
+            steps += Step{"the main window has the keyboard", [this] { return mainHasTheKeyboard(); },
+                          [this] { QTimer::singleShot(0, main.get(), [this] { main->BitBtnTextClick(); }); }};
+        }
+        steps += {
+            {"the window has the keyboard",
+             [&] {
+                 window = opener.editor ? static_cast<QWidget *>(textEditor()) : main.get();
+                 return hasTheKeyboard(window) && QApplication::focusWidget();
+             },
+             [&] {
+                 focused = QApplication::focusWidget();
+                 keys.tellFocusOut(window->winId());
+             }},
+            {"X gives the window the keyboard while Qt counts none active",
+             [&] {
+                 return !QApplication::activeWindow() && !QGuiApplication::focusWindow()
+                     && keys.focus() == window->winId();
+             },
+             [] { const KeyboardBack chooserClosed; }},
+            {"the window takes the keyboard back", [&] { return hasTheKeyboard(window); },
+             [&] {
+                 EXPECT_EQ(QApplication::focusWidget(), focused);
+                 // Tab leaves the grid; Ctrl+Tab the editor's text area.
+                 if (opener.editor)
+                     keys.click(XKeyboard::Tab, {XKeyboard::ControlL});
+                 else
+                     keys.click(XKeyboard::Tab);
+             }},
+            {"the key moves the focus",
+             [&] { return QApplication::focusWidget() && QApplication::focusWidget() != focused; }, {}},
+        };
+        if (opener.editor)
+            steps += Step{"the text editor closes", [] { return true; }, [] { textEditor()->done(QDialog::Rejected); }};
+        run(steps);
+        if (HasFailure())
+            return;
+    }
+}
+
+// The Transfer Option window ends as its Cancel does by Escape, by Alt+F4 and
+// by the window manager's close box: it answers Cancel, and the ticks made
+// meanwhile go nowhere.
+TEST_F(ChooserFocusTest, TheTransferOptionWindowEndsAsCancelByEveryWayOut)
+{
+    FLanguage language;
+    language.loadBuiltIn(false, QStringLiteral("1.0.0.1"));
+    struct Way {
+        const char *what;
+        std::function<void(QWidget &)> end;
+    };
+    const Way ways[] = {
+        {"Escape", [this](QWidget &) { keys.click(XKeyboard::Escape); }},
+        {"Alt+F4", [this](QWidget &) { keys.click(XKeyboard::F4, {XKeyboard::AltL}); }},
+        {"the close box", [this](QWidget &w) { keys.closeBox(w.winId()); }},
+    };
+    for (const Way &way : ways) {
+        SCOPED_TRACE(way.what);
+        startOnTheGrid();
+        if (HasFailure())
+            return;
+        // Two animations to send, listed unticked: OK would untick their records.
+        std::array<_STSchItem, 2> records{scheduleRecord(1, ftFrame, QStringLiteral("A.lmx"), 0),
+                                          scheduleRecord(2, ftFrame, QStringLiteral("B.lmx"), 0)};
+        TFormTransferOption form(main.get(), language);
+        form.SetRecords(records.data(), int(records.size()));
+        int result = -1;
+        run({
+            {"the main window has the keyboard", [this] { return mainHasTheKeyboard(); },
+             [&] { QTimer::singleShot(0, &form, [&] { result = form.showModal(); }); }},
+            {"the Transfer Option window has the keyboard", [&] { return hasTheKeyboard(&form); },
+             [&] { way.end(form); }},
+            {"the window ends", [&] { return result != -1; }, {}},
+        });
+        EXPECT_EQ(result, TFormTransferOption::ResultCancel);
+        EXPECT_EQ(records[0].Send, 1);
+        EXPECT_EQ(records[1].Send, 1);
+        if (HasFailure())
+            return;
     }
 }

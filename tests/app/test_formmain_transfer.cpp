@@ -30,6 +30,7 @@
 #include <QTest>
 #include <QTimer>
 #include <QToolButton>
+#include <QWindow>
 #include <gtest/gtest.h>
 
 #include <csignal>
@@ -445,7 +446,7 @@ TEST_F(MainWindowTransferTest, TheSignAlwaysGetsWhatTheGridShows)
     const QByteArray onDisk = readAll(schedulePath);
     const QString lumorSch = exeDir + QStringLiteral("Data/Sch/Lumor.Sch");
 
-    enum class Options { None, Send, Cancel, Escape, CloseThenCancel };
+    enum class Options { None, Send, Cancel, Escape, CloseBox };
     // One press of a transfer button, the options window answered as told;
     // what the sign got as its schedule, empty when no schedule went out.
     const auto transfer = [&](const char *button, Options options, const std::function<void()> &whileSending = {}) {
@@ -467,9 +468,9 @@ TEST_F(MainWindowTransferTest, TheSignAlwaysGetsWhatTheGridShows)
                 break;
             case Options::Cancel: dialog->findChild<QPushButton *>(QStringLiteral("BCancel"))->click(); break;
             case Options::Escape: QTest::keyClick(dialog, Qt::Key_Escape); break;
-            case Options::CloseThenCancel:
-                EXPECT_FALSE(dialog->close()) << "it has no close box: it ends by its buttons";
-                dialog->findChild<QPushButton *>(QStringLiteral("BCancel"))->click();
+            case Options::CloseBox:
+                // As the window manager's close box asks it.
+                dialog->windowHandle()->close();
                 break;
             }
             if (dialog->isVisible()) {
@@ -523,7 +524,7 @@ TEST_F(MainWindowTransferTest, TheSignAlwaysGetsWhatTheGridShows)
         {"Save? closed", {MbClosed}, Options::None, {}},
         {"No, then Cancel in the options", {MbSecond}, Options::Cancel, {}},
         {"No, then Escape in the options", {MbSecond}, Options::Escape, {}},
-        {"No, then the options' close box", {MbSecond}, Options::CloseThenCancel, {}},
+        {"No, then the options' close box", {MbSecond}, Options::CloseBox, {}},
         {"Yes, and the save fails", {MbFirst}, Options::None, failWriting(schedulePath)},
         {"No, and Lumor.Sch cannot be written", {MbSecond}, Options::None,
          [&] {

@@ -1,4 +1,8 @@
-// The window that opened a chooser gets the keyboard back when it closes.
+// The keyboard after a chooser: Qt hears again of a focus X gave a window of
+// ours, and nothing else ever changes. Here there is no X display (the
+// offscreen platform), so no window system says who has the keyboard: the
+// hand-back must change nothing, whichever window Qt counts active. The X
+// side runs under a window manager in ChooserFocus.
 #include "common/keyboardback.h"
 
 #include <QApplication>
@@ -6,72 +10,41 @@
 #include <QLineEdit>
 #include <QTest>
 #include <QTimer>
-#include <QVBoxLayout>
 #include <gtest/gtest.h>
 
 namespace {
 
-struct Window {
-    QWidget window;
-    QLineEdit *first = new QLineEdit(&window);
-    QLineEdit *second = new QLineEdit(&window);
-    Window()
-    {
-        auto *layout = new QVBoxLayout(&window);
-        layout->addWidget(first);
-        layout->addWidget(second);
-        window.show();
-        QApplication::setActiveWindow(&window);
-        second->setFocus();
-    }
-};
-
-// Runs a modal chooser over the window; when it is gone, no window counts as
-// active, as when X gave the focus back while the chooser still blocked it.
-void chooseAndLoseTheFocus(QWidget *opener, QWidget &window)
+// A modal chooser over the window, ended at once, with the hand-back held
+// around it as the chooser sites hold it.
+void runChooser(QWidget &window)
 {
-    const KeyboardBack back(opener);
+    const KeyboardBack back;
     QDialog chooser(&window);
     chooser.setModal(true);
     QTimer::singleShot(0, &chooser, &QDialog::reject);
     chooser.exec();
-    QApplication::setActiveWindow(nullptr);
 }
 
 } // namespace
 
-// The window that opened it is made active again, its focused control as it
-// was, whether the chooser was opened from the window or from a control in it.
-TEST(KeyboardBack, TheOpenerIsActiveAgainWithItsFocusAsItWas)
+TEST(KeyboardBack, WhereNoWindowSystemNamesTheFocusNothingIsActivated)
 {
-    for (const bool fromControl : {false, true}) {
-        SCOPED_TRACE(fromControl ? "opened from a control" : "opened from the window");
-        Window w;
-        ASSERT_EQ(QApplication::activeWindow(), &w.window);
-        chooseAndLoseTheFocus(fromControl ? static_cast<QWidget *>(w.first) : &w.window, w.window);
-        ASSERT_EQ(QApplication::activeWindow(), nullptr);
-        EXPECT_TRUE(QTest::qWaitFor([&w] { return QApplication::activeWindow() == &w.window; }, 5000));
-        EXPECT_EQ(QApplication::focusWidget(), w.second);
+    QLineEdit opener;
+    QLineEdit other;
+    opener.show();
+    other.show();
+    struct Case {
+        const char *what;
+        QWidget *activeAfter; // what Qt counts active once the chooser is gone
+    };
+    for (const Case &c : {Case{"no window active", nullptr}, Case{"another window active", &other}}) {
+        SCOPED_TRACE(c.what);
+        QApplication::setActiveWindow(&opener);
+        runChooser(opener);
+        QApplication::setActiveWindow(c.activeAfter);
+        EXPECT_EQ(KeyboardBack::handBack(), nullptr);
+        // Past the moment the hand-back looks.
+        QTest::qWait(2 * KeyboardBack::HandBackMs);
+        EXPECT_EQ(QApplication::activeWindow(), c.activeAfter);
     }
-}
-
-// Where the window manager gives the focus to another window of the program
-// meanwhile, or the opener is gone or hidden by then, nothing is changed.
-TEST(KeyboardBack, AnotherActiveWindowOrAGoneOpenerIsLeftAlone)
-{
-    Window opener;
-    Window other;
-    chooseAndLoseTheFocus(&opener.window, opener.window);
-    QApplication::setActiveWindow(&other.window);
-    QTest::qWait(2 * KeyboardBack::HandBackMs);
-    EXPECT_EQ(QApplication::activeWindow(), &other.window);
-
-    auto *gone = new QWidget;
-    gone->show();
-    chooseAndLoseTheFocus(gone, *gone);
-    delete gone;
-    opener.window.hide();
-    chooseAndLoseTheFocus(&opener.window, opener.window);
-    QTest::qWait(2 * KeyboardBack::HandBackMs);
-    EXPECT_EQ(QApplication::activeWindow(), nullptr);
 }

@@ -18,7 +18,9 @@
 #include <QProgressBar>
 #include <QPushButton>
 #include <QRadioButton>
+#include <QTest>
 #include <QTimer>
+#include <QWindow>
 #include <gtest/gtest.h>
 
 #include <array>
@@ -150,15 +152,31 @@ TEST_F(TransferForms, OptionsWriteTheTicksIntoTheRecords)
     EXPECT_EQ(records[2].Send, 1);
     EXPECT_EQ(records[3].Send, 0);
 
-    // Cancel leaves the flags; Escape does not end the dialog.
-    const int cancelled = runOptions(records.data(), 4, [](TFormTransferOption &form) {
-        form.findChild<QRadioButton *>(QStringLiteral("RadioButtonSelectAll"))->click();
-        form.reject();
-        EXPECT_TRUE(form.isVisible());
-        form.findChild<QPushButton *>(QStringLiteral("BCancel"))->click();
-    });
-    EXPECT_EQ(cancelled, TFormTransferOption::ResultCancel);
-    EXPECT_EQ(records[0].Send, 0);
+    // Every way out but Send is Cancel: the ticks made meanwhile go nowhere.
+    struct Way {
+        const char *what;
+        std::function<void(TFormTransferOption &)> end;
+    };
+    const Way ways[] = {
+        {"Cancel", [](TFormTransferOption &form) { form.findChild<QPushButton *>(QStringLiteral("BCancel"))->click(); }},
+        {"Escape", [](TFormTransferOption &form) { QTest::keyClick(form.focusWidget() ? form.focusWidget() : &form, Qt::Key_Escape); }},
+        // As the window manager's close box or Alt+F4 asks it.
+        {"the close box", [](TFormTransferOption &form) { form.windowHandle()->close(); }},
+    };
+    for (const Way &way : ways) {
+        SCOPED_TRACE(way.what);
+        const int cancelled = runOptions(records.data(), 4, [&way](TFormTransferOption &form) {
+            EXPECT_TRUE(form.windowFlags() & Qt::WindowCloseButtonHint);
+            form.findChild<QRadioButton *>(QStringLiteral("RadioButtonUnselectAll"))->click();
+            way.end(form);
+            EXPECT_FALSE(form.isVisible());
+            if (form.isVisible())
+                form.done(QDialog::Rejected);
+        });
+        EXPECT_EQ(cancelled, TFormTransferOption::ResultCancel);
+        EXPECT_EQ(records[0].Send, 0);
+        EXPECT_EQ(records[2].Send, 1);
+    }
 
     // Nothing to choose: the dialog ends at once.
     EXPECT_EQ(runOptions(nullptr, 0, [](TFormTransferOption &) {}), TFormTransferOption::ResultCancel);
