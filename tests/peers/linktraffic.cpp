@@ -63,7 +63,9 @@ void LinkTraffic::watch(SignLink *link)
     if (!serial)
         return;
     const size_t index = m_serial.size();
-    m_serial.push_back({serial});
+    SerialEnd end;
+    end.link = serial;
+    m_serial.push_back(end);
     // The counts follow the port's own signals: the program's bytes are with
     // the system once bytesWritten says so.
     connect(serial->port(), &QSerialPort::bytesWritten, this, [this, index](qint64 n) {
@@ -82,11 +84,15 @@ void LinkTraffic::watch(SignLink *link)
     follow(m_serial[index]);
 }
 
-PtyPair *LinkTraffic::pairOf(const SerialLink *link) const
+PtyPair *LinkTraffic::pairOf(SerialEnd &end) const
 {
-    const QString location = QSerialPortInfo(*link->port()).systemLocation();
+    const QString name = end.link->portName();
+    if (name != end.portName) {
+        end.portName = name;
+        end.location = QSerialPortInfo(*end.link->port()).systemLocation();
+    }
     for (PtyPair *pair : PtyPair::all()) {
-        if (pair->isOpen() && (pair->slavePath() == link->portName() || pair->slavePath() == location))
+        if (pair->isOpen() && (pair->slavePath() == name || pair->slavePath() == end.location))
             return pair;
     }
     return nullptr;
@@ -98,7 +104,7 @@ void LinkTraffic::follow(SerialEnd &end)
         end.inSession = false;
         return;
     }
-    PtyPair *pair = pairOf(end.link);
+    PtyPair *pair = pairOf(end);
     if (end.inSession && pair == end.pty && pair && pair->openings() == end.opening)
         return;
     end.inSession = pair != nullptr;

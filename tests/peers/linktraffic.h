@@ -50,8 +50,11 @@ private:
         qint64 read = 0;     // got by the program this session
         qint64 peerRead = 0; // the pair's counts when the session began
         qint64 peerHanded = 0;
+        QString portName; // the port's name, and the device it stands for, as last looked up
+        QString location;
     };
-    PtyPair *pairOf(const SerialLink *link) const;
+    // Looking the device up lists every serial port of the system: done once per port name.
+    PtyPair *pairOf(SerialEnd &end) const;
     // Starts a new session when the port was opened again or on another pair.
     void follow(SerialEnd &end);
     bool owes(SerialEnd &end);
