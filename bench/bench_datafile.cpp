@@ -29,6 +29,7 @@
 #include "signlink/signlinktarget.h"
 #include "signlink/signlist.h"
 #include "signlink/signprotocol.h"
+#include "support/countedtime.h"
 
 #include <QCoreApplication>
 #include <QDateTime>
@@ -47,20 +48,6 @@ void watchLooksAt(const std::string &path);
 long looksSoFar();
 
 namespace {
-
-// Virtual time that counts the timers' wake-ups.
-class CountedTime : public VirtualTimeSource
-{
-public:
-    quint64 callAfter(qint64 ms, QObject *context, std::function<void()> fn) override
-    {
-        return VirtualTimeSource::callAfter(ms, context, [this, fn = std::move(fn)] {
-            ++wakeUps;
-            fn();
-        });
-    }
-    qint64 wakeUps = 0;
-};
 
 class QuietReporter : public Reporter
 {

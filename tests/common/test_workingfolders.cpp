@@ -5,6 +5,7 @@
 #include "platform/fileidentity.h"
 #include "platform/filenames.h"
 #include "platform/filesetcommit.h"
+#include "support/journallines.h"
 #include "support/killatrename.h"
 #include "support/testfiles.h"
 
@@ -17,22 +18,6 @@
 #include <optional>
 #include <sys/stat.h>
 
-namespace {
-
-// Journal lines as a save writes them, with what identifies each file.
-QByteArray renameLine(const QString &from, const QString &to, const QByteArray &fromBytes,
-                      const std::optional<QByteArray> &toBytes)
-{
-    return "R\t" + from.toUtf8() + '\t' + to.toUtf8() + '\t' + FileIdentity::ofBytes(fromBytes) + '\t'
-           + (toBytes ? FileIdentity::ofBytes(*toBytes) : QByteArray(FileIdentity::Nothing)) + '\n';
-}
-
-QByteArray removeLine(const QString &name, const QByteArray &bytes)
-{
-    return "X\t" + name.toUtf8() + '\t' + FileIdentity::ofBytes(bytes) + '\n';
-}
-
-} // namespace
 
 // Folders copied over from an older installation in capitals are the working
 // folders: none is made again beside them, and names inside are found in any

@@ -12,6 +12,7 @@
 #include "peers/ftpserverpeer.h"
 #include "platform/codepage.h"
 #include "signlink/frames.h"
+#include "support/countedtime.h"
 
 #include <QFileInfo>
 #include <QNetworkInterface>
@@ -2112,20 +2113,6 @@ TEST_F(DataFilePoll, WaitsWhileATransferHoldsTheLink)
 class SettledFeed
 {
 public:
-    // Virtual time that counts the timers' wake-ups.
-    class CountedTime : public VirtualTimeSource
-    {
-    public:
-        quint64 callAfter(qint64 ms, QObject *context, std::function<void()> fn) override
-        {
-            return VirtualTimeSource::callAfter(ms, context, [this, fn = std::move(fn)] {
-                ++wakeUps;
-                fn();
-            });
-        }
-        qint64 wakeUps = 0;
-    };
-
     explicit SettledFeed(int periodS)
     {
         h.startFeeds(0);

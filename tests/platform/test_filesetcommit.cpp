@@ -6,6 +6,7 @@
 #include "platform/foldernames.h"
 #include "platform/systemerror.h"
 #include "support/bytemutator.h"
+#include "support/journallines.h"
 #include "support/killatrename.h"
 #include "support/testfiles.h"
 
@@ -28,19 +29,6 @@ QStringList namesIn(const QString &folder)
     return names;
 }
 
-// Journal lines as a save writes them, with what identifies each file: the
-// bytes a rename's file holds and what its target held before (nothing: none).
-QByteArray renameLine(const QString &from, const QString &to, const QByteArray &fromBytes,
-                      const std::optional<QByteArray> &toBytes)
-{
-    return "R\t" + from.toUtf8() + '\t' + to.toUtf8() + '\t' + FileIdentity::ofBytes(fromBytes) + '\t'
-           + (toBytes ? FileIdentity::ofBytes(*toBytes) : QByteArray(FileIdentity::Nothing)) + '\n';
-}
-
-QByteArray removeLine(const QString &name, const QByteArray &bytes)
-{
-    return "X\t" + name.toUtf8() + '\t' + FileIdentity::ofBytes(bytes) + '\n';
-}
 
 QStringList texts(const QList<FileProblem> &problems)
 {
