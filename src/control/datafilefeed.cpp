@@ -8,7 +8,9 @@
 #include "control/linkgate.h"
 #include "control/targetsign.h"
 #include "language/flanguage.h"
+#include "platform/clock.h"
 #include "platform/readablefile.h"
+#include "platform/renamedinwatch.h"
 #include "platform/trim.h"
 #include "signlink/signlist.h"
 #include "signlink/signprotocol.h"
@@ -17,86 +19,7 @@
 #include <QFileInfo>
 #include <QPointer>
 
-#include <cerrno>
-#include <sys/inotify.h>
 #include <sys/stat.h>
-#include <unistd.h>
-
-// What the data file's folder says of the name: whether the file under it was
-// renamed in, and nothing has written it since. Only the kernel can tell such
-// a file from one just made in place, when both fall in one tick of the file
-// system's clock. Read without blocking at the polls only, so it wakes nothing.
-class DataFileFeed::Arrivals
-{
-public:
-    explicit Arrivals(const QString &path)
-        : m_path(path)
-    {
-        const QFileInfo info(path);
-        m_name = QFile::encodeName(info.fileName());
-        if (m_name.isEmpty())
-            return;
-        m_fd = ::inotify_init1(IN_NONBLOCK | IN_CLOEXEC);
-        if (m_fd < 0)
-            return;
-        const QByteArray folder = QFile::encodeName(info.absolutePath());
-        if (::inotify_add_watch(m_fd, folder.constData(),
-                                IN_MOVED_TO | IN_MOVED_FROM | IN_CREATE | IN_DELETE | IN_MODIFY | IN_CLOSE_WRITE
-                                    | IN_DELETE_SELF | IN_MOVE_SELF | IN_ONLYDIR)
-            < 0) {
-            ::close(m_fd);
-            m_fd = -1;
-        }
-    }
-    ~Arrivals()
-    {
-        if (m_fd >= 0)
-            ::close(m_fd);
-    }
-    Arrivals(const Arrivals &) = delete;
-    Arrivals &operator=(const Arrivals &) = delete;
-
-    const QString &path() const { return m_path; }
-    bool renamedIn()
-    {
-        drain();
-        return m_renamedIn;
-    }
-
-private:
-    void drain()
-    {
-        if (m_fd < 0) {
-            m_renamedIn = false;
-            return;
-        }
-        alignas(inotify_event) char buffer[8192];
-        for (;;) {
-            const ssize_t n = ::read(m_fd, buffer, sizeof buffer);
-            if (n < 0 && errno == EINTR)
-                continue;
-            if (n <= 0)
-                return;
-            for (ssize_t at = 0; at + ssize_t(sizeof(inotify_event)) <= n;) {
-                const auto *event = reinterpret_cast<const inotify_event *>(buffer + at);
-                at += ssize_t(sizeof(inotify_event)) + event->len;
-                if (event->mask & (IN_Q_OVERFLOW | IN_IGNORED | IN_DELETE_SELF | IN_MOVE_SELF)) {
-                    // Events lost, or the folder gone: nothing known of the file now.
-                    m_renamedIn = false;
-                    continue;
-                }
-                if (event->len == 0 || m_name != event->name)
-                    continue;
-                m_renamedIn = (event->mask & IN_MOVED_TO) != 0;
-            }
-        }
-    }
-
-    QString m_path;
-    QByteArray m_name;
-    int m_fd = -1;
-    bool m_renamedIn = false;
-};
 
 DataFileFeed::DataFileFeed(const FeedContext &context, QObject *parent)
     : QObject(parent)
@@ -131,7 +54,7 @@ void DataFileFeed::setTimerOn(bool on)
             m_timer.start(); // a running beat keeps its pace
         const QString path = trimRight(m_ctx.setup.DataFile);
         if (!m_arrivals || m_arrivals->path() != path)
-            m_arrivals = std::make_unique<Arrivals>(path);
+            m_arrivals = std::make_unique<RenamedInWatch>(path);
         return;
     }
     m_timer.stop();
@@ -409,7 +332,7 @@ void DataFileFeed::sayRestless()
     if (m_wait->said)
         return;
     m_wait->said = true;
-    const QString since = QDateTime::currentDateTime()
+    const QString since = Clock::now()
                               .addMSecs(m_wait->startedMs - nowMs())
                               .toString(QStringLiteral("yyyy-MM-dd hh:mm:ss"));
     m_ctx.reporter.addLogLine(

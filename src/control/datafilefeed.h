@@ -14,6 +14,7 @@
 #include <optional>
 
 class QFileInfo;
+class RenamedInWatch;
 
 // The polled data file: every ReceiveGolfTime ticks the data timer looks at
 // the file's time of last change; when it differs from DataTime the file is
@@ -78,7 +79,6 @@ signals:
 
 private:
     friend class DataFileFeedProbe; // what the tests look at and the seam they use
-    class Arrivals;
     bool timerOn() const { return m_timerOn; }
     QString text(const char *english, const char *korean) const;
     void poll();
@@ -129,7 +129,7 @@ private:
     std::optional<Wait> m_wait;
     quint64 m_waits = 0;
     SourceTimer m_watchTimer; // runs only while m_wait lasts
-    std::unique_ptr<Arrivals> m_arrivals; // how the file got under its name (while the timer is on)
+    std::unique_ptr<RenamedInWatch> m_arrivals; // how the file got under its name (while the timer is on)
     std::optional<FileStamp> m_sent; // the file as it was when last sent
     std::function<void()> m_afterRead; // runs between the read and the second look at the file
 };
