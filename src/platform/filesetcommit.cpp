@@ -542,6 +542,16 @@ FileProblem notTheWritersJournal(FileSetNaming::Writer writer, const QString &se
     return {};
 }
 
+// Without what identifies each file, nothing shows that the files a journal
+// names are still the ones the save wrote.
+FileProblem unidentifiedStep(const QList<CommitStep> &steps)
+{
+    for (const CommitStep &step : steps)
+        if (step.toId.isEmpty() || (step.kind == CommitStep::Rename && step.fromId.isEmpty()))
+            return FileProblem(Kind::Unidentified, step.kind == CommitStep::Rename ? step.from : step.to);
+    return {};
+}
+
 } // namespace
 
 FileProblem journalNotOurs(const QString &journalName, const QList<CommitStep> &steps,
@@ -551,27 +561,19 @@ FileProblem journalNotOurs(const QString &journalName, const QList<CommitStep> &
     const QString set = journalName.endsWith(marker) ? journalName.chopped(marker.size()) : QString();
     if (set.isEmpty())
         return FileProblem(Kind::NotNamedAfterAFile, journalName);
-    // The sign data's journal is told by its name; a text's by its steps.
-    FileProblem first;
+    if (writers.isEmpty())
+        return FileProblem(Kind::NoWriterHere, set);
+    // Refused, the journal is told as the first writer's, or as the sign
+    // data's where it is named as that one's.
+    FileProblem refusal;
     for (const FileSetNaming::Writer writer : writers) {
         const FileProblem why = notTheWritersJournal(writer, set, steps);
-        if (why.isNone()) {
-            first = {};
-            break;
-        }
-        if (first.isNone() || (writer == FileSetNaming::Writer::SignData && FileSetNaming::isMember(writer, set, set)))
-            first = why;
+        if (why.isNone())
+            return unidentifiedStep(steps);
+        if (refusal.isNone() || (writer == FileSetNaming::Writer::SignData && FileSetNaming::isUsualHead(writer, set)))
+            refusal = why;
     }
-    if (writers.isEmpty())
-        first = FileProblem(Kind::NoWriterHere, set);
-    if (!first.isNone())
-        return first;
-    // Without what identifies each file, nothing shows that the files it
-    // names are still the ones the save wrote.
-    for (const CommitStep &step : steps)
-        if (step.toId.isEmpty() || (step.kind == CommitStep::Rename && step.fromId.isEmpty()))
-            return FileProblem(Kind::Unidentified, step.kind == CommitStep::Rename ? step.from : step.to);
-    return {};
+    return refusal;
 }
 
 QString CommitResult::message() const

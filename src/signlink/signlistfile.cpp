@@ -79,14 +79,15 @@ bool SignListFile::save(const QString &fileName, QString *reason)
     case SignList::SaveResult::WriteFailed: {
         const QString text = QFileInfo(fileName).fileName() + QLatin1Char(' ') + language.text(Caption::Message32);
         const QString why = fileNotSavedText(problem, language, true);
+        const QString line = text + QStringLiteral(" (") + why + QLatin1Char(')');
         m_host.showStatus(text, 1);
         if (reason) {
-            *reason = text + QStringLiteral(" (") + why + QLatin1Char(')');
+            *reason = line;
             return false;
         }
         // A save the user asked for: why, and what became of the old file,
         // where the user looks and in the log.
-        m_host.addLogLine(QString(), text + QStringLiteral(" (") + why + QLatin1Char(')'));
+        m_host.addLogLine(QString(), line);
         m_host.showMessageBox(oneButtonBox(text + QStringLiteral("\r\n") + why, language.text(Caption::MessageButton04)));
         return false;
     }
