@@ -80,7 +80,8 @@ bool SignListFile::save(const QString &fileName, QString *reason)
         const QString text = QFileInfo(fileName).fileName() + QLatin1Char(' ') + language.text(Caption::Message32);
         const QString why = fileNotSavedText(problem, language, true);
         const QString line = text + QStringLiteral(" (") + why + QLatin1Char(')');
-        m_host.showStatus(text, 1);
+        // The status bar outlives any box: it says why, and what became of the file, too.
+        m_host.showStatus(line, 1);
         if (reason) {
             *reason = line;
             return false;
