@@ -167,6 +167,10 @@ TEST_F(MainWindowTest, AStartNoticeOutlastsTheFeedsLinesUntilClickedAway)
     // Panel 1 moved on twice; the notice is still in view.
     EXPECT_TRUE(showsLineStartingWith(m, notice)) << statusBarShows(m).join(u'|').toStdString();
 
+    // A notice never widens the window, however long it is.
+    const int narrowest = m.minimumSizeHint().width();
+    m.showNotice(QStringLiteral("a very long notice ").repeated(40));
+    EXPECT_EQ(m.minimumSizeHint().width(), narrowest);
     // A newer notice of the same weight takes its place.
     m.showNotice(QStringLiteral("newer notice"));
     EXPECT_FALSE(showsLineStartingWith(m, notice));

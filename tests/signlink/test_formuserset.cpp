@@ -289,6 +289,21 @@ TEST_F(FormUserSetTest, AFailedSaveSaysWhyAndWhatBecameOfTheFile)
         }
     }
     host.inKorean = false;
+    // What the words rest on is asked when they are made: a list another
+    // program takes away while the save fails is not said to be kept.
+    host.statuses.clear();
+    const QString gone = QDir(sys).filePath(QStringLiteral("Gone.Ssf"));
+    installFixture(gone);
+    setDiskFault([gone](DiskStep step, const QString &) {
+        if (step != DiskStep::Write)
+            return 0;
+        QFile::remove(gone);
+        return ENOSPC;
+    });
+    EXPECT_FALSE(form.SaveSignFile(gone));
+    setDiskFault(nullptr);
+    EXPECT_EQ(host.statuses, QStringList{QStringLiteral("1:Gone.Ssf Can't save file. (") + systemError(ENOSPC)
+                                         + QStringLiteral(". Nothing was written.)")});
     // The other side: the same Save on a writable disk goes through, with no box.
     host.boxes.clear();
     EXPECT_TRUE(form.SaveSignFile(path));
