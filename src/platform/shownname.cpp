@@ -28,7 +28,7 @@ void appendEscaped(QString &out, QChar c)
     }
     const bool small = c.unicode() <= 0xFF;
     out += small ? QLatin1String("\\x") : QLatin1String("\\u");
-    out += QStringLiteral("%1").arg(c.unicode(), small ? 2 : 4, 16, QLatin1Char('0'));
+    out += QStringLiteral("%1").arg(uint(c.unicode()), small ? 2 : 4, 16, QLatin1Char('0'));
 }
 
 QString escaped(const QString &text, bool backslashes)
