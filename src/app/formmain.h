@@ -275,7 +275,7 @@ private:
     QWidget *PanelPreviewButton = nullptr;
     QLabel *StatusPanels[4] = {};
     StatusClock *StatusClockPanel = nullptr; // holds StatusPanels[3]
-    QToolButton *StatusNotice = nullptr;     // beside panel 1 while a notice is held
+    QPushButton *StatusNotice = nullptr;     // beside panel 1 while a notice is held
 
     QPushButton *BNew = nullptr;
     QPushButton *BOpen = nullptr;

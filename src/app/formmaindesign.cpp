@@ -399,17 +399,17 @@ void TFormMain::buildDesign()
         if (i == 1) {
             // A notice the user must see stays beside the outcome panel,
             // which goes on showing the routine lines, until it is clicked away.
-            StatusNotice = new QToolButton(this);
+            StatusNotice = new QPushButton(this);
             StatusNotice->setObjectName(QStringLiteral("StatusNotice"));
-            StatusNotice->setAutoRaise(true);
-            StatusNotice->setToolButtonStyle(Qt::ToolButtonTextOnly);
+            StatusNotice->setFlat(true);
             StatusNotice->setFocusPolicy(Qt::NoFocus);
-            StatusNotice->setStyleSheet(QStringLiteral("QToolButton { color: #b00000; }"));
-            // Its width is what the bar can spare: a long notice never widens the window.
+            // Its start stays in view when it is cut: a notice begins with what it is about.
+            StatusNotice->setStyleSheet(QStringLiteral("QPushButton { color: #b00000; text-align: left; border: none;"
+                                                       " padding: 0px 4px; }"));
             StatusNotice->setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Preferred);
             StatusNotice->setMinimumWidth(widths[0]);
             StatusNotice->hide();
-            connect(StatusNotice, &QToolButton::clicked, this, &TFormMain::dismissNotice);
+            connect(StatusNotice, &QPushButton::clicked, this, &TFormMain::dismissNotice);
             statusBar()->addWidget(StatusNotice, 1);
         }
     }

@@ -177,7 +177,7 @@ TEST_F(MainWindowTest, AStartNoticeOutlastsTheFeedsLinesUntilClickedAway)
     EXPECT_TRUE(showsLineStartingWith(m, QStringLiteral("newer notice")));
     // A click puts it away; panel 1 keeps its line.
     const QString line = m.statusText(1);
-    auto *button = ctl<QToolButton>(m, "StatusNotice");
+    auto *button = ctl<QPushButton>(m, "StatusNotice");
     QTest::mouseClick(button, Qt::LeftButton);
     EXPECT_FALSE(button->isVisible());
     EXPECT_TRUE(m.noticeText().isEmpty());
