@@ -225,7 +225,7 @@ void LogWriter::addLogLine(const QString &prefix, const QString &text, const QCo
     if (error == 0) {
         if (m_lostLines > 0)
             std::fprintf(stderr, "lumor: log lines are written to %s again; %d lines are missing there\n",
-                         qPrintable(QDir::toNativeSeparators(path)), m_lostLines);
+                         qPrintable(shownName(QDir::toNativeSeparators(path))), m_lostLines);
         m_lostLines = 0;
         return;
     }
@@ -234,7 +234,7 @@ void LogWriter::addLogLine(const QString &prefix, const QString &text, const QCo
     m_lossFile = path;
     m_lossError = error;
     std::fprintf(stderr, "lumor: log lines are not written to %s (%s); they stay in the log window only\n",
-                 qPrintable(QDir::toNativeSeparators(path)), qPrintable(dayFileError(error, false)));
+                 qPrintable(shownName(QDir::toNativeSeparators(path))), qPrintable(dayFileError(error, false)));
     const std::function<void()> notice = m_lossNotice;
     // The notice may log a line of its own.
     lock.unlock();
@@ -310,7 +310,7 @@ bool LogWriter::closeFromAnyThread(const QString &why)
     const int error = appendToDayFile(path, bytes);
     if (error != 0)
         std::fprintf(stderr, "lumor: the last log lines were not written to %s (%s)\n",
-                     qPrintable(QDir::toNativeSeparators(path)), qPrintable(dayFileError(error, false)));
+                     qPrintable(shownName(QDir::toNativeSeparators(path))), qPrintable(dayFileError(error, false)));
     return error == 0;
 }
 
