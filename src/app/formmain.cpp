@@ -38,6 +38,7 @@
 #include "common/unsavedwork.h"
 #include "platform/clock.h"
 #include "platform/programfolder.h"
+#include "platform/shownname.h"
 #include "platform/shutdowndeadline.h"
 #include "platform/shutdownsignals.h"
 #include "platform/version.h"
@@ -133,10 +134,36 @@ QString TFormMain::statusText(int panel) const
 
 void TFormMain::showStatus(const QString &text, int panel)
 {
+    // One line: a line break that reached it raw (in a name, in a peer's
+    // words) is shown escaped, never as a break.
     if (panel == 3)
-        StatusClockPanel->setText(text);
+        StatusClockPanel->setText(withoutControls(text));
     else if (panel >= 0 && panel < 3)
-        StatusPanels[panel]->setText(text);
+        StatusPanels[panel]->setText(withoutControls(text));
+}
+
+void TFormMain::showNotice(const QString &text)
+{
+    m_notice = text;
+    if (text.isEmpty()) {
+        StatusNotice->hide();
+        StatusNotice->setText(QString());
+        StatusNotice->setToolTip(QString());
+        return;
+    }
+    const QString shown = withoutControls(text);
+    // A '&' in a file name is no mnemonic.
+    StatusNotice->setText(QString(shown).replace(QLatin1Char('&'), QLatin1String("&&")));
+    // Told as rich text always, so that nothing in a name is taken for markup.
+    const QString dismiss = m_session->language().either("Click to dismiss this notice.", "누르면 이 알림을 닫습니다.");
+    StatusNotice->setToolTip(
+        QStringLiteral("<p>%1</p><p>%2</p>").arg(shown.toHtmlEscaped(), dismiss.toHtmlEscaped()));
+    StatusNotice->show();
+}
+
+void TFormMain::dismissNotice()
+{
+    showNotice(QString());
 }
 
 int TFormMain::showMessageBox(const MessageBoxRequest &request)

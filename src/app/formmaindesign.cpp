@@ -389,11 +389,29 @@ void TFormMain::buildDesign()
     for (int i = 0; i < 3; ++i) {
         StatusPanels[i] = new QLabel(texts[i], this);
         StatusPanels[i]->setAlignment(Qt::AlignCenter);
+        // What a panel shows is text, never markup: file names go into it.
+        StatusPanels[i]->setTextFormat(Qt::PlainText);
         StatusPanels[i]->setFrameShape(QFrame::Panel);
         StatusPanels[i]->setFrameShadow(QFrame::Sunken);
         // The outcome panel takes what is left; the others are at least their designed width.
         StatusPanels[i]->setMinimumWidth(i == 1 ? widths[0] : widths[i]);
         statusBar()->addWidget(StatusPanels[i], i == 1 ? 1 : 0);
+        if (i == 1) {
+            // A notice the user must see stays beside the outcome panel,
+            // which goes on showing the routine lines, until it is clicked away.
+            StatusNotice = new QPushButton(this);
+            StatusNotice->setObjectName(QStringLiteral("StatusNotice"));
+            StatusNotice->setFlat(true);
+            StatusNotice->setFocusPolicy(Qt::NoFocus);
+            // Its start stays in view when it is cut: a notice begins with what it is about.
+            StatusNotice->setStyleSheet(QStringLiteral("QPushButton { color: #b00000; text-align: left; border: none;"
+                                                       " padding: 0px 4px; }"));
+            StatusNotice->setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Preferred);
+            StatusNotice->setMinimumWidth(widths[0]);
+            StatusNotice->hide();
+            connect(StatusNotice, &QPushButton::clicked, this, &TFormMain::dismissNotice);
+            statusBar()->addWidget(StatusNotice, 1);
+        }
     }
     // The clock's panel keeps its width while the time ticks on.
     StatusClockPanel = new StatusClock(widths[3], this);

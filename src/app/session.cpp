@@ -37,7 +37,7 @@ Session::Session(const QString &exeDir, Reporter &reporter)
     m_folders.make();
     m_log.setLogFolder(m_folders.path(m_folders.LogDir) + QLatin1Char('/'));
     m_log.bindLogAutoSave(&m_setup.LogAutoSave);
-    m_log.setLossNotice([this] { m_reporter.showStatus(m_log.lossText(), 1); });
+    m_log.setLossNotice([this] { m_reporter.showNotice(m_log.lossText()); });
     // Saves a kill cut short are completed or rolled back before anything is
     // read; the program holds its instance lock, so no save runs now. What
     // could not be done is logged once the settings say how.
@@ -138,7 +138,7 @@ void Session::refreshParamFile()
 void Session::reportStartupProblems()
 {
     if (m_log.lostLines() > 0)
-        m_reporter.showStatus(m_log.lossText(), 1);
+        m_reporter.showNotice(m_log.lossText());
     for (const QString &line : m_folders.notFolders(m_language.isKorean()))
         reportAtStart(line);
     // A record of a save that this program did not write, or whose files have
@@ -149,7 +149,7 @@ void Session::reportStartupProblems()
             notice += m_language.isKorean()
                           ? QStringLiteral(" (그 밖에 %1개, 로그에 있습니다)").arg(m_refusedJournals.size() - 1)
                           : QStringLiteral(" (and %1 more, named in the log)").arg(m_refusedJournals.size() - 1);
-        m_reporter.showStatus(notice, 1);
+        m_reporter.showNotice(notice);
         m_refusedJournals.clear();
     }
 }
@@ -157,7 +157,7 @@ void Session::reportStartupProblems()
 void Session::reportAtStart(const QString &problem)
 {
     AddLogLine(QString(), problem);
-    m_reporter.showStatus(problem, 1);
+    m_reporter.showNotice(problem);
 }
 
 void Session::PurgeLogFiles()

@@ -1,6 +1,7 @@
 #include "common/logwriter.h"
 
 #include "platform/clock.h"
+#include "platform/shownname.h"
 #include "platform/systemerror.h"
 
 #include <QDir>
@@ -190,8 +191,11 @@ void LogWriter::addLogLine(const QString &prefix, const QString &text, const QCo
     LogEntry entry;
     entry.time = Clock::now();
     entry.stamp = timeStamp(entry.time, m_locale);
-    entry.prefix = prefix;
-    entry.text = text;
+    // A line break or another control character that reached the line raw
+    // (in a name, in what a peer sent) would split the day's file line or
+    // forge one: it is shown escaped.
+    entry.prefix = withoutControls(prefix);
+    entry.text = withoutControls(text);
     entry.color = color;
     m_entries.push_back(entry);
     while (int(m_entries.size()) > m_maxLines)
@@ -221,7 +225,7 @@ void LogWriter::addLogLine(const QString &prefix, const QString &text, const QCo
     if (error == 0) {
         if (m_lostLines > 0)
             std::fprintf(stderr, "lumor: log lines are written to %s again; %d lines are missing there\n",
-                         qPrintable(QDir::toNativeSeparators(path)), m_lostLines);
+                         qPrintable(shownName(QDir::toNativeSeparators(path))), m_lostLines);
         m_lostLines = 0;
         return;
     }
@@ -230,7 +234,7 @@ void LogWriter::addLogLine(const QString &prefix, const QString &text, const QCo
     m_lossFile = path;
     m_lossError = error;
     std::fprintf(stderr, "lumor: log lines are not written to %s (%s); they stay in the log window only\n",
-                 qPrintable(QDir::toNativeSeparators(path)), qPrintable(dayFileError(error, false)));
+                 qPrintable(shownName(QDir::toNativeSeparators(path))), qPrintable(dayFileError(error, false)));
     const std::function<void()> notice = m_lossNotice;
     // The notice may log a line of its own.
     lock.unlock();
@@ -253,7 +257,7 @@ QString LogWriter::lossText() const
 {
     if (m_lostLines == 0)
         return {};
-    const QString file = QDir::toNativeSeparators(m_lossFile);
+    const QString file = shownName(QDir::toNativeSeparators(m_lossFile));
     const QString why = dayFileError(m_lossError, m_korean);
     return m_korean ? QStringLiteral("로그가 %1에 저장되지 않습니다(%2). 로그 창에만 남습니다.").arg(file, why)
                     : QStringLiteral("The log is not saved to %1 (%2); its lines stay in the log window only.")
@@ -298,7 +302,7 @@ bool LogWriter::closeFromAnyThread(const QString &why)
             continue;
         LogEntry entry;
         entry.stamp = timeStamp(now, m_locale);
-        entry.text = text;
+        entry.text = withoutControls(text);
         bytes += entry.fileLine().toUtf8();
     }
     // One append, straight to the file: no Qt object that the main thread uses.
@@ -306,7 +310,7 @@ bool LogWriter::closeFromAnyThread(const QString &why)
     const int error = appendToDayFile(path, bytes);
     if (error != 0)
         std::fprintf(stderr, "lumor: the last log lines were not written to %s (%s)\n",
-                     qPrintable(QDir::toNativeSeparators(path)), qPrintable(dayFileError(error, false)));
+                     qPrintable(shownName(QDir::toNativeSeparators(path))), qPrintable(dayFileError(error, false)));
     return error == 0;
 }
 
@@ -342,9 +346,9 @@ void LogWriter::purgeLogFiles(int logLife)
             continue;
         const QByteArray name = QFile::encodeName(info.absoluteFilePath());
         if (::unlink(name.constData()) == 0)
-            removed << info.fileName();
+            removed << shownName(info.fileName());
         else
-            kept << info.fileName() + QStringLiteral(" (") + systemError() + QLatin1Char(')');
+            kept << shownName(info.fileName()) + QStringLiteral(" (") + systemError() + QLatin1Char(')');
     }
     const QString days = QString::number(logLife);
     if (!removed.isEmpty())

@@ -13,6 +13,11 @@ public:
 
     // Text for a status bar panel (panel 1 is the one for progress and outcomes).
     virtual void showStatus(const QString &text, int panel = 1) = 0;
+    // A notice the user must see (what the start-up could not do or left
+    // alone, a log that is no longer saved). The window keeps it on the status
+    // bar until the user clicks it away or a newer notice takes its place:
+    // the lines of panel 1 come and go beside it. Without such a place, panel 1.
+    virtual void showNotice(const QString &text) { showStatus(text, 1); }
     // One log line (empty prefix, or a sign's name followed by " : ").
     virtual void addLogLine(const QString &prefix, const QString &text) = 0;
     // The program-wide message box; returns 6, 7, 2 or 0.

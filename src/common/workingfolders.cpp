@@ -1,5 +1,6 @@
 #include "common/workingfolders.h"
 
+#include "platform/shownname.h"
 #include "platform/atomicfile.h"
 #include "platform/filesetcommit.h"
 #include "platform/programfolder.h"
@@ -107,7 +108,7 @@ QStringList WorkingFolders::notFolders(bool korean) const
                            : S_ISFIFO(st.st_mode) ? (korean ? "FIFO" : "a FIFO")
                            : S_ISSOCK(st.st_mode) ? (korean ? "소켓" : "a socket")
                                                   : (korean ? "장치" : "a device");
-        const QString shown = QDir::toNativeSeparators(at);
+        const QString shown = shownName(QDir::toNativeSeparators(at));
         lines << (korean ? QStringLiteral("%1은(는) 폴더가 아니라 %2입니다. 그 안에 아무것도 둘 수 없습니다.")
                          : QStringLiteral("%1 is not a folder but %2: nothing can be kept in it."))
                      .arg(shown, QString::fromUtf8(what));

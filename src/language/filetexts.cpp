@@ -4,6 +4,11 @@
 #include "language/systemerrortext.h"
 #include "platform/filesetcommit.h"
 #include "platform/readablefile.h"
+#include "platform/shownname.h"
+
+#include <QFile>
+
+#include <sys/stat.h>
 
 namespace {
 
@@ -39,10 +44,12 @@ QString koreanFilesTouched(const FileProblem &p)
     return list.isEmpty() ? QString() : QStringLiteral(" (") + list + QLatin1Char(')');
 }
 
+QString koreanText(const FileProblem &p, const FLanguage &language);
+
 QString koreanWhy(const FileProblem &p, const FLanguage &language)
 {
     const QString error = p.code ? systemErrorText(p.code, language) : QString();
-    const QString inner = p.cause ? fileProblemText(*p.cause, language) : QString();
+    const QString inner = p.cause ? koreanText(*p.cause, language) : QString();
     const QString innerWhy = p.cause ? koreanWhy(*p.cause, language) : QString();
     switch (p.kind) {
     case Kind::None:
@@ -143,14 +150,20 @@ bool namesItself(Kind kind)
            || kind == Kind::StaleRemoved;
 }
 
+// The words of a problem whose names are shown already.
+QString koreanText(const FileProblem &p, const FLanguage &language)
+{
+    const QString why = koreanWhy(p, language);
+    return namesItself(p.kind) ? why : p.path + QStringLiteral(": ") + why;
+}
+
 } // namespace
 
 QString fileProblemText(const FileProblem &problem, const FLanguage &language)
 {
     if (!language.isKorean())
         return problem.text();
-    const QString why = koreanWhy(problem, language);
-    return namesItself(problem.kind) ? why : problem.path + QStringLiteral(": ") + why;
+    return koreanText(problem.shown(), language);
 }
 
 QString fileNotSavedText(const FileProblem &problem, const FLanguage &language, bool namedAlready)
@@ -165,9 +178,19 @@ QString fileNotSavedText(const FileProblem &problem, const FLanguage &language, 
         // Only the flush after the rename fails this way: the new file is in.
         return why + language.either(". The new file is in place, but a power cut could still undo it.",
                                      ". 새 파일은 제자리에 있지만 전원이 끊기면 되돌아갈 수 있습니다.");
-    default:
-        return why + language.either(". The file on the disk is left as it was.", ". 디스크의 파일은 그대로 둡니다.");
+    case Kind::Error: {
+        // The step failed before the new file took the name: whatever the
+        // name holds now is what it held, and when it holds nothing (a first
+        // save), there is no file to speak of.
+        struct stat st;
+        if (::lstat(QFile::encodeName(problem.path).constData(), &st) != 0)
+            return why + language.either(". Nothing was written.", ". 아무것도 쓰지 않았습니다.");
+        break;
     }
+    default:
+        break;
+    }
+    return why + language.either(". The file on the disk is left as it was.", ". 디스크의 파일은 그대로 둡니다.");
 }
 
 QString commitOutcomeText(const CommitResult &result, const FLanguage &language)
@@ -178,7 +201,7 @@ QString commitOutcomeText(const CommitResult &result, const FLanguage &language)
     case CommitResult::Outcome::SavedLeftOver:
         return language.either("saved; an old file could not be removed (%1: %2); the next save or start removes it",
                                "저장했지만 예전 파일을 지우지 못했습니다 (%1: %2). 다음 저장이나 시작 때 지웁니다")
-            .arg(result.path, systemErrorText(result.code, language));
+            .arg(shownName(result.path), systemErrorText(result.code, language));
     case CommitResult::Outcome::Failed:
         break;
     }

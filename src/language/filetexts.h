@@ -13,7 +13,8 @@ class FLanguage;
 QString fileProblemText(const FileProblem &problem, const FLanguage &language);
 
 // A save of one file that failed: why, then what became of the file (kept as
-// it was, or in place but not yet safe from a power cut). A caller that has
+// it was when the name holds one, nothing written when it holds none, or in
+// place but not yet safe from a power cut). A caller that has
 // named the file already leaves its path out (a folder is still named).
 QString fileNotSavedText(const FileProblem &problem, const FLanguage &language, bool namedAlready = false);
 

@@ -219,7 +219,14 @@ std::optional<QString> IniFile::value(const QString &section, const QString &key
 
 void IniFile::writeString(const QString &section, const QString &key, const QString &value)
 {
-    const QString newLine = key + QLatin1Char('=') + value;
+    // A line of the file cannot hold a line break: one in a value (a file
+    // name that has one) would end the line there and let the rest be read
+    // as keys of its own. It is written as a blank.
+    QString oneLine = value;
+    for (QChar &c : oneLine)
+        if (c == u'\r' || c == u'\n')
+            c = u' ';
+    const QString newLine = key + QLatin1Char('=') + oneLine;
     if (!m_index.valid)
         buildIndex();
     m_index.lastAsked = QString(); // the ranges may move

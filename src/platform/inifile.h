@@ -49,7 +49,8 @@ public:
     // hasKey and readString would take two.
     std::optional<QString> value(const QString &section, const QString &key) const;
 
-    // Sets a key, keeping its line where it is or adding it.
+    // Sets a key, keeping its line where it is or adding it. A line break in
+    // the value is written as a blank: the value stays on its key's line.
     void writeString(const QString &section, const QString &key, const QString &value);
 
     QStringList lines() const { return m_lines; }

@@ -1,4 +1,5 @@
 #include "platform/readablefile.h"
+#include "platform/shownname.h"
 
 #include "platform/systemerror.h"
 
@@ -140,7 +141,7 @@ QString ReadableFile::reasonText(Refusal refusal, Kind kind, int error, bool kor
 
 QString ReadableFile::message(bool korean) const
 {
-    return QFileInfo(m_path).fileName() + QLatin1Char(' ') + reason(korean);
+    return shownName(QFileInfo(m_path).fileName()) + QLatin1Char(' ') + reason(korean);
 }
 
 QString ReadableFile::reasonSuffix(bool korean) const

@@ -1,5 +1,7 @@
 #include "platform/systemerror.h"
 
+#include "platform/shownname.h"
+
 #include <cerrno>
 #include <cstring>
 
@@ -58,7 +60,7 @@ QString systemError(int code, bool korean)
     return systemError(code);
 }
 
-QString FileProblem::why() const
+QString FileProblem::plainWhy() const
 {
     using K = Kind;
     auto filesItTouched = [this] {
@@ -71,7 +73,7 @@ QString FileProblem::why() const
         return list.isEmpty() ? QString() : QStringLiteral(" (") + list + QLatin1Char(')');
     };
     const QString error = code ? systemError(code) : QString();
-    const QString inner = cause ? cause->text() : QString();
+    const QString inner = cause ? cause->plainText() : QString();
     switch (kind) {
     case K::None:
         return {};
@@ -87,7 +89,7 @@ QString FileProblem::why() const
         return QStringLiteral("something is already under the backup's name; it is left as it is, and this set"
                               " cannot be saved until it is taken away");
     case K::JournalInTheWay:
-        return (cause ? cause->why() : QString())
+        return (cause ? cause->plainWhy() : QString())
                + QStringLiteral("; it is left as it is, and this set cannot be saved until it is taken away");
     case K::NotInFolder:
         return QStringLiteral("not in the folder of ") + other;
@@ -130,7 +132,7 @@ QString FileProblem::why() const
                + filesItTouched();
     case K::NotObeyed:
         return QStringLiteral("not obeyed: %1; it and the files beside it are left as they are")
-            .arg(cause ? cause->why() : QString());
+            .arg(cause ? cause->plainWhy() : QString());
     case K::NotCompleted:
         return QStringLiteral("an interrupted save could not be completed (%1); it is tried again at the next start")
             .arg(inner);
@@ -173,12 +175,36 @@ QString FileProblem::why() const
 
 QString FileProblem::text() const
 {
+    return shown().plainText();
+}
+
+QString FileProblem::why() const
+{
+    return shown().plainWhy();
+}
+
+FileProblem FileProblem::shown() const
+{
+    FileProblem s = *this;
+    s.path = shownName(path);
+    s.other = shownName(other);
+    for (QString &name : s.replaced)
+        name = shownName(name);
+    for (QString &name : s.removed)
+        name = shownName(name);
+    if (cause)
+        s.cause = std::make_shared<const FileProblem>(cause->shown());
+    return s;
+}
+
+QString FileProblem::plainText() const
+{
     // A journal's verdict names its steps' files in its own words.
     if (kind == Kind::RenameNotOurs || kind == Kind::RemoveNotOurs || kind == Kind::NotOfTheSet
         || kind == Kind::NotWhatWasSaved || kind == Kind::Unidentified
         || kind == Kind::Damaged
         || kind == Kind::NotNamedAfterAFile || kind == Kind::Completed || kind == Kind::PutBack
         || kind == Kind::StaleRemoved)
-        return why();
-    return path + QStringLiteral(": ") + why();
+        return plainWhy();
+    return path + QStringLiteral(": ") + plainWhy();
 }

@@ -80,8 +80,17 @@ struct FileProblem {
     }
     bool isNone() const { return kind == Kind::None; }
 
-    // The English words: "path: why", as the log has them.
+    // The English words: "path: why", as the log has them, every name in
+    // them as shownName shows it.
     QString text() const;
     // The words without the leading path.
     QString why() const;
+    // The problem with its names (path, other, the files touched, the
+    // cause's) as shownName shows them, for words made of it.
+    FileProblem shown() const;
+
+private:
+    // text() and why() of a problem whose names are shown already.
+    QString plainText() const;
+    QString plainWhy() const;
 };

@@ -3,6 +3,7 @@
 #include "common/reporter.h"
 #include "common/setup.h"
 #include "language/flanguage.h"
+#include "platform/shownname.h"
 #include "platform/programfolder.h"
 #include "platform/readablefile.h"
 #include "schedule/schedule.h"
@@ -245,7 +246,7 @@ void ScheduleCommands::BSaveClick()
 void ScheduleCommands::announceSaved(const QString &path)
 {
     // Said before the sign data is built, so that a failure there stays in view.
-    const QString name = QFileInfo(path).fileName();
+    const QString name = shownName(QFileInfo(path).fileName());
     m_schedule.showStatus(m_schedule.language().isKorean() ? name + QStringLiteral(" 저장했습니다.")
                                                            : name + QStringLiteral(" saved."));
 }

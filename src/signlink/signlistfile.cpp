@@ -4,6 +4,7 @@
 #include "language/filetexts.h"
 #include "language/flanguage.h"
 #include "platform/programfolder.h"
+#include "platform/shownname.h"
 #include "signlink/signlist.h"
 #include "signlink/signlisthost.h"
 
@@ -37,7 +38,7 @@ void SignListFile::fillSelector(const QString &preferredName)
 
 bool SignListFile::loadList(const QString &fileName)
 {
-    const QString shortName = QFileInfo(fileName).fileName();
+    const QString shortName = shownName(QFileInfo(fileName).fileName());
     QString reason;
     switch (m_list.load(fileName, &reason, m_host.language().isKorean())) {
     case SignList::LoadResult::Missing:
@@ -77,10 +78,11 @@ bool SignListFile::save(const QString &fileName, QString *reason)
         return false;
     }
     case SignList::SaveResult::WriteFailed: {
-        const QString text = QFileInfo(fileName).fileName() + QLatin1Char(' ') + language.text(Caption::Message32);
+        const QString text = shownName(QFileInfo(fileName).fileName()) + QLatin1Char(' ') + language.text(Caption::Message32);
         const QString why = fileNotSavedText(problem, language, true);
         const QString line = text + QStringLiteral(" (") + why + QLatin1Char(')');
-        m_host.showStatus(text, 1);
+        // The status bar outlives any box: it says why, and what became of the file, too.
+        m_host.showStatus(line, 1);
         if (reason) {
             *reason = line;
             return false;
@@ -127,7 +129,7 @@ bool SignListFile::loadLastOrDefault()
         QDir(settings.programFolder).filePath(QStringLiteral("Sys/Lumor.Ssf")));
     const bool missing = file.isEmpty() || !QFileInfo::exists(file);
     if (!file.isEmpty() && !(missing && QFileInfo(file).absoluteFilePath() == QFileInfo(usual).absoluteFilePath()))
-        m_loadProblem = file + QLatin1Char(' ')
+        m_loadProblem = shownName(file) + QLatin1Char(' ')
                         + m_host.language().text(missing ? Caption::Message06 : Caption::Message31) + m_lastReason;
     makeDefaultTable();
     m_standIn = true;

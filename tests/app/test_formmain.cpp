@@ -1,8 +1,10 @@
 #include "app/formmain.h"
 #include "common/modalseam.h"
+#include "control/datafilefeed.h"
 #include "signlink/formcomport.h"
 #include "platform/clock.h"
 #include "platform/fileidentity.h"
+#include "platform/shownname.h"
 #include "schedule/schedulelayout.h"
 
 #include <QAction>
@@ -25,6 +27,7 @@
 #include <QTimer>
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <map>
 
 #include "childcontrol.h"
@@ -37,6 +40,33 @@ namespace {
 class MainWindowTest : public MainWindowFixture
 {
 };
+
+// Every text the status bar shows now, as the user reads it.
+QStringList statusBarShows(TFormMain &m)
+{
+    QStringList texts;
+    for (QWidget *w : m.statusBar()->findChildren<QWidget *>()) {
+        if (!w->isVisibleTo(&m))
+            continue;
+        if (auto *label = qobject_cast<QLabel *>(w))
+            texts << label->text();
+        else if (auto *button = qobject_cast<QAbstractButton *>(w))
+            texts << button->text().replace(QStringLiteral("&&"), QStringLiteral("&"));
+    }
+    return texts;
+}
+
+bool showsLineStartingWith(TFormMain &m, const QString &start)
+{
+    const QStringList texts = statusBarShows(m);
+    return std::any_of(texts.begin(), texts.end(), [&](const QString &t) { return t.startsWith(start); });
+}
+
+// A journal the start cannot obey: one that names files outside its folder.
+void plantRefusedJournal(const QString &path)
+{
+    writeAll(path, "R\t\t../n[\n");
+}
 
 } // namespace
 
@@ -97,8 +127,97 @@ TEST_F(MainWindowTest, StartCompletesCutSavesAndLogsAJournalItRefuses)
     EXPECT_TRUE(QFileInfo::exists(exeDir + "Data/Text/a.lag.lumor-save-Cd34Ef"));
     EXPECT_TRUE(log.contains((exeDir + "Data/Text/a.lag.lumor-commit: not obeyed").toUtf8())) << log.toStdString();
     // The one it left is told on the status bar too, once.
-    EXPECT_TRUE(m.statusText(1).startsWith(exeDir + "Data/Text/a.lag.lumor-commit: not obeyed"))
-        << m.statusText(1).toStdString();
+    EXPECT_TRUE(m.noticeText().startsWith(exeDir + "Data/Text/a.lag.lumor-commit: not obeyed"))
+        << m.noticeText().toStdString();
+}
+
+// The start's notice of a journal it refused stays on the status bar while
+// the data file feed writes its routine lines beside it, until the user
+// clicks it away; a newer notice takes its place.
+TEST_F(MainWindowTest, AStartNoticeOutlastsTheFeedsLinesUntilClickedAway)
+{
+    plantRefusedJournal(exeDir + "Data/Text/a.lag.lumor-commit");
+    writeAll(exeDir + "Data/Text/a.lag.lumor-save-Cd34Ef", "new");
+    TFormMain &m = start();
+    m.show();
+    const QString notice = exeDir + "Data/Text/a.lag.lumor-commit: not obeyed";
+    ASSERT_TRUE(showsLineStartingWith(m, notice)) << statusBarShows(m).join(u'|').toStdString();
+
+    // Two polls of the data file, each at its timer's tick: first the file
+    // is missing; then one renamed in whole is too short to hold a record
+    // (the feed clears panel 1 before it reads).
+    const QString dataFile = exeDir + "Data/golf.dat";
+    m.session().setup().DataFile = dataFile;
+    m.session().setup().ReceiveGolfTime = 1;
+    DataFileFeed &feed = m.session().dataFileFeed();
+    feed.GolfTimerTimer();
+    const QString missing = m.statusText(1);
+    EXPECT_TRUE(missing.startsWith(dataFile)) << missing.toStdString();
+    {
+        // Written an hour ago, renamed in now.
+        QFile file(dataFile + ".new");
+        ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+        file.write("short");
+        ASSERT_TRUE(file.setFileTime(QDateTime::currentDateTime().addSecs(-3600), QFileDevice::FileModificationTime));
+    }
+    ASSERT_TRUE(QFile::rename(dataFile + ".new", dataFile));
+    feed.GolfTimerTimer();
+    EXPECT_TRUE(m.statusText(1).contains(dataFile)) << m.statusText(1).toStdString();
+    EXPECT_NE(m.statusText(1), missing);
+    // Panel 1 moved on twice; the notice is still in view.
+    EXPECT_TRUE(showsLineStartingWith(m, notice)) << statusBarShows(m).join(u'|').toStdString();
+
+    // A notice never widens the window, however long it is.
+    const int narrowest = m.minimumSizeHint().width();
+    m.showNotice(QStringLiteral("a very long notice ").repeated(40));
+    EXPECT_EQ(m.minimumSizeHint().width(), narrowest);
+    // A newer notice of the same weight takes its place.
+    m.showNotice(QStringLiteral("newer notice"));
+    EXPECT_FALSE(showsLineStartingWith(m, notice));
+    EXPECT_TRUE(showsLineStartingWith(m, QStringLiteral("newer notice")));
+    // A click puts it away; panel 1 keeps its line.
+    const QString line = m.statusText(1);
+    auto *button = ctl<QPushButton>(m, "StatusNotice");
+    QTest::mouseClick(button, Qt::LeftButton);
+    EXPECT_FALSE(button->isVisible());
+    EXPECT_TRUE(m.noticeText().isEmpty());
+    EXPECT_EQ(m.statusText(1), line);
+    EXPECT_FALSE(showsLineStartingWith(m, QStringLiteral("newer notice")));
+}
+
+// A name with a carriage return, a line feed and a tab in it goes into the
+// log and onto the status bar escaped: every line of the day's file is one
+// line, with its one tab after the stamp, and the name reads back as itself.
+TEST_F(MainWindowTest, NamesWithLineBreaksAndTabsAreShownEscaped)
+{
+    const QString journal = exeDir + "Data/Text/a\r\nb\tc.lag.lumor-commit";
+    plantRefusedJournal(journal);
+    TFormMain &m = start();
+    const QString shown = exeDir + "Data/Text/a\\r\\nb\\tc.lag.lumor-commit";
+    EXPECT_EQ(shownName(journal), shown);
+
+    const QByteArray log = readAll(logFile());
+    EXPECT_TRUE(log.contains((shown + ": not obeyed").toUtf8())) << log.toStdString();
+    ASSERT_TRUE(log.endsWith("\r\n"));
+    const QList<QByteArray> lines = log.chopped(2).split('\n');
+    for (const QByteArray &line : lines) {
+        SCOPED_TRACE(line.toStdString());
+        EXPECT_TRUE(line.startsWith("[")); // no line begins inside another
+        EXPECT_TRUE(line.endsWith("\r") || &line == &lines.last());
+        EXPECT_EQ(line.count('\t'), 1);
+        EXPECT_EQ(line.count('\r'), &line == &lines.last() ? 0 : 1);
+    }
+    // The status bar shows the same words, on one line, as text.
+    EXPECT_TRUE(showsLineStartingWith(m, shown + ": not obeyed")) << statusBarShows(m).join(u'|').toStdString();
+    for (const QString &text : statusBarShows(m))
+        EXPECT_FALSE(std::any_of(text.begin(), text.end(), [](QChar c) { return c.category() == QChar::Other_Control; }))
+            << text.toStdString();
+
+    // A line of panel 1 that names such a file, and the log line of a sign named so.
+    m.showStatus(QStringLiteral("x\ry\tz.dat No file found."), 1);
+    EXPECT_EQ(m.statusText(1), QStringLiteral("x\\ry\\tz.dat No file found."));
+    m.AddLogLine(QStringLiteral("Hall\n[01/01 00:00:00]\t Exit Program : "), QStringLiteral("sent"));
+    EXPECT_TRUE(readAll(logFile()).endsWith("\tHall\\n[01/01 00:00:00]\\t Exit Program :  sent\r\n"));
 }
 
 TEST_F(MainWindowTest, StartupVisibilityFollowsTheSettings)

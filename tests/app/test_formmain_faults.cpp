@@ -283,13 +283,15 @@ TEST_F(MainWindowFaults, StartupNamesWhatIsNoFileOrNoFolder)
             const HangWatchdog watchdog(row.name);
             start();
         }
+        // A schedule's line is panel 1's; what the start could not do is its notice.
+        const QStringList shown{main->statusText(1), main->noticeText()};
         if (row.said.isEmpty()) {
-            EXPECT_FALSE(main->statusText(1).contains(QStringLiteral("Last.Sch")));
+            EXPECT_FALSE(shown.join(u'|').contains(QStringLiteral("Last.Sch")));
             EXPECT_FALSE(readAll(logFile()).contains("Last.Sch"));
             continue;
         }
         const QString said = path + row.said;
-        EXPECT_EQ(main->statusText(1), said);
+        EXPECT_TRUE(shown.contains(said)) << shown.join(u'|').toStdString();
         EXPECT_TRUE(readAll(logFile()).contains(said.toUtf8())) << readAll(logFile()).toStdString();
     }
 }
@@ -304,9 +306,9 @@ TEST_F(MainWindowFaults, StartupWithTodaysLogALinkSaysTheLogIsNotSaved)
     ASSERT_TRUE(QDir().mkpath(exeDir + QStringLiteral("Log")));
     ASSERT_TRUE(QFile::link(users, logFile()));
     start();
-    EXPECT_EQ(main->statusText(1), QStringLiteral("The log is not saved to %1 (it is a link); its lines stay in the "
-                                                  "log window only.")
-                                       .arg(logFile()));
+    EXPECT_EQ(main->noticeText(), QStringLiteral("The log is not saved to %1 (it is a link); its lines stay in the "
+                                                 "log window only.")
+                                      .arg(logFile()));
     EXPECT_EQ(readAll(users), "the user's");
     EXPECT_FALSE(main->session().log().entries().empty());
 }

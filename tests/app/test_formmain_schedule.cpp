@@ -157,6 +157,19 @@ TEST_F(MainWindowScheduleTest, ButtonsRunTheCommandsOnTheViewsCurrentRow)
     EXPECT_TRUE(ctl<QPushButton>(m, "BNew")->isEnabled());
 }
 
+// A schedule saved under a name with a carriage return, a line feed and a
+// tab: the status bar names it on one line, escaped, the name reading back as itself.
+TEST_F(MainWindowScheduleTest, ASaveUnderANameWithLineBreaksNamesItEscaped)
+{
+    TFormMain &m = start();
+    m.show();
+    const QString path = exeDir + QStringLiteral("Data/Sch/a\rb\nc\\td\t.Sch");
+    fileAnswers = {path};
+    QTest::mouseClick(ctl<QPushButton>(m, "BSaveAs"), Qt::LeftButton);
+    ASSERT_EQ(readAll(path).size(), 2 * 273);
+    EXPECT_EQ(m.statusText(1), QStringLiteral("a\\rb\\nc\\\\td\\t.Sch saved."));
+}
+
 TEST_F(MainWindowScheduleTest, GridKeysAndListsEditTheOpenSchedule)
 {
     TFormMain &m = start();

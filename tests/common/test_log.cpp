@@ -3,6 +3,7 @@
 #include "common/modalseam.h"
 #include "language/flanguage.h"
 #include "platform/clock.h"
+#include "platform/shownname.h"
 #include "support/testfiles.h"
 
 #include <QCheckBox>
@@ -93,6 +94,52 @@ TEST_F(LogTest, LinesGoToListAndDayFile)
     now = QDateTime(QDate(2024, 2, 1), QTime(0, 0, 1));
     writer.addLogLine(QString(), QStringLiteral("next"));
     EXPECT_EQ(readAll(folder + QStringLiteral("20240201.log")), QByteArray("[02/01 00:00:01]\t next\r\n"));
+}
+
+// A name is shown as one name on one line: its control characters escaped and
+// its backslashes doubled, so that two names never read alike; a whole line
+// gets the same escapes for what reached it raw, its backslashes as they are.
+TEST(ShownName, EscapesWhatWouldBreakOrForgeALine)
+{
+    const struct {
+        const char16_t *given;
+        const char16_t *name; // shownName
+        const char16_t *line; // withoutControls
+    } rows[] = {
+        {u"plain name.lag", u"plain name.lag", u"plain name.lag"},
+        {u"한글 이름.Sch", u"한글 이름.Sch", u"한글 이름.Sch"},
+        {u"", u"", u""},
+        {u"a\rb\nc\td", u"a\\rb\\nc\\td", u"a\\rb\\nc\\td"},
+        {u"\x01\x1b\x7f\x85\x9f", u"\\x01\\x1b\\x7f\\x85\\x9f", u"\\x01\\x1b\\x7f\\x85\\x9f"},
+        {u"a\u2028b\u2029", u"a\\u2028b\\u2029", u"a\\u2028b\\u2029"},
+        {u"x\\ry", u"x\\\\ry", u"x\\ry"}, // a backslash and an r, not a return
+        {u"C:\\Data\\", u"C:\\\\Data\\\\", u"C:\\Data\\"},
+    };
+    for (const auto &r : rows) {
+        const QString given = QString::fromUtf16(r.given);
+        SCOPED_TRACE(given.toStdString());
+        EXPECT_EQ(shownName(given), QString::fromUtf16(r.name));
+        EXPECT_EQ(withoutControls(given), QString::fromUtf16(r.line));
+        // Once shown, a line has nothing left to escape.
+        EXPECT_EQ(withoutControls(shownName(given)), shownName(given));
+    }
+    EXPECT_NE(shownName(QStringLiteral("a\rb")), shownName(QStringLiteral("a\\rb")));
+    // A NUL inside a name is a character like the others.
+    EXPECT_EQ(shownName(QString(QChar(0)) + QLatin1Char('a')), QStringLiteral("\\x00a"));
+}
+
+// A sign's name or a text with line breaks and tabs in it cannot split or
+// forge a line of the day's file: the list and the file get one line, escaped.
+TEST_F(LogTest, ALineWithLineBreaksStaysOneLine)
+{
+    writer.setLogAutoSave(true);
+    writer.addLogLine(QStringLiteral("Hall\r1 : "),
+                      QStringLiteral("x.dat\r\n[01/31 09:05:03]\t Exit Program\tnot found"));
+    ASSERT_EQ(writer.entries().size(), 1u);
+    EXPECT_EQ(writer.entries()[0].listLine(),
+              QStringLiteral("01/31 09:05:03\tHall\\r1 :  x.dat\\r\\n[01/31 09:05:03]\\t Exit Program\\tnot found"));
+    EXPECT_EQ(readAll(folder + QStringLiteral("20240131.log")),
+              QByteArray("[01/31 09:05:03]\tHall\\r1 :  x.dat\\r\\n[01/31 09:05:03]\\t Exit Program\\tnot found\r\n"));
 }
 
 // The line a stuck end leaves behind, in the language in use.

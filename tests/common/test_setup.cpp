@@ -298,10 +298,11 @@ TEST_F(SetupFile, WriteFailureLeavesTheOldFileAndSaysWhere)
     EXPECT_FALSE(SaveSetup(s, impossible, &error));
     EXPECT_TRUE(error.startsWith("Unable to write to " + impossible + ": " + systemError(ENOTDIR)))
         << error.toStdString();
-    EXPECT_TRUE(error.endsWith(QStringLiteral("The file on the disk is left as it was."))) << error.toStdString();
+    // There was no file to keep: it says so, and speaks of none.
+    EXPECT_TRUE(error.endsWith(QStringLiteral(": Not a directory. Nothing was written."))) << error.toStdString();
     // In Korean, the system's words too.
     EXPECT_FALSE(SaveSetup(s, impossible, &error, &builtInLanguage(true)));
-    EXPECT_EQ(error, impossible + QStringLiteral("에 쓸 수 없습니다: 폴더가 아닙니다. 디스크의 파일은 그대로 둡니다."));
+    EXPECT_EQ(error, impossible + QStringLiteral("에 쓸 수 없습니다: 폴더가 아닙니다. 아무것도 쓰지 않았습니다."));
 
     // A write that runs out of room half way (file size limit, which binds
     // root as well): the old file stays whole and no temporary is left.

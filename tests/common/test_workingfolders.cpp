@@ -5,6 +5,7 @@
 #include "platform/fileidentity.h"
 #include "platform/filenames.h"
 #include "platform/filesetcommit.h"
+#include "platform/shownname.h"
 #include "support/journallines.h"
 #include "support/killatrename.h"
 #include "support/testfiles.h"
@@ -471,7 +472,9 @@ TEST(WorkingFolders, APlantedJournalNeverCostsTheUserAFile)
             EXPECT_EQ(everythingUnder(exe), before);
             EXPECT_EQ(removed, QStringList());
             ASSERT_EQ(problems.size(), 1) << problems.join(u'\n').toStdString();
-            EXPECT_TRUE(problems[0].startsWith(folder + "/" + c.journal + ": not obeyed: ")) << problems[0].toStdString();
+            // A name with a line break in it is told escaped.
+            EXPECT_TRUE(problems[0].startsWith(shownName(folder + "/" + c.journal) + ": not obeyed: "))
+                << problems[0].toStdString();
         }
     }
 }

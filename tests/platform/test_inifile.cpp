@@ -47,6 +47,23 @@ TEST(IniFile, WritesInPlaceAppendsAndKeepsOtherLines)
                                   "[Second]\r\nB=\r\n[Third]\r\nC=3\r\n"));
 }
 
+// A value with a line break in it (a file's name) stays on its key's line:
+// what follows the break can never be read back as a key of its own.
+TEST(IniFile, AValueWithALineBreakCannotAddKeys)
+{
+    IniFile ini = fromText("[Main]\r\nMulti=0\r\n");
+    ini.writeString("Main", "LastSchName", "/x/a\r\nMulti=1\rPaint=evil\n.Sch");
+    EXPECT_EQ(ini.text(), QString("[Main]\r\nMulti=0\r\nLastSchName=/x/a  Multi=1 Paint=evil .Sch\r\n"));
+    IniFile back;
+    back.setText(ini.text());
+    EXPECT_EQ(back.readString("Main", "Multi"), QStringLiteral("0"));
+    EXPECT_FALSE(back.value("Main", "Paint").has_value());
+    // Any other value is written as it is.
+    ini.writeString("Main", "Note", "tab\there \\r not a break");
+    back.setText(ini.text());
+    EXPECT_EQ(back.readString("Main", "Note"), QStringLiteral("tab\there \\r not a break"));
+}
+
 TEST(IniFile, SaveIsUtf8WithCrLfAndLoadReadsLegacyKorean)
 {
     QTemporaryDir dir;

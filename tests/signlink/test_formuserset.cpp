@@ -215,14 +215,17 @@ TEST_F(FormUserSetTest, UnwritableFileIsReportedInTheStatusBar)
     TFormUserSet form(list, host);
     QString reason;
     EXPECT_FALSE(form.SaveSignFile(dir.filePath(QStringLiteral("no/such/x.Ssf")), &reason));
-    EXPECT_EQ(host.statuses, QStringList({"1:x.Ssf Can't save file."}));
+    // Why, and that there was no file to keep.
+    EXPECT_EQ(host.statuses, QStringList({"1:x.Ssf Can't save file. (" + systemError(ENOENT) + ". Nothing was written.)"}));
     EXPECT_TRUE(reason.startsWith(QStringLiteral("x.Ssf Can't save file.")));
     EXPECT_EQ(list.SignCount(), 0);
 }
 
-// A Save the user asked for that the disk refuses: the box and the log say
-// why in the language in use and that the old list is kept, byte for byte.
-TEST_F(FormUserSetTest, AFailedSaveSaysWhyAndKeepsTheOldFile)
+// A Save the user asked for that the disk refuses: the status bar, the box
+// and the log say why in the language in use and what became of the file:
+// the old list is kept, byte for byte; a list saved under a new name was
+// never there, and they say nothing was written instead.
+TEST_F(FormUserSetTest, AFailedSaveSaysWhyAndWhatBecameOfTheFile)
 {
     const QString sys = dir.filePath(QStringLiteral("Sys"));
     const QString path = host.settings.LastMultiFile;
@@ -234,6 +237,7 @@ TEST_F(FormUserSetTest, AFailedSaveSaysWhyAndKeepsTheOldFile)
     ASSERT_FALSE(old.isEmpty());
     TFormUserSet form(list, host);
     ASSERT_EQ(list.SignCount(), 3);
+    const QString fresh = QDir(sys).filePath(QStringLiteral("New.Ssf"));
 
     struct Row {
         const char *name;
@@ -241,45 +245,65 @@ TEST_F(FormUserSetTest, AFailedSaveSaysWhyAndKeepsTheOldFile)
     };
     for (const Row &row : {Row{"read-only folder", true}, Row{"full disk", false}}) {
         for (bool korean : {false, true}) {
-            SCOPED_TRACE(std::string(row.name) + (korean ? " ko" : " en"));
-            host.inKorean = korean;
-            host.boxes.clear();
-            host.logs.clear();
-            host.statuses.clear();
-            int code = ENOSPC;
-            if (row.readOnlyFolder) {
-                ASSERT_TRUE(QFile::setPermissions(sys, QFile::ReadOwner | QFile::ExeOwner));
-                code = ::access(sys.toLocal8Bit().constData(), W_OK) == 0 ? EROFS : EACCES; // root is not refused
-            }
-            if (code != EACCES)
-                setDiskFault([code](DiskStep step, const QString &) { return step == DiskStep::Write ? code : 0; });
-            const bool saved = form.SaveSignFile(path);
-            setDiskFault(nullptr);
-            QFile::setPermissions(sys, QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
+            for (bool there : {true, false}) {
+                SCOPED_TRACE(std::string(row.name) + (korean ? " ko" : " en") + (there ? " old file" : " new name"));
+                host.inKorean = korean;
+                host.boxes.clear();
+                host.logs.clear();
+                host.statuses.clear();
+                int code = ENOSPC;
+                if (row.readOnlyFolder) {
+                    ASSERT_TRUE(QFile::setPermissions(sys, QFile::ReadOwner | QFile::ExeOwner));
+                    code = ::access(sys.toLocal8Bit().constData(), W_OK) == 0 ? EROFS : EACCES; // root is not refused
+                }
+                if (code != EACCES)
+                    setDiskFault([code](DiskStep step, const QString &) { return step == DiskStep::Write ? code : 0; });
+                const bool saved = form.SaveSignFile(there ? path : fresh);
+                setDiskFault(nullptr);
+                QFile::setPermissions(sys, QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
 
-            EXPECT_FALSE(saved);
-            QFile f(path);
-            ASSERT_TRUE(f.open(QIODevice::ReadOnly));
-            EXPECT_EQ(f.readAll(), old);
-            const QString failed = korean ? QStringLiteral("Lumor.Ssf 파일을 저장 할 수 없습니다.")
-                                          : QStringLiteral("Lumor.Ssf Can't save file.");
-            const QString kept = korean ? QStringLiteral("디스크의 파일은 그대로 둡니다.")
-                                        : QStringLiteral("The file on the disk is left as it was.");
-            const QString why = systemError(code, korean);
-            ASSERT_FALSE(why.isEmpty());
-            EXPECT_EQ(host.statuses, QStringList{QStringLiteral("1:") + failed});
-            ASSERT_EQ(host.boxes.size(), 1);
-            EXPECT_TRUE(host.boxes[0].text.contains(failed)) << host.boxes[0].text.toStdString();
-            EXPECT_TRUE(host.boxes[0].text.contains(why)) << host.boxes[0].text.toStdString();
-            EXPECT_TRUE(host.boxes[0].text.contains(kept)) << host.boxes[0].text.toStdString();
-            ASSERT_EQ(host.logs.size(), 1);
-            EXPECT_TRUE(host.logs[0].startsWith(failed)) << host.logs[0].toStdString();
-            EXPECT_TRUE(host.logs[0].contains(why)) << host.logs[0].toStdString();
-            EXPECT_TRUE(host.logs[0].contains(kept)) << host.logs[0].toStdString();
-            EXPECT_EQ(list.SignCount(), 3);
+                EXPECT_FALSE(saved);
+                QFile f(path);
+                ASSERT_TRUE(f.open(QIODevice::ReadOnly));
+                EXPECT_EQ(f.readAll(), old);
+                EXPECT_FALSE(QFileInfo::exists(fresh));
+                const QString name = there ? QStringLiteral("Lumor.Ssf") : QStringLiteral("New.Ssf");
+                const QString failed = name + (korean ? QStringLiteral(" 파일을 저장 할 수 없습니다.")
+                                                      : QStringLiteral(" Can't save file."));
+                const QString kept = korean ? QStringLiteral("디스크의 파일은 그대로 둡니다.")
+                                            : QStringLiteral("The file on the disk is left as it was.");
+                const QString none = korean ? QStringLiteral("아무것도 쓰지 않았습니다.")
+                                            : QStringLiteral("Nothing was written.");
+                const QString why = systemError(code, korean);
+                ASSERT_FALSE(why.isEmpty());
+                const QString outcome = why + QStringLiteral(". ") + (there ? kept : none);
+                EXPECT_EQ(host.statuses, QStringList{QStringLiteral("1:") + failed + QStringLiteral(" (") + outcome
+                                                     + QLatin1Char(')')});
+                ASSERT_EQ(host.boxes.size(), 1);
+                EXPECT_TRUE(host.boxes[0].text.contains(failed + QStringLiteral("\r\n") + outcome))
+                    << host.boxes[0].text.toStdString();
+                ASSERT_EQ(host.logs.size(), 1);
+                EXPECT_EQ(host.logs[0], failed + QStringLiteral(" (") + outcome + QLatin1Char(')'));
+                EXPECT_EQ(list.SignCount(), 3);
+            }
         }
     }
     host.inKorean = false;
+    // What the words rest on is asked when they are made: a list another
+    // program takes away while the save fails is not said to be kept.
+    host.statuses.clear();
+    const QString gone = QDir(sys).filePath(QStringLiteral("Gone.Ssf"));
+    installFixture(gone);
+    setDiskFault([gone](DiskStep step, const QString &) {
+        if (step != DiskStep::Write)
+            return 0;
+        QFile::remove(gone);
+        return ENOSPC;
+    });
+    EXPECT_FALSE(form.SaveSignFile(gone));
+    setDiskFault(nullptr);
+    EXPECT_EQ(host.statuses, QStringList{QStringLiteral("1:Gone.Ssf Can't save file. (") + systemError(ENOSPC)
+                                         + QStringLiteral(". Nothing was written.)")});
     // The other side: the same Save on a writable disk goes through, with no box.
     host.boxes.clear();
     EXPECT_TRUE(form.SaveSignFile(path));

@@ -172,7 +172,9 @@ TEST_F(SignListFileTest, ExitSaveKeepsTheSitesListAndReportsFailures)
     QString reason; // a file's folder cannot be made where a file is
     EXPECT_EQ(file.saveAtExit(path("Sys/Lumor.Ssf/Exit.Ssf"), &reason), SignListFile::ExitSave::Failed);
     EXPECT_TRUE(reason.startsWith(QStringLiteral("Exit.Ssf Can't save file. ("))) << reason.toStdString();
-    EXPECT_EQ(host.statuses.value(host.statuses.size() - 1), QStringLiteral("1:Exit.Ssf Can't save file."));
+    // The status bar says why too, and that there was no file to keep.
+    EXPECT_EQ(host.statuses.value(host.statuses.size() - 1), QStringLiteral("1:") + reason);
+    EXPECT_TRUE(reason.endsWith(QStringLiteral(". Nothing was written.)"))) << reason.toStdString();
     EXPECT_TRUE(file.standsIn());
 
     EXPECT_EQ(file.saveAtExit(path("Sys/New.Ssf")), SignListFile::ExitSave::Saved);
