@@ -81,9 +81,8 @@ void DataFileFeed::setDataFile(const QString &path)
 std::optional<FileStamp> DataFileFeed::lookAtArrivals(const QString &path)
 {
     m_unknownSince = RenamedInWatch::Unknown::None;
-    if (!m_arrivals) {
+    if (!m_arrivals)
         return fileStampOf(path);
-    }
     // A rename notice makes whole the version found right after it, and no later one.
     const RenamedInWatch::Answer answer = m_arrivals->look(path);
     const std::optional<FileStamp> now = fileStampOf(path);
@@ -91,7 +90,8 @@ std::optional<FileStamp> DataFileFeed::lookAtArrivals(const QString &path)
         m_whole = answer.version;
     else if (answer.unknown == RenamedInWatch::Unknown::Started)
         m_whole.reset(); // the watch is about another file now
-    m_unknownSince = answer.unknown;
+    // What the log may have to say of a version not known to be renamed in.
+    m_unknownSince = answer.renamedIn ? RenamedInWatch::Unknown::None : answer.unknown;
     return now;
 }
 

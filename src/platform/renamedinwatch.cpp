@@ -62,7 +62,7 @@ void RenamedInWatch::arm(const QString &path)
 RenamedInWatch::Answer RenamedInWatch::look(const QString &path)
 {
     sync(path);
-    Answer answer{m_renamedIn && m_unknown == Unknown::None, m_unknown, std::nullopt};
+    Answer answer{m_renamedIn, m_unknown, std::nullopt};
     if (answer.renamedIn)
         answer.version = m_version;
     m_renamedIn = false;
@@ -142,8 +142,13 @@ void RenamedInWatch::drain()
         for (ssize_t at = 0; at + ssize_t(sizeof(inotify_event)) <= n;) {
             const auto *event = reinterpret_cast<const inotify_event *>(buffer + at);
             at += ssize_t(sizeof(inotify_event)) + event->len;
-            if (event->mask & IN_Q_OVERFLOW)
-                m_unknown = std::max(m_unknown, Unknown::Lost); // notices lost: nothing known of this time
+            if (event->mask & IN_Q_OVERFLOW) {
+                // Notices lost: nothing is known of the time before this one,
+                // what comes after it is known again.
+                m_unknown = std::max(m_unknown, Unknown::Lost);
+                m_renamedIn = renamed = false;
+                m_version.reset();
+            }
             if (event->mask & (IN_IGNORED | IN_DELETE_SELF | IN_UNMOUNT))
                 m_stale = true; // the folder went: this watch says nothing more
             if (event->len == 0 || m_name != event->name)

@@ -44,8 +44,10 @@ public:
         NoNotices, // the folder gives no notices (see error())
     };
     struct Answer {
-        bool renamedIn = false; // a file was renamed in under the name, and not removed or made anew since
-        Unknown unknown = Unknown::None;
+        // A file was renamed in under the name, and not removed or made anew
+        // since (known even when what came before it is not).
+        bool renamedIn = false;
+        Unknown unknown = Unknown::None; // why the time before the last rename, or since the last look, is unknown
         // The file as it was right after the last rename notice: as the
         // notices were read while the program ran, or at this look.
         std::optional<FileStamp> version;
