@@ -2176,11 +2176,13 @@ public:
     void write(qint64 offset, const QByteArray &bytes, int g, bool truncate = false, const QString &name = {})
     {
         m_written = std::max(m_written, g);
-        QFile f(name.isEmpty() ? file : name);
+        // Its times set through the same name (a time set by hand is a notice of that name).
+        const QString written = name.isEmpty() ? file : name;
+        QFile f(written);
         ok = ok && f.open(QIODevice::ReadWrite) && (!truncate || f.resize(0)) && f.seek(offset)
              && f.write(bytes) == bytes.size();
         f.close();
-        ok = ok && stamp();
+        ok = ok && stamp(written);
     }
     // The file removed and made anew in place, its first bytes written.
     void remake(const QByteArray &bytes, int g)
