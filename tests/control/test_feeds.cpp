@@ -2506,25 +2506,33 @@ TEST(DataFileSettle, DelayOfOneChangeIsAtMostPollPlusSettle)
 // An unchanged file costs the poll's look alone, as before the wait existed: over
 // 20 minutes the only timer that wakes is the data timer's second, and the
 // watch never runs; a change starts it, and it stops once the file is sent.
+// The folder's notices wake nothing either, not even while another file in
+// it is written all the time.
 TEST(DataFileSettle, AnUnchangedFileWakesNothingButTheDataTimer)
 {
     for (const int periodS : {2, 60}) {
         SCOPED_TRACE(testing::Message() << "poll " << periodS << " s");
         SettledFeed run(periodS);
         run.start();
+        const QString other = run.h.dir.filePath(QStringLiteral("other.log"));
+        ASSERT_TRUE(run.h.writeFile(other, "x"));
         run.runTo(periodS * 1000 + DataFileFeed::SettleMs + 1000); // the first file goes
         ASSERT_EQ(run.frames.size(), 1);
         EXPECT_FALSE(DataFileFeedProbe::watching(*run.feed));
         const qint64 from = run.h.virtualTime->nowMs();
         const qint64 woken = run.wakeUps();
+        const quint64 noticed = DataFileFeedProbe::arrivals(*run.feed)->wakeUps();
         const int polls = run.polls;
         constexpr qint64 Minutes = 20;
         for (qint64 t = from + 500; t < from + Minutes * 60000; t += 500) {
             run.runTo(t);
             ASSERT_FALSE(DataFileFeedProbe::watching(*run.feed)) << "at " << t;
+            QFile f(other);
+            ASSERT_TRUE(f.open(QIODevice::WriteOnly | QIODevice::Append) && f.write("x") == 1);
         }
         run.runTo(from + Minutes * 60000);
         EXPECT_EQ(run.wakeUps() - woken, Minutes * 60); // one a second
+        EXPECT_EQ(DataFileFeedProbe::arrivals(*run.feed)->wakeUps(), noticed);
         EXPECT_EQ(run.polls - polls, Minutes * 60 / periodS);
         EXPECT_EQ(run.frames.size(), 1);
 
