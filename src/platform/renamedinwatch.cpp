@@ -114,17 +114,34 @@ bool RenamedInWatch::sync(const QString &path)
     QObject::connect(m_notifier.get(), &QSocketNotifier::activated, m_notifier.get(), [this] {
         ++m_wakeUps;
         drain();
+        if (!m_stale && !m_moved)
+            return;
+        // The folder went or moved: watched anew at once where the name
+        // leads now, so that renames into a folder made in its place are
+        // seen before the next look.
+        m_moved = false;
+        m_inNotice = true;
+        sync(m_path);
+        m_inNotice = false;
     });
     return true;
 }
 
 void RenamedInWatch::disarm()
 {
-    m_notifier.reset();
+    if (m_notifier) {
+        m_notifier->setEnabled(false);
+        QObject::disconnect(m_notifier.get(), nullptr, nullptr, nullptr);
+        if (m_inNotice)
+            m_notifier.release()->deleteLater(); // never freed inside its own signal
+        else
+            m_notifier.reset();
+    }
     if (m_fd >= 0)
         ::close(m_fd);
     m_fd = -1;
     m_stale = false;
+    m_moved = false;
 }
 
 void RenamedInWatch::drain()
@@ -151,6 +168,8 @@ void RenamedInWatch::drain()
             }
             if (event->mask & (IN_IGNORED | IN_DELETE_SELF | IN_UNMOUNT))
                 m_stale = true; // the folder went: this watch says nothing more
+            if (event->mask & IN_MOVE_SELF)
+                m_moved = true; // another folder, or none, may be under its name now
             if (event->len == 0 || m_name != event->name)
                 continue;
             if (event->mask & IN_MOVED_TO) {

@@ -21,7 +21,8 @@ class QSocketNotifier;
 // device and inode. Both are looked at again whenever the watch is asked: a
 // folder removed, renamed away, made anew, or mounted on, and a link that now
 // names another file, arm a new watch (the old descriptor is closed) and what
-// happened meanwhile is unknown. Only names coming and going are watched,
+// happened meanwhile is unknown. A folder removed or renamed away is watched
+// anew as soon as its notice is read, where the name leads then. Only names coming and going are watched,
 // never writes, so files written in the folder cost nothing; the notices are
 // read as they come, while the event loop runs (they wake the program only
 // while names in the folder change), and at every look, so that the queue
@@ -83,7 +84,9 @@ private:
     std::unique_ptr<QSocketNotifier> m_notifier;
     bool m_renamedIn = false;
     std::optional<FileStamp> m_version; // what the last rename brought in
-    bool m_stale = false; // the folder went: armed again at the next look
+    bool m_stale = false;    // the folder went: armed again at once, or at the next look
+    bool m_moved = false;    // the folder moved: where the name leads is looked at again
+    bool m_inNotice = false; // in the notifier's own signal
     Unknown m_unknown = Unknown::Started;
     quint64 m_wakeUps = 0;
 };

@@ -2757,8 +2757,10 @@ int linesStartingWith(const QStringList &logs, const QString &start)
 // sign at every poll that finds a new version, whatever becomes of its folder
 // between two polls: the data file a link into another folder, the folder
 // renamed away or removed and made anew, made after the polling began, a
-// flood of notices of other files. Where a change left the renames of one
-// interval unknown, that one poll's version waits (and the next rename
+// flood of notices of other files. A folder removed or renamed away is
+// watched anew as soon as its notice is read. Where a change left the
+// renames of one interval unknown (a version renamed in before the new
+// folder was watched), that one poll's version waits (and the next rename
 // goes); the log says so once. Never a torn frame, never "has not held
 // still" about a renaming producer, and one watch, on the folder there now.
 TEST(DataFileNotices, RenamingProducerGetsEveryPollWhateverBecomesOfItsFolder)
@@ -2787,18 +2789,31 @@ TEST(DataFileNotices, RenamingProducerGetsEveryPollWhateverBecomesOfItsFolder)
          },
          [](SettledFeed &r, const QString &) { ASSERT_TRUE(QFile::link(r.file, r.path)); },
          9500, true, 1, {}},
-        {"the producer's folder is renamed away and made anew", 2, nullptr,
+        {"the producer's folder is renamed away and made anew, and a version renamed in at once", 2, nullptr,
          [](SettledFeed &, const QString &prod) {
              ASSERT_TRUE(QDir().rename(prod, prod + QStringLiteral(".old")));
              ASSERT_TRUE(QDir().mkpath(prod));
          },
          9500, true, 1, replacedLine},
-        {"the producer's folder is removed and made anew", 2, nullptr,
+        {"the producer's folder is removed and made anew, and a version renamed in at once", 2, nullptr,
          [](SettledFeed &, const QString &prod) {
              ASSERT_TRUE(QDir(prod).removeRecursively());
              ASSERT_TRUE(QDir().mkpath(prod));
          },
          9500, true, 1, replacedLine},
+        {"the producer's folder is renamed away and made anew between two renames: it is watched at once", 2,
+         nullptr,
+         [](SettledFeed &, const QString &prod) {
+             ASSERT_TRUE(QDir().rename(prod, prod + QStringLiteral(".old")));
+             ASSERT_TRUE(QDir().mkpath(prod));
+         },
+         8100, false, 0, {}},
+        {"the producer's folder is removed and made anew between two renames: it is watched at once", 2, nullptr,
+         [](SettledFeed &, const QString &prod) {
+             ASSERT_TRUE(QDir(prod).removeRecursively());
+             ASSERT_TRUE(QDir().mkpath(prod));
+         },
+         8100, false, 0, {}},
         {"the producer's folder is made after the polling began", 2,
          [](SettledFeed &, const QString &prod) { ASSERT_TRUE(QDir(prod).removeRecursively()); },
          [](SettledFeed &, const QString &prod) { ASSERT_TRUE(QDir().mkpath(prod)); }, 9500, true, 1, replacedLine},
