@@ -33,6 +33,8 @@
 
 #include <QCoreApplication>
 #include <QDateTime>
+#include <QDir>
+#include <QFileInfo>
 #include <QFile>
 #include <QTemporaryDir>
 
@@ -96,10 +98,15 @@ struct Result {
 class Run
 {
 public:
-    Run(const QString &folder, const QString &pty, int periodS)
+    // name: the data file's name (folder/text.dat when empty); file: the
+    // producer's file (the same when empty).
+    Run(const QString &folder, const QString &pty, int periodS, const QString &name = {}, const QString &file = {})
     {
-        m_path = folder + QStringLiteral("/text.dat");
-        QFile::remove(m_path);
+        m_path = name.isEmpty() ? folder + QStringLiteral("/text.dat") : name;
+        m_file = file.isEmpty() ? m_path : file;
+        if (!QFileInfo(m_path).isSymLink()) // a link made for the run stays
+            QFile::remove(m_path);
+        QFile::remove(m_file);
         language.loadBuiltIn(false, QStringLiteral("1.0.0.1"));
         time.setQuietMs(20);
         setup.ComKind = false;
@@ -169,13 +176,13 @@ public:
     // Written whole under another name, then renamed over the file.
     void rename(int g)
     {
-        const QString temp = m_path + QStringLiteral(".new");
+        const QString temp = m_file + QStringLiteral(".new");
         QFile f(temp);
         if (f.open(QIODevice::WriteOnly | QIODevice::Truncate))
             f.write(whole(g));
         f.close();
         stamp(temp);
-        ::rename(QFile::encodeName(temp).constData(), QFile::encodeName(m_path).constData());
+        ::rename(QFile::encodeName(temp).constData(), QFile::encodeName(m_file).constData());
         if (int(m_writtenAt.size()) <= g)
             m_writtenAt.resize(size_t(g) + 1, -1);
         m_writtenAt[size_t(g)] = time.nowMs();
@@ -204,6 +211,7 @@ public:
     void runTo(qint64 ms) { time.advance(ms - time.nowMs()); }
 
     QString m_path;
+    QString m_file;
     FLanguage language;
     QuietReporter reporter;
     CountedTime time;
@@ -255,9 +263,9 @@ void print(const char *producer, const char *every, int periodS, const Result &r
 
 // Runs one producer: schedule() sets its writes up to the end of the run.
 Result runCase(SimSign &sign, const QString &folder, const QString &pty, int periodS, int runS,
-               const std::function<void(Run &)> &schedule)
+               const std::function<void(Run &)> &schedule, const QString &name = {}, const QString &file = {})
 {
-    Run run(folder, pty, periodS);
+    Run run(folder, pty, periodS, name, file);
     if (!run.connected) {
         std::fprintf(stderr, "bench_datafile: cannot open %s\n", qPrintable(pty));
         std::exit(1);
@@ -265,7 +273,8 @@ Result runCase(SimSign &sign, const QString &folder, const QString &pty, int per
     sign.setTimeSource(&run.time);
     run.watch(sign);
     run.feed->setTimerOn(true);
-    run.rename(0);
+    if (QFileInfo(QFileInfo(run.m_file).absolutePath()).isDir())
+        run.rename(0);
     schedule(run);
     watchLooksAt(QFile::encodeName(run.m_path).toStdString());
     const qint64 woken = run.time.wakeUps;
@@ -334,6 +343,77 @@ int main(int argc, char **argv)
             }
         });
         print("halves in place", c.every, c.periodS, r);
+    }
+
+    // Renamed over every 1.5 s (poll 2 s, 30 s) or every 1.5 s (poll 5 s, 45 s; poll 60 s,
+    // 600 s) where the folder or the name is not what it was when the polling began.
+    {
+        const QString prod = folder.path() + QStringLiteral("/prod");
+        const QString name = prod + QStringLiteral("/text.dat");
+        const auto renames = [](int runS) {
+            return [runS](Run &run) {
+                for (int g = 1; qint64(g) * 1500 < qint64(runS) * 1000; ++g)
+                    run.at(qint64(g) * 1500, [&run, g] {
+                        if (QFileInfo(QFileInfo(run.m_file).absolutePath()).isDir())
+                            run.rename(g);
+                    });
+            };
+        };
+        const auto fresh = [&prod] {
+            QDir(prod).removeRecursively();
+            QDir().mkpath(prod);
+        };
+        // Another file in the folder written n times every 100 ms.
+        const auto busy = [prod](int runS, int n) {
+            return [runS, n, prod](Run &run) {
+                for (qint64 t = 50; t < qint64(runS) * 1000; t += 100)
+                    run.at(t, [n, prod] {
+                        QFile f(prod + QStringLiteral("/other.log"));
+                        for (int i = 0; i < n; ++i) {
+                            if (f.open(QIODevice::WriteOnly | QIODevice::Append))
+                                f.write("x");
+                            f.close();
+                        }
+                    });
+            };
+        };
+        const auto both = [](std::function<void(Run &)> a, std::function<void(Run &)> b) {
+            return [a, b](Run &run) {
+                a(run);
+                b(run);
+            };
+        };
+        fresh();
+        QFile::remove(folder.path() + QStringLiteral("/link.dat"));
+        QFile::link(prod + QStringLiteral("/out.dat"), folder.path() + QStringLiteral("/link.dat"));
+        print("rename, the data file a link into its folder", "1.5 s", 2,
+              runCase(sign, folder.path(), pty, 2, 30, renames(30), folder.path() + QStringLiteral("/link.dat"),
+                      prod + QStringLiteral("/out.dat")));
+        fresh();
+        print("rename, its folder renamed away and made anew at 5.1 s", "1.5 s", 2,
+              runCase(sign, folder.path(), pty, 2, 30, both(renames(30), [prod](Run &run) {
+                          run.at(5100, [prod] {
+                              QDir(prod + QStringLiteral(".old")).removeRecursively();
+                              QDir().rename(prod, prod + QStringLiteral(".old"));
+                              QDir().mkpath(prod);
+                          });
+                      }), name));
+        fresh();
+        print("rename, its folder removed and made anew at 5.1 s", "1.5 s", 2,
+              runCase(sign, folder.path(), pty, 2, 30, both(renames(30), [fresh](Run &run) { run.at(5100, fresh); }),
+                      name));
+        QDir(prod).removeRecursively();
+        print("rename, its folder made at 5.1 s", "1.5 s", 2,
+              runCase(sign, folder.path(), pty, 2, 30,
+                      both(renames(30), [prod](Run &run) { run.at(5100, [prod] { QDir().mkpath(prod); }); }), name));
+        fresh();
+        print("rename, another file in its folder written 3,000 times a second", "1.5 s", 5,
+              runCase(sign, folder.path(), pty, 5, 45, both(renames(45), busy(45, 300)), name));
+        fresh();
+        print("rename, another file in its folder written 300 times a second", "1.5 s", 60,
+              runCase(sign, folder.path(), pty, 60, 600, both(renames(600), busy(600, 30)), name));
+        QDir(prod).removeRecursively();
+        QDir(prod + QStringLiteral(".old")).removeRecursively();
     }
 
     // Nothing changes after the first version.

@@ -19,7 +19,7 @@
 #include <QFileInfo>
 #include <QPointer>
 
-#include <sys/stat.h>
+#include <cstring>
 
 DataFileFeed::DataFileFeed(const FeedContext &context, QObject *parent)
     : QObject(parent)
@@ -52,9 +52,11 @@ void DataFileFeed::setTimerOn(bool on)
     if (on) {
         if (!m_timer.isActive())
             m_timer.start(); // a running beat keeps its pace
-        const QString path = trimRight(m_ctx.setup.DataFile);
-        if (!m_arrivals || m_arrivals->path() != path)
-            m_arrivals = std::make_unique<RenamedInWatch>(path);
+        if (!m_arrivals) {
+            // Renames count from now on; a changed name re-arms it at the poll.
+            m_arrivals = std::make_unique<RenamedInWatch>();
+            m_arrivals->arm(trimRight(m_ctx.setup.DataFile));
+        }
         return;
     }
     m_timer.stop();
@@ -63,6 +65,75 @@ void DataFileFeed::setTimerOn(bool on)
     // the first tick once the timer runs.
     endWait();
     m_arrivals.reset();
+}
+
+void DataFileFeed::setDataFile(const QString &path)
+{
+    m_ctx.setup.DataFile = path;
+    // The old name's watch, wait and mark were about another file: a version
+    // of the new one is whole only if renamed in from now on.
+    m_whole.reset();
+    endWait();
+    if (m_arrivals)
+        m_arrivals->arm(trimRight(path));
+}
+
+std::optional<FileStamp> DataFileFeed::lookAtArrivals(const QString &path)
+{
+    m_unknownSince = RenamedInWatch::Unknown::None;
+    if (!m_arrivals)
+        return fileStampOf(path);
+    // A rename notice makes whole the version found right after it, and no later one.
+    const RenamedInWatch::Answer answer = m_arrivals->look(path);
+    const std::optional<FileStamp> now = fileStampOf(path);
+    if (answer.renamedIn)
+        m_whole = answer.version;
+    else if (answer.unknown == RenamedInWatch::Unknown::Started)
+        m_whole.reset(); // the watch is about another file now
+    // What the log may have to say of a version not known to be renamed in.
+    m_unknownSince = answer.renamedIn ? RenamedInWatch::Unknown::None : answer.unknown;
+    return now;
+}
+
+void DataFileFeed::sayNoticesUnknown(const QString &path)
+{
+    using Unknown = RenamedInWatch::Unknown;
+    QString line;
+    switch (m_unknownSince) {
+    case Unknown::Lost:
+        line = text("Data file's folder had more change notices since the last poll than the system keeps (many "
+                    "files change in it): a new version found then is sent once it has held still for %1 s, "
+                    "unless its change time is after its last write: %2",
+                    "데이터 파일 폴더의 변경 알림이 시스템이 담는 양보다 많아 일부를 잃었습니다(폴더 안의 파일이 "
+                    "자주 바뀜). 그동안의 새 버전은 %1초 동안 멈춘 뒤에 보냅니다(마지막 쓰기 뒤에 바뀐 경우는 "
+                    "바로): %2");
+        break;
+    case Unknown::Replaced:
+        line = text("Data file's folder was made, removed, renamed away, replaced or mounted on since the last "
+                    "poll, and its change notices with it: a new version found then is sent once it has held "
+                    "still for %1 s, unless its change time is after its last write; renames are seen again from "
+                    "now on: %2",
+                    "데이터 파일 폴더가 지난 확인 뒤에 새로 만들어졌거나 지워졌거나 옮겨졌거나 바뀌었거나 다른 "
+                    "디스크가 연결되어 변경 알림을 잃었습니다. 그동안의 새 버전은 %1초 동안 멈춘 뒤에 "
+                    "보냅니다(마지막 쓰기 뒤에 바뀐 경우는 바로). 지금부터 다시 이름 바꾸기를 봅니다: %2");
+        break;
+    case Unknown::NoNotices:
+        line = text("Data file's folder gives no change notices (%3): a new file renamed over it is sent at once "
+                    "only when its change time is after its last write, otherwise once it has held still for "
+                    "%1 s: %2",
+                    "데이터 파일 폴더가 변경 알림을 주지 않습니다(%3). 이름을 바꿔 덮어쓴 새 파일도 마지막 쓰기 "
+                    "뒤에 바뀐 경우만 바로 보내고, 아니면 %1초 동안 멈춘 뒤에 보냅니다: %2")
+                   .replace(QStringLiteral("%3"), QString::fromLocal8Bit(::strerror(m_arrivals->error())));
+        break;
+    default:
+        return;
+    }
+    // Once for each kind and name: the polls come every few seconds.
+    const QString key = QString::number(int(m_unknownSince)) + QLatin1Char('\n') + path;
+    if (m_saidUnknown.contains(key))
+        return;
+    m_saidUnknown.insert(key);
+    m_ctx.reporter.addLogLine(QString(), line.arg(SettleMs / 1000).arg(path));
 }
 
 DataFileFeed::LoadResult DataFileFeed::LoadDataFile()
@@ -229,6 +300,7 @@ void DataFileFeed::poll()
 {
     m_ctx.protocol.setCancelFlag(false);
     const QString path = trimRight(m_ctx.setup.DataFile);
+    const std::optional<FileStamp> seen = lookAtArrivals(path);
     const QFileInfo info(path);
     if (path.isEmpty() || !info.isFile()) {
         refuseAbsent(path, info);
@@ -243,7 +315,6 @@ void DataFileFeed::poll()
                                                   "기록된 데이터 시간이 숫자가 아닙니다: \"")
                                                  + m_ctx.setup.DataTime + QLatin1Char('"'));
     }
-    const std::optional<FileStamp> seen = fileStampOf(path);
     // DataTime counts whole seconds: a file written again within the second
     // it was sent in is told apart by its full stamp.
     const bool sentAsItIs = !m_sent || m_sent == seen;
@@ -260,6 +331,7 @@ void DataFileFeed::poll()
     // Written in place, or not known to have come whole: it goes once it has
     // held still. The polls keep their pace meanwhile, and one during the
     // wait joins it: the wait ends them all.
+    sayNoticesUnknown(path);
     const bool waiting = m_wait.has_value();
     waitForStill(seen);
     if (waiting && heldStill())
@@ -276,11 +348,9 @@ bool DataFileFeed::cameWhole(const std::optional<FileStamp> &now)
 {
     if (!now)
         return false;
-    // The folder's word, for the name itself (a link's name says nothing of
-    // how its target was written).
-    struct stat name {};
-    if (m_arrivals && ::lstat(QFile::encodeName(trimRight(m_ctx.setup.DataFile)).constData(), &name) == 0
-        && S_ISREG(name.st_mode) && m_arrivals->renamedIn())
+    // The version a rename brought in, as the folder said, and nothing has
+    // changed since (a write through any of its names changes its stamp).
+    if (m_whole && *m_whole == *now)
         return true;
     // Without it: a rename sets the change time of the file it moves, a
     // write both its times, so another file than the last one read whose
@@ -295,11 +365,14 @@ bool DataFileFeed::sendWhole()
     m_ctx.reporter.showStatus(QString());
     std::optional<FileStamp> read;
     LoadResult result = LoadResult::Changing;
-    // Renamed over again during the read: the next new file is whole too.
-    for (int attempt = 0; attempt < 3 && result == LoadResult::Changing; ++attempt) {
+    for (int attempt = 0; attempt < 3; ++attempt) {
         result = load(std::nullopt, &read);
         if (result == LoadResult::Ok && !cameWhole(read))
             result = LoadResult::Changing; // written in place since it came
+        if (result != LoadResult::Changing)
+            break;
+        // Renamed over again during the read: the next new file is whole too.
+        lookAtArrivals(trimRight(m_ctx.setup.DataFile));
     }
     if (result == LoadResult::Changing) {
         showChangedWhileRead();

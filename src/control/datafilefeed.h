@@ -4,17 +4,18 @@
 #include "control/feedcontext.h"
 #include "control/peerloglimiter.h"
 #include "platform/filestamp.h"
+#include "platform/renamedinwatch.h"
 
 #include <QByteArray>
 #include <QDateTime>
 #include <QObject>
+#include <QSet>
 
 #include <functional>
 #include <memory>
 #include <optional>
 
 class QFileInfo;
-class RenamedInWatch;
 
 // The polled data file: every ReceiveGolfTime ticks the data timer looks at
 // the file's time of last change; when it differs from DataTime the file is
@@ -22,7 +23,11 @@ class RenamedInWatch;
 // bytes) is sent as a six-line text with command 'U' to the sign or to every
 // sign of the list.
 // A file that came whole, renamed over the old one since the last read, goes
-// at the poll that finds it. One written in place may be between two of its
+// at the poll that finds it: the version the poll finds right after the
+// folder's rename notice, and no later one (a write through any of its names
+// changes its stamp). Where the notices were lost, or the folder gives none,
+// a new inode whose change time is after its last write counts as renamed
+// in; the log says so once. One written in place may be between two of its
 // producer's writes: it goes once it has held still (size, inode, times to
 // the nanosecond) for SettleMs, looked at on a short timer that runs only
 // while such a wait lasts, so an unchanged file costs the poll's look alone. The
@@ -60,6 +65,8 @@ public:
     void GolfTimerTimer();
     // The dialog's hand send: load and send without touching DataTime.
     bool sendNow();
+    // The data file's name, chosen in the dialog: it counts from now on.
+    void setDataFile(const QString &path);
 
     QByteArray DataFileBuf;
     int DataFileLen = 0;
@@ -89,6 +96,11 @@ private:
     // The file now is a new one renamed over the last one read, and nothing
     // has written it since.
     bool cameWhole(const std::optional<FileStamp> &now);
+    // What the folder said of the file since the last look, and its stamp
+    // right after: a version renamed in is marked whole.
+    std::optional<FileStamp> lookAtArrivals(const QString &path);
+    // The log says once for each kind why renames were not known at a poll.
+    void sayNoticesUnknown(const QString &path);
     // Reads and sends a file that came whole; false when it was written during the read.
     bool sendWhole();
     // At the watch's tick while a changed file waits to hold still.
@@ -130,6 +142,9 @@ private:
     quint64 m_waits = 0;
     SourceTimer m_watchTimer; // runs only while m_wait lasts
     std::unique_ptr<RenamedInWatch> m_arrivals; // how the file got under its name (while the timer is on)
+    std::optional<FileStamp> m_whole;           // the version a rename brought in
+    RenamedInWatch::Unknown m_unknownSince{};   // why the last look could not tell
+    QSet<QString> m_saidUnknown;                // what the log said of the notices
     std::optional<FileStamp> m_sent; // the file as it was when last sent
     std::function<void()> m_afterRead; // runs between the read and the second look at the file
 };

@@ -141,5 +141,5 @@ void TFormGolfDataTime::SpeedButtonPathClick()
         return;
     // Taken at once, whatever the dialog's later apply or cancel.
     LabeledEditPath->setText(chosen);
-    m_setup.DataFile = chosen;
+    m_feed.setDataFile(chosen);
 }

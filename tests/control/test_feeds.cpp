@@ -2120,6 +2120,7 @@ public:
         h.virtualTime->setQuietMs(20);
         h.protocol.setTimeSource(h.virtualTime.get());
         path = h.dir.filePath(QStringLiteral("text.dat"));
+        file = path;
         h.setup.DataFile = path;
         h.setup.ReceiveGolfTime = periodS;
         h.setup.ReceiveAuto = true;
@@ -2155,7 +2156,7 @@ public:
         return at < 0 ? -1 : int(at);
     }
 
-    bool stamp() { return stamp(path); }
+    bool stamp() { return stamp(file); }
     bool stamp(const QString &file)
     {
         const qint64 ms = m_clock.toMSecsSinceEpoch() + h.virtualTime->nowMs();
@@ -2166,26 +2167,28 @@ public:
     // A new file renamed over the old one.
     void rename(int g)
     {
-        const QString temp = path + QStringLiteral(".new");
+        const QString temp = file + QStringLiteral(".new");
         m_written = std::max(m_written, g);
         ok = ok && h.writeFile(temp, whole(g)) && stamp(temp);
-        ok = ok && ::rename(QFile::encodeName(temp).constData(), QFile::encodeName(path).constData()) == 0;
+        ok = ok && ::rename(QFile::encodeName(temp).constData(), QFile::encodeName(file).constData()) == 0;
     }
-    // One write into the file as it is.
-    void write(qint64 offset, const QByteArray &bytes, int g, bool truncate = false)
+    // One write into the file as it is (through name, if given).
+    void write(qint64 offset, const QByteArray &bytes, int g, bool truncate = false, const QString &name = {})
     {
         m_written = std::max(m_written, g);
-        QFile f(path);
+        // Its times set through the same name (a time set by hand is a notice of that name).
+        const QString written = name.isEmpty() ? file : name;
+        QFile f(written);
         ok = ok && f.open(QIODevice::ReadWrite) && (!truncate || f.resize(0)) && f.seek(offset)
              && f.write(bytes) == bytes.size();
         f.close();
-        ok = ok && stamp();
+        ok = ok && stamp(written);
     }
     // The file removed and made anew in place, its first bytes written.
     void remake(const QByteArray &bytes, int g)
     {
         m_written = std::max(m_written, g);
-        ok = ok && QFile::remove(path);
+        ok = ok && QFile::remove(file);
         write(0, bytes, g);
     }
     void at(qint64 ms, std::function<void()> fn) { h.virtualTime->callAfter(ms - h.virtualTime->nowMs(), nullptr, fn); }
@@ -2214,7 +2217,8 @@ public:
         int g;
     };
     FeedHarness h;
-    QString path;
+    QString path; // the data file's name, as configured
+    QString file; // the producer's file (the same, unless the name is a link to it)
     std::unique_ptr<DataFileFeed> feed;
     QList<Sent> frames;
     QList<QByteArray> blocks;
@@ -2502,25 +2506,33 @@ TEST(DataFileSettle, DelayOfOneChangeIsAtMostPollPlusSettle)
 // An unchanged file costs the poll's look alone, as before the wait existed: over
 // 20 minutes the only timer that wakes is the data timer's second, and the
 // watch never runs; a change starts it, and it stops once the file is sent.
+// The folder's notices wake nothing either, not even while another file in
+// it is written all the time.
 TEST(DataFileSettle, AnUnchangedFileWakesNothingButTheDataTimer)
 {
     for (const int periodS : {2, 60}) {
         SCOPED_TRACE(testing::Message() << "poll " << periodS << " s");
         SettledFeed run(periodS);
         run.start();
+        const QString other = run.h.dir.filePath(QStringLiteral("other.log"));
+        ASSERT_TRUE(run.h.writeFile(other, "x"));
         run.runTo(periodS * 1000 + DataFileFeed::SettleMs + 1000); // the first file goes
         ASSERT_EQ(run.frames.size(), 1);
         EXPECT_FALSE(DataFileFeedProbe::watching(*run.feed));
         const qint64 from = run.h.virtualTime->nowMs();
         const qint64 woken = run.wakeUps();
+        const quint64 noticed = DataFileFeedProbe::arrivals(*run.feed)->wakeUps();
         const int polls = run.polls;
         constexpr qint64 Minutes = 20;
         for (qint64 t = from + 500; t < from + Minutes * 60000; t += 500) {
             run.runTo(t);
             ASSERT_FALSE(DataFileFeedProbe::watching(*run.feed)) << "at " << t;
+            QFile f(other);
+            ASSERT_TRUE(f.open(QIODevice::WriteOnly | QIODevice::Append) && f.write("x") == 1);
         }
         run.runTo(from + Minutes * 60000);
         EXPECT_EQ(run.wakeUps() - woken, Minutes * 60); // one a second
+        EXPECT_EQ(DataFileFeedProbe::arrivals(*run.feed)->wakeUps(), noticed);
         EXPECT_EQ(run.polls - polls, Minutes * 60 / periodS);
         EXPECT_EQ(run.frames.size(), 1);
 
@@ -2687,6 +2699,281 @@ TEST(DataFileSettle, RenamedOverDuringEveryReadIsNotSent)
     run.runTo(30000);
     EXPECT_EQ(run.frames.size(), 5); // at every poll from then on
     EXPECT_EQ(run.torn(), 0);
+}
+
+// ------------------------------------------------------------ data file: the folder's notices
+
+namespace {
+
+// Descriptors of this process that watch folders (inotify instances).
+int folderWatches()
+{
+    int n = 0;
+    const QDir fds(QStringLiteral("/proc/self/fd"));
+    for (const QString &fd : fds.entryList(QDir::AllEntries | QDir::System | QDir::NoDotAndDotDot)) {
+        char target[64];
+        const ssize_t k = ::readlink(QFile::encodeName(fds.filePath(fd)).constData(), target, sizeof target);
+        n += k > 0 && QByteArray(target, k) == "anon_inode:inotify";
+    }
+    return n;
+}
+
+// Other names made and removed in a folder, as a busy folder's other files are.
+bool churnNames(const QString &folder, int pairs)
+{
+    const QByteArray name = QFile::encodeName(folder + QStringLiteral("/other.tmp"));
+    for (int i = 0; i < pairs; ++i) {
+        const int fd = ::open(name.constData(), O_CREAT | O_WRONLY | O_CLOEXEC, 0600);
+        if (fd < 0 || ::close(fd) != 0 || ::unlink(name.constData()) != 0)
+            return false;
+    }
+    return true;
+}
+
+// Another file in the folder written again and again.
+bool churnWrites(const QString &folder, int writes)
+{
+    QFile f(folder + QStringLiteral("/other.log"));
+    for (int i = 0; i < writes; ++i) {
+        if (!f.open(QIODevice::WriteOnly | QIODevice::Append) || f.write("x") != 1)
+            return false;
+        f.close();
+    }
+    return true;
+}
+
+const QString restlessLine = QStringLiteral("Data file has not held still");
+const QString replacedLine = QStringLiteral("Data file's folder was made, removed, renamed away, replaced or mounted on");
+const QString lostLine = QStringLiteral("Data file's folder had more change notices");
+
+int linesStartingWith(const QStringList &logs, const QString &start)
+{
+    return int(std::count_if(logs.begin(), logs.end(), [&start](const QString &l) { return l.startsWith(start); }));
+}
+
+} // namespace
+
+// A producer that renames a new file over its file every 1.5 s reaches the
+// sign at every poll that finds a new version, whatever becomes of its folder
+// between two polls: the data file a link into another folder, the folder
+// renamed away or removed and made anew, made after the polling began, a
+// flood of notices of other files. A folder removed or renamed away is
+// watched anew as soon as its notice is read. Where a change left the
+// renames of one interval unknown (a version renamed in before the new
+// folder was watched), that one poll's version waits (and the next rename
+// goes); the log says so once. Never a torn frame, never "has not held
+// still" about a renaming producer, and one watch, on the folder there now.
+TEST(DataFileNotices, RenamingProducerGetsEveryPollWhateverBecomesOfItsFolder)
+{
+    const struct {
+        const char *name;
+        int periodS;
+        std::function<void(SettledFeed &, const QString &prod)> before; // the setup before the polling
+        std::function<void(SettledFeed &, const QString &prod)> change; // at changeMs
+        qint64 changeMs;
+        bool renameAfter; // a version renamed in right after the change, the last before the next poll
+        int missed;       // polls finding a new version that send nothing
+        QString said;     // what the log says once (empty: nothing of the notices)
+    } cases[] = {
+        {"the data file is a link to the producer's file in another folder", 2,
+         [](SettledFeed &r, const QString &prod) {
+             r.path = r.h.dir.filePath(QStringLiteral("text.dat"));
+             r.file = prod + QStringLiteral("/out.dat");
+             ASSERT_TRUE(QFile::link(r.file, r.path));
+         },
+         nullptr, 0, false, 0, {}},
+        {"the data file's name becomes a link to the producer's file while polling", 2,
+         [](SettledFeed &r, const QString &prod) {
+             r.path = r.h.dir.filePath(QStringLiteral("text.dat"));
+             r.file = prod + QStringLiteral("/out.dat");
+         },
+         [](SettledFeed &r, const QString &) { ASSERT_TRUE(QFile::link(r.file, r.path)); },
+         9500, true, 1, {}},
+        {"the producer's folder is renamed away and made anew, and a version renamed in at once", 2, nullptr,
+         [](SettledFeed &, const QString &prod) {
+             ASSERT_TRUE(QDir().rename(prod, prod + QStringLiteral(".old")));
+             ASSERT_TRUE(QDir().mkpath(prod));
+         },
+         9500, true, 1, replacedLine},
+        {"the producer's folder is removed and made anew, and a version renamed in at once", 2, nullptr,
+         [](SettledFeed &, const QString &prod) {
+             ASSERT_TRUE(QDir(prod).removeRecursively());
+             ASSERT_TRUE(QDir().mkpath(prod));
+         },
+         9500, true, 1, replacedLine},
+        {"the producer's folder is renamed away and made anew between two renames: it is watched at once", 2,
+         nullptr,
+         [](SettledFeed &, const QString &prod) {
+             ASSERT_TRUE(QDir().rename(prod, prod + QStringLiteral(".old")));
+             ASSERT_TRUE(QDir().mkpath(prod));
+         },
+         8100, false, 0, {}},
+        {"the producer's folder is removed and made anew between two renames: it is watched at once", 2, nullptr,
+         [](SettledFeed &, const QString &prod) {
+             ASSERT_TRUE(QDir(prod).removeRecursively());
+             ASSERT_TRUE(QDir().mkpath(prod));
+         },
+         8100, false, 0, {}},
+        {"the producer's folder is made after the polling began", 2,
+         [](SettledFeed &, const QString &prod) { ASSERT_TRUE(QDir(prod).removeRecursively()); },
+         [](SettledFeed &, const QString &prod) { ASSERT_TRUE(QDir().mkpath(prod)); }, 9500, true, 1, replacedLine},
+        {"notices of other names overflow the queue right before a rename", 2, nullptr,
+         [](SettledFeed &, const QString &prod) { ASSERT_TRUE(churnNames(prod, 10000)); }, 9500, true, 1, lostLine},
+        {"other names in the folder come and go 4,000 times a second", 5, nullptr,
+         [](SettledFeed &r, const QString &prod) {
+             for (qint64 t = 100; t < 45000; t += 100)
+                 r.at(t, [&r, prod] { r.ok = r.ok && churnNames(prod, 200); });
+         },
+         50, false, 0, {}},
+        {"another file in the folder is written 2,000 times a second", 5, nullptr,
+         [](SettledFeed &r, const QString &prod) {
+             for (qint64 t = 100; t < 45000; t += 100)
+                 r.at(t, [&r, prod] { r.ok = r.ok && churnWrites(prod, 200); });
+         },
+         50, false, 0, {}},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.name);
+        SettledFeed run(c.periodS);
+        ASSERT_TRUE(run.connected);
+        const QString prod = run.h.dir.filePath(QStringLiteral("prod"));
+        ASSERT_TRUE(QDir().mkpath(prod));
+        run.path = prod + QStringLiteral("/text.dat");
+        run.file = run.path;
+        if (c.before)
+            c.before(run, prod);
+        if (HasFatalFailure())
+            return;
+        run.h.setup.DataFile = run.path;
+        const int watchesBefore = folderWatches();
+        run.feed->setTimerOn(true);
+        // Renames every 1.5 s from 0.25 s on into the producer's folder while
+        // it is there; the first one the data file's name reaches counts.
+        const qint64 runMs = qint64(c.periodS) * 9000;
+        int next = 0;
+        qint64 first = -1;
+        const auto produce = [&] {
+            if (!QFileInfo(QFileInfo(run.file).absolutePath()).isDir())
+                return;
+            run.rename(next++);
+            if (first < 0 && QFileInfo(run.path).isFile())
+                first = run.h.virtualTime->nowMs();
+        };
+        for (qint64 t = 250; t < runMs; t += 1500)
+            run.at(t, produce);
+        if (c.change) {
+            run.at(c.changeMs, [&] {
+                c.change(run, prod);
+                if (c.renameAfter)
+                    produce();
+            });
+        }
+        run.runTo(runMs);
+        ASSERT_TRUE(run.ok);
+        ASSERT_GE(first, 0);
+        // Every poll after the first version finds a new one.
+        const qint64 periodMs = c.periodS * 1000;
+        const int withNew = int(runMs / periodMs - first / periodMs);
+        EXPECT_EQ(run.frames.size(), withNew - c.missed);
+        EXPECT_EQ(run.torn(), 0);
+        EXPECT_TRUE(run.inOrder());
+        EXPECT_EQ(linesStartingWith(run.h.reporter.logs, restlessLine), 0);
+        for (const QString &said : {replacedLine, lostLine})
+            EXPECT_EQ(linesStartingWith(run.h.reporter.logs, said), said == c.said ? 1 : 0) << said.toStdString();
+        // One watch, on the folder that holds the producer's file now.
+        EXPECT_EQ(folderWatches(), watchesBefore + 1);
+        ASSERT_NE(DataFileFeedProbe::arrivals(*run.feed), nullptr);
+        EXPECT_EQ(DataFileFeedProbe::arrivals(*run.feed)->folder(), prod);
+        run.feed->setTimerOn(false);
+        EXPECT_EQ(folderWatches(), watchesBefore);
+    }
+}
+
+// A version renamed in is whole, and only that one: written in place
+// afterwards, through its own name or through another name of the same file
+// in another folder (a producer keeping its working file there), in two
+// halves, each later version is sent only once it has held still.
+TEST(DataFileNotices, ARenameMakesWholeOnlyTheVersionItBroughtIn)
+{
+    for (const bool elsewhere : {true, false}) {
+        for (const qint64 pause : {500, 900}) {
+            SCOPED_TRACE(testing::Message() << (elsewhere ? "through a link in another folder" : "through its name")
+                                            << ", halves " << pause << " ms apart");
+            SettledFeed run(2);
+            ASSERT_TRUE(run.connected);
+            const QString work = run.h.dir.filePath(QStringLiteral("work/text.work"));
+            ASSERT_TRUE(QDir().mkpath(QFileInfo(work).absolutePath()));
+            run.feed->setTimerOn(true);
+            // The working file, linked under a temporary name and renamed over the data file.
+            const QString temp = run.path + QStringLiteral(".new");
+            ASSERT_TRUE(run.h.writeFile(work, SettledFeed::whole(0)) && run.stamp(work));
+            ASSERT_EQ(::link(QFile::encodeName(work).constData(), QFile::encodeName(temp).constData()), 0);
+            ASSERT_EQ(::rename(QFile::encodeName(temp).constData(), QFile::encodeName(run.path).constData()), 0);
+            const QString through = elsewhere ? work : run.path;
+            constexpr int Split = SettledFeed::Leading + 30;
+            constexpr int Versions = 9;
+            for (int g = 1; g <= Versions; ++g) {
+                const qint64 t = 2300 + (g - 1) * 5000 + (g * 370) % 1000;
+                run.at(t, [&run, g, through] { run.write(0, SettledFeed::whole(g).left(Split), g, false, through); });
+                run.at(t + pause,
+                       [&run, g, through] { run.write(Split, SettledFeed::whole(g).mid(Split), g, false, through); });
+            }
+            run.runTo(2300 + Versions * 5000 + 6000);
+            ASSERT_TRUE(run.ok);
+            EXPECT_EQ(run.torn(), 0);
+            EXPECT_TRUE(run.inOrder());
+            ASSERT_EQ(run.frames.size(), Versions + 1);
+            EXPECT_EQ(run.frames.last().g, Versions);
+        }
+    }
+}
+
+// A new name for the data file counts from the moment it is set: the old
+// name's mark says nothing of it. Set while the new file is half written, that
+// half is never sent; set through the dialog's path, a whole file renamed in
+// under the new name afterwards goes at the next poll.
+TEST(DataFileNotices, ANewNameCountsFromWhenItIsSet)
+{
+    const struct {
+        const char *name;
+        std::function<void(SettledFeed &, const QString &other)> happen; // at 2.5 s
+        int firstNew;  // the generation the new name's first frame carries
+        qint64 firstAt; // and when it comes
+    } cases[] = {
+        {"set while the new file is half written: it goes once it has held still",
+         [](SettledFeed &r, const QString &other) {
+             r.write(0, SettledFeed::whole(1).left(SettledFeed::Leading + 30), 1, false, other);
+             r.h.setup.DataFile = other;
+             r.at(4500, [&r, other] {
+                 r.write(SettledFeed::Leading + 30, SettledFeed::whole(1).mid(SettledFeed::Leading + 30), 1, false,
+                         other);
+             });
+         },
+         1, 6500},
+        {"set in the dialog, then a whole file renamed in under it: it goes at the next poll",
+         [](SettledFeed &r, const QString &other) {
+             r.feed->setDataFile(other);
+             r.file = other;
+             r.rename(2);
+         },
+         2, 4000},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.name);
+        SettledFeed run(2);
+        const QString other = run.h.dir.filePath(QStringLiteral("other.dat"));
+        ASSERT_TRUE(run.h.writeFile(other, SettledFeed::whole(0)));
+        run.start(); // the first name's file renamed in: sent at 2 s
+        run.at(2500, [&] { c.happen(run, other); });
+        run.runTo(12000);
+        ASSERT_TRUE(run.ok);
+        EXPECT_EQ(run.torn(), 0);
+        ASSERT_EQ(run.frames.size(), 2);
+        EXPECT_EQ(run.frames[1].g, c.firstNew);
+        EXPECT_EQ(run.frames[1].ms, c.firstAt);
+        // The watch is on the new name's folder for the new name alone.
+        EXPECT_EQ(DataFileFeedProbe::arrivals(*run.feed)->name(), QByteArray("other.dat"));
+    }
 }
 
 // ------------------------------------------------------------ production data and colour table

@@ -26,6 +26,8 @@ public:
     static bool settling(const DataFileFeed &feed) { return feed.m_wait.has_value(); }
     // The short timer that looks at the file while it is waited for runs.
     static bool watching(const DataFileFeed &feed) { return feed.m_watchTimer.isActive(); }
+    // The watch of the data file's folder, while the polling is on.
+    static const RenamedInWatch *arrivals(const DataFileFeed &feed) { return feed.m_arrivals.get(); }
     // Runs between the read of the data file and the look that checks it did not change.
     static void afterRead(DataFileFeed &feed, std::function<void()> seam) { feed.m_afterRead = std::move(seam); }
 };
