@@ -27,20 +27,21 @@
 // user's (or under root, of the folder owner's) that nobody else can write is a
 // copy of ours, whatever else happened to the file since (its mode opened to
 // readers, a hard link of a backup). An flock() counts only on a file nobody
-// but its owner can open (a regular file of one name, mode 0600). A read lock
-// or an flock() others could have taken never counts: the file is then
-// taken off its name and made afresh, private, so that readers can neither
-// stop a start nor make it say that a copy is running.
+// but its owner can open (a regular file of one name, mode 0600). A read lock,
+// a write lock on a file others can write, or an flock() others could have
+// taken never counts: the file is then taken off its name and made afresh,
+// private, so that nobody else can stop a start or make it say that a copy is
+// running. The running copy itself looks at its file no more.
 //
 // The private places: $XDG_RUNTIME_DIR and the subfolder "lumor" of the cache
 // folders ($XDG_CACHE_HOME, ~/.cache). A place must be a folder of this user's
 // that nobody else can write in (its group may, when the group is the user's
 // own); a link on the way there is followed only when it is the user's or
 // root's, and the names made in it (the subfolder, the files) are never
-// followed. In each, two files: one named after the folder's canonical path
-// (where earlier versions of the program lock), one after the folder's
-// identity (device and inode), so that the folder reached by two paths (a bind
-// mount, read-only and read-write) is one folder.
+// followed. In each, two files: one named after the program folder's
+// canonical path (where earlier versions of the program lock), one after what
+// the program folder is (its device and inode), so that the folder reached by
+// two paths (a bind mount, read-only and read-write) is one folder.
 class InstanceLock
 {
 public:
