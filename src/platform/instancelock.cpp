@@ -10,16 +10,16 @@
 #include <QStringList>
 
 #include <algorithm>
-#include <atomic>
 #include <cerrno>
 #include <cstring>
+#include <chrono>
 #include <fcntl.h>
 #include <grp.h>
 #include <pwd.h>
-#include <stdio.h>
 #include <sys/file.h>
 #include <sys/fsuid.h>
 #include <sys/stat.h>
+#include <thread>
 #include <unistd.h>
 #include <utility>
 #include <vector>
@@ -358,28 +358,21 @@ bool InstanceLock::isPrivate(const struct stat &st, const Owner &owner) const
 
 bool InstanceLock::takeAway(int folder, const QByteArray &name, const struct stat &st)
 {
-    // Moved aside first and looked at there, so that a file another start
-    // made afresh under the name meanwhile is put back, never removed.
-    static std::atomic<unsigned> counter{0};
-    const QByteArray aside = name + ".gone-" + QByteArray::number(qint64(::getpid())) + '-'
-        + QByteArray::number(counter.fetch_add(1));
-    if (::renameat2(folder, name.constData(), folder, aside.constData(), RENAME_NOREPLACE) != 0) {
-        if (errno == ENOENT)
-            return true; // gone meanwhile: look again
-        if (errno != EINVAL && errno != ENOSYS)
+    // Every start that takes a lock file off its name does so holding the
+    // folder's flock(), and looks there again first: so a file another start
+    // made afresh under the name meanwhile is never removed. Nobody holds it
+    // for longer than that takes (a second at most, even on a busy machine),
+    // or is none of ours and must not keep this start from going on.
+    const auto giveUp = std::chrono::steady_clock::now() + std::chrono::seconds(1);
+    while (::flock(folder, LOCK_EX | LOCK_NB) != 0) {
+        if (errno != EWOULDBLOCK || std::chrono::steady_clock::now() >= giveUp)
             return false;
-        // A file system that cannot rename so: checked as close to the act as it can be.
-        return stillNamed(folder, name, st) && ::unlinkat(folder, name.constData(), 0) == 0;
+        std::this_thread::sleep_for(std::chrono::milliseconds(2));
     }
-    if (stillNamed(folder, aside, st)) {
-        ::unlinkat(folder, aside.constData(), 0);
-        return true;
-    }
-    if (::renameat2(folder, aside.constData(), folder, name.constData(), RENAME_NOREPLACE) != 0) {
-        // Yet another file took the name meanwhile: the one set aside may be
-        // held by a running copy, and stays where it is.
-    }
-    return true;
+    // Gone already: look again.
+    const bool done = !stillNamed(folder, name, st) || ::unlinkat(folder, name.constData(), 0) == 0;
+    ::flock(folder, LOCK_UN);
+    return done;
 }
 
 InstanceLock::Result InstanceLock::lockIn(int folder, const QString &folderPath, const QString &fileName,

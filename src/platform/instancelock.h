@@ -114,7 +114,8 @@ private:
     // The subfolder "lumor" of a cache folder, made 0700 when missing.
     int ownSubfolder(int base, const QString &shown);
     Result lockIn(int folder, const QString &folderPath, const QString &fileName, const Owner &owner);
-    // Takes the name off the file st was taken of, and off no other file.
+    // Takes the name off the file st was taken of, and off no other file;
+    // false when that cannot be done.
     bool takeAway(int folder, const QByteArray &name, const struct stat &st);
     bool isOurs(const struct stat &st, const Owner &owner) const;
     bool isPrivate(const struct stat &st, const Owner &owner) const;

@@ -782,34 +782,78 @@ TEST_P(InstanceLockStanding, StartGoesOnAndOneCopyHolds)
 INSTANTIATE_TEST_SUITE_P(UnderTheLocksName, InstanceLockStanding, ::testing::ValuesIn(kStanding),
                          [](const ::testing::TestParamInfo<Standing> &info) { return std::string(info.param.name); });
 
-// Starts that race on a file others could open (copied in with the folder):
-// while one makes it afresh the others wait for it, and exactly one runs.
+// Starts that race on a file others could open (copied in with the folder),
+// free or read-locked by a reader: while one makes it afresh the others find
+// the one it made, never take it away, and exactly one runs. Each start has a
+// private place of its own, so the program folder alone decides; nothing but
+// the lock file is left there.
 TEST(InstanceLock, StartsRacingOnAFileOthersCouldOpenLetOneRun)
 {
     constexpr int kStarts = 6;
-    for (int race = 0; race < 20; ++race) {
-        SCOPED_TRACE(race);
-        Folders f;
-        writeFile(f.inProgramA(), "copied", 0644);
-        std::vector<std::unique_ptr<InstanceLock>> locks;
-        for (int i = 0; i < kStarts; ++i)
-            locks.push_back(std::make_unique<InstanceLock>(f.programA(), f.runtimeOnly()));
-        std::vector<Result> results(kStarts, Result::Failed);
-        std::latch go(kStarts);
-        std::vector<std::thread> threads;
-        for (int i = 0; i < kStarts; ++i) {
-            threads.emplace_back([&, i] {
-                go.arrive_and_wait();
-                results[size_t(i)] = locks[size_t(i)]->tryLock();
-            });
+    const std::optional<uid_t> reader = ::geteuid() == 0 ? std::optional<uid_t>(kOtherUser) : std::nullopt;
+    for (const bool readLocked : {false, true}) {
+        for (int race = 0; race < 20; ++race) {
+            SCOPED_TRACE(std::string(readLocked ? "read-locked, race " : "free, race ") + std::to_string(race));
+            Folders f;
+            if (reader)
+                ::chmod(path8(f.root.path()).constData(), 0755);
+            writeFile(f.inProgramA(), "copied", 0644);
+            std::optional<Holder> holder;
+            if (readLocked) {
+                holder.emplace(f.inProgramA(), O_RDONLY, Holder::Kind::ReadLock, reader);
+                ASSERT_EQ(holder->status(), Holder::Held);
+            }
+            std::vector<std::unique_ptr<InstanceLock>> locks;
+            for (int i = 0; i < kStarts; ++i) {
+                const QString own = f.root.filePath("run-" + QString::number(i));
+                QDir().mkpath(own);
+                ::chmod(path8(own).constData(), 0700);
+                locks.push_back(std::make_unique<InstanceLock>(f.programA(), InstanceLock::Places{own, {}, {}}));
+            }
+            std::vector<Result> results(kStarts, Result::Failed);
+            std::latch go(kStarts);
+            std::vector<std::thread> threads;
+            for (int i = 0; i < kStarts; ++i) {
+                threads.emplace_back([&, i] {
+                    go.arrive_and_wait();
+                    results[size_t(i)] = locks[size_t(i)]->tryLock();
+                });
+            }
+            for (std::thread &thread : threads)
+                thread.join();
+            EXPECT_EQ(std::count(results.begin(), results.end(), Result::Acquired), 1);
+            EXPECT_EQ(std::count(results.begin(), results.end(), Result::AlreadyRunning), kStarts - 1);
+            for (const auto &lock : locks)
+                EXPECT_EQ(lock->lockFilePath().toStdString(), f.inProgramA().toStdString());
+            EXPECT_EQ(entriesOf(f.programA()), "lumor.lock");
         }
-        for (std::thread &thread : threads)
-            thread.join();
-        EXPECT_EQ(std::count(results.begin(), results.end(), Result::Acquired), 1);
-        EXPECT_EQ(std::count(results.begin(), results.end(), Result::AlreadyRunning), kStarts - 1);
-        for (const auto &lock : locks)
-            EXPECT_EQ(lock->lockFilePath().toStdString(), f.inProgramA().toStdString());
     }
+}
+
+// A reader who holds the program folder's own flock() and a read lock on a
+// lock file others could open keeps that file from being made afresh, and
+// nothing more: the start goes on with its private place, without saying that
+// a copy is running, and one copy still holds.
+TEST(InstanceLock, AReaderHoldingTheFoldersFlockDoesNotStopTheStart)
+{
+    const std::optional<uid_t> reader = ::geteuid() == 0 ? std::optional<uid_t>(kOtherUser) : std::nullopt;
+    Folders f;
+    if (reader) {
+        ::chmod(path8(f.root.path()).constData(), 0755);
+        ::chmod(path8(f.programA()).constData(), 0755);
+    }
+    writeFile(f.inProgramA(), "copied", 0644);
+    const Holder onTheFile(f.inProgramA(), O_RDONLY, Holder::Kind::ReadLock, reader);
+    ASSERT_EQ(onTheFile.status(), Holder::Held);
+    const Holder onTheFolder(f.programA(), O_RDONLY, Holder::Kind::Flock, reader);
+    ASSERT_EQ(onTheFolder.status(), Holder::Held);
+
+    InstanceLock first(f.programA(), f.runtimeOnly());
+    ASSERT_EQ(first.tryLock(), Result::Acquired) << first.errorString().toStdString();
+    EXPECT_EQ(QFileInfo(first.lockFilePath()).absolutePath().toStdString(), f.locks().toStdString());
+    InstanceLock second(f.programA(), f.runtimeOnly());
+    EXPECT_EQ(second.tryLock(), Result::AlreadyRunning);
+    EXPECT_EQ(entriesOf(f.programA()), "lumor.lock");
 }
 
 // Under sudo -E or su, root starts on a user's program folder: root and the
