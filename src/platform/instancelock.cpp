@@ -452,12 +452,19 @@ InstanceLock::Result InstanceLock::lockIn(int folder, const QString &folderPath,
                 m_path = path;
                 return Result::AlreadyRunning;
             }
+            if (held.l_type == F_WRLCK && isOurs(st, owner) && !readOnly) {
+                // A file of ours that others can write too (chmod -R a+w):
+                // the writer may be a copy of ours or anybody. Neither said
+                // to be running nor taken away; the private places decide.
+                refuse(path, Why::OthersCanOpen);
+                return Result::Failed;
+            }
             if (held.l_type != F_UNLCK && !readOnly) {
-                // Readers' locks, or a write lock on a file others could
-                // write: no copy of ours keeps such a file (one that replaces
-                // it holds it for a moment, and this takes the same file away
-                // or finds the one it made). It goes, and a private file is
-                // made in its place.
+                // Readers' locks, or another user's write lock on their own
+                // file: no copy of ours holds it (one that replaces it holds
+                // it for a moment, and this takes the same file away or finds
+                // the one it made). It goes, and a private file is made in
+                // its place.
                 if (!takeAway(folder, name, st)) {
                     refuse(path, Why::OthersCanOpen);
                     return Result::Failed;

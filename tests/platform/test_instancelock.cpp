@@ -689,7 +689,7 @@ const Standing kStanding[] = {
          writeFile(f.inProgramA(), "", 0666);
          return QString();
      },
-     Standing::Hold{O_RDWR, Holder::Kind::WriteLock, Holder::Held}, Standing::MadeAfresh},
+     Standing::Hold{O_RDWR, Holder::Kind::WriteLock, Holder::Held}, Standing::PrivatePlace},
     // Another user's own file, which they opened for writing and lock: not a
     // copy of ours, whatever its mode now.
     {"AnotherUsersFileWriteLockedByThem", true,
@@ -1035,6 +1035,7 @@ TEST(InstanceLock, WhatChangesWhileACopyRunsDoesNotLetASecondOneStart)
         bool needsRoot;
         std::function<void(const Folders &, std::optional<Holder> &)> before; // the first start
         std::function<void(const Folders &, std::optional<Holder> &)> after;  // it, before the next start
+        bool inTheProgramFolder = true; // else met in the private places the starts share
     };
     const auto nothing = [](const Folders &, std::optional<Holder> &) {};
     const auto strangersFile = [](const Folders &f, mode_t mode) {
@@ -1047,6 +1048,14 @@ TEST(InstanceLock, WhatChangesWhileACopyRunsDoesNotLetASecondOneStart)
              EXPECT_EQ(::chmod(path8(f.programA()).constData(), 0755), 0);
              EXPECT_EQ(::chmod(path8(f.inProgramA()).constData(), 0644), 0);
          }},
+        // Others may now write the file: whoever holds it could be anybody,
+        // and the private places decide.
+        {"chmod -R a+w on the program folder", false, nothing,
+         [](const Folders &f, std::optional<Holder> &) {
+             EXPECT_EQ(::chmod(path8(f.programA()).constData(), 0777), 0);
+             EXPECT_EQ(::chmod(path8(f.inProgramA()).constData(), 0666), 0);
+         },
+         false},
         {"a hard-linked backup (cp -al)", false, nothing,
          [](const Folders &f, std::optional<Holder> &) {
              ASSERT_TRUE(QDir().mkpath(f.root.filePath("backup")));
@@ -1099,13 +1108,22 @@ TEST(InstanceLock, WhatChangesWhileACopyRunsDoesNotLetASecondOneStart)
         auto first = std::make_unique<InstanceLock>(f.programA(), f.runtimeOnly());
         ASSERT_EQ(first->tryLock(), Result::Acquired) << first->errorString().toStdString();
         EXPECT_EQ(first->lockFilePath().toStdString(), f.inProgramA().toStdString());
+        struct stat held{};
+        ASSERT_EQ(::lstat(path8(f.inProgramA()).constData(), &held), 0);
         change.after(f, holder);
 
         for (const auto &[places, which] : {std::pair{f.runtimeOnly(), "the first's private places"},
                                             std::pair{itsOwn, "private places of its own"}}) {
+            if (!change.inTheProgramFolder && places.runtimeDir == elsewhere)
+                continue;
             InstanceLock next(f.programA(), places);
             EXPECT_EQ(next.tryLock(), Result::AlreadyRunning) << which << ": " << next.errorString().toStdString();
-            EXPECT_EQ(next.lockFilePath().toStdString(), f.inProgramA().toStdString()) << which;
+            if (change.inTheProgramFolder) {
+                EXPECT_EQ(next.lockFilePath().toStdString(), f.inProgramA().toStdString()) << which;
+            }
+            struct stat now{};
+            EXPECT_EQ(::lstat(path8(f.inProgramA()).constData(), &now), 0);
+            EXPECT_EQ(now.st_ino, held.st_ino) << which; // the running copy's file stays
         }
         first.reset();
         InstanceLock after(f.programA(), itsOwn);
