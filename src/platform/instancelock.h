@@ -28,10 +28,12 @@
 // copy of ours, whatever else happened to the file since (its mode opened to
 // readers, a hard link of a backup). An flock() counts only on a file nobody
 // but its owner can open (a regular file of one name, mode 0600). A read lock,
-// a write lock on a file others can write, or an flock() others could have
+// another user's write lock on their own file, or an flock() others could have
 // taken never counts: the file is then taken off its name and made afresh,
 // private, so that nobody else can stop a start or make it say that a copy is
-// running. The running copy itself looks at its file no more.
+// running. A write lock on a file of ours that others can write too may be
+// anybody's: it is left, and the private places decide. The running copy
+// itself looks at its file no more.
 //
 // The private places: $XDG_RUNTIME_DIR and the subfolder "lumor" of the cache
 // folders ($XDG_CACHE_HOME, ~/.cache). A place must be a folder of this user's
