@@ -135,9 +135,16 @@ InstanceLock::Result InstanceLock::tryLock()
         return Result::Acquired;
     m_path.clear();
     m_refusals.clear();
+    m_identityName.clear();
+    // Every place, so that this start meets a copy that could take only some
+    // of them. Where the program folder takes the lock, what the private
+    // places refuse is no reason to say anything.
     Result result = lockProgramFolder();
-    if (result == Result::Failed)
-        result = lockPrivatePlaces();
+    if (result != Result::AlreadyRunning) {
+        const Result inPrivate = lockPrivatePlaces();
+        if (inPrivate != Result::Failed)
+            result = inPrivate;
+    }
     if (result != Result::Failed)
         m_refusals.clear();
     if (result != Result::Acquired)
@@ -155,6 +162,11 @@ InstanceLock::Result InstanceLock::lockProgramFolder()
         refuse(m_programFolder, Why::System, errno);
         return Result::Failed;
     }
+    // The folder by what it is, not by the path it was reached by.
+    const QByteArray identity = QByteArray::number(quint64(st.st_dev)) + ':' + QByteArray::number(quint64(st.st_ino));
+    m_identityName = QStringLiteral("lumor-id-")
+        + QString::fromLatin1(QCryptographicHash::hash(identity, QCryptographicHash::Sha256).toHex().left(32))
+        + QStringLiteral(".lock");
     // Under root (sudo -E, su) on a user's folder the file stays the folder
     // owner's, so that the owner's own starts open the same file.
     const bool asOwner = m_uid == 0 && st.st_uid != 0;
@@ -176,12 +188,16 @@ InstanceLock::Result InstanceLock::lockPrivatePlaces()
         const std::pair<dev_t, ino_t> id{st.st_dev, st.st_ino};
         if (std::find(taken.begin(), taken.end(), id) != taken.end())
             return Result::Acquired; // the same folder by another name: one lock is enough
-        const Result result = lockIn(folder, folderPath, m_privateName, owner);
-        if (result == Result::Acquired) {
-            taken.push_back(id);
-            acquired = true;
+        taken.push_back(id);
+        for (const QString &name : {m_privateName, m_identityName}) {
+            if (name.isEmpty())
+                continue;
+            const Result result = lockIn(folder, folderPath, name, owner);
+            if (result == Result::AlreadyRunning)
+                return result;
+            acquired = acquired || result == Result::Acquired;
         }
-        return result;
+        return Result::Acquired;
     };
     const auto absolute = [this](const QString &path) {
         if (path.isEmpty())
@@ -330,10 +346,33 @@ int InstanceLock::ownSubfolder(int base, const QString &shown)
     return ownFolder(fd, shown);
 }
 
+bool InstanceLock::isOurs(const struct stat &st, const Owner &owner) const
+{
+    return S_ISREG(st.st_mode) && (st.st_uid == m_uid || st.st_uid == owner.uid);
+}
+
 bool InstanceLock::isPrivate(const struct stat &st, const Owner &owner) const
 {
-    return S_ISREG(st.st_mode) && st.st_nlink == 1 && (st.st_mode & 07077) == 0
-        && (st.st_uid == m_uid || st.st_uid == owner.uid);
+    return isOurs(st, owner) && st.st_nlink == 1 && (st.st_mode & 07077) == 0;
+}
+
+bool InstanceLock::takeAway(int folder, const QByteArray &name, const struct stat &st)
+{
+    // Every start that takes a lock file off its name does so holding the
+    // folder's flock(), and looks there again first: so a file another start
+    // made afresh under the name meanwhile is never removed. Nobody holds it
+    // for longer than that takes (a second at most, even on a busy machine),
+    // or is none of ours and must not keep this start from going on.
+    const auto giveUp = std::chrono::steady_clock::now() + std::chrono::seconds(1);
+    while (::flock(folder, LOCK_EX | LOCK_NB) != 0) {
+        if (errno != EWOULDBLOCK || std::chrono::steady_clock::now() >= giveUp)
+            return false;
+        std::this_thread::sleep_for(std::chrono::milliseconds(2));
+    }
+    // Gone already: look again.
+    const bool done = !stillNamed(folder, name, st) || ::unlinkat(folder, name.constData(), 0) == 0;
+    ::flock(folder, LOCK_UN);
+    return done;
 }
 
 InstanceLock::Result InstanceLock::lockIn(int folder, const QString &folderPath, const QString &fileName,
@@ -341,7 +380,6 @@ InstanceLock::Result InstanceLock::lockIn(int folder, const QString &folderPath,
 {
     const QString path = folderPath + QLatin1Char('/') + fileName;
     const QByteArray name = QFile::encodeName(fileName);
-    int heldOpen = 0;
     for (int attempt = 0; attempt < 64; ++attempt) {
         bool made = false;
         Fd file(::openat(folder, name.constData(), O_RDWR | kFileFlags));
@@ -361,10 +399,19 @@ InstanceLock::Result InstanceLock::lockIn(int folder, const QString &folderPath,
                 continue;
             made = file.get() >= 0;
         }
+        // A file this start may only read (a read-only file system or view of
+        // the folder, a file it cannot write) is still looked at.
+        int readOnly = 0;
+        if (file.get() < 0 && !made && (errno == EROFS || errno == EACCES)) {
+            readOnly = errno;
+            file.reset(::openat(folder, name.constData(), O_RDONLY | kFileFlags));
+            if (file.get() < 0 && errno == ENOENT) {
+                refuse(path, Why::System, readOnly);
+                return Result::Failed;
+            }
+        }
         if (file.get() < 0) {
             const int code = errno;
-            if (code == EROFS)
-                return lockReadOnly(folder, path, name, owner);
             refuse(path, code == ELOOP ? Why::Link : code == EISDIR ? Why::NotAPlainFile : Why::System, code);
             return Result::Failed;
         }
@@ -377,55 +424,100 @@ InstanceLock::Result InstanceLock::lockIn(int folder, const QString &folderPath,
             refuse(path, Why::NotAPlainFile);
             return Result::Failed;
         }
+        // Whoever holds a write lock opened the file for writing: on a file of
+        // ours that nobody else can write, only a copy of ours can have.
+        const bool onlyOursWrite = isOurs(st, owner) && (st.st_mode & (S_IWGRP | S_IWOTH)) == 0;
+        // Nobody but its owner can open it, so nobody else can hold any lock on it.
         const bool trusted = isPrivate(st, owner);
         struct flock lock{};
         lock.l_type = F_WRLCK;
         lock.l_whence = SEEK_SET;
-        if (::fcntl(file.get(), F_OFD_SETLK, &lock) != 0) {
+        const bool locked = !readOnly && ::fcntl(file.get(), F_OFD_SETLK, &lock) == 0;
+        if (!locked) {
             const int code = errno;
-            if (code != EAGAIN && code != EACCES) {
+            if (!readOnly && code != EAGAIN && code != EACCES) {
                 refuse(path, Why::System, code);
+                return Result::Failed;
+            }
+            struct flock held{};
+            held.l_type = F_WRLCK;
+            held.l_whence = SEEK_SET;
+            if (::fcntl(file.get(), F_OFD_GETLK, &held) != 0) {
+                refuse(path, Why::System, errno);
                 return Result::Failed;
             }
             if (!stillNamed(folder, name, st))
                 continue; // made afresh meanwhile: look again
-            if (trusted) {
+            if (held.l_type == F_WRLCK && onlyOursWrite) {
                 m_path = path;
                 return Result::AlreadyRunning;
             }
-            // A copy of ours holds a file others could open only for the
-            // moment it takes to replace it (a second at most, even on a busy
-            // machine); whoever holds it longer is not one of ours and must
-            // not keep this start from going on.
-            if (++heldOpen > 25) {
+            if (held.l_type == F_WRLCK && isOurs(st, owner) && !readOnly) {
+                // A file of ours that others can write too (chmod -R a+w):
+                // the writer may be a copy of ours or anybody. Neither said
+                // to be running nor taken away; the private places decide.
                 refuse(path, Why::OthersCanOpen);
                 return Result::Failed;
             }
-            std::this_thread::sleep_for(std::chrono::milliseconds(40));
+            if (held.l_type != F_UNLCK && !readOnly) {
+                // Readers' locks, or another user's write lock on their own
+                // file: no copy of ours holds it (one that replaces it holds
+                // it for a moment, and this takes the same file away or finds
+                // the one it made). It goes, and a private file is made in
+                // its place.
+                if (!takeAway(folder, name, st)) {
+                    refuse(path, Why::OthersCanOpen);
+                    return Result::Failed;
+                }
+                continue;
+            }
+            if (!readOnly)
+                continue; // let go meanwhile: try again
+        } else if (!stillNamed(folder, name, st)) {
             continue;
         }
-        if (!stillNamed(folder, name, st))
-            continue;
         if (!trusted) {
-            // Holding its lock, no copy of ours uses it: it goes, and a
-            // private one is made in its place. One made just now that is not
-            // private shows a file system that cannot keep it so.
-            const bool removed = ::unlinkat(folder, name.constData(), 0) == 0;
-            if (made || !removed) {
-                refuse(path, Why::OthersCanOpen);
+            // No copy of ours holds it; a lock or an flock() of anybody's who
+            // could open it means nothing. It goes, and a private one is made
+            // in its place. One made just now that is not private shows a file
+            // system that cannot keep it so.
+            if (made || readOnly == EROFS || !takeAway(folder, name, st)) {
+                // A file this start cannot write where it cannot remove it either: the system's words.
+                if (readOnly == EACCES && !made)
+                    refuse(path, Why::System, EACCES);
+                else
+                    refuse(path, Why::OthersCanOpen);
                 return Result::Failed;
             }
             continue;
         }
-        if (m_uid == 0 && owner.makeAs && st.st_uid == 0) {
+        // Nobody else can open it: an flock() on it is a copy of ours whose
+        // view of the folder is read-only, or an earlier version's.
+        if (::flock(file.get(), LOCK_EX | LOCK_NB) != 0) {
+            const int code = errno;
+            if (code == EWOULDBLOCK) {
+                if (!stillNamed(folder, name, st))
+                    continue;
+                m_path = path;
+                return Result::AlreadyRunning;
+            }
+            if (readOnly) {
+                refuse(path, Why::System, code);
+                return Result::Failed;
+            }
+            // the write lock holds
+        }
+        if (m_uid == 0 && owner.makeAs && st.st_uid == 0 && !readOnly) {
             if (::fchown(file.get(), owner.uid, owner.gid) != 0) {
                 // the owner's own starts then use their private places
             }
         }
-        // For whoever looks at the file; the lock itself does not depend on it.
-        const QByteArray note = QByteArray::number(qint64(::getpid())) + '\n' + m_programFolder.toUtf8() + '\n';
-        if (::ftruncate(file.get(), 0) == 0 && ::pwrite(file.get(), note.constData(), size_t(note.size()), 0) < 0) {
-            // nothing to do: the note is only a courtesy
+        if (!readOnly) {
+            // For whoever looks at the file; the lock itself does not depend on it.
+            const QByteArray note = QByteArray::number(qint64(::getpid())) + '\n' + m_programFolder.toUtf8() + '\n';
+            if (::ftruncate(file.get(), 0) == 0 && ::pwrite(file.get(), note.constData(), size_t(note.size()), 0) < 0) {
+                // nothing to do: the note is only a courtesy
+            }
         }
         m_fds.append(file.release());
         if (m_path.isEmpty())
@@ -434,41 +526,6 @@ InstanceLock::Result InstanceLock::lockIn(int folder, const QString &folderPath,
     }
     refuse(path, Why::System, EBUSY);
     return Result::Failed;
-}
-
-InstanceLock::Result InstanceLock::lockReadOnly(int folder, const QString &path, const QByteArray &name,
-                                                const Owner &owner)
-{
-    Fd file(::openat(folder, name.constData(), O_RDONLY | kFileFlags));
-    if (file.get() < 0) {
-        const int code = errno;
-        refuse(path, code == ELOOP ? Why::Link : Why::System, code == ENOENT ? EROFS : code);
-        return Result::Failed;
-    }
-    struct stat st;
-    if (::fstat(file.get(), &st) != 0) {
-        refuse(path, Why::System, errno);
-        return Result::Failed;
-    }
-    if (!isPrivate(st, owner)) {
-        refuse(path, S_ISREG(st.st_mode) ? Why::OthersCanOpen : Why::NotAPlainFile);
-        return Result::Failed;
-    }
-    // Nobody but its owner can open it, and every copy on this read-only file
-    // system comes this way: flock() on a read-only descriptor is enough here.
-    if (::flock(file.get(), LOCK_EX | LOCK_NB) != 0) {
-        const int code = errno;
-        if (code == EWOULDBLOCK) {
-            m_path = path;
-            return Result::AlreadyRunning;
-        }
-        refuse(path, Why::System, code);
-        return Result::Failed;
-    }
-    m_fds.append(file.release());
-    if (m_path.isEmpty())
-        m_path = path;
-    return Result::Acquired;
 }
 
 void InstanceLock::refuse(const QString &path, Why why, int code)

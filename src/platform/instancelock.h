@@ -7,31 +7,43 @@
 
 // Keeps a second copy of the program from running on the same program folder.
 //
-// The lock is the file "lumor.lock" in the program folder itself: every start
-// on that folder finds the same file whatever its environment (a desktop
+// A start takes the lock in the program folder AND in every private place of
+// the user's that can hold one, and holds all of them while it runs; it is a
+// second copy when any of them is held by a copy of ours. So a start meets a
+// copy that could lock only some of them: one whose view of the folder is
+// read-only, one of an earlier version, one whose file there was changed.
+//
+// In the program folder the lock is the file "lumor.lock": every start on
+// that folder finds the same file whatever its environment (a desktop
 // session, a terminal without $XDG_RUNTIME_DIR, sudo -E, su, another cache
 // folder). It is an open-file-description write lock (F_OFD_SETLK), which the
 // kernel lets go of when the process ends however it ends, so a file left
-// behind never keeps the program from starting.
+// behind never keeps the program from starting; and an flock() on it, which a
+// start that can open the file only for reading takes.
 //
-// Nobody else may be able to take it: a write lock needs a descriptor open for
-// writing, and a read lock or flock() on a file one can merely read would block
-// it too, so the file is used only while nobody but its owner can open it: a
-// regular file (not a link, one name) of this user's, or under root of the
-// program folder's owner, mode 0600. A file that others could open is never
-// taken as a sign of a running copy; once this start holds its lock (so that no
-// copy of ours uses it), it is removed and made afresh.
+// What counts as a copy of ours is decided at each start from what the system
+// says now, never from what the first copy saw: a write lock can only be held
+// through a descriptor opened for writing, so a write lock on a file of this
+// user's (or under root, of the folder owner's) that nobody else can write is a
+// copy of ours, whatever else happened to the file since (its mode opened to
+// readers, a hard link of a backup). An flock() counts only on a file nobody
+// but its owner can open (a regular file of one name, mode 0600). A read lock,
+// another user's write lock on their own file, or an flock() others could have
+// taken never counts: the file is then taken off its name and made afresh,
+// private, so that nobody else can stop a start or make it say that a copy is
+// running. A write lock on a file of ours that others can write too may be
+// anybody's: it is left, and the private places decide. The running copy
+// itself looks at its file no more.
 //
-// Where the program folder cannot take the lock (a read-only folder without
-// the file, a folder of another user's, a file system without locks or without
-// private files), the lock is taken in every private place of the user's that
-// can hold one, named after the folder's canonical path: $XDG_RUNTIME_DIR and
-// the subfolder "lumor" of the cache folders ($XDG_CACHE_HOME, ~/.cache). A
-// second start then meets the first in whichever of these places both have.
-// Such a place must be a folder of this user's that nobody else can write in
-// (its group may, when the group is the user's own); a link on the way there is
-// followed only when it is the user's or root's, and the names made in it (the
-// subfolder, the file) are never followed.
+// The private places: $XDG_RUNTIME_DIR and the subfolder "lumor" of the cache
+// folders ($XDG_CACHE_HOME, ~/.cache). A place must be a folder of this user's
+// that nobody else can write in (its group may, when the group is the user's
+// own); a link on the way there is followed only when it is the user's or
+// root's, and the names made in it (the subfolder, the files) are never
+// followed. In each, two files: one named after the program folder's
+// canonical path (where earlier versions of the program lock), one after what
+// the program folder is (its device and inode), so that the folder reached by
+// two paths (a bind mount, read-only and read-write) is one folder.
 class InstanceLock
 {
 public:
@@ -104,12 +116,16 @@ private:
     // The subfolder "lumor" of a cache folder, made 0700 when missing.
     int ownSubfolder(int base, const QString &shown);
     Result lockIn(int folder, const QString &folderPath, const QString &fileName, const Owner &owner);
-    Result lockReadOnly(int folder, const QString &path, const QByteArray &name, const Owner &owner);
+    // Takes the name off the file st was taken of, and off no other file;
+    // false when that cannot be done.
+    bool takeAway(int folder, const QByteArray &name, const struct stat &st);
+    bool isOurs(const struct stat &st, const Owner &owner) const;
     bool isPrivate(const struct stat &st, const Owner &owner) const;
     void refuse(const QString &path, Why why, int code = 0);
 
     Places m_places;
-    QString m_privateName;
+    QString m_privateName;  // after the program folder's canonical path
+    QString m_identityName; // after the program folder's device and inode; empty when it cannot be opened
     QString m_programFolder;
     QString m_path;
     QList<Refusal> m_refusals;

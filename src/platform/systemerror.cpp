@@ -45,6 +45,7 @@ QString systemError(int code, bool korean)
             {ENOTEMPTY, "폴더가 비어 있지 않습니다"},
             {ELOOP, "링크가 너무 여러 번 이어집니다"},
             {EDQUOT, "디스크 할당량을 넘었습니다"},
+            {ENOLCK, "쓸 수 있는 잠금이 없습니다"},
             {ENOTSUP, "지원하지 않는 작업입니다"},
             {EADDRINUSE, "주소가 이미 사용 중입니다"},
             {ENETUNREACH, "네트워크에 닿을 수 없습니다"},

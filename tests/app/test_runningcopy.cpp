@@ -285,6 +285,54 @@ TEST(RunningCopy, AUsersCopyAndRootsWithTheUsersEnvironmentNeverRunTogether)
     }
 }
 
+// While a copy runs, the user opens the program folder to readers or a backup
+// tool hard-links it elsewhere: a second start still says a copy is running,
+// even one with a home of its own (so no private place in common), and the
+// first runs on without a box.
+TEST(RunningCopy, ChangesToTheProgramFolderWhileACopyRunsLetNoSecondOneStart)
+{
+    struct Change {
+        const char *name;
+        QStringList command; // %1: the program folder, %2: a folder beside it
+    };
+    const Change changes[] = {
+        {"chmod -R go+r", {"chmod", "-R", "go+r", "%1"}},
+        {"cp -al", {"cp", "-al", "%1", "%2"}},
+    };
+    for (const Change &change : changes) {
+        SCOPED_TRACE(change.name);
+        Start start;
+        const QString otherHome = start.root.filePath("other-home");
+        QDir().mkpath(otherHome);
+        ::chmod(QFile::encodeName(otherHome).constData(), 0700);
+        QProcess first;
+        start.launch(first, "en_US.UTF-8");
+        QByteArray firstSaid;
+        ASSERT_TRUE(waitForStartLine(first, start.program(), firstSaid)) << firstSaid.toStdString();
+
+        QStringList arguments = change.command.mid(1);
+        for (QString &argument : arguments)
+            argument.replace("%1", start.program()).replace("%2", start.root.filePath("backup"));
+        QProcess tool;
+        tool.start(change.command.first(), arguments);
+        ASSERT_TRUE(tool.waitForFinished(60000));
+        ASSERT_EQ(tool.exitCode(), 0) << tool.readAllStandardError().toStdString();
+
+        QProcess second;
+        start.launch(second, "ko_KR.UTF-8", Start::Environment{{}, {}, otherHome});
+        QByteArray secondSaid;
+        EXPECT_TRUE(waitForOutput(second, "프로그램이 이미 실행중입니다", secondSaid)) << secondSaid.toStdString();
+        ASSERT_TRUE(second.waitForFinished(60000));
+        EXPECT_EQ(second.exitCode(), 0);
+        EXPECT_EQ(first.state(), QProcess::Running);
+
+        first.terminate();
+        ASSERT_TRUE(first.waitForFinished(60000));
+        firstSaid += first.readAllStandardOutput();
+        EXPECT_FALSE(firstSaid.contains("message box")) << firstSaid.toStdString();
+    }
+}
+
 // No place takes the lock (the lock file's name in the program folder, the
 // runtime folder, the cache folder and the name in the shared temporary folder
 // where the lock once went are links to nothing): the program starts all the

@@ -1,5 +1,7 @@
 #include "platform/instancelock.h"
+#include "platform/systemerror.h"
 
+#include <QCryptographicHash>
 #include <QCoreApplication>
 #include <QDir>
 #include <QFile>
@@ -391,9 +393,10 @@ INSTANTIATE_TEST_SUITE_P(WhatAnotherUserMade, InstanceLockPlanted,
                          });
 
 // The program folder is where every start on it looks, whatever its
-// environment; the private places only where it takes no lock, and then every
-// one of them, so that a start that has only some of them meets this one.
-TEST(InstanceLock, TheProgramFolderFirstElseEveryPrivatePlace)
+// environment; every private place is taken too, so that a start meets a copy
+// that could take only some of them. In each private place, one file after the
+// folder's path and one after what the folder is.
+TEST(InstanceLock, TheProgramFolderAndEveryPrivatePlace)
 {
     LockEnvironment environment;
     Account account;
@@ -401,6 +404,7 @@ TEST(InstanceLock, TheProgramFolderFirstElseEveryPrivatePlace)
     LockEnvironment::set("XDG_RUNTIME_DIR", runtime);
     LockEnvironment::set("HOME", account.home());
     LockEnvironment::set("XDG_CACHE_HOME", QString());
+    std::string names;
     {
         InstanceLock lock(account.program());
         ASSERT_EQ(lock.tryLock(), Result::Acquired) << lock.errorString().toStdString();
@@ -410,17 +414,17 @@ TEST(InstanceLock, TheProgramFolderFirstElseEveryPrivatePlace)
         EXPECT_TRUE(S_ISREG(st.st_mode));
         EXPECT_EQ(st.st_mode & 07777, 0600u);
         EXPECT_EQ(st.st_uid, ::geteuid());
-        EXPECT_EQ(entriesOf(runtime), "");
-        EXPECT_FALSE(QFileInfo::exists(account.home() + "/.cache"));
+        names = entriesOf(runtime);
+        EXPECT_EQ(std::count(names.begin(), names.end(), ','), 1) << names;
+        EXPECT_EQ(entriesOf(account.cacheLocks()), names);
     }
     ASSERT_TRUE(QFile::remove(account.program() + "/lumor.lock"));
     blockProgramFolder(account.program());
     InstanceLock lock(account.program());
     ASSERT_EQ(lock.tryLock(), Result::Acquired) << lock.errorString().toStdString();
     EXPECT_EQ(QFileInfo(lock.lockFilePath()).absolutePath().toStdString(), runtime.toStdString());
-    const std::string name = QFileInfo(lock.lockFilePath()).fileName().toStdString();
-    EXPECT_EQ(entriesOf(runtime), name);
-    EXPECT_EQ(entriesOf(account.cacheLocks()), name);
+    EXPECT_EQ(entriesOf(runtime), names);
+    EXPECT_EQ(entriesOf(account.cacheLocks()), names);
 }
 
 // After sudo -E, $HOME is still the calling user's: the cache folder is then
@@ -513,7 +517,6 @@ TEST(InstanceLock, OneHolderPerProgramFolderWhateverItsSpelling)
     InstanceLock first(f.programA(), f.runtimeOnly());
     ASSERT_EQ(first.tryLock(), Result::Acquired) << first.errorString().toStdString();
     EXPECT_EQ(first.lockFilePath().toStdString(), f.inProgramA().toStdString());
-    EXPECT_EQ(entriesOf(f.locks()), ""); // no private place while the program folder takes it
 
     InstanceLock same(f.programA() + "/", f.runtimeOnly());
     EXPECT_EQ(same.tryLock(), Result::AlreadyRunning);
@@ -667,7 +670,8 @@ const Standing kStanding[] = {
      },
      std::nullopt, Standing::MadeAfresh},
     // Held through a descriptor opened for reading only: flock() does not
-    // meet the program's lock, a read lock does.
+    // meet the program's write lock, a read lock does; neither is a copy of
+    // ours, and the file is made afresh.
     {"ReadableByAllFlockedByAReader", false,
      [](const Folders &f) {
          writeFile(f.inProgramA(), "", 0644);
@@ -679,13 +683,22 @@ const Standing kStanding[] = {
          writeFile(f.inProgramA(), "", 0644);
          return QString();
      },
-     Standing::Hold{O_RDONLY, Holder::Kind::ReadLock, Holder::Held}, Standing::PrivatePlace},
+     Standing::Hold{O_RDONLY, Holder::Kind::ReadLock, Holder::Held}, Standing::MadeAfresh},
     {"WritableByAllWriteLockedByAnother", false,
      [](const Folders &f) {
          writeFile(f.inProgramA(), "", 0666);
          return QString();
      },
      Standing::Hold{O_RDWR, Holder::Kind::WriteLock, Holder::Held}, Standing::PrivatePlace},
+    // Another user's own file, which they opened for writing and lock: not a
+    // copy of ours, whatever its mode now.
+    {"AnotherUsersFileWriteLockedByThem", true,
+     [](const Folders &f) {
+         writeFile(f.inProgramA(), "", 0644);
+         EXPECT_EQ(::chown(path8(f.inProgramA()).constData(), kOtherUser, kOtherUser), 0);
+         return QString();
+     },
+     Standing::Hold{O_RDWR, Holder::Kind::WriteLock, Holder::Held}, Standing::MadeAfresh},
     // The file the program makes: another user cannot even open it.
     {"PrivateFileAnotherUserTriesToRead", true,
      [](const Folders &f) {
@@ -747,7 +760,6 @@ TEST_P(InstanceLockStanding, StartGoesOnAndOneCopyHolds)
         EXPECT_EQ(now.st_mode, before.st_mode);
     } else {
         EXPECT_EQ(lock.lockFilePath().toStdString(), f.inProgramA().toStdString());
-        EXPECT_EQ(entriesOf(f.locks()), "");
         struct stat now{};
         ASSERT_EQ(::lstat(path8(f.inProgramA()).constData(), &now), 0);
         EXPECT_TRUE(S_ISREG(now.st_mode));
@@ -770,34 +782,78 @@ TEST_P(InstanceLockStanding, StartGoesOnAndOneCopyHolds)
 INSTANTIATE_TEST_SUITE_P(UnderTheLocksName, InstanceLockStanding, ::testing::ValuesIn(kStanding),
                          [](const ::testing::TestParamInfo<Standing> &info) { return std::string(info.param.name); });
 
-// Starts that race on a file others could open (copied in with the folder):
-// while one makes it afresh the others wait for it, and exactly one runs.
+// Starts that race on a file others could open (copied in with the folder),
+// free or read-locked by a reader: while one makes it afresh the others find
+// the one it made, never take it away, and exactly one runs. Each start has a
+// private place of its own, so the program folder alone decides; nothing but
+// the lock file is left there.
 TEST(InstanceLock, StartsRacingOnAFileOthersCouldOpenLetOneRun)
 {
     constexpr int kStarts = 6;
-    for (int race = 0; race < 20; ++race) {
-        SCOPED_TRACE(race);
-        Folders f;
-        writeFile(f.inProgramA(), "copied", 0644);
-        std::vector<std::unique_ptr<InstanceLock>> locks;
-        for (int i = 0; i < kStarts; ++i)
-            locks.push_back(std::make_unique<InstanceLock>(f.programA(), f.runtimeOnly()));
-        std::vector<Result> results(kStarts, Result::Failed);
-        std::latch go(kStarts);
-        std::vector<std::thread> threads;
-        for (int i = 0; i < kStarts; ++i) {
-            threads.emplace_back([&, i] {
-                go.arrive_and_wait();
-                results[size_t(i)] = locks[size_t(i)]->tryLock();
-            });
+    const std::optional<uid_t> reader = ::geteuid() == 0 ? std::optional<uid_t>(kOtherUser) : std::nullopt;
+    for (const bool readLocked : {false, true}) {
+        for (int race = 0; race < 20; ++race) {
+            SCOPED_TRACE(std::string(readLocked ? "read-locked, race " : "free, race ") + std::to_string(race));
+            Folders f;
+            if (reader)
+                ::chmod(path8(f.root.path()).constData(), 0755);
+            writeFile(f.inProgramA(), "copied", 0644);
+            std::optional<Holder> holder;
+            if (readLocked) {
+                holder.emplace(f.inProgramA(), O_RDONLY, Holder::Kind::ReadLock, reader);
+                ASSERT_EQ(holder->status(), Holder::Held);
+            }
+            std::vector<std::unique_ptr<InstanceLock>> locks;
+            for (int i = 0; i < kStarts; ++i) {
+                const QString own = f.root.filePath("run-" + QString::number(i));
+                QDir().mkpath(own);
+                ::chmod(path8(own).constData(), 0700);
+                locks.push_back(std::make_unique<InstanceLock>(f.programA(), InstanceLock::Places{own, {}, {}}));
+            }
+            std::vector<Result> results(kStarts, Result::Failed);
+            std::latch go(kStarts);
+            std::vector<std::thread> threads;
+            for (int i = 0; i < kStarts; ++i) {
+                threads.emplace_back([&, i] {
+                    go.arrive_and_wait();
+                    results[size_t(i)] = locks[size_t(i)]->tryLock();
+                });
+            }
+            for (std::thread &thread : threads)
+                thread.join();
+            EXPECT_EQ(std::count(results.begin(), results.end(), Result::Acquired), 1);
+            EXPECT_EQ(std::count(results.begin(), results.end(), Result::AlreadyRunning), kStarts - 1);
+            for (const auto &lock : locks)
+                EXPECT_EQ(lock->lockFilePath().toStdString(), f.inProgramA().toStdString());
+            EXPECT_EQ(entriesOf(f.programA()), "lumor.lock");
         }
-        for (std::thread &thread : threads)
-            thread.join();
-        EXPECT_EQ(std::count(results.begin(), results.end(), Result::Acquired), 1);
-        EXPECT_EQ(std::count(results.begin(), results.end(), Result::AlreadyRunning), kStarts - 1);
-        for (const auto &lock : locks)
-            EXPECT_EQ(lock->lockFilePath().toStdString(), f.inProgramA().toStdString());
     }
+}
+
+// A reader who holds the program folder's own flock() and a read lock on a
+// lock file others could open keeps that file from being made afresh, and
+// nothing more: the start goes on with its private place, without saying that
+// a copy is running, and one copy still holds.
+TEST(InstanceLock, AReaderHoldingTheFoldersFlockDoesNotStopTheStart)
+{
+    const std::optional<uid_t> reader = ::geteuid() == 0 ? std::optional<uid_t>(kOtherUser) : std::nullopt;
+    Folders f;
+    if (reader) {
+        ::chmod(path8(f.root.path()).constData(), 0755);
+        ::chmod(path8(f.programA()).constData(), 0755);
+    }
+    writeFile(f.inProgramA(), "copied", 0644);
+    const Holder onTheFile(f.inProgramA(), O_RDONLY, Holder::Kind::ReadLock, reader);
+    ASSERT_EQ(onTheFile.status(), Holder::Held);
+    const Holder onTheFolder(f.programA(), O_RDONLY, Holder::Kind::Flock, reader);
+    ASSERT_EQ(onTheFolder.status(), Holder::Held);
+
+    InstanceLock first(f.programA(), f.runtimeOnly());
+    ASSERT_EQ(first.tryLock(), Result::Acquired) << first.errorString().toStdString();
+    EXPECT_EQ(QFileInfo(first.lockFilePath()).absolutePath().toStdString(), f.locks().toStdString());
+    InstanceLock second(f.programA(), f.runtimeOnly());
+    EXPECT_EQ(second.tryLock(), Result::AlreadyRunning);
+    EXPECT_EQ(entriesOf(f.programA()), "lumor.lock");
 }
 
 // Under sudo -E or su, root starts on a user's program folder: root and the
@@ -944,6 +1000,261 @@ TEST(InstanceLock, EveryTwoEnvironmentsMeetInAPrivatePlace)
         ASSERT_EQ(second.tryLock(), Result::AlreadyRunning) << second.errorString().toStdString();
         EXPECT_EQ(second.lockFilePath().toStdString(),
                   (home + "/.cache/lumor/" + QFileInfo(first.lockFilePath()).fileName()).toStdString());
+    }
+}
+
+// chmod() of path by another user (this one when not root); 0 or its errno.
+int chmodAs(std::optional<uid_t> as, const QString &path, mode_t mode)
+{
+    const QByteArray name = path8(path);
+    const pid_t pid = ::fork();
+    if (pid == 0) {
+        if (as
+            && (::syscall(SYS_setgroups, 0, nullptr) != 0 || ::syscall(SYS_setresgid, *as, *as, *as) != 0
+                || ::syscall(SYS_setresuid, *as, *as, *as) != 0))
+            ::_exit(255);
+        ::_exit(::chmod(name.constData(), mode) == 0 ? 0 : errno);
+    }
+    int status = 0;
+    if (pid < 0 || ::waitpid(pid, &status, 0) != pid || !WIFEXITED(status))
+        return -1;
+    return WEXITSTATUS(status);
+}
+
+// What may change under the lock file while a copy runs, done by the user, a
+// backup tool or another user, between the first start and the next: the next
+// start still finds the copy running, and once the copy ends it starts. The
+// next start may have private places of its own (root and a user have none in
+// common), so it meets the running copy in the program folder alone.
+TEST(InstanceLock, WhatChangesWhileACopyRunsDoesNotLetASecondOneStart)
+{
+    const bool root = ::geteuid() == 0;
+    const std::optional<uid_t> stranger = root ? std::optional<uid_t>(kOtherUser) : std::nullopt;
+    struct Change {
+        const char *name;
+        bool needsRoot;
+        std::function<void(const Folders &, std::optional<Holder> &)> before; // the first start
+        std::function<void(const Folders &, std::optional<Holder> &)> after;  // it, before the next start
+        bool inTheProgramFolder = true; // else met in the private places the starts share
+    };
+    const auto nothing = [](const Folders &, std::optional<Holder> &) {};
+    const auto strangersFile = [](const Folders &f, mode_t mode) {
+        writeFile(f.inProgramA(), "", mode);
+        EXPECT_EQ(::chown(path8(f.inProgramA()).constData(), kOtherUser, kOtherUser), 0);
+    };
+    const Change changes[] = {
+        {"chmod -R go+r on the program folder", false, nothing,
+         [](const Folders &f, std::optional<Holder> &) {
+             EXPECT_EQ(::chmod(path8(f.programA()).constData(), 0755), 0);
+             EXPECT_EQ(::chmod(path8(f.inProgramA()).constData(), 0644), 0);
+         }},
+        // Others may now write the file: whoever holds it could be anybody,
+        // and the private places decide.
+        {"chmod -R a+w on the program folder", false, nothing,
+         [](const Folders &f, std::optional<Holder> &) {
+             EXPECT_EQ(::chmod(path8(f.programA()).constData(), 0777), 0);
+             EXPECT_EQ(::chmod(path8(f.inProgramA()).constData(), 0666), 0);
+         },
+         false},
+        {"a hard-linked backup (cp -al)", false, nothing,
+         [](const Folders &f, std::optional<Holder> &) {
+             ASSERT_TRUE(QDir().mkpath(f.root.filePath("backup")));
+             EXPECT_EQ(::link(path8(f.inProgramA()).constData(), path8(f.root.filePath("backup/lumor.lock")).constData()),
+                       0);
+         }},
+        {"another user's read lock on the user's 0644 leftover, let go after the first start", false,
+         [&](const Folders &f, std::optional<Holder> &holder) {
+             writeFile(f.inProgramA(), "12345\n", 0644);
+             holder.emplace(f.inProgramA(), O_RDONLY, Holder::Kind::ReadLock, stranger);
+             EXPECT_EQ(holder->status(), Holder::Held);
+         },
+         [](const Folders &, std::optional<Holder> &holder) { holder.reset(); }},
+        {"another user's 0666 leftover", true, [&](const Folders &f, std::optional<Holder> &) { strangersFile(f, 0666); },
+         nothing},
+        {"another user's 0666 leftover, open for writing and locked by them", true,
+         [&](const Folders &f, std::optional<Holder> &holder) {
+             strangersFile(f, 0666);
+             holder.emplace(f.inProgramA(), O_RDWR, Holder::Kind::WriteLock, stranger);
+             EXPECT_EQ(holder->status(), Holder::Held);
+         },
+         nothing},
+        {"another user's chmod 666 of their read-locked 0644 leftover after the first start", true,
+         [&](const Folders &f, std::optional<Holder> &holder) {
+             strangersFile(f, 0644);
+             holder.emplace(f.inProgramA(), O_RDONLY, Holder::Kind::ReadLock, stranger);
+             EXPECT_EQ(holder->status(), Holder::Held);
+         },
+         [&](const Folders &f, std::optional<Holder> &holder) {
+             holder.reset();
+             EXPECT_EQ(chmodAs(stranger, f.inProgramA(), 0666), EPERM); // the file there is the user's now
+         }},
+    };
+    for (const Change &change : changes) {
+        SCOPED_TRACE(change.name);
+        if (change.needsRoot && !root) {
+            std::cout << "[ NOTE     ] not tried, another user's file needs root: " << change.name << "\n";
+            continue;
+        }
+        Folders f;
+        if (root) // the other user reaches the program folder
+            ::chmod(path8(f.root.path()).constData(), 0755);
+        const QString elsewhere = f.root.filePath("run-of-the-next");
+        ASSERT_TRUE(QDir().mkpath(elsewhere));
+        ::chmod(path8(elsewhere).constData(), 0700);
+        const InstanceLock::Places itsOwn{elsewhere, {}, {}};
+        std::optional<Holder> holder;
+        change.before(f, holder);
+
+        auto first = std::make_unique<InstanceLock>(f.programA(), f.runtimeOnly());
+        ASSERT_EQ(first->tryLock(), Result::Acquired) << first->errorString().toStdString();
+        EXPECT_EQ(first->lockFilePath().toStdString(), f.inProgramA().toStdString());
+        struct stat held{};
+        ASSERT_EQ(::lstat(path8(f.inProgramA()).constData(), &held), 0);
+        change.after(f, holder);
+
+        for (const auto &[places, which] : {std::pair{f.runtimeOnly(), "the first's private places"},
+                                            std::pair{itsOwn, "private places of its own"}}) {
+            if (!change.inTheProgramFolder && places.runtimeDir == elsewhere)
+                continue;
+            InstanceLock next(f.programA(), places);
+            EXPECT_EQ(next.tryLock(), Result::AlreadyRunning) << which << ": " << next.errorString().toStdString();
+            if (change.inTheProgramFolder) {
+                EXPECT_EQ(next.lockFilePath().toStdString(), f.inProgramA().toStdString()) << which;
+            }
+            struct stat now{};
+            EXPECT_EQ(::lstat(path8(f.inProgramA()).constData(), &now), 0);
+            EXPECT_EQ(now.st_ino, held.st_ino) << which; // the running copy's file stays
+        }
+        first.reset();
+        InstanceLock after(f.programA(), itsOwn);
+        EXPECT_EQ(after.tryLock(), Result::Acquired) << after.errorString().toStdString();
+    }
+}
+
+// The name a lock file of the program folder's path has in a private place,
+// as the earlier versions name it.
+QString privateNameOf(const QString &programFolder)
+{
+    const QByteArray key = QCryptographicHash::hash(QFileInfo(programFolder).canonicalFilePath().toUtf8(),
+                                                    QCryptographicHash::Sha256)
+                               .toHex();
+    return "lumor-" + QString::fromLatin1(key.left(32)) + ".lock";
+}
+
+// A lock as an earlier version takes it, in this process (open-file-description
+// locks and flock() meet every other open of the file, this process's too).
+// The descriptor that holds it, or -1 when it was found held.
+struct EarlierLock {
+    const char *name;
+    std::function<QString(const Folders &)> file;
+    enum Kind { Flock, WriteLock } kind;
+};
+
+int takeEarlierLock(const EarlierLock &how, const Folders &f)
+{
+    const int fd = ::open(path8(how.file(f)).constData(), O_RDWR | O_CREAT | O_CLOEXEC | O_NOFOLLOW, 0600);
+    EXPECT_GE(fd, 0) << std::strerror(errno);
+    struct flock lock{};
+    lock.l_type = F_WRLCK;
+    lock.l_whence = SEEK_SET;
+    const bool locked = how.kind == EarlierLock::Flock ? ::flock(fd, LOCK_EX | LOCK_NB) == 0
+                                                       : ::fcntl(fd, F_OFD_SETLK, &lock) == 0;
+    if (!locked) {
+        ::close(fd);
+        return -1;
+    }
+    return fd;
+}
+
+// A copy of an earlier version and one of this version on one program folder
+// never run together, whichever starts first: the one before the last locked
+// its private place only (flock(), the runtime folder first), the last one the
+// program folder (a write lock; flock() where the folder was read-only) or,
+// where that took none, every private place.
+TEST(InstanceLock, ACopyOfAnEarlierVersionAndOneOfThisVersionMeet)
+{
+    const EarlierLock earlier[] = {
+        {"flock() in the runtime folder",
+         [](const Folders &f) { return f.locks() + "/" + privateNameOf(f.programA()); }, EarlierLock::Flock},
+        {"write lock in the program folder", [](const Folders &f) { return f.inProgramA(); }, EarlierLock::WriteLock},
+        {"flock() in the program folder", [](const Folders &f) { return f.inProgramA(); }, EarlierLock::Flock},
+        {"write lock in the runtime folder",
+         [](const Folders &f) { return f.locks() + "/" + privateNameOf(f.programA()); }, EarlierLock::WriteLock},
+    };
+    for (const EarlierLock &how : earlier) {
+        SCOPED_TRACE(how.name);
+        {
+            Folders f;
+            const int held = takeEarlierLock(how, f);
+            ASSERT_GE(held, 0);
+            InstanceLock now(f.programA(), f.runtimeOnly());
+            EXPECT_EQ(now.tryLock(), Result::AlreadyRunning) << now.errorString().toStdString();
+            EXPECT_EQ(now.lockFilePath().toStdString(), how.file(f).toStdString());
+            ::close(held);
+            EXPECT_EQ(now.tryLock(), Result::Acquired) << now.errorString().toStdString();
+        }
+        Folders f;
+        InstanceLock now(f.programA(), f.runtimeOnly());
+        ASSERT_EQ(now.tryLock(), Result::Acquired) << now.errorString().toStdString();
+        EXPECT_EQ(takeEarlierLock(how, f), -1);
+    }
+}
+
+// The program folder reached read-only and read-write (a bind mount): the
+// copies on either view never run together, whichever starts first, with or
+// without the lock file in the folder when the read-only one starts.
+TEST(InstanceLock, AReadOnlyAndAReadWriteViewOfOneFolderMeet)
+{
+    Folders f;
+    const QString view = f.root.filePath("view");
+    ASSERT_TRUE(QDir().mkpath(view));
+    if (::mount(path8(f.programA()).constData(), path8(view).constData(), nullptr, MS_BIND, nullptr) != 0)
+        GTEST_SKIP() << "a bind mount needs root: " << std::strerror(errno);
+    struct Unmount {
+        QByteArray at;
+        ~Unmount() { ::umount2(at.constData(), MNT_DETACH); }
+    } unmount{path8(view)};
+    ASSERT_EQ(::mount(nullptr, path8(view).constData(), nullptr, MS_REMOUNT | MS_BIND | MS_RDONLY, nullptr), 0)
+        << std::strerror(errno);
+    ASSERT_EQ(::open(path8(view + "/probe").constData(), O_RDWR | O_CREAT | O_CLOEXEC, 0600), -1);
+    ASSERT_EQ(errno, EROFS);
+
+    struct Order {
+        const char *name;
+        QString first;
+        QString second;
+        bool fileThere;
+    };
+    const Order orders[] = {
+        {"read-write first", f.programA(), view, true},
+        {"read-only first, the file there", view, f.programA(), true},
+        {"read-only first, no file", view, f.programA(), false},
+    };
+    for (const Order &order : orders) {
+        SCOPED_TRACE(order.name);
+        QFile::remove(f.inProgramA());
+        if (order.fileThere)
+            writeFile(f.inProgramA(), "", 0600);
+        InstanceLock first(order.first, f.runtimeOnly());
+        ASSERT_EQ(first.tryLock(), Result::Acquired) << first.errorString().toStdString();
+        InstanceLock second(order.second, f.runtimeOnly());
+        EXPECT_EQ(second.tryLock(), Result::AlreadyRunning) << second.errorString().toStdString();
+        first.unlock();
+        EXPECT_EQ(second.tryLock(), Result::Acquired) << second.errorString().toStdString();
+    }
+}
+
+// The reasons a lock gives are in the language in use: the system's words for
+// what may go wrong with a lock have Korean words of their own.
+TEST(InstanceLock, TheSystemsReasonsForALockAreSaidInKorean)
+{
+    for (const int code : {ENOLCK, EROFS, EACCES, EPERM, ELOOP, EBUSY, EAGAIN, ENOENT, ENOTDIR, EIO}) {
+        SCOPED_TRACE(std::strerror(code));
+        const QString korean = systemError(code, true);
+        EXPECT_NE(korean, systemError(code));
+        EXPECT_TRUE(std::any_of(korean.begin(), korean.end(),
+                                [](QChar c) { return c.unicode() >= 0xAC00 && c.unicode() <= 0xD7A3; }))
+            << korean.toStdString();
     }
 }
 
