@@ -1,4 +1,5 @@
 #include "platform/atomicfile.h"
+#include "platform/fileidentity.h"
 
 #include "platform/foldernames.h"
 #include "platform/systemerror.h"
@@ -344,14 +345,28 @@ QString saveFileOwner(const QString &name)
     return match.hasMatch() ? match.captured(1) : QString();
 }
 
-bool linkOrCopy(const QString &from, const QString &to)
+bool linkOrCopy(const QString &from, const QString &to, QByteArray *identity)
 {
     const QByteArray source = QFile::encodeName(from);
     const QByteArray target = QFile::encodeName(to);
+    // What the file system says of a second name that is no copy of bytes.
+    auto looked = [&] {
+        if (!identity)
+            return true;
+        const std::optional<QByteArray> id = FileIdentity::ofStat(to);
+        if (id && *id != FileIdentity::Nothing) {
+            *identity = *id;
+            return true;
+        }
+        const int code = id ? ENOENT : errno;
+        dropFile(to);
+        errno = code;
+        return false;
+    };
     if (!hardLinksAllowed())
         errno = EPERM;
     else if (::link(source.constData(), target.constData()) == 0)
-        return true;
+        return looked();
     // Something under the name already: never replaced or followed.
     if (errno == EEXIST || errno == ENOENT)
         return false;
@@ -367,7 +382,7 @@ bool linkOrCopy(const QString &from, const QString &to)
             return false;
         }
         linkTarget.truncate(n);
-        return ::symlink(linkTarget.constData(), target.constData()) == 0;
+        return ::symlink(linkTarget.constData(), target.constData()) == 0 && looked();
     }
     if (!S_ISREG(st.st_mode)) {
         errno = EINVAL;
@@ -385,6 +400,7 @@ bool linkOrCopy(const QString &from, const QString &to)
     }
     // In pieces: the sign data's frame file may be large.
     QByteArray buffer(1 << 20, Qt::Uninitialized);
+    FileIdentity::Digest digest;
     bool ok = true;
     for (;;) {
         const ssize_t n = ::read(in, buffer.data(), size_t(buffer.size()));
@@ -398,6 +414,7 @@ bool linkOrCopy(const QString &from, const QString &to)
             ok = false;
             break;
         }
+        digest.add(QByteArrayView(buffer.constData(), n));
     }
     ok = ok && syncHandle(out, to);
     const int saved = errno;
@@ -406,6 +423,8 @@ bool linkOrCopy(const QString &from, const QString &to)
     if (!ok) {
         errno = saved;
         dropFile(to);
+    } else if (identity) {
+        *identity = digest.identity();
     }
     return ok;
 }
