@@ -11,6 +11,7 @@
 #include <QRandomGenerator>
 
 #include <cerrno>
+#include <limits>
 #include <cstdio>
 #include <fcntl.h>
 #include <sys/stat.h>
@@ -400,7 +401,6 @@ bool linkOrCopy(const QString &from, const QString &to, QByteArray *identity)
     }
     // In pieces: the sign data's frame file may be large.
     QByteArray buffer(1 << 20, Qt::Uninitialized);
-    FileIdentity::Digest digest;
     bool ok = true;
     for (;;) {
         const ssize_t n = ::read(in, buffer.data(), size_t(buffer.size()));
@@ -414,7 +414,6 @@ bool linkOrCopy(const QString &from, const QString &to, QByteArray *identity)
             ok = false;
             break;
         }
-        digest.add(QByteArrayView(buffer.constData(), n));
     }
     ok = ok && syncHandle(out, to);
     const int saved = errno;
@@ -424,7 +423,15 @@ bool linkOrCopy(const QString &from, const QString &to, QByteArray *identity)
         errno = saved;
         dropFile(to);
     } else if (identity) {
-        *identity = digest.identity();
+        // The copy's content, read back from the cache (1 MB at most).
+        const std::optional<QByteArray> id = FileIdentity::ofFile(to, std::numeric_limits<qint64>::max());
+        if (!id || !FileIdentity::isRegularFile(*id)) {
+            const int code = id ? EAGAIN : errno;
+            dropFile(to);
+            errno = code;
+            return false;
+        }
+        *identity = *id;
     }
     return ok;
 }

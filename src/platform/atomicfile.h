@@ -79,7 +79,7 @@ bool renameIntoPlace(const QString &from, const QString &to, QString *error = nu
 // False, with errno set, when neither could be made; nothing is then left at to.
 // *identity, where given, gets what identifies the second name's content
 // (FileIdentity): a link's is what the file system says of it, a copy's is
-// its content, taken while the bytes pass through.
+// its content (read back from the cache: 1 MB at most).
 bool linkOrCopy(const QString &from, const QString &to, QByteArray *identity = nullptr);
 
 // Creates a new file for writing with the given mode (umask aside), failing

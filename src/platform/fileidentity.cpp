@@ -53,6 +53,52 @@ QByteArray sized(char kind, qint64 size, const QByteArray &rest)
     return kind + QByteArray::number(size) + '-' + rest;
 }
 
+QByteArray hex64(std::uint64_t value)
+{
+    return QByteArray::number(quint64(value), 16).rightJustified(16, '0');
+}
+
+// A file up to this size is told by all its bytes. A larger one by samples
+// (its first and last 64 KB and 224 pieces of 4 KB spread evenly between):
+// 1 MB whatever its size, so that neither a save of large animations nor a
+// start that checks one pays for the whole file.
+constexpr qint64 WholeUpTo = qint64(1) << 20;
+constexpr qint64 Edge = qint64(64) << 10;
+constexpr qint64 Piece = qint64(4) << 10;
+constexpr int Pieces = 224;
+
+struct Range {
+    qint64 offset;
+    qint64 length;
+};
+
+QList<Range> samplesOf(qint64 size)
+{
+    QList<Range> ranges{{0, Edge}};
+    const qint64 span = size - 2 * Edge - Piece;
+    for (int i = 0; i < Pieces; ++i)
+        ranges << Range{Edge + span * i / (Pieces - 1), Piece};
+    ranges << Range{size - Edge, Edge};
+    return ranges;
+}
+
+// The sampled identity of a file of size bytes whose bytes read() gives.
+template <typename Read>
+std::optional<QByteArray> sampled(qint64 size, Read read)
+{
+    Digest digest;
+    char length[8];
+    qToLittleEndian<quint64>(quint64(size), length);
+    digest.add(QByteArrayView(length, 8));
+    QByteArray buffer(Edge, Qt::Uninitialized);
+    for (const Range &range : samplesOf(size)) {
+        if (!read(range.offset, buffer.data(), range.length))
+            return std::nullopt;
+        digest.add(QByteArrayView(buffer.constData(), range.length));
+    }
+    return sized('P', size, hex64(digest.value()));
+}
+
 QByteArray linkIdentity(const QByteArray &target)
 {
     return sized('L', target.size(), QCryptographicHash::hash(target, QCryptographicHash::Sha1).toHex());
@@ -101,6 +147,45 @@ struct Content {
 };
 std::optional<Content> contentOf(const QByteArray &name, const struct stat &looked, bool sha1)
 {
+    // A large file is told by its samples, unless a SHA-1 of it all is asked for.
+    if (looked.st_size > WholeUpTo && !sha1) {
+        const int fd = ::open(name.constData(), O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC);
+        if (fd < 0)
+            return std::nullopt;
+        struct stat st;
+        if (::fstat(fd, &st) != 0) {
+            const int code = errno;
+            ::close(fd);
+            errno = code;
+            return std::nullopt;
+        }
+        // Something else may have been put under the name since the look.
+        if (!S_ISREG(st.st_mode) || st.st_ino != looked.st_ino || st.st_dev != looked.st_dev
+            || st.st_size != looked.st_size) {
+            ::close(fd);
+            errno = 0;
+            return std::nullopt;
+        }
+        int code = 0;
+        const std::optional<QByteArray> id = sampled(st.st_size, [&](qint64 offset, char *to, qint64 length) {
+            while (length > 0) {
+                const ssize_t n = ::pread(fd, to, size_t(length), off_t(offset));
+                if (n < 0 && errno == EINTR)
+                    continue;
+                if (n <= 0) {
+                    code = n < 0 ? errno : 0; // cut short since the look: changed
+                    return false;
+                }
+                to += n;
+                offset += n;
+                length -= n;
+            }
+            return true;
+        });
+        ::close(fd);
+        errno = code;
+        return id ? std::optional<Content>(Content{*id, {}}) : std::nullopt;
+    }
     const int fd = ::open(name.constData(), O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC);
     if (fd < 0)
         return std::nullopt;
@@ -141,7 +226,8 @@ std::optional<Content> contentOf(const QByteArray &name, const struct stat &look
         errno = 0;
         return std::nullopt;
     }
-    return Content{digest.identity(), sha1 ? sized('F', size, hash.result().toHex()) : QByteArray()};
+    return Content{size > WholeUpTo ? QByteArray() : digest.identity(),
+                   sha1 ? sized('F', size, hash.result().toHex()) : QByteArray()};
 }
 
 } // namespace
@@ -150,8 +236,23 @@ Digest::Digest() : m_lanes{P1 + P2, P2, 0, 0 - P1} {}
 
 void Digest::block(const char *bytes)
 {
-    for (int i = 0; i < 4; ++i)
-        m_lanes[i] = round(m_lanes[i], word64(bytes + 8 * i));
+    blocks(bytes, 1);
+}
+
+void Digest::blocks(const char *bytes, qsizetype count)
+{
+    // In locals: the lanes stay in registers (bytes may alias anything).
+    std::uint64_t a = m_lanes[0], b = m_lanes[1], c = m_lanes[2], d = m_lanes[3];
+    for (; count > 0; --count, bytes += 32) {
+        a = round(a, word64(bytes));
+        b = round(b, word64(bytes + 8));
+        c = round(c, word64(bytes + 16));
+        d = round(d, word64(bytes + 24));
+    }
+    m_lanes[0] = a;
+    m_lanes[1] = b;
+    m_lanes[2] = c;
+    m_lanes[3] = d;
 }
 
 void Digest::add(QByteArrayView bytes)
@@ -170,13 +271,19 @@ void Digest::add(QByteArrayView bytes)
         block(m_tail);
         m_tailSize = 0;
     }
-    for (; left >= 32; at += 32, left -= 32)
-        block(at);
+    blocks(at, left / 32);
+    at += left / 32 * 32;
+    left %= 32;
     std::memcpy(m_tail, at, size_t(left));
     m_tailSize = left;
 }
 
 QByteArray Digest::identity() const
+{
+    return sized('C', qint64(m_size), hex64(value()));
+}
+
+std::uint64_t Digest::value() const
 {
     std::uint64_t h;
     if (m_size >= 32) {
@@ -203,11 +310,16 @@ QByteArray Digest::identity() const
     h ^= h >> 29;
     h *= P3;
     h ^= h >> 32;
-    return sized('C', qint64(m_size), QByteArray::number(quint64(h), 16).rightJustified(16, '0'));
+    return h;
 }
 
 QByteArray ofBytes(QByteArrayView bytes)
 {
+    if (bytes.size() > WholeUpTo)
+        return *sampled(bytes.size(), [&](qint64 offset, char *to, qint64 length) {
+            std::memcpy(to, bytes.data() + offset, size_t(length));
+            return true;
+        });
     Digest digest;
     digest.add(bytes);
     return digest.identity();
@@ -215,7 +327,7 @@ QByteArray ofBytes(QByteArrayView bytes)
 
 bool isRegularFile(const QByteArray &id)
 {
-    return id.startsWith('C') || id.startsWith('S') || id.startsWith('F');
+    return id.startsWith('C') || id.startsWith('P') || id.startsWith('S') || id.startsWith('F');
 }
 
 bool isFileOrLink(const QByteArray &id)
@@ -278,15 +390,25 @@ Match matches(const QString &path, const QList<QByteArray> &ids, qint64 readAtMo
     for (const QByteArray &id : ids) {
         if (sizeIn(id) != qint64(st.st_size) || st.st_size > readAtMost)
             continue;
-        ours = ours || id.startsWith('C');
+        ours = ours || id.startsWith('C') || id.startsWith('P');
         sha1 = sha1 || id.startsWith('F');
     }
     if (!ours && !sha1)
         return Match::No;
-    const std::optional<Content> content = contentOf(name, st, sha1);
+    std::optional<Content> content = contentOf(name, st, sha1);
+    // A SHA-1 of an earlier version's and our samples of a large file: both.
+    if (content && ours && st.st_size > WholeUpTo && sha1) {
+        const std::optional<Content> samples = contentOf(name, st, false);
+        if (!samples)
+            content.reset();
+        else
+            content->ours = samples->ours;
+    }
     if (!content)
         return errno == 0 ? Match::No : Match::Unreadable;
-    return ids.contains(content->ours) || (sha1 && ids.contains(content->sha1)) ? Match::Yes : Match::No;
+    return (!content->ours.isEmpty() && ids.contains(content->ours)) || (sha1 && ids.contains(content->sha1))
+               ? Match::Yes
+               : Match::No;
 }
 
 } // namespace FileIdentity

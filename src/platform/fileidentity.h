@@ -10,10 +10,16 @@
 
 // What tells a file apart from another that stood or stands under its name,
 // as text a journal keeps for every file it will replace or remove:
-//   C<size>-<digest>   a regular file by its content (the bytes a save has in
-//                      memory, or copied through it): lasts over a remount
-//                      of a FAT card, which keeps neither inode numbers nor
-//                      fine times
+//   C<size>-<digest>   a regular file of at most 1 MB by all its bytes
+//   P<size>-<digest>   a larger one by its size and 1 MB of samples spread
+//                      over it (its first and last 64 KB and 224 pieces
+//                      between): so a save of large animations costs 1 MB
+//                      of reading per file, and so does a start that checks
+//                      one. A change of the same size that misses every
+//                      sample is not seen.
+//                      Both are taken from the bytes a save has in memory or
+//                      from the file, and last over a remount of a FAT card,
+//                      which keeps neither inode numbers nor fine times
 //   S<size>-<inode>-<mtime s>-<mtime ns>
 //                      a regular file by what the file system says of it,
 //                      read from nothing; its hard link has the same
@@ -38,9 +44,11 @@ public:
     void add(QByteArrayView bytes);
     // C<size>-<digest> of everything added.
     QByteArray identity() const;
+    std::uint64_t value() const;
 
 private:
     void block(const char *bytes);
+    void blocks(const char *bytes, qsizetype count);
     std::uint64_t m_lanes[4];
     char m_tail[32];
     qsizetype m_tailSize = 0;
@@ -55,7 +63,8 @@ QByteArray ofBytes(QByteArrayView bytes);
 // be looked at; errno says why.
 std::optional<QByteArray> ofStat(const QString &path);
 
-// The same, but a regular file of at most readAtMost bytes by its content (C).
+// The same, but a regular file of at most readAtMost bytes by its content
+// (C or P).
 std::optional<QByteArray> ofFile(const QString &path, qint64 readAtMost);
 
 enum class Match { Yes, No, Unreadable };

@@ -40,7 +40,7 @@ namespace {
 // identifies by the bytes in memory, what it finds by what the file system
 // says (its backup is a hard link to the same file), or, where the backup is
 // a copy (a FAT card, which keeps neither inode numbers nor times over a
-// remount), by the bytes on their way into the copy.
+// remount), by the copy's content (FileIdentity: at most 1 MB of samples).
 struct Journal {
     QString path;
     QByteArray text;
@@ -86,12 +86,7 @@ QHash<QString, QByteArray> &backupsLeftBehind()
     return left;
 }
 
-// A part a set leaves is identified by its content up to this size (a text
-// part is a few KB), so that its identity outlasts a remount of a FAT card;
-// a larger one by what the file system says of it.
-constexpr qint64 LeavingReadAtMost = qint64(1) << 20;
-
-// Where nothing bounds a read: files this save wrote itself.
+// Where nothing bounds a read: files this save wrote or copied itself.
 constexpr qint64 Unbounded = std::numeric_limits<qint64>::max();
 
 bool isBackupName(const QString &name)
@@ -808,7 +803,8 @@ CommitResult commitFileSet(const QList<FileContent> &given, const QStringList &l
     }
     QList<QByteArray> goingIds;
     for (const QString &g : std::as_const(going)) {
-        const std::optional<QByteArray> id = FileIdentity::ofFile(g, LeavingReadAtMost);
+        // By its content (1 MB at most is read), which outlasts a remount of a FAT card.
+        const std::optional<QByteArray> id = FileIdentity::ofFile(g, Unbounded);
         if (!id) {
             const int code = errno;
             dropAll();

@@ -925,6 +925,25 @@ TEST(FileIdentity, AFileMatchesOnlyWhatItHolds)
         SCOPED_TRACE(row.what);
         EXPECT_EQ(FileIdentity::matches(row.path, row.ids, row.readAtMost), row.expected);
     }
+    // A large file is told by its samples: one differing in a byte of its
+    // first or last 64 KB, or in a run longer than the gaps between its
+    // samples (64 KB here), is another.
+    QByteArray large(3 << 20, 'a');
+    for (qsizetype i = 0; i < large.size(); i += 997)
+        large[i] = char(i);
+    writeAll(dir.filePath("large"), large);
+    const QByteArray sampledId = FileIdentity::ofBytes(large);
+    EXPECT_TRUE(sampledId.startsWith('P')) << sampledId.toStdString();
+    EXPECT_EQ(FileIdentity::ofFile(dir.filePath("large"), any), sampledId);
+    EXPECT_EQ(FileIdentity::matches(dir.filePath("large"), {sampledId}, any), M::Yes);
+    for (const qsizetype at : {qsizetype(0), large.size() / 2, large.size() - 1}) {
+        SCOPED_TRACE(at);
+        QByteArray other = large;
+        for (qsizetype i = at; i < qMin(at + (64 << 10), other.size()); ++i)
+            other[i] = char(other[i] ^ 1);
+        writeAll(dir.filePath("large"), other);
+        EXPECT_EQ(FileIdentity::matches(dir.filePath("large"), {sampledId}, any), M::No);
+    }
     // Written in place with bytes of the same size: its look is another.
     writeAll(file, QByteArray(bytes.size(), 'y'));
     struct stat st;
@@ -941,8 +960,9 @@ TEST(FileIdentity, AFileMatchesOnlyWhatItHolds)
 TEST(FileSetCommit, AJournalNamingAHugeFileIsDecidedWithoutReadingIt)
 {
     const qint64 huge = qint64(8) << 30;
-    for (const qint64 said : {huge, qint64(16)}) {
-        SCOPED_TRACE(said);
+    for (const QByteArray kind : {"C", "P"})
+    for (const qint64 said : {huge, qint64(16), qint64(2) << 20}) {
+        SCOPED_TRACE(kind.toStdString() + std::to_string(said));
         QTemporaryDir dir;
         const QString backup = dir.filePath("MOVIE001.lmx.lumor-save-backup");
         QFile sparse(backup);
@@ -950,7 +970,7 @@ TEST(FileSetCommit, AJournalNamingAHugeFileIsDecidedWithoutReadingIt)
         ASSERT_TRUE(sparse.resize(huge));
         sparse.close();
         writeAll(dir.filePath("MOVIE001.lmx"), "new");
-        const QByteArray fake = "C" + QByteArray::number(said) + "-0123456789abcdef";
+        const QByteArray fake = kind + QByteArray::number(said) + "-0123456789abcdef";
         writeAll(dir.filePath("FRAME000.LMX") + CommitJournalMarker,
                  "R\tMOVIE001.lmx.lumor-save-backup\tMOVIE001.lmx\t" + fake + "\t" + FileIdentity::ofBytes("new")
                      + "\n");
@@ -968,8 +988,8 @@ TEST(FileSetCommit, AJournalNamingAHugeFileIsDecidedWithoutReadingIt)
 
 // The first save over a set this run did not write (the card as an earlier
 // run or another machine left it) reads none of it back where the backups
-// are hard links, and each old byte once, while it is copied, where they are
-// copies (a card without hard links).
+// are hard links, and each old byte once, to copy it, where they are copies
+// (a card without hard links), and then at most 1 MB of each copy.
 TEST(FileSetCommit, SavingOverASetOnTheCardReadsNoneOfItBack)
 {
     for (const bool hardLinks : {true, false}) {
@@ -989,7 +1009,7 @@ TEST(FileSetCommit, SavingOverASetOnTheCardReadsNoneOfItBack)
         const qint64 read = bytesReadSoFar() - before;
         setHardLinksAllowed(true);
         ASSERT_TRUE(saved.saved()) << saved.message().toStdString();
-        EXPECT_LT(read, (hardLinks ? 0 : old) + (64 << 10)) << "bytes read";
+        EXPECT_LT(read, (hardLinks ? 0 : old + 3 * (1 << 20)) + (64 << 10)) << "bytes read";
         EXPECT_EQ(readAll(dir.filePath("SCHED000.LMX")), "new schedule");
         EXPECT_EQ(namesIn(dir.path()), (QStringList{"FRAME000.LMX", "MOVIE000.lmx", "SCHED000.LMX"}));
     }
