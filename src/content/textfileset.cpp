@@ -22,7 +22,7 @@ namespace TextFileSet {
 
 QString partPath(const QString &lagPath, int part)
 {
-    return FileSetNaming::textPart(lagPath, part);
+    return part <= 0 ? lagPath : FileSetNaming::textPart(lagPath, part);
 }
 
 QStringList unusedParts(const QString &lagPath, int partCount)

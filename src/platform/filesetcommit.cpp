@@ -15,12 +15,11 @@
 #include <QFileInfo>
 #include <QHash>
 
-#include <functional>
-
 #include <algorithm>
 #include <cerrno>
-#include <limits>
 #include <cstring>
+#include <functional>
+#include <limits>
 #include <sys/stat.h>
 #include <unistd.h>
 
