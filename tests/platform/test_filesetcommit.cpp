@@ -1133,3 +1133,47 @@ TEST(FileSetNaming, TheWritersNamesAreTheirSetsFiles)
     EXPECT_FALSE(FileSetNaming::isMember(W::SignData, frame, "MOVIE1000.lmx"));
     EXPECT_EQ(FileSetNaming::largest(W::SignData, frame, "notes.txt"), 0);
 }
+
+// A file the save found (identified by what the file system says of it, a
+// hard link its backup) that is written in place between a kill and the
+// next start, with bytes of the same size: the journal is refused, the
+// user's bytes stay, and where the kill came between the renames the set
+// is said to be mixed.
+TEST(FileSetCommit, AFoundFileChangedAfterAKillIsNeverReplaced)
+{
+    for (const int killedAt : {2, 3}) {
+        SCOPED_TRACE(killedAt);
+        QTemporaryDir dir;
+        writeAll(dir.filePath("FRAME000.LMX"), "old frames");
+        writeAll(dir.filePath("SCHED000.LMX"), "old schedule");
+        const KillOutcome outcome = saveKilledAtRename(killedAt, [&] {
+            if (!commitFileSet({{dir.filePath("FRAME000.LMX"), "new frames"},
+                                {dir.filePath("SCHED000.LMX"), "new schedule"}}))
+                ::_exit(3);
+        });
+        ASSERT_EQ(outcome, KillOutcome::Killed);
+        ASSERT_TRUE(QFileInfo::exists(dir.filePath("FRAME000.LMX") + CommitJournalMarker));
+        const QString sched = dir.filePath("SCHED000.LMX");
+        ASSERT_EQ(readAll(sched), "old schedule");
+        {
+            QFile inPlace(sched);
+            ASSERT_TRUE(inPlace.open(QIODevice::ReadWrite));
+            inPlace.write("OLD");
+        }
+        struct stat st;
+        ASSERT_EQ(::stat(QFile::encodeName(sched).constData(), &st), 0);
+        const struct timespec times[2] = {{0, UTIME_OMIT}, {st.st_mtim.tv_sec + 2, st.st_mtim.tv_nsec}};
+        ASSERT_EQ(::utimensat(AT_FDCWD, QFile::encodeName(sched).constData(), times, 0), 0);
+        const QStringList before = namesIn(dir.path());
+
+        QList<FileProblem> problems;
+        EXPECT_EQ(completeInterruptedCommits(dir.path(), &problems, nullptr, {FileSetNaming::Writer::SignData}), 0);
+        ASSERT_EQ(problems.size(), 1);
+        EXPECT_EQ(problems[0].kind, FileProblem::Kind::NotObeyed);
+        ASSERT_TRUE(problems[0].cause);
+        EXPECT_EQ(problems[0].cause->kind, FileProblem::Kind::NotWhatWasSaved);
+        EXPECT_EQ(problems[0].mixed, killedAt == 3);
+        EXPECT_EQ(readAll(sched), "OLD schedule");
+        EXPECT_EQ(namesIn(dir.path()), before);
+    }
+}
