@@ -19,6 +19,9 @@
 
 #include <benchmark/benchmark.h>
 
+#include <fcntl.h>
+#include <unistd.h>
+
 namespace {
 
 class QuietReporter : public Reporter
@@ -139,6 +142,70 @@ void BM_CommitSignDataSet(benchmark::State &state)
     state.SetBytesProcessed(int64_t(state.iterations()) * (movieBytes + (1 << 20)));
 }
 BENCHMARK(BM_CommitSignDataSet)->ArgName("movieMB")->Arg(0)->Arg(16)->Arg(128)->Unit(benchmark::kMillisecond);
+
+// Bytes this process has read so far (from the disk or its cache).
+qint64 bytesRead()
+{
+    QFile io(QStringLiteral("/proc/self/io"));
+    if (!io.open(QIODevice::ReadOnly))
+        return 0;
+    for (const QByteArray &line : io.readAll().split('\n'))
+        if (line.startsWith("rchar:"))
+            return line.mid(6).trimmed().toLongLong();
+    return 0;
+}
+
+// The first save after a start: the set on the card is one this run did not
+// write (the last build of an earlier run, or a card put in). With cold:1 the
+// old files are first pushed out of the memory cache, so that whatever the
+// save reads of them comes from the disk, as from a card read for the first
+// time. readMB is what the save read per build.
+void BM_FirstCommitOverForeignSet(benchmark::State &state)
+{
+    QTemporaryDir dir;
+    const qsizetype movieBytes = qsizetype(state.range(0)) << 20;
+    const bool cold = state.range(1) != 0;
+    QList<FileContent> set = {{dir.filePath("FRAME000.LMX"), QByteArray(1 << 20, 'f')},
+                              {dir.filePath("SCHED000.LMX"), QByteArray(962, 's')},
+                              {dir.filePath("PARAM000.LMX"), QByteArray(31, 'p')}};
+    for (int m = 0; m < 4; ++m)
+        set << FileContent{dir.filePath(QStringLiteral("MOVIE%1.lmx").arg(m, 3, 10, QLatin1Char('0'))),
+                           QByteArray(movieBytes / 4, char('a' + m))};
+    char round = 0;
+    qint64 read = 0;
+    for (auto _ : state) {
+        state.PauseTiming();
+        // Written by someone else: plain files, flushed, as an earlier run left them.
+        for (const FileContent &f : std::as_const(set)) {
+            QFile::remove(f.path);
+            QFile old(f.path);
+            if (!old.open(QIODevice::WriteOnly) || old.write(QByteArray(f.bytes.size(), 'o')) != f.bytes.size())
+                state.SkipWithError("old set not written");
+            old.flush();
+            ::fsync(old.handle());
+            if (cold)
+                ::posix_fadvise(old.handle(), 0, 0, POSIX_FADV_DONTNEED);
+            old.close();
+        }
+        for (FileContent &f : set)
+            if (!f.bytes.isEmpty())
+                f.bytes[0] = round;
+        ++round;
+        const qint64 before = bytesRead();
+        state.ResumeTiming();
+        if (!commitFileSet(set))
+            state.SkipWithError("commit failed");
+        state.PauseTiming();
+        read += bytesRead() - before;
+        state.ResumeTiming();
+    }
+    state.counters["readMB"] = double(read) / double(qMax<int64_t>(1, int64_t(state.iterations()))) / double(1 << 20);
+    state.SetBytesProcessed(int64_t(state.iterations()) * (movieBytes + (1 << 20)));
+}
+BENCHMARK(BM_FirstCommitOverForeignSet)
+    ->ArgNames({"movieMB", "cold"})
+    ->ArgsProduct({{0, 16, 128}, {0, 1}})
+    ->Unit(benchmark::kMillisecond);
 
 } // namespace
 

@@ -68,18 +68,14 @@ QList<FileProblem> WorkingFolders::completeInterruptedSaves(QList<FileProblem> *
     // the sign data), and the log folder its write check tries. Nothing else
     // is taken: a folder or file that only looks like one of ours is the user's.
     // A journal there is obeyed only as one of the writers that save a set
-    // in that folder could have written it: the sign data in SD_Memory, texts
-    // in Data/Text, the D-Day text in Data, CDMA texts in the program folder
-    // (where their chooser opens) and beside the texts. A set saved anywhere
-    // else completes its journal at its next save.
+    // in that folder could have written it: a text or CDMA text in any of
+    // them (Save As may put one in each), the sign data in SD_Memory only.
+    // A set saved anywhere else completes its journal at its next save.
     using W = FileSetNaming::Writer;
     for (const QString &folder :
          {QString(), DataDir, TextDir, ImageDir, SchDir, MovieDir, SysDir, SDMemoryDir, LogDir}) {
-        const QList<W> writers = folder == SDMemoryDir ? QList<W>{W::SignData}
-                                 : folder == TextDir   ? QList<W>{W::Text, W::CdmaText}
-                                 : folder == DataDir   ? QList<W>{W::Text}
-                                 : folder.isEmpty()    ? QList<W>{W::CdmaText}
-                                                       : QList<W>{};
+        const QList<W> writers =
+            folder == SDMemoryDir ? QList<W>{W::Text, W::CdmaText, W::SignData} : QList<W>{W::Text, W::CdmaText};
         // A decided set goes in before its temporary files could look stale.
         completeInterruptedCommits(path(folder), &problems, removed, writers);
         QList<FileProblem> gone;

@@ -22,7 +22,7 @@ namespace CdmaText {
 
 QString linePath(const QString &cdmPath, int line)
 {
-    return line == 0 ? cdmPath : withExtension(cdmPath, QStringLiteral(".cdm%1").arg(line + 1));
+    return line == 0 ? cdmPath : FileSetNaming::cdmaLine(cdmPath, line);
 }
 
 char colorCode(const QColor &colour)
@@ -150,8 +150,8 @@ bool save(const Lines &lines, const QString &cdmPath, int moduleWidth, int modul
         const QTextDocument *line = lines[size_t(i)];
         files.append({linePath(cdmPath, i), line ? writeRichText(*line) : QByteArray()});
     }
-    files.append({withExtension(cdmPath, QStringLiteral(".rbc")), colorMap(lines, moduleWidth)});
-    files.append({withExtension(cdmPath, QStringLiteral(".bzp")),
+    files.append({FileSetNaming::layoutOf(cdmPath), colorMap(lines, moduleWidth)});
+    files.append({FileSetNaming::bitmapOf(cdmPath),
                   encodeBmp24(renderBoard(lines, moduleWidth, moduleHeight, exeDir))});
     outcome = commitFileSet(files);
     return outcome.saved();

@@ -797,7 +797,7 @@ bool TFormText::writeText(const QString &lagPath)
 
 bool TFormText::saveDDay()
 {
-    const QString path = m_context.folders.path(m_context.folders.DataDir + QStringLiteral("DDay.lag2"));
+    const QString path = m_context.folders.path(m_context.folders.DataDir + QLatin1String(FileSetNaming::DDayPart));
     const _STTextForm record = currentRecord();
     return commitText(m_model.ddaySaveFiles(path, record, TextFileSet::richTextOf(*m_parts[1]->document()),
                                             encodeBmp24(renderText(false))),

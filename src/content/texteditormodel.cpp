@@ -136,8 +136,8 @@ QList<FileContent> TextEditorModel::saveFiles(const QString &lagPath, const _STT
         files << FileContent{TextFileSet::partPath(lagPath, 1), partTexts[1]};
     if (record.PartCount > 2)
         files << FileContent{TextFileSet::partPath(lagPath, 2), partTexts[2]};
-    files << FileContent{withExtension(lagPath, QStringLiteral(".rbc")), record.serialize()};
-    files << FileContent{withExtension(lagPath, QStringLiteral(".bzp")), bitmap};
+    files << FileContent{FileSetNaming::layoutOf(lagPath), record.serialize()};
+    files << FileContent{FileSetNaming::bitmapOf(lagPath), bitmap};
     return files;
 }
 
@@ -150,8 +150,8 @@ QList<FileContent> TextEditorModel::ddaySaveFiles(const QString &ddayPath, const
                                                   const QByteArray &partText, const QByteArray &bitmap) const
 {
     return {
-        {withExtension(ddayPath, QStringLiteral(".rbc")), record.serialize()},
+        {FileSetNaming::layoutOf(ddayPath), record.serialize()},
         {ddayPath, partText},
-        {withExtension(ddayPath, QStringLiteral(".bzp")), bitmap},
+        {FileSetNaming::bitmapOf(ddayPath), bitmap},
     };
 }

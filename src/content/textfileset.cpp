@@ -1,6 +1,7 @@
 #include "content/textfileset.h"
 
 #include "platform/atomicfile.h"
+#include "platform/filesetnaming.h"
 #include "platform/readablefile.h"
 #include "schedule/colourplanes.h"
 #include "schedule/rtfcharset.h"
@@ -21,13 +22,13 @@ namespace TextFileSet {
 
 QString partPath(const QString &lagPath, int part)
 {
-    return part <= 0 ? lagPath : withExtension(lagPath, QStringLiteral(".lag") + QString::number(part + 1));
+    return part <= 0 ? lagPath : FileSetNaming::textPart(lagPath, part);
 }
 
 QStringList unusedParts(const QString &lagPath, int partCount)
 {
     QStringList unused;
-    for (int part = qMax(1, partCount); part < 3; ++part)
+    for (int part = qMax(1, partCount); part < FileSetNaming::TextParts; ++part)
         unused << partPath(lagPath, part);
     return unused;
 }

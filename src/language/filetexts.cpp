@@ -66,7 +66,11 @@ QString koreanWhy(const FileProblem &p, const FLanguage &language)
         return QStringLiteral("백업 이름에 이미 다른 것이 있습니다. 그것은 그대로 두며, 치울 때까지 이 파일들을 저장할 수"
                               " 없습니다");
     case Kind::JournalInTheWay:
-        return innerWhy + QStringLiteral(". 그것은 그대로 두며, 치울 때까지 이 파일들을 저장할 수 없습니다");
+        return innerWhy
+               + (p.mixed ? QStringLiteral(". 그것은 그대로 두며, 그것이 가리키는 파일들은 기록된 저장이 남긴 대로 예전 것과"
+                                           " 새것이 섞여 있습니다. 그것을 다른 곳으로 옮기고 프로그램을 다시 시작한 뒤"
+                                           " 다시 저장하십시오")
+                          : QStringLiteral(". 그것은 그대로 두며, 치울 때까지 이 파일들을 저장할 수 없습니다"));
     case Kind::NotInFolder:
         return QStringLiteral("%1와(과) 같은 폴더에 있지 않습니다").arg(p.other);
     case Kind::BadName:
@@ -101,7 +105,11 @@ QString koreanWhy(const FileProblem &p, const FLanguage &language)
     case Kind::PutBack:
         return QStringLiteral("마치지 못한 저장 전의 %1 파일들로 되돌렸습니다").arg(p.path) + koreanFilesTouched(p);
     case Kind::NotObeyed:
-        return QStringLiteral("따르지 않았습니다: %1. 그것과 옆의 파일들은 그대로 둡니다").arg(innerWhy);
+        return QStringLiteral("따르지 않았습니다: %1. 그것과 옆의 파일들은 그대로 둡니다").arg(innerWhy)
+               + (p.mixed ? QStringLiteral(". 그것이 가리키는 파일들은 기록된 저장이 남긴 대로 예전 것과 새것이 섞여"
+                                           " 있습니다. 그것을 다른 곳으로 옮기고 프로그램을 다시 시작한 뒤 다시"
+                                           " 저장하십시오 (전광판 데이터는 다시 만드십시오)")
+                          : QString());
     case Kind::NotCompleted:
         return QStringLiteral("중단된 저장을 마치지 못했습니다 (%1). 다음 시작 때 다시 합니다").arg(inner);
     case Kind::NotSearched:
@@ -232,7 +240,7 @@ QString commitOutcomeText(const CommitResult &result, const FLanguage &language)
                                  " finishes the change.",
                                  ". 다음 시작이나 다음 저장이 마칠 때까지 파일들은 예전 것과 새것이 섞여 있습니다.");
     }
-    if (result.problem.kind == Kind::BackupNotMade)
+    if (result.problem.kind == Kind::BackupNotMade || result.problem.mixed)
         return why;
     return why + language.either(". The files on the disk are left as they were.", ". 디스크의 파일들은 그대로 둡니다.");
 }
@@ -277,6 +285,16 @@ QString unsettledCardText(const FLanguage &language, CommitResult::Holds holds)
                            " out now; the next start or save finishes it.",
                            "카드에는 지금 예전 전광판 데이터와 새 데이터가 섞여 있습니다. 지금 카드를 빼지 마십시오."
                            " 다음 시작이나 저장 때 마무리됩니다.");
+}
+
+QString earlierBuildMixedText(const FLanguage &language)
+{
+    return language.either("The card holds part of the old and part of the new sign data, as an earlier build cut"
+                           " short left it: do not send it; move the build's record away, start the program again,"
+                           " then build again.",
+                           "카드에는 중단된 이전 만들기가 남긴 대로 예전 전광판 데이터와 새 데이터가 섞여 있습니다."
+                           " 보내지 마십시오. 만들기 기록을 다른 곳으로 옮기고 프로그램을 다시 시작한 뒤 다시"
+                           " 만드십시오.");
 }
 
 QString cardKeptText(const FLanguage &language)

@@ -31,5 +31,8 @@ const FLanguage &builtInLanguage(bool korean);
 // What a user of the sign's card is told when a failed build left a journal
 // that changes the card at the next start or save: what the card holds now.
 QString unsettledCardText(const FLanguage &language, CommitResult::Holds holds = CommitResult::Holds::Mixed);
+// A build stopped by the record of an earlier build that was cut short and
+// cannot be checked, whose files on the card are part old, part new.
+QString earlierBuildMixedText(const FLanguage &language);
 // A failed build of the sign data that put everything back: the files on the card are as they were.
 QString cardKeptText(const FLanguage &language);

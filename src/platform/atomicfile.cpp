@@ -1,4 +1,5 @@
 #include "platform/atomicfile.h"
+#include "platform/fileidentity.h"
 
 #include "platform/foldernames.h"
 #include "platform/systemerror.h"
@@ -10,6 +11,7 @@
 #include <QRandomGenerator>
 
 #include <cerrno>
+#include <limits>
 #include <cstdio>
 #include <fcntl.h>
 #include <sys/stat.h>
@@ -344,14 +346,28 @@ QString saveFileOwner(const QString &name)
     return match.hasMatch() ? match.captured(1) : QString();
 }
 
-bool linkOrCopy(const QString &from, const QString &to)
+bool linkOrCopy(const QString &from, const QString &to, QByteArray *identity)
 {
     const QByteArray source = QFile::encodeName(from);
     const QByteArray target = QFile::encodeName(to);
+    // What the file system says of a second name that is no copy of bytes.
+    auto looked = [&] {
+        if (!identity)
+            return true;
+        const std::optional<QByteArray> id = FileIdentity::ofStat(to);
+        if (id && *id != FileIdentity::Nothing) {
+            *identity = *id;
+            return true;
+        }
+        const int code = id ? ENOENT : errno;
+        dropFile(to);
+        errno = code;
+        return false;
+    };
     if (!hardLinksAllowed())
         errno = EPERM;
     else if (::link(source.constData(), target.constData()) == 0)
-        return true;
+        return looked();
     // Something under the name already: never replaced or followed.
     if (errno == EEXIST || errno == ENOENT)
         return false;
@@ -367,7 +383,7 @@ bool linkOrCopy(const QString &from, const QString &to)
             return false;
         }
         linkTarget.truncate(n);
-        return ::symlink(linkTarget.constData(), target.constData()) == 0;
+        return ::symlink(linkTarget.constData(), target.constData()) == 0 && looked();
     }
     if (!S_ISREG(st.st_mode)) {
         errno = EINVAL;
@@ -406,6 +422,16 @@ bool linkOrCopy(const QString &from, const QString &to)
     if (!ok) {
         errno = saved;
         dropFile(to);
+    } else if (identity) {
+        // The copy's content, read back from the cache (1 MB at most).
+        const std::optional<QByteArray> id = FileIdentity::ofFile(to, std::numeric_limits<qint64>::max());
+        if (!id || !FileIdentity::isRegularFile(*id)) {
+            const int code = id ? EAGAIN : errno;
+            dropFile(to);
+            errno = code;
+            return false;
+        }
+        *identity = *id;
     }
     return ok;
 }

@@ -18,6 +18,8 @@
 #include <algorithm>
 #include <cerrno>
 #include <cstring>
+#include <functional>
+#include <limits>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -33,8 +35,11 @@ namespace {
 // Every step can run again with the same outcome, so a start-up killed while
 // it completes a journal completes it at the next start. A journal is obeyed
 // only while every file it would replace or remove is still the one the save
-// wrote or found: a FAT card keeps neither inode numbers nor times over a
-// remount, so the identity is the content's.
+// wrote or found. Knowing that costs the save no read: what it writes it
+// identifies by the bytes in memory, what it finds by what the file system
+// says (its backup is a hard link to the same file), or, where the backup is
+// a copy (a FAT card, which keeps neither inode numbers nor times over a
+// remount), by the copy's content (FileIdentity: at most 1 MB of samples).
 struct Journal {
     QString path;
     QByteArray text;
@@ -80,42 +85,8 @@ QHash<QString, QByteArray> &backupsLeftBehind()
     return left;
 }
 
-// What the saves of this run wrote under each name, with the file's stamp
-// then: a file that still has that stamp holds those bytes, so a later save
-// need not read it again to say what identifies it.
-struct KnownContent {
-    FileStamp stamp;
-    QByteArray id;
-};
-
-QHash<QString, KnownContent> &knownContents()
-{
-    static QHash<QString, KnownContent> known;
-    return known;
-}
-
-// The stamp of a plain file under path, not following a link.
-std::optional<FileStamp> plainFileStamp(const QString &path)
-{
-    struct stat st;
-    if (::lstat(QFile::encodeName(path).constData(), &st) != 0 || !S_ISREG(st.st_mode))
-        return std::nullopt;
-    return FileStamp{st.st_dev, st.st_ino, st.st_size, qint64(st.st_mtim.tv_sec) * 1000000000 + st.st_mtim.tv_nsec,
-                     qint64(st.st_ctim.tv_sec) * 1000000000 + st.st_ctim.tv_nsec, false};
-}
-
-// What identifies what is under path: known from a save of this run where
-// the file has not changed since, else read.
-std::optional<QByteArray> identityOf(const QString &path)
-{
-    const auto known = knownContents().constFind(path);
-    if (known != knownContents().constEnd()) {
-        const std::optional<FileStamp> now = plainFileStamp(path);
-        if (now && *now == known->stamp)
-            return known->id;
-    }
-    return FileIdentity::ofFile(path);
-}
+// Where nothing bounds a read: files this save wrote or copied itself.
+constexpr qint64 Unbounded = std::numeric_limits<qint64>::max();
 
 bool isBackupName(const QString &name)
 {
@@ -242,7 +213,27 @@ struct Obeyed {
     FileProblem failure;     // Failed, Refused
     FileProblem done;        // Done: what it did, for the log
     FileProblem journalLeft; // Done, but the journal could not be removed
+    bool mixed = false;      // Refused: its set is part old, part new
 };
+
+// Whether a journal's renames were cut short: some done (the file put in is
+// there, its temporary file gone), some not (the temporary file or backup
+// still there). Its set is then part old, part new.
+bool leftMixed(const QString &journalPath, const QList<CommitStep> &steps)
+{
+    const QDir dir = QFileInfo(journalPath).absoluteDir();
+    bool done = false;
+    bool waiting = false;
+    for (const CommitStep &step : steps) {
+        if (step.kind != CommitStep::Rename)
+            continue;
+        if (entryExists(dir.filePath(step.from)))
+            waiting = true;
+        else if (entryExists(dir.filePath(step.to)))
+            done = true;
+    }
+    return done && waiting;
+}
 
 // Whether every file the journal would replace or remove is still the one the
 // save wrote or found: a temporary file or backup holds what the journal says,
@@ -254,41 +245,58 @@ struct IdentityCheck {
     FileProblem failure; // a file could not be read
 };
 
-IdentityCheck checkIdentities(const QString &journalPath, const QList<CommitStep> &steps)
+// Each file is looked at before it is read: a kind or size other than the
+// journal says refuses it at once, and no file is read for more than the
+// member of the set it stands for can hold (readAtMost), so that no file a
+// journal names can hold the start for long.
+IdentityCheck checkIdentities(const QString &journalPath, const QList<CommitStep> &steps,
+                              const std::function<qint64(const QString &)> &readAtMost)
 {
     const QDir dir = QFileInfo(journalPath).absoluteDir();
     IdentityCheck check;
-    auto identityOf = [&](const QString &name) -> std::optional<QByteArray> {
-        std::optional<QByteArray> id = FileIdentity::ofFile(dir.filePath(name));
-        if (!id && check.failure.isNone())
-            check.failure = FileProblem(Kind::Error, dir.filePath(name), errno);
-        return id;
+    const QList<QByteArray> nothing = {QByteArray(FileIdentity::Nothing)};
+    // Whether name holds one of ids; nothing when it cannot be told.
+    auto holds = [&](const QString &name, const QList<QByteArray> &ids) -> std::optional<bool> {
+        const FileIdentity::Match match = FileIdentity::matches(dir.filePath(name), ids, readAtMost(name));
+        if (match == FileIdentity::Match::Unreadable) {
+            if (check.failure.isNone())
+                check.failure = FileProblem(Kind::Error, dir.filePath(name), errno);
+            return std::nullopt;
+        }
+        return match == FileIdentity::Match::Yes;
     };
     for (const CommitStep &step : steps) {
         if (step.kind == CommitStep::Rename) {
-            const std::optional<QByteArray> from = identityOf(step.from);
-            if (!from)
-                return check;
-            if (*from == FileIdentity::Nothing)
-                continue;
             // A temporary file the save wrote is a plain file; a backup is
             // what stood under the name, a link too.
-            if (*from != step.fromId || (!isBackupName(step.from) && !FileIdentity::isRegularFile(*from))) {
+            if (!isBackupName(step.from) && !FileIdentity::isRegularFile(step.fromId)) {
                 check.refusal = FileProblem(Kind::NotWhatWasSaved, dir.filePath(step.from));
                 return check;
             }
-            const std::optional<QByteArray> to = identityOf(step.to);
+            const std::optional<bool> gone = holds(step.from, nothing);
+            if (!gone)
+                return check;
+            if (*gone)
+                continue;
+            const std::optional<bool> from = holds(step.from, {step.fromId});
+            if (!from)
+                return check;
+            if (!*from) {
+                check.refusal = FileProblem(Kind::NotWhatWasSaved, dir.filePath(step.from));
+                return check;
+            }
+            const std::optional<bool> to = holds(step.to, {nothing[0], step.toId, step.fromId});
             if (!to)
                 return check;
-            if (*to != FileIdentity::Nothing && *to != step.toId && *to != step.fromId) {
+            if (!*to) {
                 check.refusal = FileProblem(Kind::NotWhatWasSaved, dir.filePath(step.to));
                 return check;
             }
         } else {
-            const std::optional<QByteArray> there = identityOf(step.to);
+            const std::optional<bool> there = holds(step.to, {nothing[0], step.toId});
             if (!there)
                 return check;
-            if (*there != FileIdentity::Nothing && *there != step.toId) {
+            if (!*there) {
                 check.refusal = FileProblem(Kind::NotWhatWasSaved, dir.filePath(step.to));
                 return check;
             }
@@ -335,12 +343,24 @@ Obeyed obeyJournal(const QString &path, const QList<FileSetNaming::Writer> &writ
     const std::optional<QList<CommitStep>> steps = readCommitJournal(text);
     if (!steps)
         return refuse(FileProblem(Kind::Damaged, path));
+    auto refuseSteps = [&](const FileProblem &why) {
+        result.mixed = leftMixed(path, *steps);
+        return refuse(why);
+    };
     const FileProblem notOurs = journalNotOurs(QFileInfo(path).fileName(), *steps, writers);
+    // Only a journal that names the writer's own files can tell of its set.
     if (!notOurs.isNone())
-        return refuse(notOurs);
-    const IdentityCheck identities = checkIdentities(path, *steps);
+        return notOurs.kind == Kind::Unidentified ? refuseSteps(notOurs) : refuse(notOurs);
+    const QString set = setNameOf(QFileInfo(path).fileName());
+    const IdentityCheck identities = checkIdentities(path, *steps, [&](const QString &name) {
+        const QString owner = saveFileOwner(name);
+        qint64 most = 0;
+        for (const FileSetNaming::Writer writer : writers)
+            most = qMax(most, FileSetNaming::largest(writer, set, owner.isEmpty() ? name : owner));
+        return most;
+    });
     if (!identities.refusal.isNone())
-        return refuse(identities.refusal);
+        return refuseSteps(identities.refusal);
     if (!identities.failure.isNone()) {
         result.outcome = Obeyed::Failed;
         result.failure = identities.failure;
@@ -379,10 +399,12 @@ Content contentOf(const QList<FileContent> &files, const Staged &staged)
 {
     bool allNew = true;
     bool allOld = true;
+    auto holds = [](const QString &path, const QByteArray &id) {
+        return FileIdentity::matches(path, {id}, Unbounded) == FileIdentity::Match::Yes;
+    };
     for (qsizetype j = 0; j < files.size(); ++j) {
-        const QByteArray now = FileIdentity::ofFile(files[j].path).value_or(QByteArray());
-        allNew = allNew && now == staged.newIds[j];
-        allOld = allOld && now == staged.oldIds[j];
+        allNew = allNew && holds(files[j].path, staged.newIds[j]);
+        allOld = allOld && holds(files[j].path, staged.oldIds[j]);
     }
     return allOld ? Content::Old : allNew ? Content::New : Content::Mixed;
 }
@@ -705,7 +727,9 @@ CommitResult commitFileSet(const QList<FileContent> &given, const QStringList &l
         const Obeyed earlier = obeyJournal(journalPath, {*writer});
         if (earlier.outcome == Obeyed::Refused) {
             result.inTheWay = true;
-            fail(FileProblem(Kind::JournalInTheWay, journalPath).withCause(earlier.failure));
+            FileProblem inTheWay = FileProblem(Kind::JournalInTheWay, journalPath).withCause(earlier.failure);
+            inTheWay.mixed = earlier.mixed;
+            fail(inTheWay);
             result.path = journalPath;
             result.code = 0;
             return result;
@@ -727,7 +751,7 @@ CommitResult commitFileSet(const QList<FileContent> &given, const QStringList &l
             removeFile(t);
         for (const QString &b : std::as_const(backups))
             if (!b.isEmpty() && !removeFile(b))
-                if (const std::optional<QByteArray> id = FileIdentity::ofFile(b))
+                if (const std::optional<QByteArray> id = FileIdentity::ofStat(b))
                     backupsLeftBehind().insert(b, *id);
     };
     // Every new file on the disk first.
@@ -754,8 +778,7 @@ CommitResult commitFileSet(const QList<FileContent> &given, const QStringList &l
             // and it still holds what that save left in it.
             const auto left = backupsLeftBehind().constFind(backup);
             if (left != backupsLeftBehind().constEnd()) {
-                const std::optional<QByteArray> now = FileIdentity::ofFile(backup);
-                if (now && *now == *left && removeFile(backup))
+                if (FileIdentity::matches(backup, {*left}, 0) == FileIdentity::Match::Yes && removeFile(backup))
                     backupsLeftBehind().remove(backup);
             }
             if (entryExists(backup)) {
@@ -764,14 +787,9 @@ CommitResult commitFileSet(const QList<FileContent> &given, const QStringList &l
                 return fail(FileProblem(Kind::BackupInTheWay, backup));
             }
             // What the file holds, and so its backup: the journal keeps it.
-            const std::optional<QByteArray> held = identityOf(f.path);
-            if (!held) {
-                const int code = errno;
-                dropAll();
-                return fail(FileProblem(Kind::BackupNotMade, f.path, code, backup));
-            }
-            old = *held;
-            if (!linkOrCopy(f.path, backup)) {
+            // A link says it without a read; a copy (a card without hard
+            // links) takes it from the bytes on their way.
+            if (!linkOrCopy(f.path, backup, &old)) {
                 const int code = errno;
                 dropAll();
                 return fail(FileProblem(Kind::BackupNotMade, f.path, code, backup));
@@ -784,7 +802,8 @@ CommitResult commitFileSet(const QList<FileContent> &given, const QStringList &l
     }
     QList<QByteArray> goingIds;
     for (const QString &g : std::as_const(going)) {
-        const std::optional<QByteArray> id = FileIdentity::ofFile(g);
+        // By its content (1 MB at most is read), which outlasts a remount of a FAT card.
+        const std::optional<QByteArray> id = FileIdentity::ofFile(g, Unbounded);
         if (!id) {
             const int code = errno;
             dropAll();
@@ -815,7 +834,8 @@ CommitResult commitFileSet(const QList<FileContent> &given, const QStringList &l
         if (!journalTemp.isEmpty())
             removeFile(journalTemp);
         dropAll();
-        return fail(FileProblem(Kind::Error, forward.path, code));
+        // Told as the set's first file: the journal is a name the user never saw.
+        return fail(FileProblem(Kind::Error, files.first().path, code));
     }
     auto settle = [&](std::optional<CommitResult::Holds> holds) {
         result.unsettled = holds.has_value();
@@ -843,9 +863,6 @@ CommitResult commitFileSet(const QList<FileContent> &given, const QStringList &l
         settle(rollBack(forward.path, files, staged, files.size(), &result.log));
         return result;
     }
-    for (qsizetype i = 0; i < files.size(); ++i)
-        if (const std::optional<FileStamp> stamp = plainFileStamp(files[i].path))
-            knownContents().insert(files[i].path, KnownContent{*stamp, staged.newIds[i]});
     // The new files are in and are the saved set, whatever follows; an old
     // file the journal could not remove stays listed there for the next save
     // or start.
@@ -913,8 +930,11 @@ int completeInterruptedCommits(const QString &folder, QList<FileProblem> *proble
             }
             break;
         case Obeyed::Refused:
-            if (problems)
-                *problems << FileProblem(Kind::NotObeyed, path).withCause(obeyed.failure);
+            if (problems) {
+                FileProblem notObeyed = FileProblem(Kind::NotObeyed, path).withCause(obeyed.failure);
+                notObeyed.mixed = obeyed.mixed;
+                *problems << notObeyed;
+            }
             break;
         case Obeyed::Failed:
             if (problems)

@@ -1,31 +1,50 @@
 #include "platform/filesetnaming.h"
 
-#include <QRegularExpression>
+#include "platform/filenames.h"
+#include "platform/readablefile.h"
+
+#include <QFileInfo>
 
 namespace FileSetNaming {
 
 namespace {
-
-// What the files of a set share: NAME for NAME.lag.
-QString baseOf(const QString &name)
-{
-    const qsizetype dot = name.lastIndexOf(QLatin1Char('.'));
-    return dot > 0 ? name.left(dot) : name;
-}
 
 bool sameName(const QString &a, const QString &b)
 {
     return a.compare(b, Qt::CaseInsensitive) == 0;
 }
 
-// NAME.ext for one of the extensions given.
-bool hasBaseAndExtension(const QString &name, const QString &base, std::initializer_list<const char *> extensions)
+bool isNamed(const QString &name, const QString &path)
 {
-    for (const char *extension : extensions)
-        if (sameName(name, base + QLatin1Char('.') + QLatin1String(extension)))
+    return sameName(name, QFileInfo(path).fileName());
+}
+
+// The number n of a name spelt as movieFile(n), or -1.
+int movieNumberOf(const QString &name)
+{
+    bool ok = false;
+    const int number = name.mid(5, 3).toInt(&ok);
+    return ok && number >= 0 && number < MaxMovies && sameName(name, movieFile(number)) ? number : -1;
+}
+
+bool isTextPart(const QString &head, const QString &name)
+{
+    for (int part = 0; part < TextParts; ++part)
+        if (isNamed(name, textPart(head, part)))
             return true;
     return false;
 }
+
+bool isCdmaLine(const QString &head, const QString &name)
+{
+    for (int line = 0; line < CdmaLines; ++line)
+        if (isNamed(name, cdmaLine(head, line)))
+            return true;
+    return false;
+}
+
+// A text's or CDMA text's rendered bitmap is board-sized: a few MB at most.
+constexpr qint64 LargestBitmap = qint64(64) << 20;
 
 } // namespace
 
@@ -34,43 +53,96 @@ QList<Writer> all()
     return {Writer::Text, Writer::CdmaText, Writer::SignData};
 }
 
-bool isMember(Writer writer, const QString &head, const QString &name)
+QString textPart(const QString &path, int part)
 {
-    const QString base = baseOf(head);
+    return withExtension(path, part <= 0 ? QStringLiteral(".lag") : QStringLiteral(".lag%1").arg(part + 1));
+}
+
+QString cdmaLine(const QString &path, int line)
+{
+    return withExtension(path, line <= 0 ? QStringLiteral(".cdm") : QStringLiteral(".cdm%1").arg(line + 1));
+}
+
+QString layoutOf(const QString &path)
+{
+    return withExtension(path, QStringLiteral(".rbc"));
+}
+
+QString bitmapOf(const QString &path)
+{
+    return withExtension(path, QStringLiteral(".bzp"));
+}
+
+QString movieFile(int number)
+{
+    return QStringLiteral("MOVIE%1.lmx").arg(number, 3, 10, QLatin1Char('0'));
+}
+
+qint64 largest(Writer writer, const QString &head, const QString &name)
+{
+    using RK = ReadableFile::Kind;
     switch (writer) {
     case Writer::Text:
-        return sameName(name, head) || hasBaseAndExtension(name, base, {"lag", "lag2", "lag3", "rbc", "bzp"});
     case Writer::CdmaText:
-        return sameName(name, head) || hasBaseAndExtension(name, base, {"cdm", "cdm2", "cdm3", "cdm4", "rbc", "bzp"});
-    case Writer::SignData: {
-        static const QRegularExpression movie(QStringLiteral("^MOVIE[0-9]{3}\\.lmx$"),
-                                              QRegularExpression::CaseInsensitiveOption);
-        return sameName(head, QStringLiteral("FRAME000.LMX"))
-               && (sameName(name, head) || sameName(name, QStringLiteral("SCHED000.LMX"))
-                   || sameName(name, QStringLiteral("PARAM000.LMX")) || movie.match(name).hasMatch());
+        if (writer == Writer::Text ? isTextPart(head, name) : isCdmaLine(head, name))
+            return ReadableFile::maxBytes(RK::RichText);
+        if (isNamed(name, layoutOf(head)))
+            return ReadableFile::maxBytes(RK::Record);
+        if (isNamed(name, bitmapOf(head)))
+            return LargestBitmap;
+        return sameName(name, head) ? ReadableFile::maxBytes(RK::RichText) : 0;
+    case Writer::SignData:
+        if (!isUsualHead(writer, head))
+            return 0;
+        if (sameName(name, QLatin1String(FrameFile)) || movieNumberOf(name) >= 0)
+            return ReadableFile::maxBytes(RK::Animation);
+        if (sameName(name, QLatin1String(ScheduleFile)))
+            return ReadableFile::maxBytes(RK::Schedule);
+        if (sameName(name, QLatin1String(ParamFile)))
+            return ReadableFile::maxBytes(RK::Record);
+        return 0;
     }
+    return 0;
+}
+
+bool isMember(Writer writer, const QString &head, const QString &name)
+{
+    switch (writer) {
+    case Writer::Text:
+        return sameName(name, head) || isTextPart(head, name) || isNamed(name, layoutOf(head))
+               || isNamed(name, bitmapOf(head));
+    case Writer::CdmaText:
+        return sameName(name, head) || isCdmaLine(head, name) || isNamed(name, layoutOf(head))
+               || isNamed(name, bitmapOf(head));
+    case Writer::SignData:
+        return isUsualHead(writer, head)
+               && (sameName(name, head) || sameName(name, QLatin1String(ScheduleFile))
+                   || sameName(name, QLatin1String(ParamFile)) || movieNumberOf(name) >= 0);
     }
     return false;
 }
 
 bool isUsualHead(Writer writer, const QString &head)
 {
-    const qsizetype dot = head.lastIndexOf(QLatin1Char('.'));
-    const QString extension = dot > 0 ? head.mid(dot + 1) : QString();
     switch (writer) {
     case Writer::Text:
-        return sameName(extension, QStringLiteral("lag")) || sameName(head, QStringLiteral("DDay.rbc"));
+        return isNamed(head, textPart(head, 0)) || sameName(head, layoutOf(QLatin1String(DDayPart)));
     case Writer::CdmaText:
-        return sameName(extension, QStringLiteral("cdm"));
+        return isNamed(head, cdmaLine(head, 0));
     case Writer::SignData:
-        return sameName(head, QStringLiteral("FRAME000.LMX"));
+        return sameName(head, QLatin1String(FrameFile));
     }
     return false;
 }
 
 bool mayLeave(Writer writer, const QString &head, const QString &name)
 {
-    return writer == Writer::Text && !sameName(name, head) && hasBaseAndExtension(name, baseOf(head), {"lag2", "lag3"});
+    if (writer != Writer::Text || sameName(name, head))
+        return false;
+    for (int part = 1; part < TextParts; ++part)
+        if (isNamed(name, textPart(head, part)))
+            return true;
+    return false;
 }
 
 } // namespace FileSetNaming

@@ -91,7 +91,10 @@ QString FileProblem::plainWhy() const
                               " cannot be saved until it is taken away");
     case K::JournalInTheWay:
         return (cause ? cause->plainWhy() : QString())
-               + QStringLiteral("; it is left as it is, and this set cannot be saved until it is taken away");
+               + (mixed ? QStringLiteral("; it is left as it is, and the files it names are part old, part new as the"
+                                         " save it records left them: move it away, start the program again, then"
+                                         " save them again")
+                        : QStringLiteral("; it is left as it is, and this set cannot be saved until it is taken away"));
     case K::NotInFolder:
         return QStringLiteral("not in the folder of ") + other;
     case K::BadName:
@@ -133,7 +136,11 @@ QString FileProblem::plainWhy() const
                + filesItTouched();
     case K::NotObeyed:
         return QStringLiteral("not obeyed: %1; it and the files beside it are left as they are")
-            .arg(cause ? cause->plainWhy() : QString());
+                   .arg(cause ? cause->plainWhy() : QString())
+               + (mixed ? QStringLiteral(", and the files it names are part old, part new as the save it records left"
+                                         " them: move it away, start the program again, then save them again (the"
+                                         " sign data: build again)")
+                        : QString());
     case K::NotCompleted:
         return QStringLiteral("an interrupted save could not be completed (%1); it is tried again at the next start")
             .arg(inner);

@@ -69,6 +69,10 @@ struct FileProblem {
     // there) and the files it removed, by name.
     QStringList replaced;
     QStringList removed;
+    // NotObeyed, JournalInTheWay: the set the journal was saving is part old,
+    // part new (some of its renames were done, some not) until it is saved
+    // again, which cannot be while the journal stays.
+    bool mixed = false;
 
     FileProblem() = default;
     FileProblem(Kind k, QString p, int c = 0, QString o = {}) : kind(k), path(std::move(p)), other(std::move(o)), code(c) {}

@@ -32,12 +32,12 @@
 
 namespace {
 
-const QString SchedName = QStringLiteral("SCHED000.LMX");
-const QString ParamName = QStringLiteral("PARAM000.LMX");
+const QString SchedName = QLatin1String(FileSetNaming::ScheduleFile);
+const QString ParamName = QLatin1String(FileSetNaming::ParamFile);
 
 QString movieName(int number)
 {
-    return QStringLiteral("MOVIE%1.lmx").arg(number, 3, 10, QLatin1Char('0'));
+    return FileSetNaming::movieFile(number);
 }
 
 QByteArray schedFile(int count)
@@ -107,7 +107,9 @@ QString SignDataBuilder::notAFolder(const QString &sd) const
 
 QString SignDataBuilder::commitFailure(const CommitResult &result) const
 {
-    const QString name = QFileInfo(result.path).fileName();
+    // A temporary file or backup is told as the sign data file it was made for.
+    const QString own = QFileInfo(result.path).fileName();
+    const QString name = result.inTheWay || saveFileOwner(own).isEmpty() ? own : saveFileOwner(own);
     if (result.inTheWay)
         return text("A leftover %1 is in the way; remove it or move it elsewhere, then try again.",
                     "남아 있는 %1 때문에 저장할 수 없습니다. 지우거나 다른 곳으로 옮긴 뒤 다시 하십시오.")
@@ -498,7 +500,9 @@ bool SignDataBuilder::BuildSignData(const QString &scheduleFileName)
         // A card left part old, part new until the journal is completed must
         // not be taken out now; the user is told so with the reason.
         return failCommit(commitFailure(saved) + QLatin1Char(' ')
-                          + (saved.unsettled ? unsettledCardText(language, saved.holds) : cardKeptText(language)));
+                          + (saved.problem.mixed ? earlierBuildMixedText(language)
+                             : saved.unsettled   ? unsettledCardText(language, saved.holds)
+                                                 : cardKeptText(language)));
     }
     // The new set is on the card: it is the one the transfer sends, even
     // where an old file of the last set could not be removed.

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "common/stparam.h"
+#include "platform/filesetnaming.h"
 #include "schedule/colourplanes.h"
 #include "schedule/stschdata.h"
 #include "schedule/stschwindow.h"
@@ -39,7 +40,7 @@ public:
     // Frames one text item may bring (its entry carries the count in a byte).
     static constexpr int MaxTextPages = 255;
     // The frame file every text, picture and information page of a build is in.
-    static inline const QString FrameFileName = QStringLiteral("FRAME000.LMX");
+    static inline const QString FrameFileName = QLatin1String(FileSetNaming::FrameFile);
 
     explicit SignDataBuilder(Schedule &schedule);
 

@@ -525,3 +525,92 @@ TEST(WorkingFolders, EachWritersOwnJournalIsObeyedWhereItSaves)
             << done[0].toStdString();
     }
 }
+
+// A text or CDMA text saved by Save As into any folder the start looks in,
+// cut short by a kill at any rename or flush: the next start completes it or
+// puts the old set back, and so does the next save of that text, which then
+// goes in (a kill before the journal was in leaves the old set, and what it
+// left is cleared by the start). Nothing of the save is left either way. The
+// text loses its third part with the old set, as a save of fewer parts does.
+TEST(WorkingFolders, ATextSavedInAnyFolderIsFinishedAfterAKill)
+{
+    const QStringList folders = {"", "Data", "Data/Text", "Data/Image", "Data/Sch", "Data/Movie", "Sys", "SD_Memory",
+                                 "Log"};
+    QTemporaryDir dir;
+    const QString exe = dir.path() + QLatin1Char('/');
+    WorkingFolders(exe).make();
+    struct Set {
+        QList<FileContent> files;
+        QStringList leaving;
+    };
+    for (const bool cdma : {false, true}) {
+        for (const QString &at : folders) {
+            SCOPED_TRACE(std::string(cdma ? "a CDMA text" : "a text") + " in '" + at.toStdString() + "'");
+            const QString folder = at.isEmpty() ? dir.path() : exe + at;
+            const QString head = folder + (cdma ? "/news.cdm" : "/note.lag");
+            QStringList paths;
+            for (int i = 0; i < (cdma ? FileSetNaming::CdmaLines : FileSetNaming::TextParts); ++i)
+                paths << (cdma ? FileSetNaming::cdmaLine(head, i) : FileSetNaming::textPart(head, i));
+            paths << FileSetNaming::layoutOf(head) << FileSetNaming::bitmapOf(head);
+            // The old set has every part; the new ones leave a text's third part out.
+            auto setOf = [&](const QByteArray &tag) {
+                Set set;
+                for (const QString &p : std::as_const(paths)) {
+                    if (!cdma && p == FileSetNaming::textPart(head, 2) && tag != "old")
+                        set.leaving << p;
+                    else
+                        set.files << FileContent{p, tag + " " + QFileInfo(p).fileName().toUtf8()};
+                }
+                return set;
+            };
+            auto writeOld = [&] {
+                for (const FileContent &f : setOf("old").files)
+                    writeAll(f.path, f.bytes);
+            };
+            auto save = [&](const QByteArray &tag) {
+                const Set set = setOf(tag);
+                return commitFileSet(set.files, set.leaving);
+            };
+            auto startUp = [&] { EXPECT_EQ(WorkingFolders(exe).completeInterruptedSaves(), QStringList()); };
+            for (const KillStep step : {KillStep::Rename, KillStep::Flush}) {
+                SCOPED_TRACE(step == KillStep::Rename ? "killed at a rename" : "killed at a flush");
+                EXPECT_GT(expectOldOrNewSetAtEveryKill(
+                              paths, folder, writeOld, [&] { ASSERT_TRUE(save("new").saved()); }, startUp, step),
+                          0);
+                // The next save of the text instead of a start.
+                int finished = 0;
+                for (int n = 1; n < 100; ++n) {
+                    writeOld();
+                    const KillOutcome outcome = saveKilledAt(step, n, [&] {
+                        if (!save("new"))
+                            ::_exit(3);
+                    });
+                    ASSERT_NE(outcome, KillOutcome::Failed) << "step " << n;
+                    // Killed before its journal was in: nothing to finish, and
+                    // what it left is the start's to clear.
+                    if (!QFileInfo::exists(head + CommitJournalMarker)) {
+                        startUp();
+                        if (outcome == KillOutcome::Finished)
+                            break;
+                        continue;
+                    }
+                    ++finished;
+                    const CommitResult saved = save("newer");
+                    EXPECT_EQ(saved.outcome, CommitResult::Outcome::Saved) << "step " << n << ": "
+                                                                           << saved.message().toStdString();
+                    for (const FileContent &f : setOf("newer").files)
+                        EXPECT_EQ(readAll(f.path), f.bytes) << "step " << n;
+                    for (const QString &gone : setOf("newer").leaving)
+                        EXPECT_FALSE(QFileInfo::exists(gone)) << "step " << n;
+                    EXPECT_EQ(QDir(folder).entryList({"*.lumor-*"}, QDir::Files | QDir::Hidden), QStringList())
+                        << "step " << n;
+                    if (outcome == KillOutcome::Finished)
+                        break;
+                }
+                EXPECT_GT(finished, 0) << "no kill left a journal for the next save";
+            }
+            for (const QString &p : std::as_const(paths))
+                QFile::remove(p);
+        }
+    }
+}

@@ -6,10 +6,12 @@
 #include "platform/foldernames.h"
 #include "platform/systemerror.h"
 #include "support/bytemutator.h"
+#include "support/bytesread.h"
 #include "support/journallines.h"
 #include "support/killatrename.h"
 #include "support/testfiles.h"
 
+#include <QCryptographicHash>
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
@@ -17,7 +19,9 @@
 #include <gtest/gtest.h>
 
 #include <cerrno>
+#include <fcntl.h>
 #include <memory>
+#include <sys/stat.h>
 #include <unistd.h>
 
 namespace {
@@ -869,5 +873,307 @@ TEST(FileSetCommit, AJournalTouchesOnlyItsWritersFiles)
         ASSERT_TRUE(steps.has_value());
         EXPECT_EQ(notAJournalOfOurs(QLatin1String(row.journal) + CommitJournalMarker, *steps, row.writers).isEmpty(),
                   row.ours);
+    }
+}
+
+// What identifies a file is decided by the cheapest look first: the kind and
+// size, then what the file system says, and only then the content, read for
+// no more than the bound. A content identity that matches only by size is
+// no match; neither is a stat identity of a file written in place since.
+TEST(FileIdentity, AFileMatchesOnlyWhatItHolds)
+{
+    QTemporaryDir dir;
+    const QString file = dir.filePath("f");
+    const QByteArray bytes = "the bytes a save wrote";
+    writeAll(file, bytes);
+    const QByteArray content = FileIdentity::ofBytes(bytes);
+    const QByteArray looked = FileIdentity::ofStat(file).value_or(QByteArray());
+    ASSERT_TRUE(looked.startsWith('S')) << looked.toStdString();
+    ASSERT_TRUE(::link(QFile::encodeName(file).constData(), QFile::encodeName(dir.filePath("twin")).constData()) == 0);
+    writeAll(dir.filePath("copy"), bytes);
+    writeAll(dir.filePath("same size"), QByteArray(bytes.size(), 'x'));
+    FileIdentity::Digest pieces;
+    for (const char c : bytes)
+        pieces.add(QByteArrayView(&c, 1));
+    EXPECT_EQ(pieces.identity(), content) << "the digest does not depend on how the bytes come";
+
+    using M = FileIdentity::Match;
+    const qint64 any = qint64(1) << 40;
+    const struct {
+        const char *what;
+        QString path;
+        QList<QByteArray> ids;
+        qint64 readAtMost;
+        M expected;
+    } rows[] = {
+        {"its content", file, {content}, any, M::Yes},
+        {"its look", file, {looked}, 0, M::Yes},
+        {"its hard link's look", dir.filePath("twin"), {looked}, 0, M::Yes},
+        {"a copy, by content", dir.filePath("copy"), {content}, any, M::Yes},
+        {"a copy, by the original's look", dir.filePath("copy"), {looked}, any, M::No},
+        {"the same size, other bytes", dir.filePath("same size"), {content}, any, M::No},
+        {"larger than the bound", file, {content}, bytes.size() - 1, M::No},
+        {"another size", file, {FileIdentity::ofBytes(bytes + "!")}, any, M::No},
+        {"a SHA-1 of an earlier version", file,
+         {"F" + QByteArray::number(bytes.size()) + "-" + QCryptographicHash::hash(bytes, QCryptographicHash::Sha1).toHex()},
+         any, M::Yes},
+        {"nothing there", dir.filePath("none"), {FileIdentity::Nothing}, any, M::Yes},
+        {"a file where nothing was", file, {FileIdentity::Nothing}, any, M::No},
+        {"a folder", dir.path(), {content}, any, M::No},
+    };
+    for (const auto &row : rows) {
+        SCOPED_TRACE(row.what);
+        EXPECT_EQ(FileIdentity::matches(row.path, row.ids, row.readAtMost), row.expected);
+    }
+    // A large file is told by its samples: one differing in a byte of its
+    // first or last 64 KB, or in a run longer than the gaps between its
+    // samples (64 KB here), is another.
+    QByteArray large(3 << 20, 'a');
+    for (qsizetype i = 0; i < large.size(); i += 997)
+        large[i] = char(i);
+    writeAll(dir.filePath("large"), large);
+    const QByteArray sampledId = FileIdentity::ofBytes(large);
+    EXPECT_TRUE(sampledId.startsWith('P')) << sampledId.toStdString();
+    EXPECT_EQ(FileIdentity::ofFile(dir.filePath("large"), any), sampledId);
+    EXPECT_EQ(FileIdentity::matches(dir.filePath("large"), {sampledId}, any), M::Yes);
+    for (const qsizetype at : {qsizetype(0), large.size() / 2, large.size() - 1}) {
+        SCOPED_TRACE(at);
+        QByteArray other = large;
+        for (qsizetype i = at; i < qMin(at + (64 << 10), other.size()); ++i)
+            other[i] = char(other[i] ^ 1);
+        writeAll(dir.filePath("large"), other);
+        EXPECT_EQ(FileIdentity::matches(dir.filePath("large"), {sampledId}, any), M::No);
+    }
+    // Written in place with bytes of the same size: its look is another.
+    writeAll(file, QByteArray(bytes.size(), 'y'));
+    struct stat st;
+    ASSERT_EQ(::stat(QFile::encodeName(file).constData(), &st), 0);
+    const struct timespec times[2] = {st.st_atim, {st.st_mtim.tv_sec + 1, st.st_mtim.tv_nsec}};
+    ASSERT_EQ(::utimensat(AT_FDCWD, QFile::encodeName(file).constData(), times, 0), 0);
+    EXPECT_EQ(FileIdentity::matches(file, {looked}, any), M::No);
+    EXPECT_EQ(FileIdentity::matches(file, {content}, any), M::No);
+}
+
+// A journal that names a huge file (a sparse one of 8 GB) holds no start:
+// what the start reads of it is bounded by what a file of the set can hold,
+// whatever size the journal says, and the journal is refused.
+TEST(FileSetCommit, AJournalNamingAHugeFileIsDecidedWithoutReadingIt)
+{
+    const qint64 huge = qint64(8) << 30;
+    for (const QByteArray kind : {"C", "P"})
+    for (const qint64 said : {huge, qint64(16), qint64(2) << 20}) {
+        SCOPED_TRACE(kind.toStdString() + std::to_string(said));
+        QTemporaryDir dir;
+        const QString backup = dir.filePath("MOVIE001.lmx.lumor-save-backup");
+        QFile sparse(backup);
+        ASSERT_TRUE(sparse.open(QIODevice::WriteOnly));
+        ASSERT_TRUE(sparse.resize(huge));
+        sparse.close();
+        writeAll(dir.filePath("MOVIE001.lmx"), "new");
+        const QByteArray fake = kind + QByteArray::number(said) + "-0123456789abcdef";
+        writeAll(dir.filePath("FRAME000.LMX") + CommitJournalMarker,
+                 "R\tMOVIE001.lmx.lumor-save-backup\tMOVIE001.lmx\t" + fake + "\t" + FileIdentity::ofBytes("new")
+                     + "\n");
+        const qint64 before = bytesReadSoFar();
+        QList<FileProblem> problems;
+        EXPECT_EQ(completeInterruptedCommits(dir.path(), &problems, nullptr, {FileSetNaming::Writer::SignData}), 0);
+        const qint64 read = bytesReadSoFar() - before;
+        EXPECT_LT(read, 1 << 20) << "bytes read";
+        ASSERT_EQ(problems.size(), 1);
+        EXPECT_EQ(problems[0].kind, FileProblem::Kind::NotObeyed);
+        EXPECT_EQ(QFileInfo(backup).size(), huge);
+        EXPECT_EQ(readAll(dir.filePath("MOVIE001.lmx")), "new");
+    }
+}
+
+// The first save over a set this run did not write (the card as an earlier
+// run or another machine left it) reads none of it back where the backups
+// are hard links, and each old byte once, to copy it, where they are copies
+// (a card without hard links), and then at most 1 MB of each copy.
+TEST(FileSetCommit, SavingOverASetOnTheCardReadsNoneOfItBack)
+{
+    for (const bool hardLinks : {true, false}) {
+        SCOPED_TRACE(hardLinks ? "hard links" : "copies");
+        QTemporaryDir dir;
+        const QByteArray frames(16 << 20, 'f');
+        const QByteArray movie(4 << 20, 'm');
+        writeAll(dir.filePath("FRAME000.LMX"), frames);
+        writeAll(dir.filePath("SCHED000.LMX"), "old schedule");
+        writeAll(dir.filePath("MOVIE000.lmx"), movie);
+        const qint64 old = frames.size() + movie.size() + 12;
+        setHardLinksAllowed(hardLinks);
+        const qint64 before = bytesReadSoFar();
+        const CommitResult saved = commitFileSet({{dir.filePath("FRAME000.LMX"), QByteArray(16 << 20, 'F')},
+                                                  {dir.filePath("SCHED000.LMX"), "new schedule"},
+                                                  {dir.filePath("MOVIE000.lmx"), QByteArray(4 << 20, 'M')}});
+        const qint64 read = bytesReadSoFar() - before;
+        setHardLinksAllowed(true);
+        ASSERT_TRUE(saved.saved()) << saved.message().toStdString();
+        EXPECT_LT(read, (hardLinks ? 0 : old + 3 * (1 << 20)) + (64 << 10)) << "bytes read";
+        EXPECT_EQ(readAll(dir.filePath("SCHED000.LMX")), "new schedule");
+        EXPECT_EQ(namesIn(dir.path()), (QStringList{"FRAME000.LMX", "MOVIE000.lmx", "SCHED000.LMX"}));
+    }
+}
+
+// A card without hard links that is mounted again between a kill and the
+// next start (new inode numbers and times for every file, here by copying
+// each file to a fresh folder): the save's own journal is still obeyed,
+// since what it identifies is content, and the set is old or new.
+TEST(FileSetCommit, AJournalOnACardWithoutHardLinksOutlastsARemount)
+{
+    const QStringList names = {"FRAME000.LMX", "SCHED000.LMX", "MOVIE000.lmx"};
+    for (const KillStep step : {KillStep::Rename, KillStep::Flush}) {
+        for (int n = 1; n < 40; ++n) {
+            SCOPED_TRACE(testing::Message() << "killed at step " << n << " of kind " << int(step));
+            QTemporaryDir card;
+            QTemporaryDir remounted;
+            for (const QString &name : names)
+                writeAll(card.filePath(name), "old " + name.toUtf8());
+            setHardLinksAllowed(false);
+            const KillOutcome outcome = saveKilledAt(step, n, [&] {
+                QList<FileContent> set;
+                for (const QString &name : names)
+                    set << FileContent{card.filePath(name), "new " + name.toUtf8()};
+                if (!commitFileSet(set))
+                    ::_exit(3);
+            });
+            setHardLinksAllowed(true);
+            ASSERT_NE(outcome, KillOutcome::Failed);
+            for (const QString &name : namesIn(card.path())) {
+                ASSERT_TRUE(QFile::copy(card.filePath(name), remounted.filePath(name)));
+                const struct timespec times[2] = {{0, UTIME_OMIT}, {1000000000, 0}};
+                ASSERT_EQ(::utimensat(AT_FDCWD, QFile::encodeName(remounted.filePath(name)).constData(), times, 0), 0);
+            }
+            QList<FileProblem> problems;
+            completeInterruptedCommits(remounted.path(), &problems, nullptr, {FileSetNaming::Writer::SignData});
+            EXPECT_EQ(texts(problems), QStringList());
+            QStringList now;
+            for (const QString &name : names)
+                now << QString::fromUtf8(readAll(remounted.filePath(name)).left(3));
+            EXPECT_TRUE(now == QStringList({"old", "old", "old"}) || now == QStringList({"new", "new", "new"}))
+                << now.join(u' ').toStdString();
+            EXPECT_EQ(QDir(remounted.path()).entryList({"*.lumor-commit"}, QDir::Files), QStringList());
+            if (outcome == KillOutcome::Finished)
+                break;
+        }
+    }
+}
+
+// A journal refused (an older version's, without what identifies its files,
+// or one whose files changed since) whose renames were cut short leaves its
+// set part old, part new: the start and the next save of the set say so and
+// how to finish it, never that the files were kept as they were; one cut
+// short before its first rename left the old files and says nothing of a mix.
+TEST(FileSetCommit, ARefusedJournalThatLeftAMixedSetSaysSo)
+{
+    for (const bool renamedOne : {true, false}) {
+        SCOPED_TRACE(renamedOne ? "one rename done" : "no rename done");
+        QTemporaryDir dir;
+        const QString marker = QLatin1String(SaveFileMarker);
+        writeAll(dir.filePath("FRAME000.LMX"), renamedOne ? "new frames" : "old frames");
+        writeAll(dir.filePath("FRAME000.LMX") + marker + "backup", "old frames");
+        if (!renamedOne)
+            writeAll(dir.filePath("FRAME000.LMX") + marker + "Ab12Cd", "new frames");
+        writeAll(dir.filePath("SCHED000.LMX"), "old schedule");
+        writeAll(dir.filePath("SCHED000.LMX") + marker + "backup", "old schedule");
+        writeAll(dir.filePath("SCHED000.LMX") + marker + "Zz99Yy", "new schedule");
+        // As the version before identities wrote it.
+        writeAll(dir.filePath("FRAME000.LMX") + CommitJournalMarker,
+                 "R\tFRAME000.LMX.lumor-save-Ab12Cd\tFRAME000.LMX\nR\tSCHED000.LMX.lumor-save-Zz99Yy\tSCHED000.LMX\n"
+                 "X\tFRAME000.LMX.lumor-save-backup\nX\tSCHED000.LMX.lumor-save-backup\n");
+        const QStringList before = namesIn(dir.path());
+
+        QList<FileProblem> problems;
+        completeInterruptedCommits(dir.path(), &problems, nullptr, {FileSetNaming::Writer::SignData});
+        ASSERT_EQ(problems.size(), 1);
+        EXPECT_EQ(problems[0].kind, FileProblem::Kind::NotObeyed);
+        EXPECT_EQ(problems[0].mixed, renamedOne);
+        EXPECT_EQ(problems[0].text().contains("part old, part new"), renamedOne) << problems[0].text().toStdString();
+        EXPECT_EQ(namesIn(dir.path()), before);
+
+        const CommitResult saved = commitFileSet(
+            {{dir.filePath("FRAME000.LMX"), "newer frames"}, {dir.filePath("SCHED000.LMX"), "newer schedule"}});
+        EXPECT_FALSE(saved.saved());
+        EXPECT_TRUE(saved.inTheWay);
+        EXPECT_EQ(saved.problem.mixed, renamedOne);
+        const QString told = saved.problem.text();
+        EXPECT_EQ(told.contains("part old, part new") && told.contains("save them again"), renamedOne)
+            << told.toStdString();
+        EXPECT_EQ(namesIn(dir.path()), before);
+    }
+}
+
+// Every file a writer names is a file of its set, as the start's check reads
+// it, and one no larger than that check reads for.
+TEST(FileSetNaming, TheWritersNamesAreTheirSetsFiles)
+{
+    using W = FileSetNaming::Writer;
+    const QString text = "/x/Data/Text/week.lag";
+    EXPECT_TRUE(FileSetNaming::isUsualHead(W::Text, "week.lag"));
+    for (int part = 0; part < FileSetNaming::TextParts; ++part)
+        EXPECT_TRUE(FileSetNaming::isMember(W::Text, "week.lag", QFileInfo(FileSetNaming::textPart(text, part)).fileName()));
+    for (const QString &path : {FileSetNaming::layoutOf(text), FileSetNaming::bitmapOf(text)}) {
+        EXPECT_TRUE(FileSetNaming::isMember(W::Text, "week.lag", QFileInfo(path).fileName()));
+        EXPECT_GT(FileSetNaming::largest(W::Text, "week.lag", QFileInfo(path).fileName()), 0);
+    }
+    const QString dday = FileSetNaming::layoutOf(QLatin1String(FileSetNaming::DDayPart));
+    EXPECT_TRUE(FileSetNaming::isUsualHead(W::Text, dday));
+    for (const QString &name : {QString(FileSetNaming::DDayPart), FileSetNaming::bitmapOf(dday)})
+        EXPECT_TRUE(FileSetNaming::isMember(W::Text, dday, name));
+    for (int line = 0; line < FileSetNaming::CdmaLines; ++line)
+        EXPECT_TRUE(FileSetNaming::isMember(W::CdmaText, "news.cdm", FileSetNaming::cdmaLine("news.cdm", line)));
+    EXPECT_FALSE(FileSetNaming::isMember(W::CdmaText, "news.cdm", "news.cdm5"));
+    const QString frame = QLatin1String(FileSetNaming::FrameFile);
+    EXPECT_TRUE(FileSetNaming::isUsualHead(W::SignData, frame));
+    for (const QString &name : {frame, QString(FileSetNaming::ScheduleFile), QString(FileSetNaming::ParamFile),
+                                FileSetNaming::movieFile(0), FileSetNaming::movieFile(FileSetNaming::MaxMovies - 1)}) {
+        EXPECT_TRUE(FileSetNaming::isMember(W::SignData, frame, name)) << name.toStdString();
+        EXPECT_GT(FileSetNaming::largest(W::SignData, frame, name), 0);
+    }
+    EXPECT_FALSE(FileSetNaming::isMember(W::SignData, frame, "MOVIE1000.lmx"));
+    EXPECT_EQ(FileSetNaming::largest(W::SignData, frame, "notes.txt"), 0);
+}
+
+// A file the save found (identified by what the file system says of it, a
+// hard link its backup) that is written in place between a kill and the
+// next start, with bytes of the same size: the journal is refused, the
+// user's bytes stay, and where the kill came between the renames the set
+// is said to be mixed.
+TEST(FileSetCommit, AFoundFileChangedAfterAKillIsNeverReplaced)
+{
+    for (const int killedAt : {2, 3}) {
+        SCOPED_TRACE(killedAt);
+        QTemporaryDir dir;
+        writeAll(dir.filePath("FRAME000.LMX"), "old frames");
+        writeAll(dir.filePath("SCHED000.LMX"), "old schedule");
+        const KillOutcome outcome = saveKilledAtRename(killedAt, [&] {
+            if (!commitFileSet({{dir.filePath("FRAME000.LMX"), "new frames"},
+                                {dir.filePath("SCHED000.LMX"), "new schedule"}}))
+                ::_exit(3);
+        });
+        ASSERT_EQ(outcome, KillOutcome::Killed);
+        ASSERT_TRUE(QFileInfo::exists(dir.filePath("FRAME000.LMX") + CommitJournalMarker));
+        const QString sched = dir.filePath("SCHED000.LMX");
+        ASSERT_EQ(readAll(sched), "old schedule");
+        {
+            QFile inPlace(sched);
+            ASSERT_TRUE(inPlace.open(QIODevice::ReadWrite));
+            inPlace.write("OLD");
+        }
+        struct stat st;
+        ASSERT_EQ(::stat(QFile::encodeName(sched).constData(), &st), 0);
+        const struct timespec times[2] = {{0, UTIME_OMIT}, {st.st_mtim.tv_sec + 2, st.st_mtim.tv_nsec}};
+        ASSERT_EQ(::utimensat(AT_FDCWD, QFile::encodeName(sched).constData(), times, 0), 0);
+        const QStringList before = namesIn(dir.path());
+
+        QList<FileProblem> problems;
+        EXPECT_EQ(completeInterruptedCommits(dir.path(), &problems, nullptr, {FileSetNaming::Writer::SignData}), 0);
+        ASSERT_EQ(problems.size(), 1);
+        EXPECT_EQ(problems[0].kind, FileProblem::Kind::NotObeyed);
+        ASSERT_TRUE(problems[0].cause);
+        EXPECT_EQ(problems[0].cause->kind, FileProblem::Kind::NotWhatWasSaved);
+        EXPECT_EQ(problems[0].mixed, killedAt == 3);
+        EXPECT_EQ(readAll(sched), "OLD schedule");
+        EXPECT_EQ(namesIn(dir.path()), before);
     }
 }

@@ -383,6 +383,9 @@ TEST_F(SignDataTest, CardFailuresSayTheFileAndWhy)
         {"a card removed (gone)", nullptr, DiskStep::Write, "SCHED000.LMX", ENOENT,
          "SCHED000.LMX: the card was removed or cannot be read (No such file or directory).",
          "SCHED000.LMX: 카드가 빠졌거나 읽을 수 없습니다", true},
+        // The build's record is a name the user never saw: the frame file is told.
+        {"a full card at the build's record", nullptr, DiskStep::Write, "FRAME000.LMX.lumor-commit", ENOSPC,
+         "FRAME000.LMX: the card is full.", "FRAME000.LMX: 카드가 가득 찼습니다.", true},
         {"a folder flush that fails", nullptr, DiskStep::Flush, ".", EIO,
          "SD_Memory: the card was removed or cannot be read (Input/output error).", "SD_Memory: 카드가 빠졌거나",
          true},
@@ -500,6 +503,54 @@ TEST_F(SignDataTest, ALeftOverOldFileStillMakesTheNewBuildTheSavedOne)
     QStringList removed;
     EXPECT_EQ(WorkingFolders(exeDir).completeInterruptedSaves(&removed), QStringList());
     EXPECT_EQ(removed, QStringList());
+}
+
+// The card as the version before this one left it, killed mid-build: its
+// record says nothing of what identifies the files, so it is not obeyed, and
+// the frame file is new while the schedule is still old. The start's line and
+// the next build's status and box say that the card holds part of each and
+// how to finish it, never that the files were kept as they were; the card
+// stays as it was.
+TEST_F(SignDataTest, AnOlderVersionsBuildCutShortIsToldAsAMixedCard)
+{
+    const QString sd = path(QStringLiteral("SD_Memory"));
+    for (const bool korean : {false, true}) {
+        SCOPED_TRACE(korean ? "Korean" : "English");
+        language.loadBuiltIn(korean, QStringLiteral("1.0.0.1"));
+        QDir(sd).removeRecursively();
+        QDir().mkpath(sd);
+        ASSERT_TRUE(builder.BuildSignData(writeSchedule(goldenContent())));
+        const QByteArray frames = readAll(sd + "/FRAME000.LMX");
+        ASSERT_TRUE(QFile::rename(sd + "/FRAME000.LMX", sd + "/FRAME000.LMX.lumor-save-backup"));
+        writeAll(sd + "/FRAME000.LMX", "frames of the interrupted build");
+        writeAll(sd + "/SCHED000.LMX.lumor-save-backup", readAll(sd + "/SCHED000.LMX"));
+        writeAll(sd + "/SCHED000.LMX.lumor-save-Ab12Cd", "schedule of the interrupted build");
+        writeAll(sd + "/FRAME000.LMX.lumor-commit",
+                 "R\tFRAME000.LMX.lumor-save-Zz99Yy\tFRAME000.LMX\nR\tSCHED000.LMX.lumor-save-Ab12Cd\tSCHED000.LMX\n"
+                 "X\tFRAME000.LMX.lumor-save-backup\nX\tSCHED000.LMX.lumor-save-backup\n");
+        const QStringList before = sdFiles();
+
+        QList<FileProblem> removed;
+        const QList<FileProblem> start = WorkingFolders(exeDir).completeInterruptedSaves(&removed);
+        ASSERT_EQ(start.size(), 1);
+        EXPECT_TRUE(start[0].mixed);
+        const QString line = fileProblemText(start[0], language);
+        EXPECT_TRUE(line.contains(korean ? QStringLiteral("섞여") : QStringLiteral("part old, part new")))
+            << line.toStdString();
+
+        reporter.boxes.clear();
+        EXPECT_FALSE(builder.BuildSignData(writeSchedule(goldenContent())));
+        ASSERT_EQ(reporter.boxes.size(), 1);
+        const QString box = reporter.boxes[0].text;
+        EXPECT_TRUE(box.contains(earlierBuildMixedText(language))) << box.toStdString();
+        EXPECT_FALSE(box.contains(cardKeptText(language))) << box.toStdString();
+        EXPECT_TRUE(reporter.lastStatus().contains(earlierBuildMixedText(language)))
+            << reporter.lastStatus().toStdString();
+        EXPECT_EQ(sdFiles(), before);
+        EXPECT_EQ(readAll(sd + "/FRAME000.LMX.lumor-save-backup"), frames);
+        QFile::remove(sd + "/FRAME000.LMX.lumor-commit");
+    }
+    language.loadBuiltIn(false, QStringLiteral("1.0.0.1"));
 }
 
 // A build whose new files cannot be made to last (the folder flush after the
