@@ -117,6 +117,19 @@ void BM_BuildSignData(benchmark::State &state)
 }
 BENCHMARK(BM_BuildSignData)->ArgName("bitmapsOnly")->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond);
 
+// A sign data set in dir: a 1 MB frame file, its schedule and parameter
+// block, and four animations of movieBytes in all.
+QList<FileContent> signDataSet(const QTemporaryDir &dir, qsizetype movieBytes)
+{
+    QList<FileContent> set = {{dir.filePath("FRAME000.LMX"), QByteArray(1 << 20, 'f')},
+                              {dir.filePath("SCHED000.LMX"), QByteArray(962, 's')},
+                              {dir.filePath("PARAM000.LMX"), QByteArray(31, 'p')}};
+    for (int m = 0; m < 4; ++m)
+        set << FileContent{dir.filePath(QStringLiteral("MOVIE%1.lmx").arg(m, 3, 10, QLatin1Char('0'))),
+                           QByteArray(movieBytes / 4, char('a' + m))};
+    return set;
+}
+
 // Saving a sign data set over the last one: a frame file, its schedule and
 // parameter block and animations of the given size in MB, each save
 // replacing the files of the one before (their backups, journal and renames).
@@ -124,12 +137,7 @@ void BM_CommitSignDataSet(benchmark::State &state)
 {
     QTemporaryDir dir;
     const qsizetype movieBytes = qsizetype(state.range(0)) << 20;
-    QList<FileContent> set = {{dir.filePath("FRAME000.LMX"), QByteArray(1 << 20, 'f')},
-                              {dir.filePath("SCHED000.LMX"), QByteArray(962, 's')},
-                              {dir.filePath("PARAM000.LMX"), QByteArray(31, 'p')}};
-    for (int m = 0; m < 4; ++m)
-        set << FileContent{dir.filePath(QStringLiteral("MOVIE%1.lmx").arg(m, 3, 10, QLatin1Char('0'))),
-                           QByteArray(movieBytes / 4, char('a' + m))};
+    QList<FileContent> set = signDataSet(dir, movieBytes);
     char round = 0;
     for (auto _ : state) {
         for (FileContent &f : set)
@@ -165,12 +173,7 @@ void BM_FirstCommitOverForeignSet(benchmark::State &state)
     QTemporaryDir dir;
     const qsizetype movieBytes = qsizetype(state.range(0)) << 20;
     const bool cold = state.range(1) != 0;
-    QList<FileContent> set = {{dir.filePath("FRAME000.LMX"), QByteArray(1 << 20, 'f')},
-                              {dir.filePath("SCHED000.LMX"), QByteArray(962, 's')},
-                              {dir.filePath("PARAM000.LMX"), QByteArray(31, 'p')}};
-    for (int m = 0; m < 4; ++m)
-        set << FileContent{dir.filePath(QStringLiteral("MOVIE%1.lmx").arg(m, 3, 10, QLatin1Char('0'))),
-                           QByteArray(movieBytes / 4, char('a' + m))};
+    QList<FileContent> set = signDataSet(dir, movieBytes);
     char round = 0;
     qint64 read = 0;
     for (auto _ : state) {
