@@ -24,8 +24,11 @@ public:
 
     explicit SimModem(QObject *parent = nullptr);
 
-    // Opens the pty; returns the path the program opens, empty on failure.
+    // Opens the pty; returns the path the program opens (the pair's own link
+    // to the device, see PtyPair::portPath), empty on failure.
     QString openPty();
+    // The pty's device itself, for another process to make its own name for.
+    QString ptyDevicePath() const;
     void setMode(Mode mode) { m_mode = mode; }
 
     const QList<Sms> &messages() const { return m_messages; }

@@ -90,7 +90,12 @@ QString SimSign::openPty()
     }
     if (!m_pty->isOpen() && !m_pty->open())
         return {};
-    return m_pty->slavePath();
+    return m_pty->portPath();
+}
+
+QString SimSign::ptyDevicePath() const
+{
+    return m_pty && m_pty->isOpen() ? m_pty->slavePath() : QString();
 }
 
 void SimSign::close()

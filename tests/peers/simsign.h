@@ -64,8 +64,11 @@ public:
 
     // Listens on 127.0.0.1 (0 picks a free port); returns the port, 0 on failure.
     quint16 listenTcp(quint16 port = 0);
-    // Opens a pty pair; returns the path the program opens, empty on failure.
+    // Opens a pty pair; returns the path the program opens (the pair's own
+    // link to the device, see PtyPair::portPath), empty on failure.
     QString openPty();
+    // The pty's device itself, for another process to make its own name for.
+    QString ptyDevicePath() const;
     void close();
 
     void setProtocolKind(int kind) { m_protocolKind = kind; }
