@@ -16,9 +16,9 @@ QString SimModem::openPty()
     return m_pty->portPath();
 }
 
-QString SimModem::ptyDevicePath() const
+QString SimModem::openPtyDevice()
 {
-    return m_pty->isOpen() ? m_pty->slavePath() : QString();
+    return m_pty->isOpen() || m_pty->open() ? m_pty->slavePath() : QString();
 }
 
 void SimModem::onBytes(const QByteArray &bytes)

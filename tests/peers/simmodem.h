@@ -27,8 +27,9 @@ public:
     // Opens the pty; returns the path the program opens (the pair's own link
     // to the device, see PtyPair::portPath), empty on failure.
     QString openPty();
-    // The pty's device itself, for another process to make its own name for.
-    QString ptyDevicePath() const;
+    // The same, returning the pty's device itself: for another process, which
+    // makes its own name for it (the pair's name goes with this process).
+    QString openPtyDevice();
     void setMode(Mode mode) { m_mode = mode; }
 
     const QList<Sms> &messages() const { return m_messages; }

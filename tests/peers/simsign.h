@@ -67,7 +67,9 @@ public:
     // Opens a pty pair; returns the path the program opens (the pair's own
     // link to the device, see PtyPair::portPath), empty on failure.
     QString openPty();
-    // The pty's device itself, for another process to make its own name for.
+    // The same, returning the pty's device itself: for another process, which
+    // makes its own name for it (the pair's name goes with this process).
+    QString openPtyDevice();
     QString ptyDevicePath() const;
     void close();
 
@@ -123,6 +125,7 @@ signals:
     void logLine(const QString &line);
 
 private:
+    bool ensurePty();
     // Shared: a frame handled while the buffer is parsed may drop the
     // connection (a fault, a test's slot), and the parse must outlive that.
     struct Peer {
