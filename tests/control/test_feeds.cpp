@@ -798,9 +798,8 @@ TEST_F(DataServer, RecordDuringATransferWaitsForItsEnd)
     h.transferRunning = true;
     connectClient();
     client.send(DataServerClient::record({"x#2150#0#0#0#"}));
-    waitUntil([] { return false; }, 150);
+    ASSERT_TRUE(waitUntil([&] { return DataServerFeedProbe::waitingLines(*feed) == 1; }));
     EXPECT_TRUE(uFrames().isEmpty());
-    EXPECT_EQ(DataServerFeedProbe::waitingLines(*feed), 1);
     EXPECT_FALSE(h.protocol.CancelFlag());
     h.transferRunning = false;
     h.gate->released();
