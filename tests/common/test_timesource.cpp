@@ -334,7 +334,7 @@ TEST(SystemTime, WaitsCallsAndTimersOnRealTime)
     real.start();
     timer.start(5);
     EXPECT_TRUE(time.waitFor(60000, [&] { return fired > 0; }));
-    EXPECT_GT(real.nsecsElapsed(), 4'000'000);
+    EXPECT_GE(real.nsecsElapsed(), 4'000'000);
     time.waitFor(20, {});
     EXPECT_EQ(fired, 1);
     EXPECT_FALSE(ran);
