@@ -32,6 +32,7 @@
 
 #include "childcontrol.h"
 #include "mainwindowfixture.h"
+#include "support/deadport.h"
 #include "support/scratchfolder.h"
 #include "support/testfiles.h"
 
@@ -497,10 +498,9 @@ TEST_F(MainWindowTest, DataServerPortOpensOrSaysWhyNot)
 {
     QTcpServer busy;
     ASSERT_TRUE(busy.listen(QHostAddress::Any, 0));
-    QTcpServer probe;
-    ASSERT_TRUE(probe.listen(QHostAddress::Any, 0));
-    const quint16 freePort = probe.serverPort();
-    probe.close();
+    const FreePortForListening probe;
+    const quint16 freePort = probe.port();
+    ASSERT_NE(freePort, 0);
 
     struct Row { int receiveData; int port; bool listening; bool boxShown; };
     const Row rows[] = {

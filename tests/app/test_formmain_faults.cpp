@@ -147,7 +147,8 @@ TEST_F(MainWindowFaults, ConnectedStatusGoesWithTheLink)
     tcp.tcpPort = port;
     ASSERT_EQ(links.ConnectSign(tcp, true), LinkOutcome::Connected);
     EXPECT_TRUE(m.statusText(1).endsWith(connected));
-    tcp.tcpPort = deadLocalPort();
+    const DeadLocalPort dead;
+    tcp.tcpPort = dead.port();
     EXPECT_NE(links.ConnectSign(tcp, true), LinkOutcome::Connected);
     EXPECT_FALSE(m.statusText(1).endsWith(connected)) << m.statusText(1).toStdString();
 
@@ -167,7 +168,8 @@ TEST_F(MainWindowFaults, ConnectedStatusGoesWithTheLink)
 // and the log keeps the address and port.
 TEST_F(MainWindowFaults, StartupLinkFailureWaitsForTheWindowAndIsLogged)
 {
-    const quint16 port = deadLocalPort();
+    const DeadLocalPort dead;
+    const quint16 port = dead.port();
     settings(QStringLiteral("[Main]\r\nComKind=1\r\nIPAddress=127.0.0.1\r\nIPPort=%1\r\n").arg(port).toUtf8());
     start();
     EXPECT_TRUE(asked.isEmpty());

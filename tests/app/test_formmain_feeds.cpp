@@ -7,6 +7,7 @@
 #include "peers/dataserverclient.h"
 #include "peers/linktraffic.h"
 #include "peers/simsign.h"
+#include "support/deadport.h"
 #include "support/feedprobes.h"
 
 #include <QAction>
@@ -37,10 +38,8 @@ protected:
         exeDir = dir.path() + QLatin1Char('/');
         port = sign.listenTcp();
         ASSERT_NE(port, 0);
-        QTcpServer probe;
-        ASSERT_TRUE(probe.listen(QHostAddress::LocalHost, 0));
-        serverPort = probe.serverPort();
-        probe.close();
+        serverPort = reserved.port();
+        ASSERT_NE(serverPort, 0);
         ModalSeam::setMessageAnswerer([this](const MessageBoxRequest &r) {
             boxes << r.text;
             return int(MbFirst);
@@ -57,6 +56,8 @@ protected:
                   + QByteArray::number(serverPort) + "\r\n" + extra);
     }
 
+    // The data server's port, kept from other processes until the program listens there.
+    FreePortForListening reserved;
     QTemporaryDir dir;
     QString exeDir;
     SimSign sign;

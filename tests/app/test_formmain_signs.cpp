@@ -53,7 +53,8 @@ TEST(MainWindowSigns, ConnectionTestMarksEachSignAndSendsTheBrightnessFrame)
 
     SimSign answering;
     const quint16 port = answering.listenTcp();
-    const quint16 deadPort = deadLocalPort();
+    const DeadLocalPort dead;
+    const quint16 deadPort = dead.port();
     ASSERT_NE(deadPort, 0);
 
     QDir().mkpath(exeDir + QStringLiteral("Sys"));

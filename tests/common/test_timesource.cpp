@@ -2,6 +2,7 @@
 #include "common/timesource.h"
 #include "common/virtualtimesource.h"
 
+#include <QElapsedTimer>
 #include <QHostAddress>
 #include <QTcpServer>
 #include <QTcpSocket>
@@ -318,7 +319,10 @@ TEST(SystemTime, WaitsCallsAndTimersOnRealTime)
     time.callAfter(1, context.get(), [&] { ran = true; });
     context.reset();
 
-    // a single-shot SourceTimer fires on real time
+    // a single-shot SourceTimer fires on real time. The source counts whole
+    // milliseconds: a timer started late in one fires early in the fifth
+    // after it, so 5 ms on its clock are more than 4 of real time, measured
+    // here in nanoseconds from before the start.
     SourceTimer timer;
     timer.setSingleShot(true);
     int fired = 0;
@@ -326,10 +330,11 @@ TEST(SystemTime, WaitsCallsAndTimersOnRealTime)
         ++fired;
         time.recheck();
     });
+    QElapsedTimer real;
+    real.start();
     timer.start(5);
-    start = time.nowMs();
     EXPECT_TRUE(time.waitFor(60000, [&] { return fired > 0; }));
-    EXPECT_GE(time.nowMs() - start, 5);
+    EXPECT_GE(real.nsecsElapsed(), 4'000'000);
     time.waitFor(20, {});
     EXPECT_EQ(fired, 1);
     EXPECT_FALSE(ran);

@@ -243,7 +243,7 @@ TEST_P(BusReplies, EveryWaitTakesOnlyTheNamedSignsAnswer)
             h.time.settle();
             // D's late board status moves no preview; C's own does.
             EXPECT_EQ(moved.count(), op.command == CMD_UPLOAD && c != CAnswer::Silent ? 1 : 0);
-            ASSERT_EQ(h.sign.frames().size(), 2);
+            ASSERT_EQ(h.sign.frames().size(), 2) << frames().join(QLatin1Char(' ')).toStdString();
             EXPECT_EQ(h.sign.frames().at(1).address, AddressC);
         }
     }

@@ -13,6 +13,7 @@
 #include "platform/codepage.h"
 #include "signlink/frames.h"
 #include "support/countedtime.h"
+#include "support/deadport.h"
 
 #include <QFileInfo>
 #include <QNetworkInterface>
@@ -23,7 +24,9 @@
 #include <algorithm>
 #include <cstdio>
 #include <functional>
+#include <memory>
 #include <random>
+#include <vector>
 
 #include <arpa/inet.h>
 #include <fcntl.h>
@@ -660,11 +663,12 @@ protected:
         ASSERT_TRUE(next.waitForReplies(1));
     }
 
-    // A port no one listens on now, on any address.
-    static int freePort()
+    // A port no one listens on, on any address, kept for the program to
+    // listen on for the rest of the test.
+    int freePort()
     {
-        QTcpServer probe;
-        return probe.listen(QHostAddress::Any, 0) ? probe.serverPort() : 0;
+        freePorts.push_back(std::make_unique<FreePortForListening>());
+        return freePorts.back()->port();
     }
 
     // A client that knocks while the allowed peers are this value is turned away.
@@ -696,6 +700,7 @@ protected:
         return out;
     }
 
+    std::vector<std::unique_ptr<FreePortForListening>> freePorts;
     FeedHarness h;
     QTcpServer server;
     std::unique_ptr<DataServerFeed> feed;
@@ -793,9 +798,8 @@ TEST_F(DataServer, RecordDuringATransferWaitsForItsEnd)
     h.transferRunning = true;
     connectClient();
     client.send(DataServerClient::record({"x#2150#0#0#0#"}));
-    waitUntil([] { return false; }, 150);
+    ASSERT_TRUE(waitUntil([&] { return DataServerFeedProbe::waitingLines(*feed) == 1; }));
     EXPECT_TRUE(uFrames().isEmpty());
-    EXPECT_EQ(DataServerFeedProbe::waitingLines(*feed), 1);
     EXPECT_FALSE(h.protocol.CancelFlag());
     h.transferRunning = false;
     h.gate->released();
@@ -842,10 +846,9 @@ TEST_F(DataServer, IdleClientIsClosedAfterAMinute)
 TEST_F(DataServer, RepliesCarryEachSignsState)
 {
     _STSignBoard dead = h.tcpSign(QStringLiteral("Dead"));
-    QTcpServer closed;
-    ASSERT_TRUE(closed.listen(QHostAddress::LocalHost, 0));
-    dead.BaudPort = QString::number(closed.serverPort());
-    closed.close();
+    const DeadLocalPort closed;
+    ASSERT_NE(closed.port(), 0);
+    dead.BaudPort = QString::number(closed.port());
     h.useSigns({h.tcpSign(QStringLiteral("Hall")), dead, h.tcpSign(QStringLiteral("Gate"))});
     connectClient();
     client.send(DataServerClient::record({"x#2150#0#0#0#"}));
@@ -1111,7 +1114,12 @@ TEST_F(DataServer, BurstIntoASignWhoseLogNobodyReadsLosesNoLine)
         first += c;
     }
     ASSERT_TRUE(first.startsWith("pty "));
-    h.ptyPath = QString::fromLocal8Bit(first.mid(4).trimmed());
+    // A name of this test's own for the peer's device: the port's lock file is
+    // named after it, and another process may hold the device number's.
+    QTemporaryDir names(QStringLiteral("/tmp/pty-XXXXXX"));
+    ASSERT_TRUE(names.isValid());
+    h.ptyPath = names.filePath(QStringLiteral("sign"));
+    ASSERT_TRUE(QFile::link(QString::fromLocal8Bit(first.mid(4).trimmed()), h.ptyPath));
     h.protocol.setTimeSource(nullptr); // the sign is another process: its answers take real time
     useSerialSign();
     connectClient();

@@ -376,7 +376,8 @@ TEST_P(Control, RefusalAtEachStepOfEachChainChangesNothing)
 // in use: the box keeps its own text first.
 TEST_P(Control, FailedCommandSaysWhichSignAndWhy)
 {
-    const quint16 deadPort = deadLocalPort();
+    const DeadLocalPort dead;
+    const quint16 deadPort = dead.port();
     ASSERT_NE(deadPort, 0);
     const struct {
         const char *name;
@@ -423,7 +424,8 @@ TEST_P(Control, FailedCommandSaysWhichSignAndWhy)
 // on the status bar. Nothing reaches the sign.
 TEST_P(Control, UnreachableSignFailsEveryCommandAndSaysWhy)
 {
-    const quint16 deadPort = deadLocalPort();
+    const DeadLocalPort dead;
+    const quint16 deadPort = dead.port();
     ASSERT_NE(deadPort, 0);
     FullListener full;
     ASSERT_NE(full.port(), 0);
@@ -521,7 +523,8 @@ TEST_P(Control, UnreachableSignFailsEveryCommandAndSaysWhy)
 // language in use and once, for a port that refuses and a missing device.
 TEST_P(Control, SingleSignFailureSaysWhyOnceInTheLanguageInUse)
 {
-    const quint16 deadPort = deadLocalPort();
+    const DeadLocalPort dead;
+    const quint16 deadPort = dead.port();
     ASSERT_NE(deadPort, 0);
     const struct {
         const char *name;

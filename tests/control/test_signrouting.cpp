@@ -6,6 +6,7 @@
 
 #include "control/emergencytext.h"
 #include "signlink/frames.h"
+#include "support/deadport.h"
 
 #include <QTcpServer>
 
@@ -106,11 +107,10 @@ TEST_F(SignRouting, EachSignGetsOnlyWhatIsMeantForIt)
 
 TEST_F(SignRouting, UnreachableConfiguredSignIsReportedAndNothingIsSent)
 {
-    // Nothing listens on the configured port any more.
-    QTcpServer spare;
-    ASSERT_TRUE(spare.listen(QHostAddress::LocalHost));
-    h.setup.IPPort = spare.serverPort();
-    spare.close();
+    // Nothing listens on the configured port.
+    const DeadLocalPort dead;
+    ASSERT_NE(dead.port(), 0);
+    h.setup.IPPort = dead.port();
 
     h.control->PowerLEDOn(0); // the links now point at sign A
     take(signA);

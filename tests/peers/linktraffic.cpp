@@ -7,12 +7,12 @@
 #include "signlink/signprotocol.h"
 #include "signlink/tcplink.h"
 
-#include <QSerialPortInfo>
 #include <QTcpSocket>
 
 #include <algorithm>
 #include <linux/sockios.h>
 #include <sys/ioctl.h>
+#include <sys/stat.h>
 
 namespace {
 int queued(int fd, unsigned long request)
@@ -84,15 +84,17 @@ void LinkTraffic::watch(SignLink *link)
     follow(m_serial[index]);
 }
 
-PtyPair *LinkTraffic::pairOf(SerialEnd &end) const
+PtyPair *LinkTraffic::pairOf(const SerialEnd &end)
 {
-    const QString name = end.link->portName();
-    if (name != end.portName) {
-        end.portName = name;
-        end.location = QSerialPortInfo(*end.link->port()).systemLocation();
-    }
+    // The device the port has open, whatever name it was opened by (the
+    // device, a link, a path with "./" in it, a padded name): asked of the
+    // system at every check, so a port reopened elsewhere is seen at once.
+    struct stat st {};
+    const int fd = end.link ? int(end.link->port()->handle()) : -1;
+    if (fd < 0 || ::fstat(fd, &st) != 0 || !S_ISCHR(st.st_mode))
+        return nullptr;
     for (PtyPair *pair : PtyPair::all()) {
-        if (pair->isOpen() && (pair->slavePath() == name || pair->slavePath() == end.location))
+        if (pair->isOpen() && pair->device() == quint64(st.st_rdev))
             return pair;
     }
     return nullptr;

@@ -25,7 +25,8 @@ class VirtualTimeSource;
 // A peer that answers nothing owes nothing: its silence still costs one quiet
 // period. A TCP connection is looked at in the system (queued, unacknowledged
 // and unread bytes); a pty hides what it carries, so the program's serial
-// bytes are counted against the pty pair whose slave it opened.
+// bytes are counted against the pty pair whose slave device it has open,
+// under whatever name it opened it.
 class LinkTraffic : public QObject
 {
     Q_OBJECT
@@ -50,11 +51,9 @@ private:
         qint64 read = 0;     // got by the program this session
         qint64 peerRead = 0; // the pair's counts when the session began
         qint64 peerHanded = 0;
-        QString portName; // the port's name, and the device it stands for, as last looked up
-        QString location;
     };
-    // Looking the device up lists every serial port of the system: done once per port name.
-    PtyPair *pairOf(SerialEnd &end) const;
+    // The pair whose slave device the port has open, if any.
+    static PtyPair *pairOf(const SerialEnd &end);
     // Starts a new session when the port was opened again or on another pair.
     void follow(SerialEnd &end);
     bool owes(SerialEnd &end);

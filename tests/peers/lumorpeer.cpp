@@ -133,7 +133,9 @@ int main(int argc, char **argv)
             }
             out(QStringLiteral("port %1").arg(bound));
         } else if (args.contains(QLatin1String("--pty"))) {
-            const QString path = sign.openPty();
+            // The device, not the pair's link: the link goes with this process,
+            // and one killed would leave it behind.
+            const QString path = sign.openPtyDevice();
             if (path.isEmpty()) {
                 std::fprintf(stderr, "lumor-peer: cannot open a pty\n");
                 return 1;
@@ -188,7 +190,7 @@ int main(int argc, char **argv)
                     .arg(QString::fromLatin1(sms.destination), QString::fromLatin1(sms.modemNumber),
                          QString::fromLatin1(sms.body)));
         });
-        const QString path = modem.openPty();
+        const QString path = modem.openPtyDevice();
         if (path.isEmpty()) {
             std::fprintf(stderr, "lumor-peer: cannot open a pty\n");
             return 1;

@@ -1,11 +1,14 @@
 #include "peers/ptypair.h"
 
+#include <QFile>
 #include <QSocketNotifier>
+#include <QTemporaryDir>
 #include <QTimer>
 
 #include <cerrno>
 #include <fcntl.h>
 #include <pty.h>
+#include <sys/stat.h>
 #include <termios.h>
 #include <unistd.h>
 
@@ -27,6 +30,28 @@ PtyPair::~PtyPair()
 {
     livePairs().removeOne(this);
     close();
+}
+
+QString PtyPair::portPath()
+{
+    if (m_master < 0)
+        return {};
+    if (!m_portPath.isEmpty())
+        return m_portPath;
+    // Short: a sign list record holds 30 characters of port name, so not under
+    // a TMPDIR that may be long.
+    if (!m_names) {
+        m_names = std::make_unique<QTemporaryDir>(QStringLiteral("/tmp/pty-XXXXXX"));
+        if (!m_names->isValid()) {
+            m_names.reset();
+            return {};
+        }
+    }
+    const QString port = m_names->filePath(QString::number(m_openings));
+    if (!QFile::link(m_slavePath, port))
+        return {};
+    m_portPath = port;
+    return m_portPath;
 }
 
 QList<PtyPair *> PtyPair::all()
@@ -56,6 +81,12 @@ bool PtyPair::open()
     }
     fcntl(m_master, F_SETFL, fcntl(m_master, F_GETFL) | O_NONBLOCK);
     m_slavePath = QString::fromLocal8Bit(name);
+    struct stat st {};
+    if (::fstat(m_slave, &st) != 0 || !S_ISCHR(st.st_mode)) {
+        close();
+        return false;
+    }
+    m_device = quint64(st.st_rdev);
     m_read = m_handed = 0;
     ++m_openings;
     m_notifier = new QSocketNotifier(qintptr(m_master), QSocketNotifier::Read, this);
@@ -128,4 +159,8 @@ void PtyPair::close()
     if (m_slave >= 0)
         ::close(m_slave);
     m_master = m_slave = -1;
+    if (!m_portPath.isEmpty())
+        QFile::remove(m_portPath); // the link, not the device
+    m_portPath.clear();
+    m_device = 0;
 }

@@ -13,7 +13,12 @@ QString SimModem::openPty()
 {
     if (!m_pty->isOpen() && !m_pty->open())
         return {};
-    return m_pty->slavePath();
+    return m_pty->portPath();
+}
+
+QString SimModem::openPtyDevice()
+{
+    return m_pty->isOpen() || m_pty->open() ? m_pty->slavePath() : QString();
 }
 
 void SimModem::onBytes(const QByteArray &bytes)

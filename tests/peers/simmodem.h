@@ -24,8 +24,12 @@ public:
 
     explicit SimModem(QObject *parent = nullptr);
 
-    // Opens the pty; returns the path the program opens, empty on failure.
+    // Opens the pty; returns the path the program opens (the pair's own link
+    // to the device, see PtyPair::portPath), empty on failure.
     QString openPty();
+    // The same, returning the pty's device itself: for another process, which
+    // makes its own name for it (the pair's name goes with this process).
+    QString openPtyDevice();
     void setMode(Mode mode) { m_mode = mode; }
 
     const QList<Sms> &messages() const { return m_messages; }

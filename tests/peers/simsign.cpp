@@ -78,7 +78,7 @@ quint16 SimSign::listenTcp(quint16 port)
     return m_server->serverPort();
 }
 
-QString SimSign::openPty()
+bool SimSign::ensurePty()
 {
     if (!m_pty) {
         m_pty = new PtyPair(this);
@@ -88,9 +88,22 @@ QString SimSign::openPty()
                 onBytes(m_ptyPeer, b);
         });
     }
-    if (!m_pty->isOpen() && !m_pty->open())
-        return {};
-    return m_pty->slavePath();
+    return m_pty->isOpen() || m_pty->open();
+}
+
+QString SimSign::openPty()
+{
+    return ensurePty() ? m_pty->portPath() : QString();
+}
+
+QString SimSign::openPtyDevice()
+{
+    return ensurePty() ? m_pty->slavePath() : QString();
+}
+
+QString SimSign::ptyDevicePath() const
+{
+    return m_pty && m_pty->isOpen() ? m_pty->slavePath() : QString();
 }
 
 void SimSign::close()

@@ -64,8 +64,13 @@ public:
 
     // Listens on 127.0.0.1 (0 picks a free port); returns the port, 0 on failure.
     quint16 listenTcp(quint16 port = 0);
-    // Opens a pty pair; returns the path the program opens, empty on failure.
+    // Opens a pty pair; returns the path the program opens (the pair's own
+    // link to the device, see PtyPair::portPath), empty on failure.
     QString openPty();
+    // The same, returning the pty's device itself: for another process, which
+    // makes its own name for it (the pair's name goes with this process).
+    QString openPtyDevice();
+    QString ptyDevicePath() const;
     void close();
 
     void setProtocolKind(int kind) { m_protocolKind = kind; }
@@ -120,6 +125,7 @@ signals:
     void logLine(const QString &line);
 
 private:
+    bool ensurePty();
     // Shared: a frame handled while the buffer is parsed may drop the
     // connection (a fault, a test's slot), and the parse must outlive that.
     struct Peer {

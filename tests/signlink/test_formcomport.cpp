@@ -10,6 +10,7 @@
 #include "signlink/formcomport.h"
 #include "signlink/signlinks.h"
 #include "signlink/signprotocol.h"
+#include "support/deadport.h"
 #include "support/markedentry.h"
 #include "support/screenshot.h"
 
@@ -241,11 +242,9 @@ TEST_F(ComPortDialog, TcpApplyConnectsRefusesAndStores)
     EXPECT_FALSE(setup.DDNS);
 
     // nobody listening
-    QTcpServer probe;
-    probe.listen(QHostAddress::LocalHost);
-    const quint16 closed = probe.serverPort();
-    probe.close();
-    d.Edit4->setText(QString::number(closed));
+    const DeadLocalPort closed;
+    ASSERT_NE(closed.port(), 0);
+    d.Edit4->setText(QString::number(closed.port()));
     d.BtnApply->click();
     EXPECT_EQ(boxes, QStringList{LanError});
 
@@ -261,7 +260,7 @@ TEST_F(ComPortDialog, TcpApplyConnectsRefusesAndStores)
     d.eModemNum->setText(QStringLiteral("0109999  "));
     d.BSave->click();
     EXPECT_EQ(setup.IPAddress, QString());
-    EXPECT_EQ(setup.IPPort, closed);
+    EXPECT_EQ(setup.IPPort, closed.port());
     EXPECT_EQ(setup.ModemNum, QStringLiteral("0109999"));
     EXPECT_TRUE(setup.ComKind);
     EXPECT_EQ(d.result(), int(QDialog::Accepted));

@@ -12,6 +12,7 @@
 #include "signlink/seriallink.h"
 #include "signlink/signlinks.h"
 #include "signlink/signprotocol.h"
+#include "support/deadport.h"
 
 #include <QCoreApplication>
 #include <QElapsedTimer>
@@ -30,13 +31,6 @@ const QString LanError = QStringLiteral("Error Conneted(Pls. check the LAN)");
 const QString CantConnect = QStringLiteral("Can't connect");
 const QString FailedConnect = QStringLiteral("Failed connect");
 
-// A loopback port nobody listens on.
-quint16 closedPort()
-{
-    QTcpServer s;
-    s.listen(QHostAddress::LocalHost);
-    return s.serverPort();
-}
 
 class Links : public ::testing::Test
 {
@@ -262,7 +256,9 @@ TEST_F(Links, TcpConnectThenCommandAnswered)
 
 TEST_F(Links, TcpRefusedAndBadPort)
 {
-    const quint16 port = closedPort();
+    const DeadLocalPort dead;
+    const quint16 port = dead.port();
+    ASSERT_NE(port, 0);
     EXPECT_EQ(connectTcp(QStringLiteral("127.0.0.1"), port), LinkOutcome::Refused);
     expectBox(LanError);
     EXPECT_TRUE(reporter.statuses.isEmpty());
@@ -381,7 +377,8 @@ TEST_F(Links, NothingReportedWithoutVerbose)
         SCOPED_TRACE(multi);
         setup.Multi = multi;
         EXPECT_EQ(connectTcp(QStringLiteral("127.0.0.1"), port, false, false), LinkOutcome::Connected);
-        EXPECT_EQ(connectTcp(QStringLiteral("127.0.0.1"), closedPort(), false, false), LinkOutcome::Refused);
+        const DeadLocalPort dead;
+        EXPECT_EQ(connectTcp(QStringLiteral("127.0.0.1"), dead.port(), false, false), LinkOutcome::Refused);
         EXPECT_EQ(connectTcp(QStringLiteral("127.0.0.1"), 0, false, false), LinkOutcome::BadAddress);
         EXPECT_EQ(connectSerial(pty, 9, 2, 3, false), LinkOutcome::Connected);
         EXPECT_EQ(connectSerial(QStringLiteral("/dev/lumor-none"), 2, 0, 0, false), LinkOutcome::PortNotOpen);
@@ -463,7 +460,7 @@ TEST(SerialLinkLost, DeviceThatGoesAwayClosesTheLink)
     PtyPair pty;
     ASSERT_TRUE(pty.open());
     SerialLink link;
-    link.setPortName(pty.slavePath());
+    link.setPortName(pty.portPath());
     ASSERT_TRUE(link.open());
     int disconnects = 0;
     QObject::connect(&link, &SignLink::disconnected, [&] { ++disconnects; });
@@ -471,7 +468,7 @@ TEST(SerialLinkLost, DeviceThatGoesAwayClosesTheLink)
     pty.close();
     QElapsedTimer spent;
     spent.start();
-    while (link.isOpen() && spent.elapsed() < 2000)
+    while (link.isOpen() && spent.elapsed() < 30000) // a bound for a machine that runs us late, not a measure
         QCoreApplication::processEvents(QEventLoop::AllEvents, 10);
     EXPECT_FALSE(link.isOpen());
     EXPECT_EQ(disconnects, 1);

@@ -8,9 +8,13 @@
 #include "signlink/seriallink.h"
 #include "signlink/signprotocol.h"
 #include "signlink/tcplink.h"
+#include "support/deadport.h"
 
 #include <QCoreApplication>
+#include <QFile>
+#include <QFileInfo>
 #include <QLibraryInfo>
+#include <QTemporaryDir>
 #include <QTranslator>
 
 #include <gtest/gtest.h>
@@ -162,6 +166,62 @@ TEST_P(SendWait, ASignTheSystemRunsLateIsWaitedForAndASilentOneIsNot)
     EXPECT_GE(never, 5000);
     EXPECT_EQ(time.holdsGivenUp(), 1);
     EXPECT_EQ(sign.frames().size(), 4);
+}
+
+// The hold knows the port by the device it has open, under every name the
+// link opens it by: the pair's own name, the device itself, a link to it, a
+// path with "./" in it, blanks around the name, and a name that came to lead
+// to another pty while the program ran. Under each, a sign the system runs
+// late is waited for, and a silent one still costs its five seconds and no hold.
+TEST_P(SendWait, ALateSignIsWaitedForUnderEveryNameOfItsPort)
+{
+    time.setHoldLimitMs(3000);
+    const qint64 onTime = timed([&] { EXPECT_TRUE(p.SendCommandWait(SignTarget::serial(1), 1, Frames::CMD_POWER)); });
+    QTemporaryDir names(QStringLiteral("/tmp/lw-XXXXXX"));
+    ASSERT_TRUE(names.isValid());
+    const QString link = names.filePath(QStringLiteral("tty"));
+    ASSERT_TRUE(QFile::link(ptyPath, link));
+    const QString device = sign.ptyDevicePath();
+    const QString dotted = QFileInfo(device).path() + QStringLiteral("/./") + QFileInfo(device).fileName();
+    const QString moved = names.filePath(QStringLiteral("moved"));
+    ASSERT_TRUE(QFile::link(ptyPath, moved));
+    SimSign elsewhere;
+    elsewhere.setProtocolKind(GetParam());
+    elsewhere.setTimeSource(&time);
+    const QString other = elsewhere.openPty();
+    ASSERT_FALSE(other.isEmpty());
+
+    const struct {
+        const char *name;
+        QString port;
+        SimSign *sign;
+    } rows[] = {
+        {"the pair's name", ptyPath, &sign},
+        {"the device", device, &sign},
+        {"a link", link, &sign},
+        {"a dotted path", dotted, &sign},
+        {"a dotted link", names.path() + QStringLiteral("/./tty"), &sign},
+        {"blanks around", QStringLiteral("  ") + ptyPath + QStringLiteral(" "), &sign},
+        {"the same name", moved, &sign},
+        {"the same name, now another pty", moved, &elsewhere},
+    };
+    for (const auto &row : rows) {
+        SCOPED_TRACE(row.name);
+        if (row.sign == &elsewhere) {
+            ASSERT_TRUE(QFile::remove(moved));
+            ASSERT_TRUE(QFile::link(other, moved));
+        }
+        serial.close();
+        serial.setPortName(row.port);
+        ASSERT_TRUE(serial.open()) << serial.errorString().toStdString();
+        const qsizetype before = row.sign->frames().size();
+        row.sign->stallPty(300);
+        EXPECT_EQ(timed([&] { EXPECT_TRUE(p.SendCommandWait(SignTarget::serial(1), 1, Frames::CMD_POWER)); }), onTime);
+        row.sign->addFault({SimSign::Fault::NoReply, 1, -1, 0, 0, {}});
+        EXPECT_GE(timed([&] { EXPECT_FALSE(p.SendCommandWait(SignTarget::serial(1), 1, Frames::CMD_POWER)); }), 5000);
+        EXPECT_EQ(row.sign->frames().size(), before + 2);
+        EXPECT_EQ(time.holdsGivenUp(), 0);
+    }
 }
 
 TEST_P(SendWait, BlocksShareOneConnectionSingleCommandsOpenANewOne)
@@ -440,10 +500,9 @@ TEST_P(SendWait, OnDemandConnectToNobodyDropsTheFrame)
 {
     serial.close(); // a serial port whose pty is gone keeps the event loop busy
     sign.close();
-    SimSign other;
-    const quint16 freePort = other.listenTcp();
-    other.close(); // nobody listens there now
-    tcp.setEndpoint(QStringLiteral("127.0.0.1"), freePort);
+    const DeadLocalPort nobody;
+    ASSERT_NE(nobody.port(), 0);
+    tcp.setEndpoint(QStringLiteral("127.0.0.1"), nobody.port());
     bool result = true;
     // the refused connection ends the settling time at once; the reply wait runs out
     EXPECT_EQ(timed([&] { result = bool(p.SendCommandWait(SignTarget::tcp(0), 1, Frames::CMD_POWER)); }), 5000);

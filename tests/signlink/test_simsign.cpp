@@ -1,44 +1,67 @@
 #include "protocoltesthelpers.h"
 
+#include "common/virtualtimesource.h"
+#include "peers/linktraffic.h"
+#include "peers/ptypair.h"
 #include "peers/simsign.h"
+#include "signlink/linkidentity.h"
+#include "signlink/seriallink.h"
+#include "support/deadport.h"
 #include "support/testfiles.h"
 
 #include <QCoreApplication>
 #include <QElapsedTimer>
 #include <QEventLoop>
+#include <QFileInfo>
+#include <QHostAddress>
+#include <QSerialPort>
+#include <QTcpServer>
 #include <QTcpSocket>
 #include <QTemporaryDir>
 #include <gtest/gtest.h>
 
+#include <sys/ioctl.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
 namespace {
 
 // Writes raw bytes to the simulated sign and collects what it answers. It waits
-// until the sign has taken every byte (or dropped the connection), however
-// slowly the machine runs, and then gives the answer a moment to arrive.
+// until the sign has taken every byte (or dropped the connection), and then
+// until what the sign wrote back, if anything, has been read here, however
+// slowly the machine runs. The bounds only end a test that would hang.
 struct RawClient {
     RawClient(const SimSign &sign, quint16 port)
         : sign(sign)
     {
         socket.connectToHost(QStringLiteral("127.0.0.1"), port);
-        socket.waitForConnected(5000);
+        socket.waitForConnected(30000);
     }
-    QByteArray exchange(const QByteArray &bytes, int settleMs = 30)
+    QByteArray exchange(const QByteArray &bytes)
     {
         const qint64 target = sign.bytesReceived() + bytes.size();
         socket.write(bytes);
         socket.flush();
         QElapsedTimer t;
         t.start();
-        while (sign.bytesReceived() < target && socket.state() == QAbstractSocket::ConnectedState
-               && t.elapsed() < 10000)
+        const auto connected = [this] { return socket.state() == QAbstractSocket::ConnectedState; };
+        while (sign.bytesReceived() < target && connected() && t.elapsed() < 30000)
             QCoreApplication::processEvents(QEventLoop::AllEvents, 5);
-        t.restart();
-        while (t.elapsed() < settleMs)
+        // The sign answers as it takes a frame: its answer is with the system
+        // now, in its socket or on the way to this one.
+        while ((traffic.onTheWay() || (connected() && unread() > 0)) && t.elapsed() < 30000)
             QCoreApplication::processEvents(QEventLoop::AllEvents, 5);
         return socket.readAll();
     }
+    int unread() const
+    {
+        int n = 0;
+        return ::ioctl(int(socket.socketDescriptor()), FIONREAD, &n) == 0 ? n : 0;
+    }
     const SimSign &sign;
     QTcpSocket socket;
+    VirtualTimeSource unused;
+    LinkTraffic traffic{unused}; // every simulated sign's connections
 };
 
 } // namespace
@@ -149,4 +172,116 @@ TEST(SimCard, AnimationIsWrittenAsLongAsItsHeadSays)
     first[0] = char(200);
     ASSERT_TRUE(partial.take('W', QByteArray::fromHex("00010001000000") + first));
     EXPECT_EQ(partial.movie(0), first);
+}
+
+namespace {
+
+// Whether another process can listen on the port now, binding as Qt's
+// listener does (reusing addresses).
+bool anotherProcessListens(quint16 port, in_addr_t address)
+{
+    const pid_t child = ::fork();
+    if (child == 0) {
+        const int fd = ::socket(AF_INET, SOCK_STREAM, 0);
+        const int on = 1;
+        sockaddr_in a{};
+        a.sin_family = AF_INET;
+        a.sin_addr.s_addr = htonl(address);
+        a.sin_port = htons(port);
+        const bool listens = fd >= 0 && ::setsockopt(fd, SOL_SOCKET, SO_REUSEADDR, &on, sizeof on) == 0
+            && ::bind(fd, reinterpret_cast<sockaddr *>(&a), sizeof a) == 0 && ::listen(fd, 1) == 0;
+        ::_exit(listens ? 0 : 1);
+    }
+    int status = 0;
+    return child > 0 && ::waitpid(child, &status, 0) == child && WIFEXITED(status) && WEXITSTATUS(status) == 0;
+}
+
+// What a connection to 127.0.0.1 at the port comes to: refused, or accepted.
+bool refused(quint16 port)
+{
+    QTcpSocket probe;
+    probe.connectToHost(QHostAddress::LocalHost, port);
+    probe.waitForConnected(30000);
+    return probe.state() != QAbstractSocket::ConnectedState && probe.error() == QAbstractSocket::ConnectionRefusedError;
+}
+
+} // namespace
+
+// A dead port refuses connections and stays dead for the object's whole life:
+// no other process can listen there meanwhile (another suite on the machine
+// given the same port by the system took such a port once it was closed).
+TEST(HeldPorts, ADeadPortIsRefusedAndNoOtherProcessListensThere)
+{
+    const DeadLocalPort dead;
+    ASSERT_NE(dead.port(), 0);
+    EXPECT_FALSE(anotherProcessListens(dead.port(), INADDR_LOOPBACK));
+    EXPECT_FALSE(anotherProcessListens(dead.port(), INADDR_ANY));
+    EXPECT_TRUE(refused(dead.port()));
+}
+
+// A port kept for the program to listen on refuses connections until the
+// program listens, and never stops the program's own listener, on whatever
+// address it listens, from binding it and being reached.
+TEST(HeldPorts, APortKeptForTheProgramLetsItsListenerInAndNobodyBefore)
+{
+    const QHostAddress addresses[] = {QHostAddress(QHostAddress::LocalHost), QHostAddress(QHostAddress::AnyIPv4),
+                                      QHostAddress(QHostAddress::Any)};
+    for (const QHostAddress &address : addresses) {
+        SCOPED_TRACE(address.toString().toStdString());
+        const FreePortForListening kept;
+        ASSERT_NE(kept.port(), 0);
+        EXPECT_TRUE(refused(kept.port()));
+        QTcpServer program;
+        ASSERT_TRUE(program.listen(address, kept.port())) << program.errorString().toStdString();
+        QTcpSocket client;
+        client.connectToHost(QHostAddress::LocalHost, kept.port());
+        EXPECT_TRUE(client.waitForConnected(30000)) << client.errorString().toStdString();
+        EXPECT_TRUE(program.waitForNewConnection(30000));
+    }
+}
+
+// The pair's own name for its pty: the serial port's lock file is named after
+// the name a port is opened by, and another process that had this pty's
+// number a moment before may still hold the lock of the device's own name.
+// The name leads to the pair's device, is new at every open and gone at close.
+TEST(PtyPair, ItsNameOpensWhileAnotherHoldsTheDevicesOwnLock)
+{
+    PtyPair pty;
+    ASSERT_TRUE(pty.open());
+    // Holds the lock of the device's own name; it lets the terminal be opened
+    // again (it takes it exclusively), as a pty of the same number in another
+    // process is another terminal.
+    QSerialPort other(pty.slavePath());
+    ASSERT_TRUE(other.open(QIODevice::ReadWrite)) << other.errorString().toStdString();
+    ASSERT_EQ(::ioctl(int(other.handle()), TIOCNXCL), 0);
+    SerialLink link;
+    link.setPortName(pty.portPath());
+    ASSERT_TRUE(link.open()) << link.errorString().toStdString();
+    EXPECT_EQ(LinkIdentity::serial(pty.portPath()), LinkIdentity::serial(pty.slavePath()));
+    EXPECT_EQ(pty.portPath().size(), QStringLiteral("/tmp/pty-XXXXXX/1").size());
+    other.close(); // it would read what the pair writes
+
+    // Bytes go both ways under the name.
+    QByteArray got;
+    QObject::connect(&pty, &PtyPair::bytesReceived, [&](const QByteArray &b) { got += b; });
+    ASSERT_TRUE(link.write("ping"));
+    ASSERT_TRUE(pty.write("pong"));
+    QByteArray back;
+    QObject::connect(&link, &SignLink::bytesReceived, [&](const QByteArray &b) { back += b; });
+    QElapsedTimer t;
+    t.start();
+    while ((got != "ping" || back != "pong") && t.elapsed() < 30000)
+        QCoreApplication::processEvents(QEventLoop::AllEvents, 5);
+    EXPECT_EQ(got, "ping");
+    EXPECT_EQ(back, "pong");
+    link.close();
+
+    const QString first = pty.portPath();
+    ASSERT_TRUE(pty.open());
+    EXPECT_NE(pty.portPath(), first);
+    EXPECT_FALSE(QFileInfo(first).isSymLink());
+    const QString second = pty.portPath();
+    pty.close();
+    EXPECT_FALSE(QFileInfo(second).isSymLink());
+    EXPECT_TRUE(pty.portPath().isEmpty());
 }
