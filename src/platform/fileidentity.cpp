@@ -257,6 +257,9 @@ void Digest::blocks(const char *bytes, qsizetype count)
 
 void Digest::add(QByteArrayView bytes)
 {
+    // An empty view may hold no pointer at all, which memcpy must not get.
+    if (bytes.isEmpty())
+        return;
     const char *at = bytes.data();
     qsizetype left = bytes.size();
     m_size += std::uint64_t(left);
