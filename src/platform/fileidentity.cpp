@@ -137,37 +137,48 @@ std::optional<QByteArray> readLinkAt(const QByteArray &name, const struct stat &
     return target;
 }
 
-// What a regular file holds, as the two content identities: ours (C) and,
-// where asked, a SHA-1 (F). Reads at most expected + 1 bytes: more is a file
-// that grew since the look and is no match. Nothing when it cannot be read
-// or is no longer the file looked at (errno says why; 0 when it changed).
+// Opens name when it is still the regular file of the look, of the same size;
+// -1 otherwise, errno saying why (0: something else is there now).
+int openAsLooked(const QByteArray &name, const struct stat &looked)
+{
+    const int fd = ::open(name.constData(), O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC);
+    if (fd < 0)
+        return -1;
+    struct stat st;
+    int code = 0;
+    if (::fstat(fd, &st) != 0)
+        code = errno;
+    else if (S_ISREG(st.st_mode) && st.st_ino == looked.st_ino && st.st_dev == looked.st_dev
+             && st.st_size == looked.st_size)
+        return fd;
+    ::close(fd);
+    errno = code;
+    return -1;
+}
+
+// What a regular file holds, as the two content identities: ours (C, or P for
+// a large file) and, where asked, a SHA-1 (F) of all of it. Reads at most
+// size + 1 bytes: more is a file that grew since the look and is no match.
+// Nothing when it cannot be read or is no longer the file looked at (errno
+// says why; 0 when it changed).
 struct Content {
     QByteArray ours;
     QByteArray sha1;
 };
 std::optional<Content> contentOf(const QByteArray &name, const struct stat &looked, bool sha1)
 {
+    const int fd = openAsLooked(name, looked);
+    if (fd < 0)
+        return std::nullopt;
+    auto fail = [&](int code) -> std::optional<Content> {
+        ::close(fd);
+        errno = code;
+        return std::nullopt;
+    };
     // A large file is told by its samples, unless a SHA-1 of it all is asked for.
     if (looked.st_size > WholeUpTo && !sha1) {
-        const int fd = ::open(name.constData(), O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC);
-        if (fd < 0)
-            return std::nullopt;
-        struct stat st;
-        if (::fstat(fd, &st) != 0) {
-            const int code = errno;
-            ::close(fd);
-            errno = code;
-            return std::nullopt;
-        }
-        // Something else may have been put under the name since the look.
-        if (!S_ISREG(st.st_mode) || st.st_ino != looked.st_ino || st.st_dev != looked.st_dev
-            || st.st_size != looked.st_size) {
-            ::close(fd);
-            errno = 0;
-            return std::nullopt;
-        }
         int code = 0;
-        const std::optional<QByteArray> id = sampled(st.st_size, [&](qint64 offset, char *to, qint64 length) {
+        const std::optional<QByteArray> id = sampled(looked.st_size, [&](qint64 offset, char *to, qint64 length) {
             while (length > 0) {
                 const ssize_t n = ::pread(fd, to, size_t(length), off_t(offset));
                 if (n < 0 && errno == EINTR)
@@ -182,24 +193,11 @@ std::optional<Content> contentOf(const QByteArray &name, const struct stat &look
             }
             return true;
         });
+        if (!id)
+            return fail(code);
         ::close(fd);
-        errno = code;
-        return id ? std::optional<Content>(Content{*id, {}}) : std::nullopt;
+        return Content{*id, {}};
     }
-    const int fd = ::open(name.constData(), O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC);
-    if (fd < 0)
-        return std::nullopt;
-    struct stat st;
-    auto fail = [&](int code) -> std::optional<Content> {
-        ::close(fd);
-        errno = code;
-        return std::nullopt;
-    };
-    if (::fstat(fd, &st) != 0)
-        return fail(errno);
-    // Something else may have been put under the name since the look.
-    if (!S_ISREG(st.st_mode) || st.st_ino != looked.st_ino || st.st_dev != looked.st_dev)
-        return fail(0);
     Digest digest;
     QCryptographicHash hash(QCryptographicHash::Sha1);
     QByteArray buffer(1 << 20, Qt::Uninitialized);
@@ -221,11 +219,9 @@ std::optional<Content> contentOf(const QByteArray &name, const struct stat &look
             hash.addData(QByteArrayView(buffer.constData(), n));
         size += n;
     }
+    if (size != expected)
+        return fail(0);
     ::close(fd);
-    if (size != expected) {
-        errno = 0;
-        return std::nullopt;
-    }
     return Content{size > WholeUpTo ? QByteArray() : digest.identity(),
                    sha1 ? sized('F', size, hash.result().toHex()) : QByteArray()};
 }
