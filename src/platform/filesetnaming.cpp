@@ -107,19 +107,8 @@ qint64 largest(Writer writer, const QString &head, const QString &name)
 
 bool isMember(Writer writer, const QString &head, const QString &name)
 {
-    switch (writer) {
-    case Writer::Text:
-        return sameName(name, head) || isTextPart(head, name) || isNamed(name, layoutOf(head))
-               || isNamed(name, bitmapOf(head));
-    case Writer::CdmaText:
-        return sameName(name, head) || isCdmaLine(head, name) || isNamed(name, layoutOf(head))
-               || isNamed(name, bitmapOf(head));
-    case Writer::SignData:
-        return isUsualHead(writer, head)
-               && (sameName(name, head) || sameName(name, QLatin1String(ScheduleFile))
-                   || sameName(name, QLatin1String(ParamFile)) || movieNumberOf(name) >= 0);
-    }
-    return false;
+    // Every member has a largest size of its own; a name that is none has 0.
+    return largest(writer, head, name) > 0;
 }
 
 bool isUsualHead(Writer writer, const QString &head)
