@@ -46,6 +46,14 @@ QString koreanFilesTouched(const FileProblem &p)
 
 QString koreanText(const FileProblem &p, const FLanguage &language);
 
+// What a journal refused after some of its renames says of its set, and how to finish it.
+QString koreanMixedSetAdvice()
+{
+    return QStringLiteral("그것이 가리키는 파일들은 기록된 저장이 남긴 대로 예전 것과 새것이 섞여 있습니다. 그것을 다른"
+                          " 곳으로 옮기고 프로그램을 다시 시작한 뒤 다시 저장하십시오");
+}
+
+
 QString koreanWhy(const FileProblem &p, const FLanguage &language)
 {
     const QString error = p.code ? systemErrorText(p.code, language) : QString();
@@ -67,9 +75,7 @@ QString koreanWhy(const FileProblem &p, const FLanguage &language)
                               " 없습니다");
     case Kind::JournalInTheWay:
         return innerWhy
-               + (p.mixed ? QStringLiteral(". 그것은 그대로 두며, 그것이 가리키는 파일들은 기록된 저장이 남긴 대로 예전 것과"
-                                           " 새것이 섞여 있습니다. 그것을 다른 곳으로 옮기고 프로그램을 다시 시작한 뒤"
-                                           " 다시 저장하십시오")
+               + (p.mixed ? QStringLiteral(". 그것은 그대로 두며, ") + koreanMixedSetAdvice()
                           : QStringLiteral(". 그것은 그대로 두며, 치울 때까지 이 파일들을 저장할 수 없습니다"));
     case Kind::NotInFolder:
         return QStringLiteral("%1와(과) 같은 폴더에 있지 않습니다").arg(p.other);
@@ -106,9 +112,7 @@ QString koreanWhy(const FileProblem &p, const FLanguage &language)
         return QStringLiteral("마치지 못한 저장 전의 %1 파일들로 되돌렸습니다").arg(p.path) + koreanFilesTouched(p);
     case Kind::NotObeyed:
         return QStringLiteral("따르지 않았습니다: %1. 그것과 옆의 파일들은 그대로 둡니다").arg(innerWhy)
-               + (p.mixed ? QStringLiteral(". 그것이 가리키는 파일들은 기록된 저장이 남긴 대로 예전 것과 새것이 섞여"
-                                           " 있습니다. 그것을 다른 곳으로 옮기고 프로그램을 다시 시작한 뒤 다시"
-                                           " 저장하십시오 (전광판 데이터는 다시 만드십시오)")
+               + (p.mixed ? QStringLiteral(". ") + koreanMixedSetAdvice() + QStringLiteral(" (전광판 데이터는 다시 만드십시오)")
                           : QString());
     case Kind::NotCompleted:
         return QStringLiteral("중단된 저장을 마치지 못했습니다 (%1). 다음 시작 때 다시 합니다").arg(inner);

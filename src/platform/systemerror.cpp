@@ -61,6 +61,17 @@ QString systemError(int code, bool korean)
     return systemError(code);
 }
 
+namespace {
+
+// What a journal refused after some of its renames says of its set, and how to finish it.
+QString mixedSetAdvice()
+{
+    return QStringLiteral("the files it names are part old, part new as the save it records left them: move it away,"
+                          " start the program again, then save them again");
+}
+
+} // namespace
+
 QString FileProblem::plainWhy() const
 {
     using K = Kind;
@@ -91,9 +102,7 @@ QString FileProblem::plainWhy() const
                               " cannot be saved until it is taken away");
     case K::JournalInTheWay:
         return (cause ? cause->plainWhy() : QString())
-               + (mixed ? QStringLiteral("; it is left as it is, and the files it names are part old, part new as the"
-                                         " save it records left them: move it away, start the program again, then"
-                                         " save them again")
+               + (mixed ? QStringLiteral("; it is left as it is, and ") + mixedSetAdvice()
                         : QStringLiteral("; it is left as it is, and this set cannot be saved until it is taken away"));
     case K::NotInFolder:
         return QStringLiteral("not in the folder of ") + other;
@@ -137,9 +146,7 @@ QString FileProblem::plainWhy() const
     case K::NotObeyed:
         return QStringLiteral("not obeyed: %1; it and the files beside it are left as they are")
                    .arg(cause ? cause->plainWhy() : QString())
-               + (mixed ? QStringLiteral(", and the files it names are part old, part new as the save it records left"
-                                         " them: move it away, start the program again, then save them again (the"
-                                         " sign data: build again)")
+               + (mixed ? QStringLiteral(", and ") + mixedSetAdvice() + QStringLiteral(" (the sign data: build again)")
                         : QString());
     case K::NotCompleted:
         return QStringLiteral("an interrupted save could not be completed (%1); it is tried again at the next start")
