@@ -36,10 +36,11 @@ namespace {
 // it completes a journal completes it at the next start. A journal is obeyed
 // only while every file it would replace or remove is still the one the save
 // wrote or found. Knowing that costs the save no read: what it writes it
-// identifies by the bytes in memory, what it finds by what the file system
-// says (its backup is a hard link to the same file), or, where the backup is
-// a copy (a FAT card, which keeps neither inode numbers nor times over a
-// remount), by the copy's content (FileIdentity: at most 1 MB of samples).
+// identifies by the bytes in memory, what it finds by its backup: the size
+// and time of the backup, a hard link to the same file, or, where the backup
+// is a copy (a FAT card, which keeps neither inode numbers nor times over a
+// remount), the copy's content (FileIdentity: at most 1 MB of samples). The
+// start tells the found file by that backup (checkIdentities).
 struct Journal {
     QString path;
     QByteArray text;
