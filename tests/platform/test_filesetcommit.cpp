@@ -1385,3 +1385,49 @@ TEST(FileSetCommit, AJournalNamingManyLargeFilesIsDecidedWithinOneBound)
     EXPECT_EQ(problems[0].cause->kind, FileProblem::Kind::TooMuchToRead) << problems[0].text().toStdString();
     EXPECT_EQ(namesIn(dir.path()), before);
 }
+
+// On a card without hard links a large found file's backup is a copy, told by
+// samples; the found file itself is told by the copy's bytes, all of them: a
+// change written in place after a kill, between any two samples and with the
+// time put back, keeps the user's bytes and refuses the journal.
+TEST(FileSetCommit, AFoundFileChangedBetweenItsSamplesIsNeverReplaced)
+{
+    QTemporaryDir dir;
+    const QString frame = dir.filePath("FRAME000.LMX");
+    const QString movie = dir.filePath("MOVIE000.lmx");
+    QByteArray old(3 << 20, 'o');
+    for (qsizetype i = 0; i < old.size(); i += 991)
+        old[i] = char(i);
+    writeAll(frame, "old frames");
+    writeAll(movie, old);
+    setHardLinksAllowed(false);
+    const KillOutcome outcome = saveKilledAtRename(2, [&] {
+        if (!commitFileSet({{frame, "new frames"}, {movie, QByteArray(3 << 20, 'n')}}))
+            ::_exit(3);
+    });
+    setHardLinksAllowed(true);
+    ASSERT_EQ(outcome, KillOutcome::Killed);
+    // A byte in the middle, where no sample reaches.
+    QByteArray edited = old;
+    const qsizetype at = old.size() / 2 + 1000;
+    edited[at] = char(edited[at] ^ 1);
+    ASSERT_EQ(FileIdentity::ofBytes(edited), FileIdentity::ofBytes(old)) << "the change misses every sample";
+    const struct timespec was = timeOf(movie);
+    {
+        QFile inPlace(movie);
+        ASSERT_TRUE(inPlace.open(QIODevice::ReadWrite));
+        ASSERT_TRUE(inPlace.seek(at));
+        ASSERT_EQ(inPlace.write(edited.mid(at, 1)), 1);
+    }
+    ASSERT_TRUE(setTime(movie, was));
+    const QStringList before = namesIn(dir.path());
+
+    QList<FileProblem> problems;
+    EXPECT_EQ(completeInterruptedCommits(dir.path(), &problems, nullptr, {FileSetNaming::Writer::SignData}), 0);
+    ASSERT_EQ(problems.size(), 1);
+    ASSERT_TRUE(problems[0].cause);
+    EXPECT_EQ(problems[0].cause->kind, FileProblem::Kind::NotWhatWasSaved);
+    EXPECT_EQ(problems[0].cause->path, movie);
+    EXPECT_EQ(readAll(movie), edited);
+    EXPECT_EQ(namesIn(dir.path()), before);
+}
