@@ -294,8 +294,8 @@ IdentityCheck checkIdentities(const QString &journalPath, const QList<CommitStep
         const std::optional<bool> kept = holds(backup, {step.toId});
         if (!kept || !*kept)
             return kept;
-        return told(FileIdentity::sameContent(dir.filePath(step.to), dir.filePath(backup), readAtMost(step.to), &budget),
-                    step.to);
+        const QString found = dir.filePath(step.to);
+        return told(FileIdentity::sameContent(found, dir.filePath(backup), readAtMost(step.to), &budget), step.to);
     };
     auto refuse = [&](const QString &name) {
         check.refusal = FileProblem(Kind::NotWhatWasSaved, dir.filePath(name));
@@ -322,7 +322,8 @@ IdentityCheck checkIdentities(const QString &journalPath, const QList<CommitStep
             // link) or by samples of its copy.
             const bool byBackup = !isBackupName(step.from)
                                   && (FileIdentity::isLook(step.toId) || step.toId.startsWith('P'));
-            std::optional<bool> to = byBackup ? holds(step.to, nothing) : holds(step.to, {nothing[0], step.toId, step.fromId});
+            std::optional<bool> to =
+                byBackup ? holds(step.to, nothing) : holds(step.to, {nothing[0], step.toId, step.fromId});
             if (to && !*to && byBackup) {
                 to = asFound(step);
                 if (to && !*to)

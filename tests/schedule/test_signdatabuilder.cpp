@@ -588,8 +588,8 @@ TEST_F(SignDataTest, ABuildCutShortFinishesAfterTheProgramFolderIsCopiedOrMoved)
             ASSERT_EQ(saveKilledAtRename(killedAt, [&] { builder.BuildSignData(nextSchedule); }),
                       KillOutcome::Killed);
             ASSERT_TRUE(QFileInfo::exists(sd + "/FRAME000.LMX.lumor-commit"));
-            const QString carried =
-                (move ? otherDisk.path() : QFileInfo(home.path()).absolutePath()) + "/carried-" + QString::number(killedAt);
+            const QString carried = (move ? otherDisk.path() : QFileInfo(home.path()).absolutePath()) + "/carried-"
+                                    + QString::number(killedAt);
             ASSERT_EQ(QProcess::execute(move ? "mv" : "cp", move ? QStringList{home.path(), carried}
                                                                  : QStringList{"-a", home.path(), carried}),
                       0);
