@@ -453,6 +453,15 @@ Match matches(const QString &path, const QList<QByteArray> &ids, qint64 readAtMo
                : Match::No;
 }
 
+Match sizeMatches(const QString &path, const QByteArray &identity)
+{
+    struct stat st;
+    if (::lstat(QFile::encodeName(path).constData(), &st) != 0)
+        return errno == ENOENT ? Match::No : Match::Unreadable;
+    return isLook(identity) && S_ISREG(st.st_mode) && sizeIn(identity) == qint64(st.st_size) ? Match::Yes
+                                                                                              : Match::No;
+}
+
 Match sameContent(const QString &a, const QString &b, qint64 readAtMost, qint64 *budget)
 {
     const QByteArray nameA = QFile::encodeName(a);

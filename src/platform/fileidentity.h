@@ -92,6 +92,10 @@ Match matches(const QString &path, const QList<QByteArray> &ids, qint64 readAtMo
 // paid for from budget first (Beyond where it cannot pay).
 Match sameContent(const QString &a, const QString &b, qint64 readAtMost, qint64 *budget);
 
+// Whether path is a regular file of the size a look identity (M or S) says,
+// reading nothing and asking nothing of its time or inode.
+Match sizeMatches(const QString &path, const QByteArray &identity);
+
 // Whether an identity says only what the file system says of a file (M or
 // S), nothing of its bytes.
 bool isLook(const QByteArray &identity);

@@ -257,13 +257,15 @@ constexpr qint64 JournalReadBound = qint64(512) << 20;
 // files for more than JournalReadBound in all.
 //
 // A file a rename replaces, as the save found it, is told by its backup: the
-// backup still has the look or content the journal gives (its size and time,
-// or for a copy its content), and the file is the backup's other name (a hard
-// link: a copy or move of the folder that keeps links keeps that) or holds
-// the same bytes (a card without hard links, a folder copied without its
-// links, the file written again with the same bytes). The journal remembers
-// nothing of the file but what its backup holds, and the save reads none of
-// it; the start reads it only where it is no hard link of its backup.
+// backup still has the size the journal gives (for a copy, its content), and
+// the file is the backup's other name (a hard link: a touch, or a copy or move
+// of the folder that keeps links, keeps that) or holds the same bytes (a card
+// without hard links, a folder copied without its links, the file written
+// again with the same bytes). The journal remembers nothing of the file but
+// its size, and the save reads none of it; the start reads it only where it
+// is no hard link of its backup. An edit in place that keeps the size of a
+// file still linked with its backup is the found file then, and the start
+// finishes the save over it, as the save itself would have.
 IdentityCheck checkIdentities(const QString &journalPath, const QList<CommitStep> &steps,
                               const std::function<qint64(const QString &)> &readAtMost)
 {
@@ -288,10 +290,16 @@ IdentityCheck checkIdentities(const QString &journalPath, const QList<CommitStep
     auto holds = [&](const QString &name, const QList<QByteArray> &ids) -> std::optional<bool> {
         return told(FileIdentity::matches(dir.filePath(name), ids, readAtMost(name), &budget), name);
     };
-    // Whether a rename's target is still what the save found there, by its backup.
+    // Whether a rename's target is still what the save found there, by its
+    // backup. A backup made as a hard link is told by its size alone: a touch
+    // of the file, or a copy or move of the folder, changes its time and inode
+    // but not what it is.
     auto asFound = [&](const CommitStep &step) -> std::optional<bool> {
         const QString backup = step.to + QLatin1String(SaveFileMarker) + QStringLiteral("backup");
-        const std::optional<bool> kept = holds(backup, {step.toId});
+        const std::optional<bool> kept =
+            FileIdentity::isLook(step.toId)
+                ? told(FileIdentity::sizeMatches(dir.filePath(backup), step.toId), backup)
+                : holds(backup, {step.toId});
         if (!kept || !*kept)
             return kept;
         const QString found = dir.filePath(step.to);
@@ -332,6 +340,15 @@ IdentityCheck checkIdentities(const QString &journalPath, const QList<CommitStep
             if (!to)
                 return check;
             if (!*to)
+                return refuse(step.to);
+        } else if (isBackupName(step.to) && FileIdentity::isLook(step.toId)) {
+            // A backup made as a hard link: told by its size, as above.
+            std::optional<bool> there = holds(step.to, nothing);
+            if (there && !*there)
+                there = told(FileIdentity::sizeMatches(dir.filePath(step.to), step.toId), step.to);
+            if (!there)
+                return check;
+            if (!*there)
                 return refuse(step.to);
         } else {
             const std::optional<bool> there = holds(step.to, {nothing[0], step.toId});

@@ -1167,9 +1167,9 @@ TEST(FileSetNaming, TheWritersNamesAreTheirSetsFiles)
 
 // A file the save found (identified by what the file system says of it, a
 // hard link its backup) that is written in place between a kill and the
-// next start, with bytes of the same size: the journal is refused, the
-// user's bytes stay, and where the kill came between the renames the set
-// is said to be mixed.
+// next start, with its time moved and its size changed: the journal is
+// refused, the user's bytes stay, and where the kill came between the
+// renames the set is said to be mixed.
 TEST(FileSetCommit, AFoundFileChangedAfterAKillIsNeverReplaced)
 {
     for (const int killedAt : {2, 3}) {
@@ -1187,9 +1187,12 @@ TEST(FileSetCommit, AFoundFileChangedAfterAKillIsNeverReplaced)
         const QString sched = dir.filePath("SCHED000.LMX");
         ASSERT_EQ(readAll(sched), "old schedule");
         {
+            // Its backup is a hard link of it: the edit's new size shows.
             QFile inPlace(sched);
             ASSERT_TRUE(inPlace.open(QIODevice::ReadWrite));
             inPlace.write("OLD");
+            ASSERT_TRUE(inPlace.seek(inPlace.size()));
+            inPlace.write(", edited");
         }
         struct stat st;
         ASSERT_EQ(::stat(QFile::encodeName(sched).constData(), &st), 0);
@@ -1204,7 +1207,7 @@ TEST(FileSetCommit, AFoundFileChangedAfterAKillIsNeverReplaced)
         ASSERT_TRUE(problems[0].cause);
         EXPECT_EQ(problems[0].cause->kind, FileProblem::Kind::NotWhatWasSaved);
         EXPECT_EQ(problems[0].mixed, killedAt == 3);
-        EXPECT_EQ(readAll(sched), "OLD schedule");
+        EXPECT_EQ(readAll(sched), "OLD schedule, edited");
         EXPECT_EQ(namesIn(dir.path()), before);
     }
 }
@@ -1273,6 +1276,13 @@ TEST(FileSetCommit, AJournalIsObeyedAfterItsFolderIsCarriedOrItsFoundFileWritten
              return rewrite(from + "/SCHED000.LMX", "old schedule") && run("mv", {from, to});
          },
          true},
+        {"the found file touched",
+         [](const QString &from, const QString &to) {
+             return run("touch", {from + "/SCHED000.LMX"}) && run("mv", {from, to});
+         },
+         true},
+        {"copied without its hard links or times (cp -r)",
+         [](const QString &from, const QString &to) { return run("cp", {"-r", from, to}); }, true},
         {"copied without its hard links, then the found file touched",
          [](const QString &from, const QString &to) {
              return run("cp", {"-a", "--no-preserve=links", from, to}) && run("touch", {to + "/SCHED000.LMX"});
