@@ -136,6 +136,9 @@ QString koreanWhy(const FileProblem &p, const FLanguage &language)
         return QStringLiteral("%1은(는) 더 이상 저장이 쓰거나 찾은 그 파일이 아닙니다").arg(p.path);
     case Kind::Unidentified:
         return QStringLiteral("%1에 무엇이 들어 있었는지 적혀 있지 않아, 저장이 쓴 그 파일인지 알 수 없습니다").arg(p.path);
+    case Kind::TooMuchToRead:
+        return QStringLiteral("%1이(가) 저장이 쓰거나 찾은 그 파일인지 알려면 기록 하나에 시작이 읽는 양보다 많이 읽어야 합니다")
+            .arg(p.path);
     case Kind::NoWriterHere:
         return QStringLiteral("이 프로그램은 이 폴더에 %1의 이름을 딴 파일 묶음을 저장하지 않습니다").arg(p.path);
     case Kind::Damaged:
@@ -156,7 +159,7 @@ QString koreanWhy(const FileProblem &p, const FLanguage &language)
 bool namesItself(Kind kind)
 {
     return kind == Kind::RenameNotOurs || kind == Kind::RemoveNotOurs || kind == Kind::NotOfTheSet
-           || kind == Kind::NotWhatWasSaved || kind == Kind::Unidentified
+           || kind == Kind::NotWhatWasSaved || kind == Kind::Unidentified || kind == Kind::TooMuchToRead
            || kind == Kind::Damaged
            || kind == Kind::NotNamedAfterAFile || kind == Kind::Completed || kind == Kind::PutBack
            || kind == Kind::StaleRemoved;

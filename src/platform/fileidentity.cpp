@@ -106,9 +106,21 @@ QByteArray linkIdentity(const QByteArray &target)
 
 QByteArray statIdentity(const struct stat &st)
 {
-    return sized('S', st.st_size,
-                 QByteArray::number(quint64(st.st_ino)) + '-' + QByteArray::number(qint64(st.st_mtim.tv_sec)) + '-'
-                     + QByteArray::number(qint64(st.st_mtim.tv_nsec)));
+    return sized('M', st.st_size,
+                 QByteArray::number(qint64(st.st_mtim.tv_sec)) + '-' + QByteArray::number(qint64(st.st_mtim.tv_nsec)));
+}
+
+// What an M or S identity says of a file's look, as M: an earlier version's
+// S also held the inode number, which a copied or moved folder does not keep.
+QByteArray lookIn(const QByteArray &id)
+{
+    if (!id.startsWith('S'))
+        return id;
+    QList<QByteArray> fields = id.mid(1).split('-');
+    if (fields.size() != 4)
+        return {};
+    fields.removeAt(1);
+    return 'M' + fields.join('-');
 }
 
 QByteArray otherIdentity(const struct stat &st)
@@ -324,9 +336,14 @@ QByteArray ofBytes(QByteArrayView bytes)
     return digest.identity();
 }
 
+bool isLook(const QByteArray &id)
+{
+    return id.startsWith('M') || id.startsWith('S');
+}
+
 bool isRegularFile(const QByteArray &id)
 {
-    return id.startsWith('C') || id.startsWith('P') || id.startsWith('S') || id.startsWith('F');
+    return id.startsWith('C') || id.startsWith('P') || isLook(id) || id.startsWith('F');
 }
 
 bool isFileOrLink(const QByteArray &id)
@@ -359,7 +376,29 @@ std::optional<QByteArray> ofFile(const QString &path, qint64 readAtMost)
     return content ? std::optional<QByteArray>(content->ours) : std::nullopt;
 }
 
-Match matches(const QString &path, const QList<QByteArray> &ids, qint64 readAtMost)
+namespace {
+
+// Takes what a read of bytes costs from the budget; false where it cannot pay.
+bool pay(qint64 *budget, qint64 bytes)
+{
+    if (!budget)
+        return true;
+    if (bytes > *budget)
+        return false;
+    *budget -= bytes;
+    return true;
+}
+
+// What reading a file of size for its content identities costs.
+qint64 costOf(qint64 size, bool ours, bool sha1)
+{
+    const qint64 samples = size > WholeUpTo ? WholeUpTo : size;
+    return (sha1 ? size : 0) + (ours && (!sha1 || size > WholeUpTo) ? samples : 0);
+}
+
+} // namespace
+
+Match matches(const QString &path, const QList<QByteArray> &ids, qint64 readAtMost, qint64 *budget)
 {
     const QByteArray name = QFile::encodeName(path);
     struct stat st;
@@ -381,8 +420,10 @@ Match matches(const QString &path, const QList<QByteArray> &ids, qint64 readAtMo
     }
     if (!S_ISREG(st.st_mode))
         return ids.contains(otherIdentity(st)) ? Match::Yes : Match::No;
-    if (ids.contains(statIdentity(st)))
-        return Match::Yes;
+    const QByteArray look = statIdentity(st);
+    for (const QByteArray &id : ids)
+        if (isLook(id) && lookIn(id) == look)
+            return Match::Yes;
     // Read only for a content identity of this very size, within the bound.
     bool ours = false;
     bool sha1 = false;
@@ -394,6 +435,8 @@ Match matches(const QString &path, const QList<QByteArray> &ids, qint64 readAtMo
     }
     if (!ours && !sha1)
         return Match::No;
+    if (!pay(budget, costOf(st.st_size, ours, sha1)))
+        return Match::Beyond;
     std::optional<Content> content = contentOf(name, st, sha1);
     // A SHA-1 of an earlier version's and our samples of a large file: both.
     if (content && ours && st.st_size > WholeUpTo && sha1) {
@@ -408,6 +451,89 @@ Match matches(const QString &path, const QList<QByteArray> &ids, qint64 readAtMo
     return (!content->ours.isEmpty() && ids.contains(content->ours)) || (sha1 && ids.contains(content->sha1))
                ? Match::Yes
                : Match::No;
+}
+
+Match sizeMatches(const QString &path, const QByteArray &identity)
+{
+    struct stat st;
+    if (::lstat(QFile::encodeName(path).constData(), &st) != 0)
+        return errno == ENOENT ? Match::No : Match::Unreadable;
+    return isLook(identity) && S_ISREG(st.st_mode) && sizeIn(identity) == qint64(st.st_size) ? Match::Yes
+                                                                                              : Match::No;
+}
+
+Match sameContent(const QString &a, const QString &b, qint64 readAtMost, qint64 *budget)
+{
+    const QByteArray nameA = QFile::encodeName(a);
+    const QByteArray nameB = QFile::encodeName(b);
+    struct stat stA;
+    struct stat stB;
+    if (::lstat(nameA.constData(), &stA) != 0 || ::lstat(nameB.constData(), &stB) != 0)
+        return errno == ENOENT ? Match::No : Match::Unreadable;
+    if (!S_ISREG(stA.st_mode) || !S_ISREG(stB.st_mode))
+        return Match::No;
+    if (stA.st_dev == stB.st_dev && stA.st_ino == stB.st_ino)
+        return Match::Yes;
+    if (stA.st_size != stB.st_size || stA.st_size > readAtMost)
+        return Match::No;
+    if (!pay(budget, 2 * qint64(stA.st_size)))
+        return Match::Beyond;
+    const int fdA = openAsLooked(nameA, stA);
+    if (fdA < 0)
+        return errno == 0 ? Match::No : Match::Unreadable;
+    const int fdB = openAsLooked(nameB, stB);
+    if (fdB < 0) {
+        const int code = errno;
+        ::close(fdA);
+        errno = code;
+        return code == 0 ? Match::No : Match::Unreadable;
+    }
+    // Both are read to their looked-at size and one byte more: a file that
+    // grew or shrank since the look is another.
+    constexpr qsizetype Chunk = qsizetype(1) << 20;
+    QByteArray bufferA(Chunk, Qt::Uninitialized);
+    QByteArray bufferB(Chunk, Qt::Uninitialized);
+    auto fill = [](int fd, char *to, qint64 want) -> qint64 {
+        qint64 got = 0;
+        while (got < want) {
+            const ssize_t n = ::read(fd, to + got, size_t(want - got));
+            if (n < 0 && errno == EINTR)
+                continue;
+            if (n < 0)
+                return -1;
+            if (n == 0)
+                break;
+            got += n;
+        }
+        return got;
+    };
+    const qint64 expected = stA.st_size;
+    qint64 total = 0;
+    Match result = Match::Yes;
+    int code = 0;
+    for (;;) {
+        const qint64 want = qMin<qint64>(Chunk, expected + 1 - total);
+        const qint64 gotA = fill(fdA, bufferA.data(), want);
+        const qint64 gotB = gotA < 0 ? -1 : fill(fdB, bufferB.data(), want);
+        if (gotA < 0 || gotB < 0) {
+            code = errno;
+            result = Match::Unreadable;
+            break;
+        }
+        if (gotA != gotB || std::memcmp(bufferA.constData(), bufferB.constData(), size_t(gotA)) != 0) {
+            result = Match::No;
+            break;
+        }
+        total += gotA;
+        if (gotA < want || total > expected)
+            break;
+    }
+    if (result == Match::Yes && total != expected)
+        result = Match::No;
+    ::close(fdA);
+    ::close(fdB);
+    errno = code;
+    return result;
 }
 
 } // namespace FileIdentity

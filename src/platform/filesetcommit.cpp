@@ -36,10 +36,11 @@ namespace {
 // it completes a journal completes it at the next start. A journal is obeyed
 // only while every file it would replace or remove is still the one the save
 // wrote or found. Knowing that costs the save no read: what it writes it
-// identifies by the bytes in memory, what it finds by what the file system
-// says (its backup is a hard link to the same file), or, where the backup is
-// a copy (a FAT card, which keeps neither inode numbers nor times over a
-// remount), by the copy's content (FileIdentity: at most 1 MB of samples).
+// identifies by the bytes in memory, what it finds by its backup: the size
+// and time of the backup, a hard link to the same file, or, where the backup
+// is a copy (a FAT card, which keeps neither inode numbers nor times over a
+// remount), the copy's content (FileIdentity: at most 1 MB of samples). The
+// start tells the found file by that backup (checkIdentities).
 struct Journal {
     QString path;
     QByteArray text;
@@ -245,34 +246,75 @@ struct IdentityCheck {
     FileProblem failure; // a file could not be read
 };
 
+// What one journal may make the start read in all: one file of the largest a
+// set holds (an animation) and its backup, compared whole. A journal whose
+// check would read more is refused, however many large files it names.
+constexpr qint64 JournalReadBound = qint64(512) << 20;
+
 // Each file is looked at before it is read: a kind or size other than the
 // journal says refuses it at once, and no file is read for more than the
-// member of the set it stands for can hold (readAtMost), so that no file a
-// journal names can hold the start for long.
+// member of the set it stands for can hold (readAtMost), nor the journal's
+// files for more than JournalReadBound in all.
+//
+// A file a rename replaces, as the save found it, is told by its backup: the
+// backup still has the size the journal gives (for a copy, its content), and
+// the file is the backup's other name (a hard link: a touch, or a copy or move
+// of the folder that keeps links, keeps that) or holds the same bytes (a card
+// without hard links, a folder copied without its links, the file written
+// again with the same bytes). The journal remembers nothing of the file but
+// its size, and the save reads none of it; the start reads it only where it
+// is no hard link of its backup. An edit in place that keeps the size of a
+// file still linked with its backup is the found file then, and the start
+// finishes the save over it, as the save itself would have.
 IdentityCheck checkIdentities(const QString &journalPath, const QList<CommitStep> &steps,
                               const std::function<qint64(const QString &)> &readAtMost)
 {
     const QDir dir = QFileInfo(journalPath).absoluteDir();
     IdentityCheck check;
+    qint64 budget = JournalReadBound;
     const QList<QByteArray> nothing = {QByteArray(FileIdentity::Nothing)};
-    // Whether name holds one of ids; nothing when it cannot be told.
-    auto holds = [&](const QString &name, const QList<QByteArray> &ids) -> std::optional<bool> {
-        const FileIdentity::Match match = FileIdentity::matches(dir.filePath(name), ids, readAtMost(name));
+    // What a match says; nothing when it cannot be told.
+    auto told = [&](FileIdentity::Match match, const QString &name) -> std::optional<bool> {
         if (match == FileIdentity::Match::Unreadable) {
             if (check.failure.isNone())
                 check.failure = FileProblem(Kind::Error, dir.filePath(name), errno);
             return std::nullopt;
         }
+        if (match == FileIdentity::Match::Beyond) {
+            check.refusal = FileProblem(Kind::TooMuchToRead, dir.filePath(name));
+            return std::nullopt;
+        }
         return match == FileIdentity::Match::Yes;
+    };
+    // Whether name holds one of ids.
+    auto holds = [&](const QString &name, const QList<QByteArray> &ids) -> std::optional<bool> {
+        return told(FileIdentity::matches(dir.filePath(name), ids, readAtMost(name), &budget), name);
+    };
+    // Whether a rename's target is still what the save found there, by its
+    // backup. A backup made as a hard link is told by its size alone: a touch
+    // of the file, or a copy or move of the folder, changes its time and inode
+    // but not what it is.
+    auto asFound = [&](const CommitStep &step) -> std::optional<bool> {
+        const QString backup = step.to + QLatin1String(SaveFileMarker) + QStringLiteral("backup");
+        const std::optional<bool> kept =
+            FileIdentity::isLook(step.toId)
+                ? told(FileIdentity::sizeMatches(dir.filePath(backup), step.toId), backup)
+                : holds(backup, {step.toId});
+        if (!kept || !*kept)
+            return kept;
+        const QString found = dir.filePath(step.to);
+        return told(FileIdentity::sameContent(found, dir.filePath(backup), readAtMost(step.to), &budget), step.to);
+    };
+    auto refuse = [&](const QString &name) {
+        check.refusal = FileProblem(Kind::NotWhatWasSaved, dir.filePath(name));
+        return check;
     };
     for (const CommitStep &step : steps) {
         if (step.kind == CommitStep::Rename) {
             // A temporary file the save wrote is a plain file; a backup is
             // what stood under the name, a link too.
-            if (!isBackupName(step.from) && !FileIdentity::isRegularFile(step.fromId)) {
-                check.refusal = FileProblem(Kind::NotWhatWasSaved, dir.filePath(step.from));
-                return check;
-            }
+            if (!isBackupName(step.from) && !FileIdentity::isRegularFile(step.fromId))
+                return refuse(step.from);
             const std::optional<bool> gone = holds(step.from, nothing);
             if (!gone)
                 return check;
@@ -281,25 +323,39 @@ IdentityCheck checkIdentities(const QString &journalPath, const QList<CommitStep
             const std::optional<bool> from = holds(step.from, {step.fromId});
             if (!from)
                 return check;
-            if (!*from) {
-                check.refusal = FileProblem(Kind::NotWhatWasSaved, dir.filePath(step.from));
-                return check;
+            if (!*from)
+                return refuse(step.from);
+            // What a save found under a name is told by its backup where the
+            // journal has one for it: by what the file system says (a hard
+            // link) or by samples of its copy.
+            const bool byBackup = !isBackupName(step.from)
+                                  && (FileIdentity::isLook(step.toId) || step.toId.startsWith('P'));
+            std::optional<bool> to =
+                byBackup ? holds(step.to, nothing) : holds(step.to, {nothing[0], step.toId, step.fromId});
+            if (to && !*to && byBackup) {
+                to = asFound(step);
+                if (to && !*to)
+                    to = holds(step.to, {step.fromId});
             }
-            const std::optional<bool> to = holds(step.to, {nothing[0], step.toId, step.fromId});
             if (!to)
                 return check;
-            if (!*to) {
-                check.refusal = FileProblem(Kind::NotWhatWasSaved, dir.filePath(step.to));
+            if (!*to)
+                return refuse(step.to);
+        } else if (isBackupName(step.to) && FileIdentity::isLook(step.toId)) {
+            // A backup made as a hard link: told by its size, as above.
+            std::optional<bool> there = holds(step.to, nothing);
+            if (there && !*there)
+                there = told(FileIdentity::sizeMatches(dir.filePath(step.to), step.toId), step.to);
+            if (!there)
                 return check;
-            }
+            if (!*there)
+                return refuse(step.to);
         } else {
             const std::optional<bool> there = holds(step.to, {nothing[0], step.toId});
             if (!there)
                 return check;
-            if (!*there) {
-                check.refusal = FileProblem(Kind::NotWhatWasSaved, dir.filePath(step.to));
-                return check;
-            }
+            if (!*there)
+                return refuse(step.to);
         }
     }
     return check;

@@ -173,6 +173,10 @@ QString FileProblem::plainWhy() const
     case K::Unidentified:
         return QStringLiteral("it does not say what %1 held, so nothing shows it is still the file the save wrote")
             .arg(path);
+    case K::TooMuchToRead:
+        return QStringLiteral("telling %1 from what the save wrote or found would read more than the start reads for "
+                              "one record")
+            .arg(path);
     case K::NoWriterHere:
         return QStringLiteral("this program saves no set of files named after %1 in this folder").arg(path);
     case K::Damaged:
@@ -216,7 +220,7 @@ QString FileProblem::plainText() const
 {
     // A journal's verdict names its steps' files in its own words.
     if (kind == Kind::RenameNotOurs || kind == Kind::RemoveNotOurs || kind == Kind::NotOfTheSet
-        || kind == Kind::NotWhatWasSaved || kind == Kind::Unidentified
+        || kind == Kind::NotWhatWasSaved || kind == Kind::Unidentified || kind == Kind::TooMuchToRead
         || kind == Kind::Damaged
         || kind == Kind::NotNamedAfterAFile || kind == Kind::Completed || kind == Kind::PutBack
         || kind == Kind::StaleRemoved)

@@ -54,6 +54,7 @@ struct FileProblem {
         NotOfTheSet,        // path: no file of the set of other, as the program names a set's files
         NotWhatWasSaved,    // path: no longer the file the save wrote or found there
         Unidentified,       // path: the journal does not say what identifies it (an older program's journal)
+        TooMuchToRead,      // path: telling it from what the save wrote or found would read past what one journal may make the start read
         NoWriterHere,       // path: a journal in a folder where the program saves no set
         Damaged,            // path: names files outside its folder, or is damaged
         Link,               // path: a link (other: why what it points to is refused, code: the ReadableFile refusal)

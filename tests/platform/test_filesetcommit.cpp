@@ -15,11 +15,13 @@
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
+#include <QProcess>
 #include <QTemporaryDir>
 #include <gtest/gtest.h>
 
 #include <cerrno>
 #include <fcntl.h>
+#include <functional>
 #include <memory>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -888,7 +890,7 @@ TEST(FileIdentity, AFileMatchesOnlyWhatItHolds)
     writeAll(file, bytes);
     const QByteArray content = FileIdentity::ofBytes(bytes);
     const QByteArray looked = FileIdentity::ofStat(file).value_or(QByteArray());
-    ASSERT_TRUE(looked.startsWith('S')) << looked.toStdString();
+    ASSERT_TRUE(looked.startsWith('M')) << looked.toStdString();
     ASSERT_TRUE(::link(QFile::encodeName(file).constData(), QFile::encodeName(dir.filePath("twin")).constData()) == 0);
     writeAll(dir.filePath("copy"), bytes);
     writeAll(dir.filePath("same size"), QByteArray(bytes.size(), 'x'));
@@ -911,6 +913,12 @@ TEST(FileIdentity, AFileMatchesOnlyWhatItHolds)
         {"its hard link's look", dir.filePath("twin"), {looked}, 0, M::Yes},
         {"a copy, by content", dir.filePath("copy"), {content}, any, M::Yes},
         {"a copy, by the original's look", dir.filePath("copy"), {looked}, any, M::No},
+        // An earlier version's look held the inode number too, which a folder
+        // copied or moved since does not keep: only its size and time count.
+        {"an earlier version's look, under another inode", file,
+         {"S" + QByteArray::number(bytes.size()) + "-1" + looked.mid(looked.indexOf('-'))}, 0, M::Yes},
+        {"an earlier version's look of another time", file,
+         {"S" + QByteArray::number(bytes.size()) + "-1-1-0"}, 0, M::No},
         {"the same size, other bytes", dir.filePath("same size"), {content}, any, M::No},
         {"larger than the bound", file, {content}, bytes.size() - 1, M::No},
         {"another size", file, {FileIdentity::ofBytes(bytes + "!")}, any, M::No},
@@ -952,6 +960,29 @@ TEST(FileIdentity, AFileMatchesOnlyWhatItHolds)
     ASSERT_EQ(::utimensat(AT_FDCWD, QFile::encodeName(file).constData(), times, 0), 0);
     EXPECT_EQ(FileIdentity::matches(file, {looked}, any), M::No);
     EXPECT_EQ(FileIdentity::matches(file, {content}, any), M::No);
+
+    // Two names hold the same bytes when they are one file (read from
+    // nothing) or when their bytes are the same, compared whole: a change in
+    // the middle of a large file, between any samples, is seen.
+    qint64 budget = qint64(1) << 30;
+    const qint64 before = bytesReadSoFar();
+    EXPECT_EQ(FileIdentity::sameContent(file, dir.filePath("twin"), 0, &budget), M::Yes);
+    EXPECT_LT(bytesReadSoFar() - before, 4096) << "bytes read";
+    writeAll(dir.filePath("large copy"), large);
+    writeAll(dir.filePath("large"), large);
+    EXPECT_EQ(FileIdentity::sameContent(dir.filePath("large"), dir.filePath("large copy"), any, &budget), M::Yes);
+    QByteArray between = large;
+    between[large.size() / 2 + 1000] = char(between[large.size() / 2 + 1000] ^ 1);
+    writeAll(dir.filePath("large"), between);
+    EXPECT_EQ(FileIdentity::ofBytes(between), sampledId) << "the change misses every sample";
+    EXPECT_EQ(FileIdentity::sameContent(dir.filePath("large"), dir.filePath("large copy"), any, &budget), M::No);
+    EXPECT_EQ(FileIdentity::sameContent(dir.filePath("large"), file, any, &budget), M::No) << "another size";
+    // What it cannot pay for it does not read.
+    budget = 2 * large.size() - 1;
+    const qint64 unpaid = bytesReadSoFar();
+    EXPECT_EQ(FileIdentity::sameContent(dir.filePath("large"), dir.filePath("large copy"), any, &budget), M::Beyond);
+    EXPECT_LT(bytesReadSoFar() - unpaid, 4096) << "bytes read";
+
 }
 
 // A journal that names a huge file (a sparse one of 8 GB) holds no start:
@@ -1136,9 +1167,9 @@ TEST(FileSetNaming, TheWritersNamesAreTheirSetsFiles)
 
 // A file the save found (identified by what the file system says of it, a
 // hard link its backup) that is written in place between a kill and the
-// next start, with bytes of the same size: the journal is refused, the
-// user's bytes stay, and where the kill came between the renames the set
-// is said to be mixed.
+// next start, with its time moved and its size changed: the journal is
+// refused, the user's bytes stay, and where the kill came between the
+// renames the set is said to be mixed.
 TEST(FileSetCommit, AFoundFileChangedAfterAKillIsNeverReplaced)
 {
     for (const int killedAt : {2, 3}) {
@@ -1156,9 +1187,12 @@ TEST(FileSetCommit, AFoundFileChangedAfterAKillIsNeverReplaced)
         const QString sched = dir.filePath("SCHED000.LMX");
         ASSERT_EQ(readAll(sched), "old schedule");
         {
+            // Its backup is a hard link of it: the edit's new size shows.
             QFile inPlace(sched);
             ASSERT_TRUE(inPlace.open(QIODevice::ReadWrite));
             inPlace.write("OLD");
+            ASSERT_TRUE(inPlace.seek(inPlace.size()));
+            inPlace.write(", edited");
         }
         struct stat st;
         ASSERT_EQ(::stat(QFile::encodeName(sched).constData(), &st), 0);
@@ -1173,7 +1207,237 @@ TEST(FileSetCommit, AFoundFileChangedAfterAKillIsNeverReplaced)
         ASSERT_TRUE(problems[0].cause);
         EXPECT_EQ(problems[0].cause->kind, FileProblem::Kind::NotWhatWasSaved);
         EXPECT_EQ(problems[0].mixed, killedAt == 3);
-        EXPECT_EQ(readAll(sched), "OLD schedule");
+        EXPECT_EQ(readAll(sched), "OLD schedule, edited");
         EXPECT_EQ(namesIn(dir.path()), before);
     }
+}
+
+namespace {
+
+// Runs a command of the system (cp, mv) as a user would; false when it failed.
+bool run(const QString &program, const QStringList &arguments)
+{
+    return QProcess::execute(program, arguments) == 0;
+}
+
+// Sets a file's time of the last change.
+bool setTime(const QString &path, const struct timespec &when)
+{
+    const struct timespec times[2] = {{0, UTIME_OMIT}, when};
+    return ::utimensat(AT_FDCWD, QFile::encodeName(path).constData(), times, 0) == 0;
+}
+
+struct timespec timeOf(const QString &path)
+{
+    struct stat st {};
+    ::stat(QFile::encodeName(path).constData(), &st);
+    return st.st_mtim;
+}
+
+} // namespace
+
+// A save killed after its journal (before its renames, or after the first),
+// then, before the next start, its folder carried elsewhere as a restore or a
+// new machine does, or a file the save found written again: the journal is
+// obeyed wherever the found file is still the one the save found (its
+// backup's other name, or the same bytes), and refused, with the user's
+// bytes kept, where it holds other bytes now.
+TEST(FileSetCommit, AJournalIsObeyedAfterItsFolderIsCarriedOrItsFoundFileWrittenAgain)
+{
+    // The found file written anew under its name (a new file, renamed over it).
+    auto rewrite = [](const QString &path, const QByteArray &bytes) {
+        writeAll(path + ".new", bytes);
+        return ::rename(QFile::encodeName(path + ".new").constData(), QFile::encodeName(path).constData()) == 0;
+    };
+    QTemporaryDir otherDisk(QStringLiteral("/dev/shm/lumor-test-XXXXXX"));
+    struct stat here {};
+    struct stat there {};
+    const bool twoDisks = otherDisk.isValid() && ::stat(QFile::encodeName(QDir::tempPath()).constData(), &here) == 0
+                          && ::stat(QFile::encodeName(otherDisk.path()).constData(), &there) == 0
+                          && here.st_dev != there.st_dev;
+    using Carry = std::function<bool(const QString &from, const QString &to)>;
+    const struct {
+        const char *what;
+        Carry carry; // makes `to` the folder the start finds
+        bool obeyed;
+    } rows[] = {
+        {"left where it was", [](const QString &from, const QString &to) { return run("mv", {from, to}); }, true},
+        {"copied with cp -a", [](const QString &from, const QString &to) { return run("cp", {"-a", from, to}); },
+         true},
+        {"copied as hard links with cp -al",
+         [](const QString &from, const QString &to) { return run("cp", {"-al", from, to}); }, true},
+        {"moved to another disk with mv", [](const QString &from, const QString &to) { return run("mv", {from, to}); },
+         true},
+        {"copied with its times but not its hard links (as rsync -a without -H)",
+         [](const QString &from, const QString &to) { return run("cp", {"-a", "--no-preserve=links", from, to}); },
+         true},
+        {"the found file written again with the same bytes",
+         [&](const QString &from, const QString &to) {
+             return rewrite(from + "/SCHED000.LMX", "old schedule") && run("mv", {from, to});
+         },
+         true},
+        {"the found file touched",
+         [](const QString &from, const QString &to) {
+             return run("touch", {from + "/SCHED000.LMX"}) && run("mv", {from, to});
+         },
+         true},
+        {"copied without its hard links or times (cp -r)",
+         [](const QString &from, const QString &to) { return run("cp", {"-r", from, to}); }, true},
+        {"copied without its hard links, then the found file touched",
+         [](const QString &from, const QString &to) {
+             return run("cp", {"-a", "--no-preserve=links", from, to}) && run("touch", {to + "/SCHED000.LMX"});
+         },
+         true},
+        {"the found file written again with other bytes",
+         [&](const QString &from, const QString &to) {
+             return rewrite(from + "/SCHED000.LMX", "OLD schedule") && run("mv", {from, to});
+         },
+         false},
+        {"the found file written again with other bytes and its time put back",
+         [&](const QString &from, const QString &to) {
+             const struct timespec was = timeOf(from + "/SCHED000.LMX");
+             return rewrite(from + "/SCHED000.LMX", "OLD schedule") && setTime(from + "/SCHED000.LMX", was)
+                    && run("mv", {from, to});
+         },
+         false},
+        {"copied without its hard links, then the found file written in place with its time put back",
+         [](const QString &from, const QString &to) {
+             if (!run("cp", {"-a", "--no-preserve=links", from, to}))
+                 return false;
+             const QString sched = to + "/SCHED000.LMX";
+             const struct timespec was = timeOf(sched);
+             QFile inPlace(sched);
+             if (!inPlace.open(QIODevice::ReadWrite) || inPlace.write("OLD") != 3)
+                 return false;
+             inPlace.close();
+             return setTime(sched, was);
+         },
+         false},
+    };
+    const QByteArray oldFrames((2 << 20) + 5, 'f');
+    const QByteArray newFrames((2 << 20) + 5, 'F');
+    for (const auto &row : rows) {
+        if (QByteArray(row.what).contains("another disk") && !twoDisks)
+            continue;
+        for (const int killedAt : {2, 3}) {
+            SCOPED_TRACE(testing::Message() << row.what << ", killed at rename " << killedAt);
+            QTemporaryDir parent;
+            const QString saved = parent.filePath("saved");
+            const QString start = QByteArray(row.what).contains("another disk") ? otherDisk.filePath("start")
+                                                                                 : parent.filePath("start");
+            QDir(start).removeRecursively();
+            QDir().mkpath(saved);
+            writeAll(saved + "/FRAME000.LMX", oldFrames);
+            writeAll(saved + "/SCHED000.LMX", "old schedule");
+            const KillOutcome outcome = saveKilledAtRename(killedAt, [&] {
+                if (!commitFileSet({{saved + "/FRAME000.LMX", newFrames}, {saved + "/SCHED000.LMX", "new schedule"}}))
+                    ::_exit(3);
+            });
+            ASSERT_EQ(outcome, KillOutcome::Killed);
+            ASSERT_TRUE(row.carry(saved, start));
+            const QByteArray userBytes = readAll(start + "/SCHED000.LMX");
+
+            QList<FileProblem> problems;
+            completeInterruptedCommits(start, &problems, nullptr, {FileSetNaming::Writer::SignData});
+            if (row.obeyed) {
+                EXPECT_EQ(texts(problems), QStringList());
+                removeStaleSaveFiles(start);
+                EXPECT_EQ(readAll(start + "/FRAME000.LMX"), newFrames);
+                EXPECT_EQ(readAll(start + "/SCHED000.LMX"), "new schedule");
+                EXPECT_EQ(namesIn(start), (QStringList{"FRAME000.LMX", "SCHED000.LMX"}));
+            } else {
+                ASSERT_EQ(problems.size(), 1);
+                EXPECT_EQ(problems[0].kind, FileProblem::Kind::NotObeyed);
+                ASSERT_TRUE(problems[0].cause);
+                EXPECT_EQ(problems[0].cause->kind, FileProblem::Kind::NotWhatWasSaved);
+                EXPECT_EQ(problems[0].cause->path, start + "/SCHED000.LMX");
+                EXPECT_EQ(readAll(start + "/SCHED000.LMX"), userBytes);
+                EXPECT_EQ(userBytes.left(3), "OLD");
+            }
+        }
+    }
+}
+
+// A journal naming many large files (here 32 animations, each with a backup,
+// identified by an earlier version's SHA-1 of all their bytes, so that each
+// would be read whole) is decided after reading no more than what one journal
+// may make the start read, and refused; its files stay.
+TEST(FileSetCommit, AJournalNamingManyLargeFilesIsDecidedWithinOneBound)
+{
+    QTemporaryDir dir;
+    const qint64 size = qint64(64) << 20;
+    QCryptographicHash zeros(QCryptographicHash::Sha1);
+    const QByteArray block(1 << 20, '\0');
+    for (qint64 done = 0; done < size; done += block.size())
+        zeros.addData(block);
+    const QByteArray id = "F" + QByteArray::number(size) + "-" + zeros.result().toHex();
+    QByteArray journal;
+    for (int n = 0; n < 32; ++n) {
+        const QString movie = FileSetNaming::movieFile(n);
+        for (const QString &name : {movie, movie + SaveFileMarker + "backup"}) {
+            QFile sparse(dir.filePath(name));
+            ASSERT_TRUE(sparse.open(QIODevice::WriteOnly));
+            ASSERT_TRUE(sparse.resize(size));
+        }
+        journal += "R\t" + movie.toUtf8() + SaveFileMarker + "backup\t" + movie.toUtf8() + "\t" + id + "\t" + id + "\n";
+    }
+    writeAll(dir.filePath("FRAME000.LMX") + CommitJournalMarker, journal);
+    const QStringList before = namesIn(dir.path());
+
+    const qint64 readBefore = bytesReadSoFar();
+    QList<FileProblem> problems;
+    EXPECT_EQ(completeInterruptedCommits(dir.path(), &problems, nullptr, {FileSetNaming::Writer::SignData}), 0);
+    const qint64 read = bytesReadSoFar() - readBefore;
+    EXPECT_LE(read, (qint64(512) << 20) + (1 << 20)) << "bytes read";
+    ASSERT_EQ(problems.size(), 1);
+    EXPECT_EQ(problems[0].kind, FileProblem::Kind::NotObeyed);
+    ASSERT_TRUE(problems[0].cause);
+    EXPECT_EQ(problems[0].cause->kind, FileProblem::Kind::TooMuchToRead) << problems[0].text().toStdString();
+    EXPECT_EQ(namesIn(dir.path()), before);
+}
+
+// On a card without hard links a large found file's backup is a copy, told by
+// samples; the found file itself is told by the copy's bytes, all of them: a
+// change written in place after a kill, between any two samples and with the
+// time put back, keeps the user's bytes and refuses the journal.
+TEST(FileSetCommit, AFoundFileChangedBetweenItsSamplesIsNeverReplaced)
+{
+    QTemporaryDir dir;
+    const QString frame = dir.filePath("FRAME000.LMX");
+    const QString movie = dir.filePath("MOVIE000.lmx");
+    QByteArray old(3 << 20, 'o');
+    for (qsizetype i = 0; i < old.size(); i += 991)
+        old[i] = char(i);
+    writeAll(frame, "old frames");
+    writeAll(movie, old);
+    setHardLinksAllowed(false);
+    const KillOutcome outcome = saveKilledAtRename(2, [&] {
+        if (!commitFileSet({{frame, "new frames"}, {movie, QByteArray(3 << 20, 'n')}}))
+            ::_exit(3);
+    });
+    setHardLinksAllowed(true);
+    ASSERT_EQ(outcome, KillOutcome::Killed);
+    // A byte in the middle, where no sample reaches.
+    QByteArray edited = old;
+    const qsizetype at = old.size() / 2 + 1000;
+    edited[at] = char(edited[at] ^ 1);
+    ASSERT_EQ(FileIdentity::ofBytes(edited), FileIdentity::ofBytes(old)) << "the change misses every sample";
+    const struct timespec was = timeOf(movie);
+    {
+        QFile inPlace(movie);
+        ASSERT_TRUE(inPlace.open(QIODevice::ReadWrite));
+        ASSERT_TRUE(inPlace.seek(at));
+        ASSERT_EQ(inPlace.write(edited.mid(at, 1)), 1);
+    }
+    ASSERT_TRUE(setTime(movie, was));
+    const QStringList before = namesIn(dir.path());
+
+    QList<FileProblem> problems;
+    EXPECT_EQ(completeInterruptedCommits(dir.path(), &problems, nullptr, {FileSetNaming::Writer::SignData}), 0);
+    ASSERT_EQ(problems.size(), 1);
+    ASSERT_TRUE(problems[0].cause);
+    EXPECT_EQ(problems[0].cause->kind, FileProblem::Kind::NotWhatWasSaved);
+    EXPECT_EQ(problems[0].cause->path, movie);
+    EXPECT_EQ(readAll(movie), edited);
+    EXPECT_EQ(namesIn(dir.path()), before);
 }

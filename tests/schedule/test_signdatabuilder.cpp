@@ -16,6 +16,8 @@
 #include "support/killatrename.h"
 
 #include <QImage>
+#include <QProcess>
+#include <QTemporaryDir>
 
 #include <cerrno>
 #include <cstring>
@@ -551,6 +553,58 @@ TEST_F(SignDataTest, AnOlderVersionsBuildCutShortIsToldAsAMixedCard)
         QFile::remove(sd + "/FRAME000.LMX.lumor-commit");
     }
     language.loadBuiltIn(false, QStringLiteral("1.0.0.1"));
+}
+
+// A build killed once its record is in (before its renames, and after the
+// first), then the whole program folder copied with cp -a or moved to another
+// disk, as a restore or a new machine does: the start there finishes the build
+// as it would have where it was, and the card holds the new sign data.
+TEST_F(SignDataTest, ABuildCutShortFinishesAfterTheProgramFolderIsCopiedOrMoved)
+{
+    const QString sd = path(QStringLiteral("SD_Memory"));
+    QVector<_STSchItem> next = goldenContent();
+    next[0].FileName = QStringLiteral("pic2.bmp");
+    QImage pic(32, 16, QImage::Format_RGB32);
+    pic.fill(Qt::red);
+    writeImage(QStringLiteral("Data/Image/pic2.bmp"), pic);
+    const QString nextSchedule = path(QStringLiteral("Data/Sch/next.Sch"));
+    {
+        QByteArray bytes;
+        for (const _STSchItem &it : next)
+            bytes += it.serialize();
+        writeAll(nextSchedule, bytes);
+    }
+    ASSERT_TRUE(builder.BuildSignData(nextSchedule));
+    const QByteArray nextFrames = readAll(sd + "/FRAME000.LMX");
+    QTemporaryDir otherDisk(QStringLiteral("/dev/shm/lumor-test-XXXXXX"));
+    for (const bool move : {false, true}) {
+        if (move && !otherDisk.isValid())
+            continue;
+        for (const int killedAt : {2, 3}) {
+            SCOPED_TRACE(testing::Message() << (move ? "moved to another disk" : "copied with cp -a")
+                                            << ", killed at rename " << killedAt);
+            ASSERT_TRUE(builder.BuildSignData(writeSchedule(goldenContent())));
+            ASSERT_NE(readAll(sd + "/FRAME000.LMX"), nextFrames);
+            ASSERT_EQ(saveKilledAtRename(killedAt, [&] { builder.BuildSignData(nextSchedule); }),
+                      KillOutcome::Killed);
+            ASSERT_TRUE(QFileInfo::exists(sd + "/FRAME000.LMX.lumor-commit"));
+            const QString carried = (move ? otherDisk.path() : QFileInfo(home.path()).absolutePath()) + "/carried-"
+                                    + QString::number(killedAt);
+            ASSERT_EQ(QProcess::execute(move ? "mv" : "cp", move ? QStringList{home.path(), carried}
+                                                                 : QStringList{"-a", home.path(), carried}),
+                      0);
+            QStringList done;
+            EXPECT_EQ(WorkingFolders(carried + "/").completeInterruptedSaves(&done), QStringList());
+            EXPECT_EQ(readAll(carried + "/SD_Memory/FRAME000.LMX"), nextFrames);
+            EXPECT_EQ(QDir(carried + "/SD_Memory").entryList({"*.lumor-*"}, QDir::AllEntries | QDir::Hidden),
+                      QStringList());
+            if (move)
+                ASSERT_EQ(QProcess::execute("mv", {carried, home.path()}), 0);
+            else
+                QDir(carried).removeRecursively();
+            WorkingFolders(exeDir).completeInterruptedSaves();
+        }
+    }
 }
 
 // A build whose new files cannot be made to last (the folder flush after the
