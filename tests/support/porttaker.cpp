@@ -2,7 +2,9 @@
 // shim (portshim.cpp) loaded, and listens, without ever accepting, on every
 // local port the program closes, the moment it closes it. What the program
 // counted on being refused or free is then someone else's, as it may be on a
-// busy machine. Ends as the program ended; says on stderr how many ports it took.
+// busy machine. Ends as the program ended, and says on stderr how many ports
+// it took; a program that passed but closed no port at all fails here (the
+// shim was not loaded, or the run proved nothing).
 #include "support/porttakerwire.h"
 
 #include <cerrno>
@@ -119,5 +121,11 @@ int main(int argc, char **argv)
     std::fprintf(stderr, "lumor-porttaker: took %d of %d closed ports\n", took, asked);
     if (WIFSIGNALED(status))
         return 128 + WTERMSIG(status);
-    return WIFEXITED(status) ? WEXITSTATUS(status) : 1;
+    if (!WIFEXITED(status))
+        return 1;
+    if (WEXITSTATUS(status) == 0 && asked == 0) {
+        std::fprintf(stderr, "lumor-porttaker: %s closed no port\n", argv[1]);
+        return 3;
+    }
+    return WEXITSTATUS(status);
 }
