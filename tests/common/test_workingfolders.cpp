@@ -527,11 +527,13 @@ TEST(WorkingFolders, EachWritersOwnJournalIsObeyedWhereItSaves)
 }
 
 // A text or CDMA text saved by Save As into any folder the start looks in,
-// cut short by a kill at any rename or flush: the next start completes it or
+// cut short by a kill at a rename or flush: the next start completes it or
 // puts the old set back, and so does the next save of that text, which then
 // goes in (a kill before the journal was in leaves the old set, and what it
 // left is cleared by the start). Nothing of the save is left either way. The
 // text loses its third part with the old set, as a save of fewer parts does.
+// In the texts' own folder the save is killed at every rename and flush; in
+// the others at every kind of step (see killPoints): each kill is a fork.
 TEST(WorkingFolders, ATextSavedInAnyFolderIsFinishedAfterAKill)
 {
     const QStringList folders = {"", "Data", "Data/Text", "Data/Image", "Data/Sch", "Data/Movie", "Sys", "SD_Memory",
@@ -572,42 +574,37 @@ TEST(WorkingFolders, ATextSavedInAnyFolderIsFinishedAfterAKill)
                 return commitFileSet(set.files, set.leaving);
             };
             auto startUp = [&] { EXPECT_EQ(WorkingFolders(exe).completeInterruptedSaves(), QStringList()); };
-            for (const KillStep step : {KillStep::Rename, KillStep::Flush}) {
-                SCOPED_TRACE(step == KillStep::Rename ? "killed at a rename" : "killed at a flush");
-                EXPECT_GT(expectOldOrNewSetAtEveryKill(
-                              paths, folder, writeOld, [&] { ASSERT_TRUE(save("new").saved()); }, startUp, step),
-                          0);
-                // The next save of the text instead of a start.
-                int finished = 0;
-                for (int n = 1; n < 100; ++n) {
-                    writeOld();
-                    const KillOutcome outcome = saveKilledAt(step, n, [&] {
-                        if (!save("new"))
-                            ::_exit(3);
-                    });
-                    ASSERT_NE(outcome, KillOutcome::Failed) << "step " << n;
-                    // Killed before its journal was in: nothing to finish, and
-                    // what it left is the start's to clear.
-                    if (!QFileInfo::exists(head + CommitJournalMarker)) {
-                        startUp();
-                        if (outcome == KillOutcome::Finished)
-                            break;
-                        continue;
-                    }
-                    ++finished;
-                    const CommitResult saved = save("newer");
-                    EXPECT_EQ(saved.outcome, CommitResult::Outcome::Saved) << "step " << n << ": "
-                                                                           << saved.message().toStdString();
-                    for (const FileContent &f : setOf("newer").files)
-                        EXPECT_EQ(readAll(f.path), f.bytes) << "step " << n;
-                    for (const QString &gone : setOf("newer").leaving)
-                        EXPECT_FALSE(QFileInfo::exists(gone)) << "step " << n;
-                    EXPECT_EQ(QDir(folder).entryList({"*.lumor-*"}, QDir::Files | QDir::Hidden), QStringList())
-                        << "step " << n;
-                    if (outcome == KillOutcome::Finished)
-                        break;
-                }
-                EXPECT_GT(finished, 0) << "no kill left a journal for the next save";
+            QList<int> leftAJournal;
+            const QList<SaveStep> steps = expectOldOrNewSetAtKills(
+                paths, folder, writeOld, [&] { ASSERT_TRUE(save("new").saved()); }, startUp, KillStep::Any,
+                at == QLatin1String("Data/Text"), [&](int n) {
+                    if (QFileInfo::exists(head + CommitJournalMarker))
+                        leftAJournal << n;
+                });
+            for (const KillStep kind : {KillStep::Rename, KillStep::Flush})
+                EXPECT_GT(stepCount(steps, kind), 0);
+            // The next save of the text instead of a start, after each kill
+            // that left a journal. (A kill before the journal was in left
+            // the old set, and what it left was cleared by the start above.)
+            EXPECT_FALSE(leftAJournal.isEmpty()) << "no kill left a journal for the next save";
+            for (const int n : std::as_const(leftAJournal)) {
+                writeOld();
+                ASSERT_EQ(saveKilledAt(KillStep::Any, n, [&] {
+                              if (!save("new"))
+                                  ::_exit(3);
+                          }),
+                          KillOutcome::Killed)
+                    << "step " << n;
+                ASSERT_TRUE(QFileInfo::exists(head + CommitJournalMarker)) << "step " << n;
+                const CommitResult saved = save("newer");
+                EXPECT_EQ(saved.outcome, CommitResult::Outcome::Saved) << "step " << n << ": "
+                                                                       << saved.message().toStdString();
+                for (const FileContent &f : setOf("newer").files)
+                    EXPECT_EQ(readAll(f.path), f.bytes) << "step " << n;
+                for (const QString &gone : setOf("newer").leaving)
+                    EXPECT_FALSE(QFileInfo::exists(gone)) << "step " << n;
+                EXPECT_EQ(QDir(folder).entryList({"*.lumor-*"}, QDir::Files | QDir::Hidden), QStringList())
+                    << "step " << n;
             }
             for (const QString &p : std::as_const(paths))
                 QFile::remove(p);

@@ -8,6 +8,7 @@
 #include "control/weatherfeed.h"
 #include "common/virtualtimesource.h"
 #include "controltesthelpers.h"
+#include "support/deadport.h"
 #include "support/feedprobes.h"
 
 #include <QCoreApplication>
@@ -18,6 +19,8 @@
 #include <QTimer>
 
 #include <functional>
+#include <memory>
+#include <vector>
 
 // Runs the event loop until done() or the time-out (network peers only); the
 // limit is reached only when what is waited for never comes.
@@ -76,13 +79,12 @@ public:
         return f.write(bytes) == bytes.size();
     }
 
-    // A LAN sign on a port no one listens on.
-    _STSignBoard unreachableTcpSign(const QString &name) const
+    // A LAN sign on a port no one listens on, for the harness's whole life.
+    _STSignBoard unreachableTcpSign(const QString &name)
     {
         _STSignBoard b = tcpSign(name);
-        QTcpServer closed;
-        if (closed.listen(QHostAddress::LocalHost, 0))
-            b.BaudPort = QString::number(closed.serverPort());
+        deadPorts.push_back(std::make_unique<DeadLocalPort>());
+        b.BaudPort = QString::number(deadPorts.back()->port());
         return b;
     }
 
@@ -103,4 +105,5 @@ public:
     std::unique_ptr<FeedContext> context;
     std::unique_ptr<VirtualTimeSource> virtualTime;
     std::unique_ptr<LinkTraffic> virtualTraffic;
+    std::vector<std::unique_ptr<DeadLocalPort>> deadPorts;
 };

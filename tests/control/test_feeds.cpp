@@ -1031,15 +1031,14 @@ TEST_F(DataServer, LinkAtServerDataIsReplacedNotFollowed)
 }
 
 // The port closed elsewhere (the program shutting down) takes no one any
-// more; listening again serves as before.
+// more: no socket of ours listens there, whoever else may listen there now.
+// Listening again serves as before.
 TEST_F(DataServer, PortClosedElsewhereStopsAcceptingAndListensAgain)
 {
     const quint16 port = server.serverPort();
+    ASSERT_TRUE(listeningHereOn(port));
     server.close();
-    EXPECT_TRUE(waitUntil([&] {
-        DataServerClient probe;
-        return !probe.connectTo(QStringLiteral("127.0.0.1"), port);
-    }));
+    EXPECT_TRUE(waitUntil([&] { return !listeningHereOn(port); }));
     ASSERT_TRUE(feed->listenOn(QHostAddress::LocalHost, 0));
     connectClient();
     client.send(DataServerClient::record({"x#2150#0#0#0#"}));
@@ -3044,11 +3043,10 @@ TEST_F(Production, FiguresGoToTheSignInFiveParts)
 TEST_F(Production, UnreachableConfiguredSignIsLoggedAndNotWaitedFor)
 {
     h.useSigns({h.tcpSign(QStringLiteral("Hall"))});
-    QTcpServer closed;
-    ASSERT_TRUE(closed.listen(QHostAddress::LocalHost, 0));
+    const DeadLocalPort closed;
+    ASSERT_NE(closed.port(), 0);
     h.setup.IPAddress = QStringLiteral("127.0.0.1");
-    h.setup.IPPort = closed.serverPort();
-    closed.close();
+    h.setup.IPPort = closed.port();
     const QString where = QStringLiteral("127.0.0.1:") + QString::number(h.setup.IPPort);
     const qint64 before = h.time.nowMs();
     ASSERT_EQ(data->sendFigures(QStringLiteral("1500"), QStringLiteral("62.5"), QStringLiteral("98")),

@@ -8,9 +8,9 @@
 #include "schedule/schedule.h"
 #include "schedule/schedulecommands.h"
 #include "schedule/signdatatransfer.h"
+#include "support/deadport.h"
 
 #include <QDir>
-#include <QTcpServer>
 
 namespace {
 
@@ -262,10 +262,9 @@ TEST_F(TransferCommandsTest, FailedStartsSendNothingMoreAndAreLogged)
 
     // Multi-sign mode: a sign nobody listens for.
     _STSignBoard gone = h.tcpSign(QStringLiteral("Gone"));
-    QTcpServer spare;
-    ASSERT_TRUE(spare.listen(QHostAddress::LocalHost));
-    gone.BaudPort = QString::number(spare.serverPort());
-    spare.close();
+    const DeadLocalPort nobody;
+    ASSERT_NE(nobody.port(), 0);
+    gone.BaudPort = QString::number(nobody.port());
     h.useSigns({gone});
     h.sign.clearLog();
     h.reporter.clear();

@@ -6,7 +6,11 @@
 #include <QTcpServer>
 #include <QTcpSocket>
 
+#include <arpa/inet.h>
+#include <fcntl.h>
+#include <netinet/in.h>
 #include <sys/socket.h>
+#include <unistd.h>
 
 #include <algorithm>
 #include <utility>
@@ -27,6 +31,52 @@ quint8 xorCheck(const QByteArray &lenAndCommandAndData)
         x ^= quint8(c);
     return x;
 }
+void reuseAddress(int fd, bool on)
+{
+    const int value = on ? 1 : 0;
+    ::setsockopt(fd, SOL_SOCKET, SO_REUSEADDR, &value, sizeof value);
+}
+
+quint16 localPort(int fd)
+{
+    sockaddr_in a{};
+    socklen_t size = sizeof a;
+    return ::getsockname(fd, reinterpret_cast<sockaddr *>(&a), &size) == 0 ? ntohs(a.sin_port) : 0;
+}
+
+int socketOn127(quint16 port)
+{
+    const int fd = ::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
+    if (fd < 0)
+        return -1;
+    reuseAddress(fd, true);
+    sockaddr_in a{};
+    a.sin_family = AF_INET;
+    a.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+    a.sin_port = htons(port);
+    if (::bind(fd, reinterpret_cast<sockaddr *>(&a), sizeof a) == 0)
+        return fd;
+    ::close(fd);
+    return -1;
+}
+
+// A socket listening on 127.0.0.1, bound to its port by number (0: one the
+// system picks first), so that it keeps the port when it stops listening; a
+// port bound as "any" would go back to the system then. The picker lets go
+// only once the port is listened on.
+int listeningPortKeepingSocket(quint16 port)
+{
+    const int picker = port ? -1 : socketOn127(0);
+    const int fd = port ? socketOn127(port) : picker >= 0 ? socketOn127(localPort(picker)) : -1;
+    if (fd >= 0 && ::listen(fd, 50) != 0) {
+        ::close(fd);
+        return -1;
+    }
+    if (picker >= 0)
+        ::close(picker);
+    return fd;
+}
+
 QList<SimSign *> &liveSigns()
 {
     static QList<SimSign *> signs;
@@ -44,6 +94,8 @@ SimSign::~SimSign()
 {
     liveSigns().removeOne(this);
     close();
+    if (m_tcpFd >= 0)
+        ::close(m_tcpFd);
 }
 
 QList<SimSign *> SimSign::all()
@@ -73,8 +125,28 @@ quint16 SimSign::listenTcp(quint16 port)
         m_server = new QTcpServer(this);
         connect(m_server, &QTcpServer::newConnection, this, &SimSign::onNewConnection);
     }
-    if (!m_server->isListening() && !m_server->listen(QHostAddress::LocalHost, port))
+    if (m_server->isListening())
+        return m_server->serverPort();
+    if (m_tcpFd >= 0 && port && port != localPort(m_tcpFd)) {
+        ::close(m_tcpFd);
+        m_tcpFd = -1;
+    }
+    if (m_tcpFd >= 0) {
+        reuseAddress(m_tcpFd, true);
+        if (::listen(m_tcpFd, 50) != 0)
+            return 0;
+    } else {
+        m_tcpFd = listeningPortKeepingSocket(port);
+        if (m_tcpFd < 0)
+            return 0;
+    }
+    // The server serves a descriptor of its own, and closes that; ours keeps the port.
+    const int serving = ::fcntl(m_tcpFd, F_DUPFD_CLOEXEC, 0);
+    if (serving < 0 || !m_server->setSocketDescriptor(serving)) {
+        if (serving >= 0)
+            ::close(serving);
         return 0;
+    }
     return m_server->serverPort();
 }
 
@@ -110,6 +182,13 @@ void SimSign::close()
 {
     if (m_server)
         m_server->close();
+    // A sign gone from the network: connecting is refused, and while this
+    // object lives no one else may listen on its port (bound by number and
+    // not reusable, the socket keeps it when it stops listening).
+    if (m_tcpFd >= 0) {
+        reuseAddress(m_tcpFd, false);
+        ::shutdown(m_tcpFd, SHUT_RD);
+    }
     dropConnections();
     if (m_pty)
         m_pty->close();

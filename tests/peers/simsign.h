@@ -62,7 +62,8 @@ public:
     explicit SimSign(QObject *parent = nullptr);
     ~SimSign() override;
 
-    // Listens on 127.0.0.1 (0 picks a free port); returns the port, 0 on failure.
+    // Listens on 127.0.0.1 (0 picks a free port, or the one listened on
+    // before); returns the port, 0 on failure.
     quint16 listenTcp(quint16 port = 0);
     // Opens a pty pair; returns the path the program opens (the pair's own
     // link to the device, see PtyPair::portPath), empty on failure.
@@ -71,6 +72,9 @@ public:
     // makes its own name for it (the pair's name goes with this process).
     QString openPtyDevice();
     QString ptyDevicePath() const;
+    // Closes every link. The TCP port refuses connections from then on, and
+    // stays the sign's until it listens again or is destroyed: a sign gone
+    // from the network, whose port nobody else takes meanwhile.
     void close();
 
     void setProtocolKind(int kind) { m_protocolKind = kind; }
@@ -149,6 +153,7 @@ private:
     std::optional<Fault> takeFault(quint8 command, quint8 address);
 
     QTcpServer *m_server = nullptr;
+    int m_tcpFd = -1; // holds the TCP port from the first listen on
     PtyPair *m_pty = nullptr;
     QList<PeerPtr> m_peers;
     PeerPtr m_ptyPeer;

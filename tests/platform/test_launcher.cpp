@@ -48,7 +48,7 @@ TEST(Launcher, ArgumentsReachTheProgramAsTheyAreWithoutAShell)
     const QStringList args{QStringLiteral("a b.bmp"), QStringLiteral("\"q\"; touch pwned"), QStringLiteral("$(id)")};
 
     ASSERT_TRUE(Launcher::start({probe, args, work}));
-    ASSERT_TRUE(QTest::qWaitFor([&] { return QFileInfo::exists(out); }, 10000));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return QFileInfo::exists(out); }, 60000)); // only against a hang
     QFile f(out);
     ASSERT_TRUE(f.open(QIODevice::ReadOnly));
     const QStringList lines = QString::fromUtf8(f.readAll()).split(QLatin1Char('\n'), Qt::SkipEmptyParts);

@@ -398,10 +398,9 @@ TEST_P(SendWait, RefusedConnectionIsSaidOnceWithQtsKoreanLoaded)
     FLanguage korean;
     korean.loadBuiltIn(true, QStringLiteral("1.0.0.0"));
     p.setLanguage(&korean);
-    SimSign other;
-    const quint16 freePort = other.listenTcp();
-    other.close();
-    tcp.setEndpoint(QStringLiteral("127.0.0.1"), freePort);
+    const DeadLocalPort nobody;
+    ASSERT_NE(nobody.port(), 0);
+    tcp.setEndpoint(QStringLiteral("127.0.0.1"), nobody.port());
     const SignOutcome result = p.SendCommandWait(SignTarget::tcp(0), 1, Frames::CMD_POWER);
     QCoreApplication::removeTranslator(&qtKorean);
     p.setLanguage(nullptr);

@@ -20,6 +20,7 @@
 #include <QTemporaryDir>
 #include <gtest/gtest.h>
 
+#include <dlfcn.h>
 #include <sys/ioctl.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -217,6 +218,37 @@ TEST(HeldPorts, ADeadPortIsRefusedAndNoOtherProcessListensThere)
     EXPECT_FALSE(anotherProcessListens(dead.port(), INADDR_LOOPBACK));
     EXPECT_FALSE(anotherProcessListens(dead.port(), INADDR_ANY));
     EXPECT_TRUE(refused(dead.port()));
+}
+
+// A simulated sign gone from the network refuses connections, and no other
+// process can listen on its port meanwhile; it comes back where it was.
+TEST(HeldPorts, AGoneSignRefusesAndKeepsItsPortUntilItListensAgain)
+{
+    SimSign sign;
+    const quint16 port = sign.listenTcp();
+    ASSERT_NE(port, 0);
+    EXPECT_FALSE(refused(port));
+    sign.close();
+    EXPECT_TRUE(refused(port));
+    EXPECT_FALSE(anotherProcessListens(port, INADDR_LOOPBACK));
+    EXPECT_FALSE(anotherProcessListens(port, INADDR_ANY));
+    EXPECT_EQ(sign.listenTcp(), port);
+    EXPECT_FALSE(refused(port));
+}
+
+// Under lumor-porttaker (the PortTaken.* tests of CTest), a port this process
+// lets go is listened on by another process before close() returns.
+TEST(HeldPorts, UnderThePortTakerAPortLetGoIsListenedOnAtOnce)
+{
+    if (!::dlsym(RTLD_DEFAULT, "lumor_ports_taken"))
+        GTEST_SKIP() << "runs under lumor-porttaker only";
+    quint16 port = 0;
+    {
+        QTcpServer closed;
+        ASSERT_TRUE(closed.listen(QHostAddress::LocalHost, 0));
+        port = closed.serverPort();
+    }
+    EXPECT_FALSE(refused(port));
 }
 
 // A port kept for the program to listen on refuses connections until the

@@ -4,6 +4,8 @@
 
 #include <arpa/inet.h>
 #include <cerrno>
+#include <cstdlib>
+#include <dirent.h>
 #include <netinet/in.h>
 #include <sys/socket.h>
 #include <unistd.h>
@@ -109,3 +111,33 @@ public:
     {
     }
 };
+
+// Whether a socket of this process listens on the TCP port, on any address:
+// asked of the system, descriptor by descriptor. What another process does
+// with the port after we let it go does not count.
+inline bool listeningHereOn(quint16 port)
+{
+    DIR *fds = ::opendir("/proc/self/fd");
+    if (!fds)
+        return false;
+    bool found = false;
+    while (const dirent *entry = ::readdir(fds)) {
+        char *end = nullptr;
+        const long fd = std::strtol(entry->d_name, &end, 10);
+        if (end == entry->d_name || *end || fd == ::dirfd(fds))
+            continue;
+        int listening = 0;
+        socklen_t size = sizeof listening;
+        sockaddr_storage a{};
+        socklen_t addressSize = sizeof a;
+        if (::getsockopt(int(fd), SOL_SOCKET, SO_ACCEPTCONN, &listening, &size) != 0 || !listening
+            || ::getsockname(int(fd), reinterpret_cast<sockaddr *>(&a), &addressSize) != 0)
+            continue;
+        const in_port_t bound = a.ss_family == AF_INET ? reinterpret_cast<const sockaddr_in &>(a).sin_port
+                              : a.ss_family == AF_INET6 ? reinterpret_cast<const sockaddr_in6 &>(a).sin6_port
+                                                        : 0;
+        found |= ntohs(bound) == port;
+    }
+    ::closedir(fds);
+    return found;
+}
