@@ -135,9 +135,11 @@ QString TFormMain::statusText(int panel) const
 void TFormMain::showStatus(const QString &text, int panel)
 {
     // One line: a line break that reached it raw (in a name, in a peer's
-    // words) is shown escaped, never as a break.
+    // words) is shown escaped, never as a break, and so is a mark that would
+    // turn the words round. The clock is the locale's own date and time,
+    // whose marks (right-to-left dates) belong to it.
     if (panel == 3)
-        StatusClockPanel->setText(withoutControls(text));
+        StatusClockPanel->setText(text);
     else if (panel >= 0 && panel < 3)
         StatusPanels[panel]->setText(withoutControls(text));
 }

@@ -217,6 +217,11 @@ TEST_F(MainWindowTest, NamesWithLineBreaksAndTabsAreShownEscaped)
     // A line of panel 1 that names such a file, and the log line of a sign named so.
     m.showStatus(QStringLiteral("x\ry\tz.dat No file found."), 1);
     EXPECT_EQ(m.statusText(1), QStringLiteral("x\\ry\\tz.dat No file found."));
+    // A direction override would turn the rest of the line round; an isolate would reorder it.
+    m.showStatus(QString::fromUtf16(u"a\u202Etad.\u2067x No file found."), 1);
+    EXPECT_EQ(m.statusText(1), QStringLiteral("a\\u202etad.\\u2067x No file found."));
+    m.showNotice(QString::fromUtf16(u"\u202Eb.dat"));
+    EXPECT_EQ(ctl<QPushButton>(m, "StatusNotice")->text(), QStringLiteral("\\u202eb.dat"));
     m.AddLogLine(QStringLiteral("Hall\n[01/01 00:00:00]\t Exit Program : "), QStringLiteral("sent"));
     EXPECT_TRUE(readAll(logFile()).endsWith("\tHall\\n[01/01 00:00:00]\\t Exit Program :  sent\r\n"));
 }

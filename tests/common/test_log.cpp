@@ -114,6 +114,14 @@ TEST(ShownName, EscapesWhatWouldBreakOrForgeALine)
         {u"a\u2028b\u2029", u"a\\u2028b\\u2029", u"a\\u2028b\\u2029"},
         {u"x\\ry", u"x\\\\ry", u"x\\ry"}, // a backslash and an r, not a return
         {u"C:\\Data\\", u"C:\\\\Data\\\\", u"C:\\Data\\"},
+        // A direction override turns round what follows it ("gpj.exe" reads "exe.jpg").
+        {u"a\u202Egpj.exe", u"a\\u202egpj.exe", u"a\\u202egpj.exe"},
+        {u"\u061C\u200E\u200F\u202A\u202B\u202C\u202D\u2066\u2067\u2068\u2069",
+         u"\\u061c\\u200e\\u200f\\u202a\\u202b\\u202c\\u202d\\u2066\\u2067\\u2068\\u2069",
+         u"\\u061c\\u200e\\u200f\\u202a\\u202b\\u202c\\u202d\\u2066\\u2067\\u2068\\u2069"},
+        // Their neighbours are letters' business and stay: joiners, a narrow no-break space.
+        {u"\u200C\u200D\u2029x\u202F\u2065\u206A", u"\u200C\u200D\\u2029x\u202F\u2065\u206A",
+         u"\u200C\u200D\\u2029x\u202F\u2065\u206A"},
     };
     for (const auto &r : rows) {
         const QString given = QString::fromUtf16(r.given);
