@@ -259,8 +259,9 @@ QString LogWriter::lossText() const
         return {};
     const QString file = shownName(QDir::toNativeSeparators(m_lossFile));
     const QString why = dayFileError(m_lossError, m_korean);
-    return m_korean ? QStringLiteral("로그가 %1에 저장되지 않습니다(%2). 로그 창에만 남습니다.").arg(file, why)
-                    : QStringLiteral("The log is not saved to %1 (%2); its lines stay in the log window only.")
+    // What it is about first, the file last: a notice that does not fit is cut at its end.
+    return m_korean ? QStringLiteral("로그가 저장되지 않습니다(%2). 로그 창에만 남습니다: %1").arg(file, why)
+                    : QStringLiteral("The log is not saved (%2); its lines stay in the log window only: %1")
                           .arg(file, why);
 }
 

@@ -105,8 +105,9 @@ QStringList WorkingFolders::notFolders(bool korean) const
                            : S_ISSOCK(st.st_mode) ? (korean ? "소켓" : "a socket")
                                                   : (korean ? "장치" : "a device");
         const QString shown = shownName(QDir::toNativeSeparators(at));
-        lines << (korean ? QStringLiteral("%1은(는) 폴더가 아니라 %2입니다. 그 안에 아무것도 둘 수 없습니다.")
-                         : QStringLiteral("%1 is not a folder but %2: nothing can be kept in it."))
+        // What it is first, the folder last: a start notice that does not fit is cut at its end.
+        lines << (korean ? QStringLiteral("폴더가 아니라 %2이므로 그 안에 아무것도 둘 수 없습니다: %1")
+                         : QStringLiteral("Not a folder but %2, so nothing can be kept in it: %1"))
                      .arg(shown, QString::fromUtf8(what));
     }
     return lines;

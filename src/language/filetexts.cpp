@@ -178,6 +178,19 @@ QString fileProblemText(const FileProblem &problem, const FLanguage &language)
     return koreanText(problem.shown(), language);
 }
 
+QString writeProblemText(const FileProblem &problem, const FLanguage &language)
+{
+    return problem.kind == Kind::Error ? systemErrorText(problem.code, language) : fileProblemText(problem, language);
+}
+
+QString refusedRecordNotice(const FileProblem &problem, const FLanguage &language)
+{
+    const FileProblem shown = problem.shown();
+    return language.isKorean() ? QStringLiteral("저장 기록을 ") + koreanWhy(shown, language) + QStringLiteral(": ") + shown.path
+                               : QStringLiteral("The record of a save was ") + problem.why() + QStringLiteral(": ")
+                                     + shown.path;
+}
+
 QString fileNotSavedText(const FileProblem &problem, const FLanguage &language, bool namedAlready)
 {
     const QString why = namedAlready && problem.kind == Kind::Error && problem.code
