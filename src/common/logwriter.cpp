@@ -87,7 +87,7 @@ QString dayFileError(int error, bool korean)
     case DayFileIsNotAFile:
         return korean ? QStringLiteral("일반 파일이 아닙니다") : QStringLiteral("it is not a regular file");
     default:
-        return systemError(error);
+        return systemError(error, korean);
     }
 }
 
@@ -348,8 +348,10 @@ void LogWriter::purgeLogFiles(int logLife)
         const QByteArray name = QFile::encodeName(info.absoluteFilePath());
         if (::unlink(name.constData()) == 0)
             removed << shownName(info.fileName());
-        else
-            kept << shownName(info.fileName()) + QStringLiteral(" (") + systemError() + QLatin1Char(')');
+        else {
+            const int error = errno;
+            kept << shownName(info.fileName()) + QStringLiteral(" (") + systemError(error, m_korean) + QLatin1Char(')');
+        }
     }
     const QString days = QString::number(logLife);
     if (!removed.isEmpty())

@@ -526,9 +526,15 @@ TEST_F(LogTest, LostLinesAreToldOncePerRunAndCountedInTheFile)
         EXPECT_EQ(writer.lostLines(), 3);
         EXPECT_EQ(writer.entries().back().text, QStringLiteral("lost 3")); // the list keeps them
         const QString &why = way.why;
-        EXPECT_EQ(writer.lossText(), QStringLiteral("The log is not saved to %1 (%2); its lines stay in the log "
-                                                    "window only.")
-                                         .arg(day, why));
+        // What it is about first, the file last; in Korean the system's reason in Korean too.
+        EXPECT_EQ(writer.lossText(),
+                  QStringLiteral("The log is not saved (%1); its lines stay in the log window only: %2").arg(why, day));
+        writer.setKorean(true);
+        const QString korean = writer.lossText();
+        writer.setKorean(false);
+        EXPECT_TRUE(korean.startsWith(QStringLiteral("로그가 저장되지 않습니다("))) << korean.toStdString();
+        EXPECT_TRUE(korean.endsWith(QStringLiteral(". 로그 창에만 남습니다: ") + day)) << korean.toStdString();
+        EXPECT_FALSE(korean.contains(why)) << korean.toStdString();
         EXPECT_EQ(told, QStringLiteral("lumor: log lines are not written to %1 (%2); they stay in the log window "
                                        "only\n")
                             .arg(day, why)

@@ -91,11 +91,12 @@ TEST(AtomicFile, StaleSaveFilesAreRemovedAndNothingElse)
 TEST(ProgramFolderWrite, AFolderThatTakesNoFileIsNoticed)
 {
     QTemporaryDir dir;
-    QString why;
-    EXPECT_TRUE(ProgramFolder::canWriteIn(dir.path(), &why));
+    int error = -1;
+    EXPECT_TRUE(ProgramFolder::canWriteIn(dir.path(), &error));
+    EXPECT_EQ(error, 0);
     writeAll(dir.filePath(QStringLiteral("Log")), "a file where the folder should be");
-    EXPECT_FALSE(ProgramFolder::canWriteIn(dir.filePath(QStringLiteral("Log")), &why));
-    EXPECT_FALSE(why.isEmpty());
+    EXPECT_FALSE(ProgramFolder::canWriteIn(dir.filePath(QStringLiteral("Log")), &error));
+    EXPECT_EQ(error, ENOTDIR);
     EXPECT_EQ(QDir(dir.path()).entryList(QDir::Files | QDir::Hidden), QStringList{"Log"}) << "no probe left";
 }
 
