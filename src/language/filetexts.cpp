@@ -187,7 +187,7 @@ QString refusedRecordNotice(const FileProblem &problem, const FLanguage &languag
 {
     const FileProblem shown = problem.shown();
     return language.isKorean() ? QStringLiteral("저장 기록을 ") + koreanWhy(shown, language) + QStringLiteral(": ") + shown.path
-                               : QStringLiteral("The record of a save was ") + problem.why() + QStringLiteral(": ")
+                               : QStringLiteral("Save record ") + problem.why() + QStringLiteral(": ")
                                      + shown.path;
 }
 

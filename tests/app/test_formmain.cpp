@@ -131,7 +131,7 @@ TEST_F(MainWindowTest, StartCompletesCutSavesAndLogsAJournalItRefuses)
     EXPECT_TRUE(QFileInfo::exists(exeDir + "Data/Text/a.lag.lumor-save-Cd34Ef"));
     EXPECT_TRUE(log.contains((exeDir + "Data/Text/a.lag.lumor-commit: not obeyed").toUtf8())) << log.toStdString();
     // The one it left is told on the status bar too, once: what became of it first, the path last.
-    EXPECT_TRUE(m.noticeText().startsWith("The record of a save was not obeyed: ")) << m.noticeText().toStdString();
+    EXPECT_TRUE(m.noticeText().startsWith("Save record not obeyed: ")) << m.noticeText().toStdString();
     EXPECT_TRUE(m.noticeText().endsWith(": " + exeDir + "Data/Text/a.lag.lumor-commit"))
         << m.noticeText().toStdString();
 }
@@ -145,10 +145,10 @@ TEST_F(MainWindowTest, AStartNoticeShowsTheFirstProblemAndHowManyMore)
     writeAll(exeDir + "SD_Memory", "a file where the card should be");
     plantRefusedJournal(exeDir + "Data/Text/a.lag.lumor-commit");
     TFormMain &m = start();
-    const QString skin = QStringLiteral("Not a folder but a file, so nothing can be kept in it: ") + exeDir + "Sys/Skin";
+    const QString skin = QStringLiteral("Sys/Skin is not a folder but a file, so nothing can be kept in it: ") + exeDir + "Sys/Skin";
     EXPECT_EQ(m.noticeText(), skin + " (and 3 more in the log window)");
     const QString log = QString::fromUtf8(readAll(logFile()));
-    for (const QString &line : QStringList{skin, "Not a folder but a file, so nothing can be kept in it: " + exeDir + "SD_Memory",
+    for (const QString &line : QStringList{skin, "SD_Memory is not a folder but a file, so nothing can be kept in it: " + exeDir + "SD_Memory",
                                            "The sign's parameter file cannot be written: ",
                                            exeDir + "Data/Text/a.lag.lumor-commit: not obeyed: "})
         EXPECT_TRUE(log.contains(line)) << line.toStdString() << "\n" << log.toStdString();
@@ -169,9 +169,9 @@ TEST_F(MainWindowTest, AStartNoticeIsInTheLanguageInUse)
         const char *code;
         QString first, more;
     } rows[] = {
-        {"eng", QStringLiteral("Not a folder but a FIFO, so nothing can be kept in it: %1SD_Memory"),
+        {"eng", QStringLiteral("SD_Memory is not a folder but a FIFO, so nothing can be kept in it: %1SD_Memory"),
          QStringLiteral(" (and 2 more in the log window)")},
-        {"kor", QStringLiteral("폴더가 아니라 FIFO이므로 그 안에 아무것도 둘 수 없습니다: %1SD_Memory"),
+        {"kor", QStringLiteral("SD_Memory은(는) 폴더가 아니라 FIFO이므로 그 안에 아무것도 둘 수 없습니다: %1SD_Memory"),
          QStringLiteral(" (그 밖에 2개, 로그 창에 있습니다)")},
     };
     for (const auto &row : rows) {
@@ -199,7 +199,7 @@ TEST_F(MainWindowTest, AStartNoticeOutlastsTheFeedsLinesUntilClickedAway)
     writeAll(exeDir + "Data/Text/a.lag.lumor-save-Cd34Ef", "new");
     TFormMain &m = start();
     m.show();
-    const QString notice = QStringLiteral("The record of a save was not obeyed: ");
+    const QString notice = QStringLiteral("Save record not obeyed: ");
     ASSERT_TRUE(showsLineStartingWith(m, notice)) << statusBarShows(m).join(u'|').toStdString();
 
     // Two polls of the data file, each at its timer's tick: first the file

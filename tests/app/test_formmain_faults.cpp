@@ -251,10 +251,10 @@ TEST_F(MainWindowFaults, StartupNamesWhatIsNoFileOrNoFolder)
         // What the start could not do is its notice: what it is about first, the path last.
         {"parameter block a FIFO", param, Fifo, QStringLiteral("The sign's parameter file is not a regular file (a FIFO): %1")},
         {"parameter block a folder", param, Folder, QStringLiteral("The sign's parameter file is a folder: %1")},
-        {"SD_Memory a file", sd, File, QStringLiteral("Not a folder but a file, so nothing can be kept in it: %1")},
-        {"SD_Memory a FIFO", sd, Fifo, QStringLiteral("Not a folder but a FIFO, so nothing can be kept in it: %1")},
+        {"SD_Memory a file", sd, File, QStringLiteral("SD_Memory is not a folder but a file, so nothing can be kept in it: %1")},
+        {"SD_Memory a FIFO", sd, Fifo, QStringLiteral("SD_Memory is not a folder but a FIFO, so nothing can be kept in it: %1")},
         {"SD_Memory a link to nothing", sd, LinkToNothing,
-         QStringLiteral("Not a folder but a link to nothing, so nothing can be kept in it: %1")},
+         QStringLiteral("SD_Memory is not a folder but a link to nothing, so nothing can be kept in it: %1")},
         {"last schedule gone", schedule, Nothing, QString()},
     };
     for (const auto &row : rows) {
