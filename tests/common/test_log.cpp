@@ -260,6 +260,13 @@ TEST_F(LogTest, PurgeNamesWhatItCouldNotRemove)
     EXPECT_EQ(writer.entries()[0].text, QStringLiteral("Could not remove log files older than 7 days: old.log (")
                                             + QString::fromLocal8Bit(std::strerror(EACCES)) + QLatin1Char(')'));
     EXPECT_TRUE(QFile::exists(folder + QStringLiteral("old.log")));
+    // In Korean, the system's reason too.
+    writer.setKorean(true);
+    ASSERT_EQ(::chmod(QFile::encodeName(folder).constData(), 0500), 0);
+    writer.purgeLogFiles(7);
+    ::chmod(QFile::encodeName(folder).constData(), 0700);
+    ASSERT_EQ(writer.entries().size(), 2u);
+    EXPECT_EQ(writer.entries()[1].text, QStringLiteral("7일이 지난 로그 파일을 지우지 못했습니다: old.log (권한이 없습니다)"));
 }
 
 // --- the viewer ---
