@@ -186,9 +186,9 @@ QString writeProblemText(const FileProblem &problem, const FLanguage &language)
 QString refusedRecordNotice(const FileProblem &problem, const FLanguage &language)
 {
     const FileProblem shown = problem.shown();
-    return language.isKorean() ? QStringLiteral("저장 기록을 ") + koreanWhy(shown, language) + QStringLiteral(": ") + shown.path
-                               : QStringLiteral("Save record ") + problem.why() + QStringLiteral(": ")
-                                     + shown.path;
+    const QString why = language.isKorean() ? QStringLiteral("저장 기록을 ") + koreanWhy(shown, language)
+                                            : QStringLiteral("Save record ") + problem.why();
+    return why + QStringLiteral(": ") + shown.path;
 }
 
 QString fileNotSavedText(const FileProblem &problem, const FLanguage &language, bool namedAlready)

@@ -10,6 +10,7 @@
 
 #include <cerrno>
 #include <cstdlib>
+#include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -161,7 +162,7 @@ bool canWriteIn(const QString &folder, int *error)
     QByteArray name = QFile::encodeName(withSlash(folder) + QStringLiteral(".lumor-probe")
                                         + QLatin1String(SaveFileMarker) + QStringLiteral("XXXXXX"));
     int code = 0;
-    const int fd = ::mkstemp(name.data());
+    const int fd = ::mkostemp(name.data(), O_CLOEXEC);
     if (fd < 0) {
         code = errno;
     } else {

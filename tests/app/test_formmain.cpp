@@ -145,10 +145,11 @@ TEST_F(MainWindowTest, AStartNoticeShowsTheFirstProblemAndHowManyMore)
     writeAll(exeDir + "SD_Memory", "a file where the card should be");
     plantRefusedJournal(exeDir + "Data/Text/a.lag.lumor-commit");
     TFormMain &m = start();
-    const QString skin = QStringLiteral("Sys/Skin is not a folder but a file, so nothing can be kept in it: ") + exeDir + "Sys/Skin";
+    const QString notAFolder = QStringLiteral(" is not a folder but a file, so nothing can be kept in it: ") + exeDir;
+    const QString skin = "Sys/Skin" + notAFolder + "Sys/Skin";
     EXPECT_EQ(m.noticeText(), skin + " (and 3 more in the log window)");
     const QString log = QString::fromUtf8(readAll(logFile()));
-    for (const QString &line : QStringList{skin, "SD_Memory is not a folder but a file, so nothing can be kept in it: " + exeDir + "SD_Memory",
+    for (const QString &line : QStringList{skin, "SD_Memory" + notAFolder + "SD_Memory",
                                            "The sign's parameter file cannot be written: ",
                                            exeDir + "Data/Text/a.lag.lumor-commit: not obeyed: "})
         EXPECT_TRUE(log.contains(line)) << line.toStdString() << "\n" << log.toStdString();
@@ -268,7 +269,8 @@ TEST_F(MainWindowTest, NamesWithLineBreaksAndTabsAreShownEscaped)
     }
     // The status bar names it the same way, on one line, as text.
     const QStringList onTheBar = statusBarShows(m);
-    EXPECT_TRUE(std::any_of(onTheBar.begin(), onTheBar.end(), [&](const QString &t) { return t.endsWith(": " + shown); }))
+    EXPECT_TRUE(std::any_of(onTheBar.begin(), onTheBar.end(),
+                            [&](const QString &t) { return t.endsWith(": " + shown); }))
         << onTheBar.join(u'|').toStdString();
     for (const QString &text : statusBarShows(m))
         EXPECT_FALSE(std::any_of(text.begin(), text.end(), [](QChar c) { return c.category() == QChar::Other_Control; }))

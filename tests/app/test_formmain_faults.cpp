@@ -242,17 +242,21 @@ TEST_F(MainWindowFaults, StartupNamesWhatIsNoFileOrNoFolder)
         Make make;
         QString said; // %1: the path
     } rows[] = {
-        {"last schedule a FIFO", schedule, Fifo, QStringLiteral("%1 Can't read file. (is not a regular file (a FIFO))")},
+        {"last schedule a FIFO", schedule, Fifo,
+         QStringLiteral("%1 Can't read file. (is not a regular file (a FIFO))")},
         {"last schedule a folder", schedule, Folder, QStringLiteral("%1 Can't read file. (is a folder)")},
         {"last schedule a link to a device", schedule, LinkToDevice,
          QStringLiteral("%1 Can't read file. (is not a regular file (a device))")},
         {"last schedule a link to nothing", schedule, LinkToNothing,
          QStringLiteral("%1 Can't read file. (is a link to nothing)")},
         // What the start could not do is its notice: what it is about first, the path last.
-        {"parameter block a FIFO", param, Fifo, QStringLiteral("The sign's parameter file is not a regular file (a FIFO): %1")},
+        {"parameter block a FIFO", param, Fifo,
+         QStringLiteral("The sign's parameter file is not a regular file (a FIFO): %1")},
         {"parameter block a folder", param, Folder, QStringLiteral("The sign's parameter file is a folder: %1")},
-        {"SD_Memory a file", sd, File, QStringLiteral("SD_Memory is not a folder but a file, so nothing can be kept in it: %1")},
-        {"SD_Memory a FIFO", sd, Fifo, QStringLiteral("SD_Memory is not a folder but a FIFO, so nothing can be kept in it: %1")},
+        {"SD_Memory a file", sd, File,
+         QStringLiteral("SD_Memory is not a folder but a file, so nothing can be kept in it: %1")},
+        {"SD_Memory a FIFO", sd, Fifo,
+         QStringLiteral("SD_Memory is not a folder but a FIFO, so nothing can be kept in it: %1")},
         {"SD_Memory a link to nothing", sd, LinkToNothing,
          QStringLiteral("SD_Memory is not a folder but a link to nothing, so nothing can be kept in it: %1")},
         {"last schedule gone", schedule, Nothing, QString()},
@@ -314,7 +318,8 @@ TEST_F(MainWindowFaults, StartupWithTodaysLogALinkSaysTheLogIsNotSaved)
     ASSERT_TRUE(QFile::link(users, logFile()));
     start();
     EXPECT_EQ(main->noticeText(),
-              QStringLiteral("The log is not saved (it is a link); its lines stay in the log window only: %1").arg(logFile()));
+              QStringLiteral("The log is not saved (it is a link); its lines stay in the log window only: %1")
+                  .arg(logFile()));
     EXPECT_EQ(readAll(users), "the user's");
     EXPECT_FALSE(main->session().log().entries().empty());
 }
