@@ -36,6 +36,7 @@
 #include "signlink/signlink.h"
 #include "common/modalseam.h"
 #include "common/unsavedwork.h"
+#include "language/systemerrortext.h"
 #include "platform/clock.h"
 #include "platform/programfolder.h"
 #include "platform/shownname.h"
@@ -135,9 +136,11 @@ QString TFormMain::statusText(int panel) const
 void TFormMain::showStatus(const QString &text, int panel)
 {
     // One line: a line break that reached it raw (in a name, in a peer's
-    // words) is shown escaped, never as a break.
+    // words) is shown escaped, never as a break, and so is a mark that would
+    // turn the words round. The clock is the locale's own date and time,
+    // whose marks (right-to-left dates) belong to it.
     if (panel == 3)
-        StatusClockPanel->setText(withoutControls(text));
+        StatusClockPanel->setText(text);
     else if (panel >= 0 && panel < 3)
         StatusPanels[panel]->setText(withoutControls(text));
 }
@@ -396,18 +399,19 @@ void TFormMain::noticeUnwritableFolders()
     // folder would go unnoticed until the first save or the lost log.
     const WorkingFolders &folders = m_session->folders();
     QString problem;
-    QString why;
+    int error = 0;
     const FLanguage &language = m_session->language();
-    if (!ProgramFolder::canWriteIn(folders.ExeDir, &why))
+    if (!ProgramFolder::canWriteIn(folders.ExeDir, &error))
         problem = language
                       .either("Lumor cannot write in its folder %1 (%2): settings, schedules and sign data will not "
                               "be saved.",
                               "Lumor가 프로그램 폴더 %1에 쓸 수 없습니다 (%2). 설정, 스케줄과 전광판 데이터가 저장되지 "
                               "않습니다.")
-                      .arg(QDir::toNativeSeparators(folders.ExeDir), why);
-    else if (!ProgramFolder::canWriteIn(folders.path(folders.LogDir), &why))
+                      .arg(shownName(QDir::toNativeSeparators(folders.ExeDir)), systemErrorText(error, language));
+    else if (!ProgramFolder::canWriteIn(folders.path(folders.LogDir), &error))
         problem = language.either("Lumor cannot write its log in %1 (%2).", "Lumor가 %1에 로그를 쓸 수 없습니다 (%2).")
-                      .arg(QDir::toNativeSeparators(folders.path(folders.LogDir)), why);
+                      .arg(shownName(QDir::toNativeSeparators(folders.path(folders.LogDir))),
+                           systemErrorText(error, language));
     if (!problem.isEmpty())
         m_startupNotices.append(oneButtonNotice(problem));
 }

@@ -274,6 +274,8 @@ void TFormMain::buildDesign()
         l->setContentsMargins(0, 0, 0, 0);
         l->setSpacing(0);
         PanelSchName = heading(QStringLiteral("스케줄"), 24, 19, PanelSchedule);
+        // It names the open schedule's file: text, never markup.
+        PanelSchName->setTextFormat(Qt::PlainText);
         l->addWidget(PanelSchName);
 
         pnKindName = panel(PanelSchedule);

@@ -10,6 +10,8 @@
 
 #include <QDir>
 
+#include <utility>
+
 Session::Session(const QString &exeDir, Reporter &reporter)
     : m_folders(exeDir)
     , m_reporter(reporter)
@@ -137,27 +139,36 @@ void Session::refreshParamFile()
 
 void Session::reportStartupProblems()
 {
+    // Every problem of the start is in the log window; the notice shows the
+    // first with how many more there are: that the log takes no lines (the
+    // status bar has moved on since), each working folder that is no folder
+    // (SD_Memory a file, a FIFO, a link to nothing, ...), what the start
+    // could not do, and each record of a save it left alone with the files it
+    // names (one this program did not write, or whose files have changed).
+    QStringList notices;
     if (m_log.lostLines() > 0)
-        m_reporter.showNotice(m_log.lossText());
-    for (const QString &line : m_folders.notFolders(m_language.isKorean()))
-        reportAtStart(line);
-    // A record of a save that this program did not write, or whose files have
-    // changed since, was left alone with the files it names; the log has each.
-    if (!m_refusedJournals.isEmpty()) {
-        QString notice = fileProblemText(m_refusedJournals.constFirst(), m_language);
-        if (m_refusedJournals.size() > 1)
-            notice += m_language.isKorean()
-                          ? QStringLiteral(" (그 밖에 %1개, 로그에 있습니다)").arg(m_refusedJournals.size() - 1)
-                          : QStringLiteral(" (and %1 more, named in the log)").arg(m_refusedJournals.size() - 1);
-        m_reporter.showNotice(notice);
-        m_refusedJournals.clear();
+        notices << m_log.lossText();
+    for (const QString &line : m_folders.notFolders(m_language.isKorean())) {
+        AddLogLine(QString(), line);
+        notices << line;
     }
+    notices << std::exchange(m_startNotices, {});
+    for (const FileProblem &journal : std::as_const(m_refusedJournals))
+        notices << refusedRecordNotice(journal, m_language);
+    m_refusedJournals.clear();
+    if (notices.isEmpty())
+        return;
+    QString notice = notices.constFirst();
+    if (notices.size() > 1)
+        notice += m_language.either(" (and %1 more in the log window)", " (그 밖에 %1개, 로그 창에 있습니다)")
+                      .arg(notices.size() - 1);
+    m_reporter.showNotice(notice);
 }
 
 void Session::reportAtStart(const QString &problem)
 {
     AddLogLine(QString(), problem);
-    m_reporter.showNotice(problem);
+    m_startNotices << problem;
 }
 
 void Session::PurgeLogFiles()

@@ -89,9 +89,9 @@ public:
     // Rewrites SD_Memory/PARAM000.LMX from the settings; a failure is logged
     // and shown on the status bar, and the start goes on.
     void refreshParamFile();
-    // The end of start-up: shows again that the log takes no lines, when so
-    // (the status bar has moved on since), then logs and shows each working
-    // folder that is no folder (SD_Memory a file, a FIFO, a link to nothing, ...).
+    // The end of start-up: logs each working folder that is no folder
+    // (SD_Memory a file, a FIFO, a link to nothing, ...), then shows the
+    // start's first problem as a notice, with how many more the log window has.
     void reportStartupProblems();
     void PurgeLogFiles();
     void AddLogLine(const QString &prefix, const QString &text, const QColor &color = Qt::black);
@@ -106,7 +106,8 @@ public:
     void idleCloseTick();
 
 private:
-    // A start-up problem: logged, and shown where the user looks.
+    // A start-up problem: logged now, and shown where the user looks at the
+    // end of the start (reportStartupProblems).
     void reportAtStart(const QString &problem);
     struct FileStamp {
         QDateTime modified;
@@ -126,6 +127,7 @@ private:
     QStringList m_fileVersion;
     QList<FileProblem> m_unrepaired; // what the start-up repair did or left alone, for the log
     QList<FileProblem> m_refusedJournals; // save records the start-up left alone, told once on the status bar
+    QStringList m_startNotices; // what the start could not do, logged already, until the start's notice
     _STSetup m_setup;
     std::optional<SetupOnDisk> m_setupOnDisk;
     FLanguage m_language;

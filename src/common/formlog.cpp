@@ -1,5 +1,6 @@
 #include "common/formlog.h"
 
+#include "language/filetexts.h"
 #include "language/flanguage.h"
 
 #include "common/formfilechooser.h"
@@ -178,9 +179,9 @@ void TFormLog::btnLogSaveClick()
         if (!text.isEmpty() && !text.endsWith(QLatin1Char('\n')))
             text += QLatin1Char('\n');
         text.replace(QLatin1Char('\n'), QLatin1String("\r\n"));
-        QString error;
-        if (!writeFileAtomically(chosen, text.toUtf8(), &error))
-            reportFileError(chosen, error);
+        FileProblem failed;
+        if (!writeFileAtomically(chosen, text.toUtf8(), failed))
+            reportFileError(chosen, writeProblemText(failed, m_language));
     }
     // The save button closes the viewer whether or not a file was chosen.
     accept();

@@ -4,6 +4,7 @@
 #include "common/modalseam.h"
 #include "common/screenfit.h"
 #include "common/wrappinglabel.h"
+#include "platform/shownname.h"
 
 #include <QLabel>
 #include <QPushButton>
@@ -57,7 +58,12 @@ void TFormMessage::setup(const MessageBoxRequest &request, const QString &captio
     QString text = request.text;
     text.replace(QLatin1String("\r\n"), QLatin1String("\n"));
     text.replace(QLatin1Char('\r'), QLatin1Char('\n'));
-    laMessage->setText(text);
+    // The box's own line breaks stay; any other control or direction mark
+    // (in a name, in a peer's words) is shown escaped, as on the status bar.
+    QStringList lines = text.split(QLatin1Char('\n'));
+    for (QString &line : lines)
+        line = withoutControls(line);
+    laMessage->setText(lines.join(QLatin1Char('\n')));
 
     // Sized as designed where the screen has room, else no wider than the
     // screen, and as tall as the wrapped text needs.

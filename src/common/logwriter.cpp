@@ -87,7 +87,7 @@ QString dayFileError(int error, bool korean)
     case DayFileIsNotAFile:
         return korean ? QStringLiteral("일반 파일이 아닙니다") : QStringLiteral("it is not a regular file");
     default:
-        return systemError(error);
+        return systemError(error, korean);
     }
 }
 
@@ -259,8 +259,9 @@ QString LogWriter::lossText() const
         return {};
     const QString file = shownName(QDir::toNativeSeparators(m_lossFile));
     const QString why = dayFileError(m_lossError, m_korean);
-    return m_korean ? QStringLiteral("로그가 %1에 저장되지 않습니다(%2). 로그 창에만 남습니다.").arg(file, why)
-                    : QStringLiteral("The log is not saved to %1 (%2); its lines stay in the log window only.")
+    // What it is about first, the file last: a notice that does not fit is cut at its end.
+    return m_korean ? QStringLiteral("로그가 저장되지 않습니다(%2). 로그 창에만 남습니다: %1").arg(file, why)
+                    : QStringLiteral("The log is not saved (%2); its lines stay in the log window only: %1")
                           .arg(file, why);
 }
 
@@ -347,8 +348,10 @@ void LogWriter::purgeLogFiles(int logLife)
         const QByteArray name = QFile::encodeName(info.absoluteFilePath());
         if (::unlink(name.constData()) == 0)
             removed << shownName(info.fileName());
-        else
-            kept << shownName(info.fileName()) + QStringLiteral(" (") + systemError() + QLatin1Char(')');
+        else {
+            const int error = errno;
+            kept << shownName(info.fileName()) + QStringLiteral(" (") + systemError(error, m_korean) + QLatin1Char(')');
+        }
     }
     const QString days = QString::number(logLife);
     if (!removed.isEmpty())

@@ -58,7 +58,7 @@ public:
     void setLossNotice(std::function<void()> notice);
     // Lines lost since the last one the file took.
     int lostLines() const;
-    // What the notice shows: the file and why it takes no lines.
+    // What the notice shows: why the day's file takes no lines, the file last.
     QString lossText() const;
     // The language of the texts above.
     void setKorean(bool korean);

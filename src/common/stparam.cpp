@@ -135,7 +135,9 @@ bool RefreshParamFile(const QString &path, const _STSetup &setup, const QDate &t
         const QByteArray head = in.read(_STParam::Size);
         if (in.failed()) {
             if (problem)
-                *problem = shown + QLatin1Char(' ') + in.reason(korean);
+                *problem = (korean ? QStringLiteral("전광판 매개변수 파일은 %1: %2")
+                                   : QStringLiteral("The sign's parameter file %1: %2"))
+                               .arg(in.reason(korean), shown);
             return false;
         }
         block = _STParam::parse(head);
@@ -148,8 +150,13 @@ bool RefreshParamFile(const QString &path, const _STSetup &setup, const QDate &t
     FileProblem failed;
     if (writeFileAtomically(path, block.serialize(), failed))
         return true;
-    if (problem)
-        *problem = (korean ? QStringLiteral("%1에 쓸 수 없습니다: %2") : QStringLiteral("%1 cannot be written: %2"))
-                       .arg(shown, fileNotSavedText(failed, builtInLanguage(korean), true));
+    if (problem) {
+        QString why = fileNotSavedText(failed, builtInLanguage(korean), true);
+        if (why.endsWith(QLatin1Char('.')))
+            why.chop(1);
+        *problem = (korean ? QStringLiteral("전광판 매개변수 파일에 쓸 수 없습니다: %1: %2")
+                           : QStringLiteral("The sign's parameter file cannot be written: %1: %2"))
+                       .arg(why, shown);
+    }
     return false;
 }

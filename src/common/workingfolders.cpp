@@ -90,7 +90,8 @@ QStringList WorkingFolders::notFolders(bool korean) const
 {
     QStringList lines;
     for (const QString &folder : {DataDir, TextDir, ImageDir, SchDir, MovieDir, SysDir, SkinDir, SDMemoryDir, LogDir}) {
-        const QString at = path(folder.endsWith(QLatin1Char('/')) ? folder.chopped(1) : folder);
+        const QString named = folder.endsWith(QLatin1Char('/')) ? folder.chopped(1) : folder;
+        const QString at = path(named);
         const QByteArray name = QFile::encodeName(at);
         struct stat st;
         // Missing: it could not be made, which the check of the program folder tells.
@@ -105,9 +106,11 @@ QStringList WorkingFolders::notFolders(bool korean) const
                            : S_ISSOCK(st.st_mode) ? (korean ? "소켓" : "a socket")
                                                   : (korean ? "장치" : "a device");
         const QString shown = shownName(QDir::toNativeSeparators(at));
-        lines << (korean ? QStringLiteral("%1은(는) 폴더가 아니라 %2입니다. 그 안에 아무것도 둘 수 없습니다.")
-                         : QStringLiteral("%1 is not a folder but %2: nothing can be kept in it."))
-                     .arg(shown, QString::fromUtf8(what));
+        // Which folder and what it is first, its path last: a start notice
+        // that does not fit is cut at its end.
+        lines << (korean ? QStringLiteral("%1은(는) 폴더가 아니라 %2이므로 그 안에 아무것도 둘 수 없습니다: %3")
+                         : QStringLiteral("%1 is not a folder but %2, so nothing can be kept in it: %3"))
+                     .arg(named, QString::fromUtf8(what), shown);
     }
     return lines;
 }

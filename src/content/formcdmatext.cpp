@@ -8,6 +8,7 @@
 #include "common/setup.h"
 #include "common/workingfolders.h"
 #include "platform/programfolder.h"
+#include "platform/shownname.h"
 #include "content/editordialogs.h"
 #include "content/form3color.h"
 
@@ -188,7 +189,7 @@ void TFormCDMAText::SetLineSize(int W, int H)
 void TFormCDMAText::SetFileName(const QString &name)
 {
     FileName = name;
-    setWindowTitle(inLanguage(m_setup, "Text editor - ", "문안 편집 - ") + QFileInfo(name).fileName());
+    setWindowTitle(inLanguage(m_setup, "Text editor - ", "문안 편집 - ") + shownName(QFileInfo(name).fileName()));
 }
 
 void TFormCDMAText::showApplyButton(bool show)

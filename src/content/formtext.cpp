@@ -13,6 +13,7 @@
 #include "platform/filesetcommit.h"
 #include "platform/programfolder.h"
 #include "platform/readablefile.h"
+#include "platform/shownname.h"
 #include "schedule/stschitem.h"
 #include "schedule/bitmapfile.h"
 #include "schedule/picturefile.h"
@@ -305,7 +306,7 @@ void TFormText::SetFileName(const QString &name)
 {
     FileName = name;
     setWindowTitle(m_context.language.text(Caption::FormTextCaption) + QStringLiteral(" - ")
-                   + QFileInfo(name).fileName());
+                   + shownName(QFileInfo(name).fileName()));
 }
 
 void TFormText::showApplyButton()

@@ -1,6 +1,9 @@
 #include "control/controltexts.h"
 
+#include "language/filetexts.h"
+#include "language/flanguage.h"
 #include "language/sizetexts.h"
+#include "platform/shownname.h"
 
 namespace ControlTexts {
 
@@ -72,10 +75,11 @@ QString unreadableFile(bool korean, const QString &path)
                   : QStringLiteral("Unable to read %1").arg(path);
 }
 
-QString unwritableFile(bool korean, const QString &path, const QString &reason)
+QString unwritableFile(const FLanguage &language, const QString &path, const FileProblem &problem)
 {
-    return korean ? QStringLiteral("파일을 저장할 수 없습니다: %1 (%2)").arg(path, reason)
-                  : QStringLiteral("Unable to write %1 (%2)").arg(path, reason);
+    const QString reason = writeProblemText(problem, language);
+    return language.isKorean() ? QStringLiteral("파일을 저장할 수 없습니다: %1 (%2)").arg(shownName(path), reason)
+                               : QStringLiteral("Unable to write %1 (%2)").arg(shownName(path), reason);
 }
 
 QString withReason(const QString &text, const QString &reason)

@@ -1,8 +1,11 @@
 #pragma once
 
+#include "platform/systemerror.h"
 #include "signlink/signlinktarget.h"
 
 #include <QString>
+
+class FLanguage;
 
 // Texts of the refusals the control commands show where the language files
 // have no text of their own: Korean when the captions are Korean, else English.
@@ -27,8 +30,8 @@ QString textTooLong(bool korean, int maxBytes);
 QString badNumber(bool korean, const QString &text);
 // A file that could not be read.
 QString unreadableFile(bool korean, const QString &path);
-// A file that could not be written, with the reason.
-QString unwritableFile(bool korean, const QString &path, const QString &reason);
+// A file that could not be written, with the reason, all in the language in use.
+QString unwritableFile(const FLanguage &language, const QString &path, const FileProblem &problem);
 
 // A failure line with the reason behind it: "text (reason)".
 QString withReason(const QString &text, const QString &reason);

@@ -137,11 +137,11 @@ FtpFetcher::Result download(const FtpFetcher::Request &req, std::atomic_bool *ab
                 continue;
             }
             // What a server sent lands under our name: a link planted there is replaced, not followed.
-            QString why;
-            if (writeFileAtomically(file.localPath, sink.bytes, &why))
+            FileProblem problem;
+            if (writeFileAtomically(file.localPath, sink.bytes, problem))
                 result.done << file.remoteName;
             else
-                result.failed << file.remoteName + QStringLiteral(": ") + why;
+                result.notSaved.append({file.remoteName, problem});
             continue;
         }
         const QString curlWords = QString::fromUtf8(errorBuffer[0] ? errorBuffer : curl_easy_strerror(code));

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "platform/systemerror.h"
+
 #include <QList>
 #include <QObject>
 #include <QString>
@@ -48,6 +50,13 @@ public:
         QStringList failed;
         QStringList refused;    // files downloaded but failing their check, with the reason
         QStringList done;       // files renamed into place
+        // Files downloaded whole that could not be put in place, with why
+        // (worded by the caller, in the language in use).
+        struct NotSaved {
+            QString remoteName;
+            FileProblem problem;
+        };
+        QList<NotSaved> notSaved;
     };
 
     explicit FtpFetcher(QObject *parent = nullptr);

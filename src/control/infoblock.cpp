@@ -87,9 +87,9 @@ QByteArray setupFrame(int protocolKind, quint8 address, QByteArrayView blocks)
     return Frames::frameWithCheckByte(protocolKind, address, Frames::CMD_INFO_SETUP, blocks);
 }
 
-bool writeFile(const QString &path, QByteArrayView blocks, QString *error)
+bool writeFile(const QString &path, QByteArrayView blocks, FileProblem &problem)
 {
-    return writeFileAtomically(path, blocks.toByteArray(), error);
+    return writeFileAtomically(path, blocks.toByteArray(), problem);
 }
 
 } // namespace InfoBlocks
@@ -167,9 +167,9 @@ InfoPageSender::Outcome InfoPageSender::apply(const std::array<_STMsgInfoSetup, 
         m_infoBlocks.fill(_STInfoBlock{0});
         for (int k = 0; k * _STInfoBlock::Size < data.size(); ++k)
             m_infoBlocks[std::size_t(k)] = _STInfoBlock::parse(QByteArrayView(data).sliced(k * _STInfoBlock::Size));
-        QString error;
-        if (!InfoBlocks::writeFile(m_infoFilePath, data, &error)) {
-            const QString text = ControlTexts::unwritableFile(c.language.isKorean(), m_infoFilePath, error);
+        FileProblem failed;
+        if (!InfoBlocks::writeFile(m_infoFilePath, data, failed)) {
+            const QString text = ControlTexts::unwritableFile(c.language, m_infoFilePath, failed);
             c.reporter.addLogLine(QString(), text);
             c.reporter.showStatus(text, 1);
             outcome = Outcome::FileFailed;

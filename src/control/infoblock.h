@@ -3,6 +3,7 @@
 #include "control/signcontrol.h"
 
 #include "platform/recordfield.h"
+#include "platform/systemerror.h"
 
 #include <QByteArray>
 #include <QByteArrayView>
@@ -64,7 +65,7 @@ std::array<quint8, _STInfoBlock::ColorCount> colorData(const QString &text);
 QByteArray setupFrame(int protocolKind, quint8 address, QByteArrayView blocks);
 
 // INFOR000.LMX: the ticked blocks back to back. Written through a temporary file.
-bool writeFile(const QString &path, QByteArrayView blocks, QString *error);
+bool writeFile(const QString &path, QByteArrayView blocks, FileProblem &problem);
 
 } // namespace InfoBlocks
 

@@ -9,7 +9,7 @@
 #include <QFileInfo>
 
 bool PatchParamFile(const QString &path, const _STSetup &setup, const QDate &today, _STParam &param,
-                    const std::function<void(_STParam &)> &patch, QString *error)
+                    const std::function<void(_STParam &)> &patch, FileProblem *problem)
 {
     ReadableFile in(path, ReadableFile::Kind::Record);
     if (in.refusal() != ReadableFile::Refusal::Missing) {
@@ -26,7 +26,12 @@ bool PatchParamFile(const QString &path, const _STSetup &setup, const QDate &tod
     }
     if (patch)
         patch(param);
-    return writeFileAtomically(path, param.serialize(), error);
+    FileProblem failed;
+    if (writeFileAtomically(path, param.serialize(), failed))
+        return true;
+    if (problem)
+        *problem = failed;
+    return false;
 }
 
 void patchBrightFields(_STParam &param, const _STSetup &setup)

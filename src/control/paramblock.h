@@ -1,6 +1,7 @@
 #pragma once
 
 #include "common/stparam.h"
+#include "platform/systemerror.h"
 
 #include <QDate>
 #include <QString>
@@ -15,9 +16,9 @@ struct _STOnOffTime;
 // a missing file starts from the defaults of the settings and today's date;
 // then patch runs and the whole block is written through a temporary file, so
 // a failed write leaves the old file as it was. param holds the patched block
-// afterwards in every case. False (with *error) when the file was not written.
+// afterwards in every case. False (with *problem) when the file was not written.
 bool PatchParamFile(const QString &path, const _STSetup &setup, const QDate &today, _STParam &param,
-                    const std::function<void(_STParam &)> &patch, QString *error = nullptr);
+                    const std::function<void(_STParam &)> &patch, FileProblem *problem = nullptr);
 
 // Bytes 13 to 25: the brightness bands, band hours, sensor control and ranges
 // from the settings (levels as stored, below 10 too).

@@ -71,11 +71,11 @@ SignOutcome SignControl::waitLikeSender()
 
 void SignControl::patchParam(const std::function<void(_STParam &)> &patch)
 {
-    QString error;
-    if (PatchParamFile(m_ctx.paramPath, m_ctx.setup, Clock::now().date(), m_ctx.param, patch, &error))
+    FileProblem failed;
+    if (PatchParamFile(m_ctx.paramPath, m_ctx.setup, Clock::now().date(), m_ctx.param, patch, &failed))
         return;
-    // The user learns which file the sign data lacks, and why.
-    const QString line = ControlTexts::unwritableFile(korean(), m_ctx.paramPath, error);
+    // The user learns which file the sign data lacks, and why, in the language in use.
+    const QString line = ControlTexts::unwritableFile(m_ctx.language, m_ctx.paramPath, failed);
     m_ctx.reporter.addLogLine(QString(), line);
     m_ctx.reporter.showStatus(line);
 }

@@ -4,6 +4,7 @@
 #include "common/reporter.h"
 #include "common/setup.h"
 #include "control/linkgate.h"
+#include "language/filetexts.h"
 #include "language/flanguage.h"
 #include "platform/clock.h"
 #include "platform/trim.h"
@@ -73,6 +74,9 @@ void WeatherFeed::fetchFinished(const FtpFetcher::Result &result)
     }
     for (const QString &failed : result.failed)
         m_ctx.reporter.addLogLine(QString(), text("Download failed: ", "다운로드 실패: ") + failed);
+    for (const FtpFetcher::Result::NotSaved &file : result.notSaved)
+        m_ctx.reporter.addLogLine(QString(), text("Download failed: ", "다운로드 실패: ") + file.remoteName
+                                                 + QStringLiteral(": ") + writeProblemText(file.problem, m_ctx.language));
     for (const QString &refused : result.refused)
         m_ctx.reporter.addLogLine(QString(), text("Downloaded table refused, the old file is kept: ",
                                                   "받은 표가 올바르지 않아 이전 파일을 둡니다: ")

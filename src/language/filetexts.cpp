@@ -181,6 +181,19 @@ QString fileProblemText(const FileProblem &problem, const FLanguage &language)
     return koreanText(problem.shown(), language);
 }
 
+QString writeProblemText(const FileProblem &problem, const FLanguage &language)
+{
+    return problem.kind == Kind::Error ? systemErrorText(problem.code, language) : fileProblemText(problem, language);
+}
+
+QString refusedRecordNotice(const FileProblem &problem, const FLanguage &language)
+{
+    const FileProblem shown = problem.shown();
+    const QString why = language.isKorean() ? QStringLiteral("저장 기록을 ") + koreanWhy(shown, language)
+                                            : QStringLiteral("Save record ") + problem.why();
+    return why + QStringLiteral(": ") + shown.path;
+}
+
 QString fileNotSavedText(const FileProblem &problem, const FLanguage &language, bool namedAlready)
 {
     const QString why = namedAlready && problem.kind == Kind::Error && problem.code

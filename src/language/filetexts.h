@@ -12,6 +12,16 @@ class FLanguage;
 // language too. In English, the words the platform gives (FileProblem::text).
 QString fileProblemText(const FileProblem &problem, const FLanguage &language);
 
+// The start's notice of a save's record it left alone (a NotObeyed problem):
+// what became of it and why first, the record's path last, so that a notice
+// cut at its end still says what it is about.
+QString refusedRecordNotice(const FileProblem &problem, const FLanguage &language);
+
+// What a write of one file (writeFileAtomically) met, in the language in use:
+// the system's words for a file, or the folder and why for a flush, as
+// writeProblemWords gives them in English.
+QString writeProblemText(const FileProblem &problem, const FLanguage &language);
+
 // A save of one file that failed: why, then what became of the file (kept as
 // it was when the name holds one, nothing written when it holds none, or in
 // place but not yet safe from a power cut). A caller that has

@@ -7,10 +7,12 @@
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
-#include <QTemporaryFile>
 
 #include <cerrno>
+#include <cstdlib>
+#include <fcntl.h>
 #include <sys/stat.h>
+#include <unistd.h>
 
 namespace ProgramFolder {
 
@@ -153,17 +155,29 @@ QString fromStoredPath(const QString &path)
     return p;
 }
 
-bool canWriteIn(const QString &folder, QString *why)
+bool canWriteIn(const QString &folder, int *error)
 {
     // Permission bits do not tell a read-only mount or a full disk: try it.
     // Named as a save's temporary file, so that one a kill left is cleared at the next start.
-    QTemporaryFile probe(withSlash(folder) + QStringLiteral(".lumor-probe") + QLatin1String(SaveFileMarker)
-                         + QStringLiteral("XXXXXX"));
-    if (probe.open() && probe.write("x", 1) == 1 && probe.flush())
-        return true;
-    if (why)
-        *why = probe.errorString();
-    return false;
+    QByteArray name = QFile::encodeName(withSlash(folder) + QStringLiteral(".lumor-probe")
+                                        + QLatin1String(SaveFileMarker) + QStringLiteral("XXXXXX"));
+    int code = 0;
+    const int fd = ::mkostemp(name.data(), O_CLOEXEC);
+    if (fd < 0) {
+        code = errno;
+    } else {
+        ssize_t written;
+        do
+            written = ::write(fd, "x", 1);
+        while (written < 0 && errno == EINTR);
+        if (written != 1)
+            code = written < 0 ? errno : ENOSPC;
+        ::close(fd);
+        ::unlink(name.constData());
+    }
+    if (error)
+        *error = code;
+    return code == 0;
 }
 
 } // namespace ProgramFolder

@@ -46,9 +46,9 @@ QString findWithExtension(const QString &path, const QString &extension);
 QString relocated(const QString &stored, const QString &programFolder, const QString &usualFolder);
 
 // Whether a new file can be made in a folder (a read-only disk or folder, no
-// write permission, a full disk); when not, *why says so. A save into that
-// folder would fail.
-bool canWriteIn(const QString &folder, QString *why = nullptr);
+// write permission, a full disk); when not, *error gets the system's error
+// number, for words in the language in use. A save into that folder would fail.
+bool canWriteIn(const QString &folder, int *error = nullptr);
 
 // Converts a stored path with '\' separators (files written by earlier
 // versions or other tools) to ours.

@@ -4,11 +4,19 @@
 
 namespace {
 
+// The marks and embeddings that change the direction text runs in: one in a
+// name would turn round the words shown after it (and the name itself).
+bool isDirectionControl(char16_t c)
+{
+    return (c >= 0x202A && c <= 0x202E) || (c >= 0x2066 && c <= 0x2069) || c == 0x200E || c == 0x200F
+           || c == 0x061C;
+}
+
 bool isControl(QChar c)
 {
     const QChar::Category category = c.category();
     return category == QChar::Other_Control || category == QChar::Separator_Line
-           || category == QChar::Separator_Paragraph;
+           || category == QChar::Separator_Paragraph || isDirectionControl(c.unicode());
 }
 
 void appendEscaped(QString &out, QChar c)

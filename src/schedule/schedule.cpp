@@ -8,6 +8,7 @@
 #include "platform/codepage.h"
 #include "platform/programfolder.h"
 #include "platform/readablefile.h"
+#include "platform/shownname.h"
 #include "schedule/effects.h"
 #include "schedule/schedulecells.h"
 #include "schedule/scheduletimewindow.h"
@@ -98,7 +99,8 @@ int Schedule::showBox(const QString &message, bool composed, int buttons) const
 
 QString Schedule::titleFor(const QString &fileName) const
 {
-    return QStringLiteral("[") + m_language.text(Caption::PanelName6) + QStringLiteral(" - ") + fileName
+    // The heading is one line whatever the file's name holds.
+    return QStringLiteral("[") + m_language.text(Caption::PanelName6) + QStringLiteral(" - ") + shownName(fileName)
            + QStringLiteral("]");
 }
 

@@ -144,6 +144,7 @@ public:
     // What the user is told about a content file that could not be had: its
     // folder cannot be read (naming the folder), or "name No file found.".
     QString notFoundText(const FoundFile &file, const QString &name) const;
+    // The schedule heading, "[Schedule - NAME]", the name as shownName shows it.
     QString titleFor(const QString &fileName) const;
 
 private:

@@ -1,4 +1,6 @@
 #include "app/formmain.h"
+#include "app/session.h"
+#include "common/reporter.h"
 #include "common/modalseam.h"
 #include "control/datafilefeed.h"
 #include "signlink/formcomport.h"
@@ -33,6 +35,7 @@
 #include "childcontrol.h"
 #include "mainwindowfixture.h"
 #include "support/deadport.h"
+#include "support/notafile.h"
 #include "support/scratchfolder.h"
 #include "support/testfiles.h"
 
@@ -127,9 +130,65 @@ TEST_F(MainWindowTest, StartCompletesCutSavesAndLogsAJournalItRefuses)
     EXPECT_TRUE(QFileInfo::exists(exeDir + "Data/Text/a.lag.lumor-commit"));
     EXPECT_TRUE(QFileInfo::exists(exeDir + "Data/Text/a.lag.lumor-save-Cd34Ef"));
     EXPECT_TRUE(log.contains((exeDir + "Data/Text/a.lag.lumor-commit: not obeyed").toUtf8())) << log.toStdString();
-    // The one it left is told on the status bar too, once.
-    EXPECT_TRUE(m.noticeText().startsWith(exeDir + "Data/Text/a.lag.lumor-commit: not obeyed"))
+    // The one it left is told on the status bar too, once: what became of it first, the path last.
+    EXPECT_TRUE(m.noticeText().startsWith("Save record not obeyed: ")) << m.noticeText().toStdString();
+    EXPECT_TRUE(m.noticeText().endsWith(": " + exeDir + "Data/Text/a.lag.lumor-commit"))
         << m.noticeText().toStdString();
+}
+
+// Several problems at one start: the notice shows the first, what it is
+// about before the path, and says how many more the log window has; the log
+// has each of them. Both languages.
+TEST_F(MainWindowTest, AStartNoticeShowsTheFirstProblemAndHowManyMore)
+{
+    writeAll(exeDir + "Sys/Skin", "a file where a folder should be");
+    writeAll(exeDir + "SD_Memory", "a file where the card should be");
+    plantRefusedJournal(exeDir + "Data/Text/a.lag.lumor-commit");
+    TFormMain &m = start();
+    const QString notAFolder = QStringLiteral(" is not a folder but a file, so nothing can be kept in it: ") + exeDir;
+    const QString skin = "Sys/Skin" + notAFolder + "Sys/Skin";
+    EXPECT_EQ(m.noticeText(), skin + " (and 3 more in the log window)");
+    const QString log = QString::fromUtf8(readAll(logFile()));
+    for (const QString &line : QStringList{skin, "SD_Memory" + notAFolder + "SD_Memory",
+                                           "The sign's parameter file cannot be written: ",
+                                           exeDir + "Data/Text/a.lag.lumor-commit: not obeyed: "})
+        EXPECT_TRUE(log.contains(line)) << line.toStdString() << "\n" << log.toStdString();
+}
+
+// The same start in either language, as the session tells it: one notice,
+// the first problem and how many more, every word in the language in use.
+TEST_F(MainWindowTest, AStartNoticeIsInTheLanguageInUse)
+{
+    struct Notices : Reporter {
+        QStringList shown;
+        void showStatus(const QString &, int) override {}
+        void showNotice(const QString &text) override { shown << text; }
+        void addLogLine(const QString &, const QString &) override {}
+        int showMessageBox(const MessageBoxRequest &) override { return MbClosed; }
+    };
+    const struct {
+        const char *code;
+        QString first, more;
+    } rows[] = {
+        {"eng", QStringLiteral("SD_Memory is not a folder but a FIFO, so nothing can be kept in it: %1SD_Memory"),
+         QStringLiteral(" (and 2 more in the log window)")},
+        {"kor", QStringLiteral("SD_Memory은(는) 폴더가 아니라 FIFO이므로 그 안에 아무것도 둘 수 없습니다: %1SD_Memory"),
+         QStringLiteral(" (그 밖에 2개, 로그 창에 있습니다)")},
+    };
+    for (const auto &row : rows) {
+        SCOPED_TRACE(row.code);
+        QDir(exeDir).removeRecursively();
+        ASSERT_TRUE(QDir().mkpath(exeDir + "Data/Text"));
+        ASSERT_TRUE(makeNotAFile(NotAFile::Fifo, exeDir + "SD_Memory", 0));
+        plantRefusedJournal(exeDir + "Data/Text/a.lag.lumor-commit");
+        Notices reporter;
+        Session session(exeDir, reporter);
+        session.LoadSetup();
+        session.LoadLanguage(QString::fromLatin1(row.code));
+        session.refreshParamFile();
+        session.reportStartupProblems();
+        EXPECT_EQ(reporter.shown, QStringList{row.first.arg(exeDir) + row.more});
+    }
 }
 
 // The start's notice of a journal it refused stays on the status bar while
@@ -141,7 +200,7 @@ TEST_F(MainWindowTest, AStartNoticeOutlastsTheFeedsLinesUntilClickedAway)
     writeAll(exeDir + "Data/Text/a.lag.lumor-save-Cd34Ef", "new");
     TFormMain &m = start();
     m.show();
-    const QString notice = exeDir + "Data/Text/a.lag.lumor-commit: not obeyed";
+    const QString notice = QStringLiteral("Save record not obeyed: ");
     ASSERT_TRUE(showsLineStartingWith(m, notice)) << statusBarShows(m).join(u'|').toStdString();
 
     // Two polls of the data file, each at its timer's tick: first the file
@@ -208,8 +267,11 @@ TEST_F(MainWindowTest, NamesWithLineBreaksAndTabsAreShownEscaped)
         EXPECT_EQ(line.count('\t'), 1);
         EXPECT_EQ(line.count('\r'), &line == &lines.last() ? 0 : 1);
     }
-    // The status bar shows the same words, on one line, as text.
-    EXPECT_TRUE(showsLineStartingWith(m, shown + ": not obeyed")) << statusBarShows(m).join(u'|').toStdString();
+    // The status bar names it the same way, on one line, as text.
+    const QStringList onTheBar = statusBarShows(m);
+    EXPECT_TRUE(std::any_of(onTheBar.begin(), onTheBar.end(),
+                            [&](const QString &t) { return t.endsWith(": " + shown); }))
+        << onTheBar.join(u'|').toStdString();
     for (const QString &text : statusBarShows(m))
         EXPECT_FALSE(std::any_of(text.begin(), text.end(), [](QChar c) { return c.category() == QChar::Other_Control; }))
             << text.toStdString();
@@ -217,6 +279,11 @@ TEST_F(MainWindowTest, NamesWithLineBreaksAndTabsAreShownEscaped)
     // A line of panel 1 that names such a file, and the log line of a sign named so.
     m.showStatus(QStringLiteral("x\ry\tz.dat No file found."), 1);
     EXPECT_EQ(m.statusText(1), QStringLiteral("x\\ry\\tz.dat No file found."));
+    // A direction override would turn the rest of the line round; an isolate would reorder it.
+    m.showStatus(QString::fromUtf16(u"a\u202Etad.\u2067x No file found."), 1);
+    EXPECT_EQ(m.statusText(1), QStringLiteral("a\\u202etad.\\u2067x No file found."));
+    m.showNotice(QString::fromUtf16(u"\u202Eb.dat"));
+    EXPECT_EQ(ctl<QPushButton>(m, "StatusNotice")->text(), QStringLiteral("\\u202eb.dat"));
     m.AddLogLine(QStringLiteral("Hall\n[01/01 00:00:00]\t Exit Program : "), QStringLiteral("sent"));
     EXPECT_TRUE(readAll(logFile()).endsWith("\tHall\\n[01/01 00:00:00]\\t Exit Program :  sent\r\n"));
 }

@@ -20,6 +20,8 @@
 #include <QTimer>
 #include <gtest/gtest.h>
 
+#include <algorithm>
+
 #include <csignal>
 #include <unistd.h>
 
@@ -238,20 +240,25 @@ TEST_F(MainWindowFaults, StartupNamesWhatIsNoFileOrNoFolder)
         const char *name;
         QString at;
         Make make;
-        QString said; // after the path
+        QString said; // %1: the path
     } rows[] = {
-        {"last schedule a FIFO", schedule, Fifo, QStringLiteral(" Can't read file. (is not a regular file (a FIFO))")},
-        {"last schedule a folder", schedule, Folder, QStringLiteral(" Can't read file. (is a folder)")},
+        {"last schedule a FIFO", schedule, Fifo,
+         QStringLiteral("%1 Can't read file. (is not a regular file (a FIFO))")},
+        {"last schedule a folder", schedule, Folder, QStringLiteral("%1 Can't read file. (is a folder)")},
         {"last schedule a link to a device", schedule, LinkToDevice,
-         QStringLiteral(" Can't read file. (is not a regular file (a device))")},
+         QStringLiteral("%1 Can't read file. (is not a regular file (a device))")},
         {"last schedule a link to nothing", schedule, LinkToNothing,
-         QStringLiteral(" Can't read file. (is a link to nothing)")},
-        {"parameter block a FIFO", param, Fifo, QStringLiteral(" is not a regular file (a FIFO)")},
-        {"parameter block a folder", param, Folder, QStringLiteral(" is a folder")},
-        {"SD_Memory a file", sd, File, QStringLiteral(" is not a folder but a file: nothing can be kept in it.")},
-        {"SD_Memory a FIFO", sd, Fifo, QStringLiteral(" is not a folder but a FIFO: nothing can be kept in it.")},
+         QStringLiteral("%1 Can't read file. (is a link to nothing)")},
+        // What the start could not do is its notice: what it is about first, the path last.
+        {"parameter block a FIFO", param, Fifo,
+         QStringLiteral("The sign's parameter file is not a regular file (a FIFO): %1")},
+        {"parameter block a folder", param, Folder, QStringLiteral("The sign's parameter file is a folder: %1")},
+        {"SD_Memory a file", sd, File,
+         QStringLiteral("SD_Memory is not a folder but a file, so nothing can be kept in it: %1")},
+        {"SD_Memory a FIFO", sd, Fifo,
+         QStringLiteral("SD_Memory is not a folder but a FIFO, so nothing can be kept in it: %1")},
         {"SD_Memory a link to nothing", sd, LinkToNothing,
-         QStringLiteral(" is not a folder but a link to nothing: nothing can be kept in it.")},
+         QStringLiteral("SD_Memory is not a folder but a link to nothing, so nothing can be kept in it: %1")},
         {"last schedule gone", schedule, Nothing, QString()},
     };
     for (const auto &row : rows) {
@@ -292,8 +299,10 @@ TEST_F(MainWindowFaults, StartupNamesWhatIsNoFileOrNoFolder)
             EXPECT_FALSE(readAll(logFile()).contains("Last.Sch"));
             continue;
         }
-        const QString said = path + row.said;
-        EXPECT_TRUE(shown.contains(said)) << shown.join(u'|').toStdString();
+        const QString said = row.said.arg(path);
+        // The notice may go on with how many more problems the log window has.
+        EXPECT_TRUE(std::any_of(shown.begin(), shown.end(), [&](const QString &s) { return s.startsWith(said); }))
+            << shown.join(u'|').toStdString();
         EXPECT_TRUE(readAll(logFile()).contains(said.toUtf8())) << readAll(logFile()).toStdString();
     }
 }
@@ -308,9 +317,9 @@ TEST_F(MainWindowFaults, StartupWithTodaysLogALinkSaysTheLogIsNotSaved)
     ASSERT_TRUE(QDir().mkpath(exeDir + QStringLiteral("Log")));
     ASSERT_TRUE(QFile::link(users, logFile()));
     start();
-    EXPECT_EQ(main->noticeText(), QStringLiteral("The log is not saved to %1 (it is a link); its lines stay in the "
-                                                 "log window only.")
-                                      .arg(logFile()));
+    EXPECT_EQ(main->noticeText(),
+              QStringLiteral("The log is not saved (it is a link); its lines stay in the log window only: %1")
+                  .arg(logFile()));
     EXPECT_EQ(readAll(users), "the user's");
     EXPECT_FALSE(main->session().log().entries().empty());
 }

@@ -157,17 +157,25 @@ TEST_F(MainWindowScheduleTest, ButtonsRunTheCommandsOnTheViewsCurrentRow)
     EXPECT_TRUE(ctl<QPushButton>(m, "BNew")->isEnabled());
 }
 
-// A schedule saved under a name with a carriage return, a line feed and a
-// tab: the status bar names it on one line, escaped, the name reading back as itself.
+// A schedule saved under a name with a carriage return, a line feed, a tab,
+// a direction override and markup: the status bar and the schedule heading
+// name it on one line, escaped, as text, the name reading back as itself.
 TEST_F(MainWindowScheduleTest, ASaveUnderANameWithLineBreaksNamesItEscaped)
 {
     TFormMain &m = start();
     m.show();
-    const QString path = exeDir + QStringLiteral("Data/Sch/a\rb\nc\\td\t.Sch");
+    const QString path = exeDir + QString::fromUtf16(u"Data/Sch/a\rb\nc\\td\t<b>x\u202Ehcs.Sch");
     fileAnswers = {path};
     QTest::mouseClick(ctl<QPushButton>(m, "BSaveAs"), Qt::LeftButton);
     ASSERT_EQ(readAll(path).size(), 2 * 273);
-    EXPECT_EQ(m.statusText(1), QStringLiteral("a\\rb\\nc\\\\td\\t.Sch saved."));
+    const QString shown = QStringLiteral("a\\rb\\nc\\\\td\\t<b>x\\u202ehcs.Sch");
+    EXPECT_EQ(m.statusText(1), shown + QStringLiteral(" saved."));
+    const QString heading = QStringLiteral("[") + m.session().language().text(Caption::PanelName6)
+                            + QStringLiteral(" - ") + shown + QStringLiteral("]");
+    auto *panel = ctl<QLabel>(m, "PanelSchName");
+    EXPECT_EQ(panel->text(), heading);
+    EXPECT_EQ(panel->textFormat(), Qt::PlainText);
+    EXPECT_EQ(ctl<QTableView>(m, "StringGrid")->accessibleName(), heading);
 }
 
 TEST_F(MainWindowScheduleTest, GridKeysAndListsEditTheOpenSchedule)

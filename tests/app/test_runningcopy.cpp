@@ -10,6 +10,9 @@
 #include <QTemporaryDir>
 #include <gtest/gtest.h>
 
+#include <cerrno>
+#include <cstring>
+
 #include <iostream>
 
 #include <fcntl.h>
@@ -385,12 +388,13 @@ TEST(RunningCopy, WithoutALockTheProgramStartsAndSaysWhyOnce)
     }
 }
 
-// A log folder that takes no file is said at start-up in the language in use.
+// A log folder that takes no file is said at start-up in the language in use,
+// the system's reason too.
 TEST(RunningCopy, ALogFolderThatTakesNoFileIsSaidInTheLanguageInUse)
 {
     const std::pair<const char *, QByteArray> languages[] = {
-        {"en_US.UTF-8", "cannot write its log in"},
-        {"ko_KR.UTF-8", "로그를 쓸 수 없습니다"},
+        {"en_US.UTF-8", "/Log (" + QByteArray(std::strerror(ENOTDIR)) + ")."},
+        {"ko_KR.UTF-8", "/Log에 로그를 쓸 수 없습니다 (폴더가 아닙니다)."},
     };
     for (const auto &[locale, said] : languages) {
         SCOPED_TRACE(locale);
@@ -402,6 +406,14 @@ TEST(RunningCopy, ALogFolderThatTakesNoFileIsSaidInTheLanguageInUse)
         start.launch(program, locale);
         QByteArray output;
         EXPECT_TRUE(waitForOutput(program, said, output)) << output.toStdString();
+        // The box's line, not the English words the program writes to standard error.
+        if (QByteArray(locale).startsWith("ko")) {
+            for (const QByteArray &line : output.split('\n')) {
+                if (line.contains(said)) {
+                    EXPECT_FALSE(line.contains(std::strerror(ENOTDIR))) << line.toStdString();
+                }
+            }
+        }
         program.terminate();
         ASSERT_TRUE(program.waitForFinished(60000));
     }

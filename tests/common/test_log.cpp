@@ -114,6 +114,14 @@ TEST(ShownName, EscapesWhatWouldBreakOrForgeALine)
         {u"a\u2028b\u2029", u"a\\u2028b\\u2029", u"a\\u2028b\\u2029"},
         {u"x\\ry", u"x\\\\ry", u"x\\ry"}, // a backslash and an r, not a return
         {u"C:\\Data\\", u"C:\\\\Data\\\\", u"C:\\Data\\"},
+        // A direction override turns round what follows it ("gpj.exe" reads "exe.jpg").
+        {u"a\u202Egpj.exe", u"a\\u202egpj.exe", u"a\\u202egpj.exe"},
+        {u"\u061C\u200E\u200F\u202A\u202B\u202C\u202D\u2066\u2067\u2068\u2069",
+         u"\\u061c\\u200e\\u200f\\u202a\\u202b\\u202c\\u202d\\u2066\\u2067\\u2068\\u2069",
+         u"\\u061c\\u200e\\u200f\\u202a\\u202b\\u202c\\u202d\\u2066\\u2067\\u2068\\u2069"},
+        // Their neighbours are letters' business and stay: joiners, a narrow no-break space.
+        {u"\u200C\u200D\u2029x\u202F\u2065\u206A", u"\u200C\u200D\\u2029x\u202F\u2065\u206A",
+         u"\u200C\u200D\\u2029x\u202F\u2065\u206A"},
     };
     for (const auto &r : rows) {
         const QString given = QString::fromUtf16(r.given);
@@ -252,6 +260,13 @@ TEST_F(LogTest, PurgeNamesWhatItCouldNotRemove)
     EXPECT_EQ(writer.entries()[0].text, QStringLiteral("Could not remove log files older than 7 days: old.log (")
                                             + QString::fromLocal8Bit(std::strerror(EACCES)) + QLatin1Char(')'));
     EXPECT_TRUE(QFile::exists(folder + QStringLiteral("old.log")));
+    // In Korean, the system's reason too.
+    writer.setKorean(true);
+    ASSERT_EQ(::chmod(QFile::encodeName(folder).constData(), 0500), 0);
+    writer.purgeLogFiles(7);
+    ::chmod(QFile::encodeName(folder).constData(), 0700);
+    ASSERT_EQ(writer.entries().size(), 2u);
+    EXPECT_EQ(writer.entries()[1].text, QStringLiteral("7일이 지난 로그 파일을 지우지 못했습니다: old.log (권한이 없습니다)"));
 }
 
 // --- the viewer ---
@@ -518,9 +533,15 @@ TEST_F(LogTest, LostLinesAreToldOncePerRunAndCountedInTheFile)
         EXPECT_EQ(writer.lostLines(), 3);
         EXPECT_EQ(writer.entries().back().text, QStringLiteral("lost 3")); // the list keeps them
         const QString &why = way.why;
-        EXPECT_EQ(writer.lossText(), QStringLiteral("The log is not saved to %1 (%2); its lines stay in the log "
-                                                    "window only.")
-                                         .arg(day, why));
+        // What it is about first, the file last; in Korean the system's reason in Korean too.
+        EXPECT_EQ(writer.lossText(),
+                  QStringLiteral("The log is not saved (%1); its lines stay in the log window only: %2").arg(why, day));
+        writer.setKorean(true);
+        const QString korean = writer.lossText();
+        writer.setKorean(false);
+        EXPECT_TRUE(korean.startsWith(QStringLiteral("로그가 저장되지 않습니다("))) << korean.toStdString();
+        EXPECT_TRUE(korean.endsWith(QStringLiteral(". 로그 창에만 남습니다: ") + day)) << korean.toStdString();
+        EXPECT_FALSE(korean.contains(why)) << korean.toStdString();
         EXPECT_EQ(told, QStringLiteral("lumor: log lines are not written to %1 (%2); they stay in the log window "
                                        "only\n")
                             .arg(day, why)

@@ -200,10 +200,11 @@ TEST_F(MessageBoxDialog, ClosingByTitleBarGivesZero)
     EXPECT_EQ(result, 0);
 }
 
+// Markup is text; a direction override in a name is shown escaped, the box's own line breaks stay.
 TEST_F(MessageBoxDialog, ShowsTextLiterallyAndSizesTheWindow)
 {
     MessageBoxRequest r;
-    r.text = QStringLiteral("\r\n<b>a.rtf</b>\r\n");
+    r.text = QString::fromUtf16(u"\r\n<b>a\u202Eftr.</b>\r\n");
     r.button1 = QStringLiteral("확인");
     r.chars = 20;
     r.lines = 3;
@@ -211,7 +212,7 @@ TEST_F(MessageBoxDialog, ShowsTextLiterallyAndSizesTheWindow)
     r.color = Qt::red;
     const int result = showAndAct(r, [](TFormMessage *box) {
         EXPECT_EQ(box->laMessage->textFormat(), Qt::PlainText);
-        EXPECT_EQ(box->laMessage->text(), QStringLiteral("\n<b>a.rtf</b>\n"));
+        EXPECT_EQ(box->laMessage->text(), QStringLiteral("\n<b>a\\u202eftr.</b>\n"));
         EXPECT_EQ(box->laMessage->palette().color(QPalette::WindowText), QColor(Qt::red));
         EXPECT_EQ(box->size(), QSize(494, 167));
         EXPECT_EQ(box->windowTitle(), DefaultMessageCaption);

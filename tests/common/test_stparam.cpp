@@ -11,6 +11,9 @@
 
 #include <gtest/gtest.h>
 
+#include <cerrno>
+#include <cstring>
+
 #include <csignal>
 #include <sys/resource.h>
 
@@ -243,9 +246,13 @@ TEST_F(ParamFile, MissingFolderReportsFailure)
     const QString nowhere = dir.filePath("nowhere/PARAM000.LMX");
     QString problem;
     EXPECT_FALSE(RefreshParamFile(nowhere, defaultSettings(), today(), nullptr, &problem));
-    EXPECT_TRUE(problem.startsWith(nowhere + QStringLiteral(" cannot be written: "))) << problem.toStdString();
+    // What it is about first, the file last, the system's reason in the language in use.
+    EXPECT_EQ(problem, QStringLiteral("The sign's parameter file cannot be written: %1. Nothing was written: %2")
+                           .arg(QString::fromLocal8Bit(std::strerror(ENOENT)), nowhere));
     EXPECT_FALSE(RefreshParamFile(nowhere, defaultSettings(), today(), nullptr, &problem, true));
-    EXPECT_TRUE(problem.startsWith(nowhere + QStringLiteral("에 쓸 수 없습니다: "))) << problem.toStdString();
+    EXPECT_EQ(problem, QStringLiteral("전광판 매개변수 파일에 쓸 수 없습니다: 그런 파일이나 폴더가 없습니다. 아무것도 쓰지 "
+                                      "않았습니다: ")
+                           + nowhere);
 }
 
 // Blocks read back from PARAM000.LMX, however damaged: every byte is kept.

@@ -79,13 +79,15 @@ TEST(WorkingFolders, EachFolderThatIsNoFolderIsNamed)
     ASSERT_EQ(::mkfifo(QFile::encodeName(exe + QStringLiteral("Log")).constData(), 0600), 0);
     ASSERT_TRUE(QDir(exe + QStringLiteral("Data/Movie")).removeRecursively());
     const WorkingFolders f(exe);
-    const QString cannot = QStringLiteral(": nothing can be kept in it.");
+    // Which folder and what it is first, its path last.
+    const QString cannot = QStringLiteral(", so nothing can be kept in it: ") + exe;
     EXPECT_EQ(f.notFolders(false),
-              (QStringList{exe + QStringLiteral("Data/Image is not a folder but a link to nothing") + cannot,
-                           exe + QStringLiteral("Sys/Skin is not a folder but a file") + cannot,
-                           exe + QStringLiteral("Log is not a folder but a FIFO") + cannot}));
+              (QStringList{QStringLiteral("Data/Image is not a folder but a link to nothing") + cannot
+                               + QStringLiteral("Data/Image"),
+                           QStringLiteral("Sys/Skin is not a folder but a file") + cannot + QStringLiteral("Sys/Skin"),
+                           QStringLiteral("Log is not a folder but a FIFO") + cannot + QStringLiteral("Log")}));
     EXPECT_EQ(f.notFolders(true).value(2),
-              exe + QStringLiteral("Log은(는) 폴더가 아니라 FIFO입니다. 그 안에 아무것도 둘 수 없습니다."));
+              QStringLiteral("Log은(는) 폴더가 아니라 FIFO이므로 그 안에 아무것도 둘 수 없습니다: ") + exe + QStringLiteral("Log"));
 }
 
 // The D-Day text is committed in Data, not Data/Text: a kill at any of its

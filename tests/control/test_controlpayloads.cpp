@@ -7,6 +7,9 @@
 #include <QTemporaryDir>
 #include <gtest/gtest.h>
 
+#include <cerrno>
+#include <cstring>
+
 namespace {
 
 QByteArray bytes(std::initializer_list<int> values)
@@ -291,8 +294,9 @@ TEST_F(ParamBlock, ShortFileKeepsTheRestOfTheBlockInMemory)
 TEST_F(ParamBlock, UnwritableFolderLeavesNoFileAndReportsIt)
 {
     const QString inMissingFolder = dir.filePath(QStringLiteral("gone/PARAM000.LMX"));
-    QString error;
-    EXPECT_FALSE(PatchParamFile(inMissingFolder, s, today, param, [](_STParam &p) { p.WeekMask = 1; }, &error));
-    EXPECT_FALSE(error.isEmpty());
+    FileProblem failed;
+    EXPECT_FALSE(PatchParamFile(inMissingFolder, s, today, param, [](_STParam &p) { p.WeekMask = 1; }, &failed));
+    EXPECT_EQ(failed.kind, FileProblem::Kind::Error);
+    EXPECT_EQ(failed.code, ENOENT);
     EXPECT_EQ(param.WeekMask, 1); // the block in memory has the change
 }

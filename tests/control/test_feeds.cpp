@@ -22,7 +22,9 @@
 #include <QSignalSpy>
 
 #include <algorithm>
+#include <cerrno>
 #include <cstdio>
+#include <cstring>
 #include <functional>
 #include <memory>
 #include <random>
@@ -386,6 +388,27 @@ TEST_F(WeatherFetch, LinkAtATableIsReplacedNotFollowed)
     EXPECT_EQ(h.fileBytes(victim), QByteArray("keep"));
     EXPECT_FALSE(QFileInfo(h.sysDir + QStringLiteral("/WeatherData.dat")).isSymLink());
     EXPECT_EQ(local("WeatherData.dat"), weatherTable());
+}
+
+// A table downloaded whole that cannot be put in place (a folder under its
+// name) is said with the system's reason, in the language in use.
+TEST_F(WeatherFetch, ATableThatCannotBePutInPlaceIsSaidWithTheSystemsReason)
+{
+    const QString table = h.sysDir + QStringLiteral("/WeatherData.dat");
+    ASSERT_TRUE(QDir().mkpath(table + QStringLiteral("/inside")));
+    serve();
+    const QString english = QString::fromLocal8Bit(std::strerror(EISDIR));
+    for (const bool korean : {false, true}) {
+        SCOPED_TRACE(korean ? "ko" : "en");
+        h.language.loadBuiltIn(korean, QStringLiteral("1.0.0.0"));
+        h.reporter.clear();
+        fetch();
+        const QString said = korean ? QStringLiteral("다운로드 실패: WeatherData.dat: 폴더입니다")
+                                    : QStringLiteral("Download failed: WeatherData.dat: ") + english;
+        EXPECT_TRUE(h.reporter.logs.contains(said)) << h.reporter.logs.join(QLatin1Char('\n')).toStdString();
+        EXPECT_TRUE(QFileInfo(table).isDir());
+        EXPECT_EQ(local("EnvData.dat"), envTable());
+    }
 }
 
 TEST_F(WeatherFetch, NoServerAndNoSignAreSaidAndTheTablesOnDiskAreUsed)

@@ -1,4 +1,7 @@
 #include "controltesthelpers.h"
+
+#include <cerrno>
+#include <cstring>
 #include "support/deadport.h"
 
 #include "control/controlpayloads.h"
@@ -570,16 +573,25 @@ TEST_P(Control, SerialNameWithBlanksOpensTheDeviceItNames)
     EXPECT_EQ(h.reporter.ownLogs(), QStringList{QStringLiteral("Gate : 전광판 전원을 켰습니다.")});
 }
 
+// The line names the file and the system's reason, both in the language in use.
 TEST_P(Control, FailedParameterBlockWriteNamesTheFile)
 {
     h.paramPath = h.dir.filePath(QStringLiteral("no-folder/PARAM000.LMX"));
-    h.control = std::make_unique<SignControl>(
-        ControlContext{h.setup, h.signs, *h.links, h.protocol, h.reporter, h.language, h.param, h.paramPath});
-    EXPECT_TRUE(h.control->SendOnOffTime(-1, 0x01));
-    ASSERT_EQ(h.reporter.logs.size(), 2);
-    EXPECT_TRUE(h.reporter.logs.first().startsWith(QStringLiteral("Unable to write ") + h.paramPath + QStringLiteral(" (")))
-        << qPrintable(h.reporter.logs.first());
-    EXPECT_TRUE(h.reporter.statuses.contains(QStringLiteral("1:") + h.reporter.logs.first()));
+    const QString english = QString::fromLocal8Bit(std::strerror(ENOENT));
+    for (const bool korean : {false, true}) {
+        SCOPED_TRACE(korean ? "ko" : "en");
+        h.language.loadBuiltIn(korean, QStringLiteral("1.0.0.0"));
+        h.reporter.logs.clear();
+        h.reporter.statuses.clear();
+        h.control = std::make_unique<SignControl>(
+            ControlContext{h.setup, h.signs, *h.links, h.protocol, h.reporter, h.language, h.param, h.paramPath});
+        EXPECT_TRUE(h.control->SendOnOffTime(-1, 0x01));
+        ASSERT_EQ(h.reporter.logs.size(), 2);
+        EXPECT_EQ(h.reporter.logs.first(),
+                  korean ? QStringLiteral("파일을 저장할 수 없습니다: %1 (그런 파일이나 폴더가 없습니다)").arg(h.paramPath)
+                         : QStringLiteral("Unable to write %1 (%2)").arg(h.paramPath, english));
+        EXPECT_TRUE(h.reporter.statuses.contains(QStringLiteral("1:") + h.reporter.logs.first()));
+    }
 }
 
 TEST_P(Control, FailedTimeSyncShowsInTheStatusBar)

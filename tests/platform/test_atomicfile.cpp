@@ -11,6 +11,8 @@
 #include <gtest/gtest.h>
 
 #include <cerrno>
+#include <sys/stat.h>
+#include <unistd.h>
 
 TEST(AtomicFile, ReplacesContentsKeepsPermissionsAndLeavesNothingBeside)
 {
@@ -91,11 +93,22 @@ TEST(AtomicFile, StaleSaveFilesAreRemovedAndNothingElse)
 TEST(ProgramFolderWrite, AFolderThatTakesNoFileIsNoticed)
 {
     QTemporaryDir dir;
-    QString why;
-    EXPECT_TRUE(ProgramFolder::canWriteIn(dir.path(), &why));
+    int error = -1;
+    EXPECT_TRUE(ProgramFolder::canWriteIn(dir.path(), &error));
+    EXPECT_EQ(error, 0);
+    // Why not, as the system's error number, for words in the language in use.
     writeAll(dir.filePath(QStringLiteral("Log")), "a file where the folder should be");
-    EXPECT_FALSE(ProgramFolder::canWriteIn(dir.filePath(QStringLiteral("Log")), &why));
-    EXPECT_FALSE(why.isEmpty());
+    EXPECT_FALSE(ProgramFolder::canWriteIn(dir.filePath(QStringLiteral("Log")), &error));
+    EXPECT_EQ(error, ENOTDIR);
+    EXPECT_FALSE(ProgramFolder::canWriteIn(dir.filePath(QStringLiteral("gone")), &error));
+    EXPECT_EQ(error, ENOENT);
+    if (::geteuid() != 0) { // root writes in any folder
+        const QByteArray readOnly = QFile::encodeName(dir.filePath(QStringLiteral("ro")));
+        ASSERT_EQ(::mkdir(readOnly.constData(), 0500), 0);
+        EXPECT_FALSE(ProgramFolder::canWriteIn(dir.filePath(QStringLiteral("ro")), &error));
+        EXPECT_EQ(error, EACCES);
+        ::rmdir(readOnly.constData());
+    }
     EXPECT_EQ(QDir(dir.path()).entryList(QDir::Files | QDir::Hidden), QStringList{"Log"}) << "no probe left";
 }
 
