@@ -44,9 +44,11 @@
 #include <QDateTime>
 #include <QDir>
 #include <QElapsedTimer>
+#include <QEventLoop>
 #include <QFileInfo>
 #include <QFile>
 #include <QTemporaryDir>
+#include <QTimer>
 
 #include <algorithm>
 #include <cstdio>
@@ -55,6 +57,7 @@
 #include <functional>
 #include <csignal>
 #include <ctime>
+#include <sys/prctl.h>
 #include <sys/resource.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
@@ -320,6 +323,7 @@ pid_t startProducer(const QString &folder, int namesPerS, int writesPerS)
     const pid_t pid = ::fork();
     if (pid != 0)
         return pid;
+    ::prctl(PR_SET_PDEATHSIG, SIGKILL); // ends with the bench, however it ends
     const std::string data = dir + "/text.dat", temp = dir + "/text.dat.new";
     const std::string other = dir + "/other.dat", otherTemp = dir + "/other.tmp";
     const int log = ::open((dir + "/other.log").c_str(), O_WRONLY | O_CREAT | O_APPEND | O_CLOEXEC, 0600);
@@ -382,8 +386,9 @@ void runReal(SimSign &sign, const QString &folder, const QString &pty, int secon
     ::getrusage(RUSAGE_SELF, &before);
     QElapsedTimer ran;
     ran.start();
-    while (ran.elapsed() < qint64(seconds) * 1000)
-        QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents, 100);
+    QEventLoop loop;
+    QTimer::singleShot(seconds * 1000, &loop, &QEventLoop::quit);
+    loop.exec();
     rusage after{};
     ::getrusage(RUSAGE_SELF, &after);
     const qint64 ms = ran.elapsed();

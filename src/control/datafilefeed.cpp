@@ -132,11 +132,12 @@ void DataFileFeed::sayNoticesUnknown(const QString &path)
         break;
     case Unknown::Relinked:
         line = text("Data file's name is a link that now leads to another file, so renames cannot be told here: "
-                    "each new version is sent once it has held still for %1 s (one that never does is not sent), "
-                    "unless its change time is after its last write: %2",
+                    "that file is sent once it has held still for %1 s (one that never does is not sent), unless "
+                    "its change time is after its last write; a link swapped to each new version makes every "
+                    "version wait so: %2",
                     "데이터 파일 이름이 다른 파일을 가리키는 링크로 바뀌어 여기서는 이름 바꾸기를 알 수 없습니다. "
-                    "새 버전은 모두 %1초 동안 멈춘 뒤에 보냅니다(멈추지 않는 파일은 보내지 않고, 마지막 쓰기 "
-                    "뒤에 바뀐 경우는 바로 보냄): %2");
+                    "그 파일은 %1초 동안 멈춘 뒤에 보냅니다(멈추지 않는 파일은 보내지 않고, 마지막 쓰기 뒤에 "
+                    "바뀐 경우는 바로 보냄). 새 버전마다 링크를 바꾸면 모든 버전이 이렇게 기다립니다: %2");
         break;
     default:
         return;
