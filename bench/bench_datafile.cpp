@@ -9,13 +9,22 @@
 //             written in place), at 20 points of the poll's cycle
 //   idle      nothing changes: looks at the file (stat and its kin, counted
 //             in the C library) and timer wake-ups per minute
+//   rename, then halves   a whole version renamed in and at once (before the
+//             program runs again) the next one written in place through the
+//             same name in two halves 0.5-1.5 s apart
+// With "real" (bench_datafile real [seconds]) it runs on the real clock
+// instead, a producer in another process renaming a new file over the data
+// file every 1.5 s while other names in its folder are renamed 550 times a
+// second, or another file in it is written 3,000 times a second: frames,
+// torn frames, and this process's processor time and wake-ups (voluntary
+// context switches) per minute.
 // Each generation of the file carries its own readings, so a frame at the
 // sign tells which generation it is, or that it is none (torn). The file's
 // times follow the producer's clock (one of its seconds is one of the
 // virtual time), a day ahead of the real one. The sign is the simulated one
 // on a pty: a frame costs no virtual time, so the delays are the feed's own.
 // The same file builds against earlier versions of the feed.
-// Run: bench_datafile
+// Run: bench_datafile [real [seconds]]
 #include "common/reporter.h"
 #include "common/setup.h"
 #include "common/virtualtimesource.h"
@@ -34,16 +43,25 @@
 #include <QCoreApplication>
 #include <QDateTime>
 #include <QDir>
+#include <QElapsedTimer>
+#include <QEventLoop>
 #include <QFileInfo>
 #include <QFile>
 #include <QTemporaryDir>
+#include <QTimer>
 
 #include <algorithm>
 #include <cstdio>
 #include <string>
 #include <fcntl.h>
 #include <functional>
+#include <csignal>
+#include <ctime>
+#include <sys/prctl.h>
+#include <sys/resource.h>
 #include <sys/stat.h>
+#include <sys/wait.h>
+#include <unistd.h>
 #include <vector>
 
 void watchLooksAt(const std::string &path);
@@ -100,7 +118,8 @@ class Run
 public:
     // name: the data file's name (folder/text.dat when empty); file: the
     // producer's file (the same when empty).
-    Run(const QString &folder, const QString &pty, int periodS, const QString &name = {}, const QString &file = {})
+    Run(const QString &folder, const QString &pty, int periodS, const QString &name = {}, const QString &file = {},
+        bool realClock = false)
     {
         m_path = name.isEmpty() ? folder + QStringLiteral("/text.dat") : name;
         m_file = file.isEmpty() ? m_path : file;
@@ -118,7 +137,7 @@ public:
         setup.ReceiveAuto = true;
         setup.DataTime = QStringLiteral("20000101000000");
         protocol.setReporter(&reporter);
-        protocol.setTimeSource(&time);
+        protocol.setTimeSource(realClock ? &TimeSource::system() : &time);
         ProtocolOptions options;
         options.Controler1 = setup.Controler1;
         protocol.setOptions(options);
@@ -289,6 +308,104 @@ Result runCase(SimSign &sign, const QString &folder, const QString &pty, int per
     return run.result;
 }
 
+// ------------------------------------------------------------ on the real clock
+
+// The producer, in a process of its own: a new file renamed over the data
+// file every 1.5 s, and meanwhile, every 10 ms, other names in the folder
+// renamed over (namesPerS a second) or another file in it written
+// (writesPerS a second). Generation g of the data file is whole(g).
+pid_t startProducer(const QString &folder, int namesPerS, int writesPerS)
+{
+    const std::string dir = QFile::encodeName(folder).toStdString();
+    std::vector<QByteArray> versions;
+    for (int g = 0; g < 1000; ++g)
+        versions.push_back(whole(g));
+    const pid_t pid = ::fork();
+    if (pid != 0)
+        return pid;
+    ::prctl(PR_SET_PDEATHSIG, SIGKILL); // ends with the bench, however it ends
+    const std::string data = dir + "/text.dat", temp = dir + "/text.dat.new";
+    const std::string other = dir + "/other.dat", otherTemp = dir + "/other.tmp";
+    const int log = ::open((dir + "/other.log").c_str(), O_WRONLY | O_CREAT | O_APPEND | O_CLOEXEC, 0600);
+    timespec next{};
+    ::clock_gettime(CLOCK_MONOTONIC, &next);
+    for (int slot = 0;; ++slot) {
+        if (slot % 150 == 0) {
+            const QByteArray &v = versions[size_t(slot / 150) % versions.size()];
+            const int fd = ::open(temp.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0644);
+            if (fd >= 0 && ::write(fd, v.constData(), size_t(v.size())) == v.size())
+                ::rename(temp.c_str(), data.c_str());
+            if (fd >= 0)
+                ::close(fd);
+        }
+        for (int i = 0; i < namesPerS / 100; ++i) {
+            const int fd = ::open(otherTemp.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0644);
+            if (fd >= 0) {
+                ::close(fd);
+                ::rename(otherTemp.c_str(), other.c_str());
+            }
+        }
+        for (int i = 0; i < writesPerS / 100 && log >= 0; ++i) {
+            if (::write(log, "x", 1) != 1)
+                break;
+        }
+        next.tv_nsec += 10000000;
+        if (next.tv_nsec >= 1000000000) {
+            next.tv_nsec -= 1000000000;
+            ++next.tv_sec;
+        }
+        ::clock_nanosleep(CLOCK_MONOTONIC, TIMER_ABSTIME, &next, nullptr);
+    }
+}
+
+void runReal(SimSign &sign, const QString &folder, const QString &pty, int seconds, const char *what, int namesPerS,
+             int writesPerS)
+{
+    const QString prod = folder + QStringLiteral("/real");
+    QDir(prod).removeRecursively();
+    QDir().mkpath(prod);
+    Run run(folder, pty, 2, prod + QStringLiteral("/text.dat"), {}, true);
+    if (!run.connected) {
+        std::fprintf(stderr, "bench_datafile: cannot open %s\n", qPrintable(pty));
+        std::exit(1);
+    }
+    std::vector<QByteArray> blocks;
+    for (int g = 0; g < 1000; ++g)
+        blocks.push_back(EnvDisplay::BuildEnvDisplay(_STMeasureRec::parse(record(g)), EnvDisplay::Limits::from(run.setup)));
+    int frames = 0, torn = 0;
+    sign.setTimeSource(nullptr);
+    const auto counted = QObject::connect(&sign, &SimSign::frameReceived, [&](const SimSign::Frame &f) {
+        if (f.command != 'U')
+            return;
+        ++frames;
+        torn += std::find(blocks.begin(), blocks.end(), f.data) == blocks.end();
+    });
+    const pid_t producer = startProducer(prod, namesPerS, writesPerS);
+    run.feed->setTimerOn(true);
+    rusage before{};
+    ::getrusage(RUSAGE_SELF, &before);
+    QElapsedTimer ran;
+    ran.start();
+    QEventLoop loop;
+    QTimer::singleShot(seconds * 1000, &loop, &QEventLoop::quit);
+    loop.exec();
+    rusage after{};
+    ::getrusage(RUSAGE_SELF, &after);
+    const qint64 ms = ran.elapsed();
+    ::kill(producer, SIGKILL);
+    ::waitpid(producer, nullptr, 0);
+    QObject::disconnect(counted);
+    const auto cpu = [](const rusage &r) {
+        return double(r.ru_utime.tv_sec + r.ru_stime.tv_sec) + (r.ru_utime.tv_usec + r.ru_stime.tv_usec) / 1e6;
+    };
+    std::printf("| %s | %.0f s | %d / %lld | %d | %.2f | %.0f |\n", what, ms / 1000.0, frames, ms / 2000, torn,
+                (cpu(after) - cpu(before)) * 60000.0 / double(ms),
+                double(after.ru_nvcsw - before.ru_nvcsw) * 60000.0 / double(ms));
+    std::fflush(stdout);
+    run.feed->setTimerOn(false);
+    QDir(prod).removeRecursively();
+}
+
 } // namespace
 
 int main(int argc, char **argv)
@@ -300,6 +417,15 @@ int main(int argc, char **argv)
     if (pty.isEmpty() || !folder.isValid()) {
         std::fprintf(stderr, "bench_datafile: no simulated sign or folder\n");
         return 1;
+    }
+    if (argc > 1 && QByteArrayView(argv[1]) == "real") {
+        const int seconds = argc > 2 ? std::max(10, std::atoi(argv[2])) : 60;
+        std::printf("| beside the renaming producer (a rename every 1.5 s, poll 2 s) | run | frames / polls | torn | "
+                    "CPU s a minute | wake-ups a minute |\n|---|---|---|---|---|---|\n");
+        runReal(sign, folder.path(), pty, seconds, "nothing else", 0, 0);
+        runReal(sign, folder.path(), pty, seconds, "other names renamed 550 times a second", 550, 0);
+        runReal(sign, folder.path(), pty, seconds, "another file written 3,000 times a second", 0, 3000);
+        return 0;
     }
     std::printf("| producer | every | poll | run | polls due | frames | torn | median delay s | longest delay s | "
                 "looks/min | wake-ups/min |\n|---|---|---|---|---|---|---|---|---|---|---|\n");
@@ -343,6 +469,24 @@ int main(int argc, char **argv)
             }
         });
         print("halves in place", c.every, c.periodS, r);
+    }
+
+    // Renamed in whole, then at once the next version written in place through
+    // the same name in two halves: the first half lands before the program
+    // has run again (as on a busy machine, where its notices are read late).
+    for (const int periodS : {1, 2}) {
+        const Result r = runCase(sign, folder.path(), pty, periodS, 120, [](Run &run) {
+            for (int k = 1; qint64(k) * 4000 < 118000; ++k) {
+                const qint64 t = qint64(k) * 4000 + (k * 370) % 1000;
+                const qint64 pause = 500 + (k * 7919) % 1001;
+                run.at(t, [&run, k] {
+                    run.rename(2 * k);
+                    run.piece(2 * k + 1, 0);
+                });
+                run.at(t + pause, [&run, k] { run.piece(2 * k + 1, 1); });
+            }
+        });
+        print("rename, then the next version in place in halves 0.5-1.5 s apart", "4 s", periodS, r);
     }
 
     // Renamed over every 1.5 s (poll 2 s, 30 s) or every 1.5 s (poll 5 s, 45 s; poll 60 s,

@@ -70,9 +70,8 @@ void DataFileFeed::setTimerOn(bool on)
 void DataFileFeed::setDataFile(const QString &path)
 {
     m_ctx.setup.DataFile = path;
-    // The old name's watch, wait and mark were about another file: a version
-    // of the new one is whole only if renamed in from now on.
-    m_whole.reset();
+    // The old name's watch and wait were about another file: a version of
+    // the new one is whole only if renamed in from now on.
     endWait();
     if (m_arrivals)
         m_arrivals->arm(trimRight(path));
@@ -80,26 +79,21 @@ void DataFileFeed::setDataFile(const QString &path)
 
 std::optional<FileStamp> DataFileFeed::lookAtArrivals(const QString &path)
 {
-    m_unknownSince = RenamedInWatch::Unknown::None;
-    if (!m_arrivals)
-        return fileStampOf(path);
-    // A rename notice makes whole the version found right after it, and no later one.
-    const RenamedInWatch::Answer answer = m_arrivals->look(path);
-    const std::optional<FileStamp> now = fileStampOf(path);
-    if (answer.renamedIn)
-        m_whole = answer.version;
-    else if (answer.unknown == RenamedInWatch::Unknown::Started)
-        m_whole.reset(); // the watch is about another file now
-    // What the log may have to say of a version not known to be renamed in.
-    m_unknownSince = answer.renamedIn ? RenamedInWatch::Unknown::None : answer.unknown;
-    return now;
+    // Without a watch (the polling off) nothing is known of how the file came.
+    m_arrival = m_arrivals ? m_arrivals->look(path)
+                           : RenamedInWatch::Answer{false, RenamedInWatch::Unknown::Started, std::nullopt};
+    // The notices tell again, or a new name is watched: what the log said of
+    // them is over, and is said again when it comes back.
+    if (m_arrival.unknown == RenamedInWatch::Unknown::None || m_arrival.unknown == RenamedInWatch::Unknown::Started)
+        m_saidUnknown.clear();
+    return fileStampOf(path);
 }
 
 void DataFileFeed::sayNoticesUnknown(const QString &path)
 {
     using Unknown = RenamedInWatch::Unknown;
     QString line;
-    switch (m_unknownSince) {
+    switch (m_arrival.unknown) {
     case Unknown::Lost:
         line = text("Data file's folder had more change notices since the last poll than the system keeps (many "
                     "files change in it): a new version found then is sent once it has held still for %1 s, "
@@ -118,21 +112,42 @@ void DataFileFeed::sayNoticesUnknown(const QString &path)
                     "보냅니다(마지막 쓰기 뒤에 바뀐 경우는 바로). 지금부터 다시 이름 바꾸기를 봅니다: %2");
         break;
     case Unknown::NoNotices:
-        line = text("Data file's folder gives no change notices (%3): a new file renamed over it is sent at once "
-                    "only when its change time is after its last write, otherwise once it has held still for "
-                    "%1 s: %2",
-                    "데이터 파일 폴더가 변경 알림을 주지 않습니다(%3). 이름을 바꿔 덮어쓴 새 파일도 마지막 쓰기 "
-                    "뒤에 바뀐 경우만 바로 보내고, 아니면 %1초 동안 멈춘 뒤에 보냅니다: %2")
-                   .replace(QStringLiteral("%3"), QString::fromLocal8Bit(::strerror(m_arrivals->error())));
+        line = text("Data file's folder gives no change notices (%3), so renames cannot be told here: each new "
+                    "version is sent once it has held still for %1 s (one that never does is not sent), unless its "
+                    "change time is after its last write: %2",
+                    "데이터 파일 폴더가 변경 알림을 주지 않아(%3) 여기서는 이름 바꾸기를 알 수 없습니다. 새 버전은 "
+                    "모두 %1초 동안 멈춘 뒤에 보냅니다(멈추지 않는 파일은 보내지 않고, 마지막 쓰기 뒤에 바뀐 "
+                    "경우는 바로 보냄): %2")
+                   .replace(QStringLiteral("%3"),
+                            QString::fromLocal8Bit(::strerror(m_arrivals ? m_arrivals->error() : 0)));
+        break;
+    case Unknown::Remote:
+        line = text("Data file's folder is on a network or FUSE file system, whose change notices miss the changes "
+                    "made elsewhere, so renames cannot be told here: each new version is sent once it has held "
+                    "still for %1 s (one that never does is not sent), unless its change time is after its last "
+                    "write: %2",
+                    "데이터 파일 폴더가 네트워크 또는 FUSE 파일 시스템에 있어 다른 곳에서 한 변경은 알림이 오지 "
+                    "않으므로 여기서는 이름 바꾸기를 알 수 없습니다. 새 버전은 모두 %1초 동안 멈춘 뒤에 "
+                    "보냅니다(멈추지 않는 파일은 보내지 않고, 마지막 쓰기 뒤에 바뀐 경우는 바로 보냄): %2");
+        break;
+    case Unknown::Relinked:
+        line = text("Data file's name is a link that now leads to another file, so renames cannot be told here: "
+                    "that file is sent once it has held still for %1 s (one that never does is not sent), unless "
+                    "its change time is after its last write; a link swapped to each new version makes every "
+                    "version wait so: %2",
+                    "데이터 파일 이름이 다른 파일을 가리키는 링크로 바뀌어 여기서는 이름 바꾸기를 알 수 없습니다. "
+                    "그 파일은 %1초 동안 멈춘 뒤에 보냅니다(멈추지 않는 파일은 보내지 않고, 마지막 쓰기 뒤에 "
+                    "바뀐 경우는 바로 보냄). 새 버전마다 링크를 바꾸면 모든 버전이 이렇게 기다립니다: %2");
         break;
     default:
         return;
     }
-    // Once for each kind and name: the polls come every few seconds.
-    const QString key = QString::number(int(m_unknownSince)) + QLatin1Char('\n') + path;
-    if (m_saidUnknown.contains(key))
+    // Once an episode: when it begins, and again only once the notices have
+    // told in between (or it is of another kind or name now).
+    const QString key = QString::number(int(m_arrival.unknown)) + QLatin1Char('\n') + path;
+    if (m_saidUnknown == key)
         return;
-    m_saidUnknown.insert(key);
+    m_saidUnknown = key;
     m_ctx.reporter.addLogLine(QString(), line.arg(SettleMs / 1000).arg(path));
 }
 
@@ -265,6 +280,11 @@ void DataFileFeed::sendToSigns(const QByteArray &block, bool firstOnly, bool sho
 
 void DataFileFeed::GolfTimerTimer()
 {
+    // The folder's notices are read at this second's tick, never as they
+    // come: a busy folder wakes nothing, and its queue does not overflow
+    // between two polls.
+    if (m_arrivals)
+        m_arrivals->read();
     ++TimerCnt;
     if (TimerCnt < m_ctx.setup.ReceiveGolfTime)
         return;
@@ -348,14 +368,18 @@ bool DataFileFeed::cameWhole(const std::optional<FileStamp> &now)
 {
     if (!now)
         return false;
-    // The version a rename brought in, as the folder said, and nothing has
-    // changed since (a write through any of its names changes its stamp).
-    if (m_whole && *m_whole == *now)
+    // The version a rename brought in, with no notice of its name after it,
+    // and nothing has changed it since (a write through a name in another
+    // folder changes its stamp).
+    if (m_arrival.renamedIn && m_arrival.version == now)
         return true;
-    // Without it: a rename sets the change time of the file it moves, a
-    // write both its times, so another file than the last one read whose
-    // change came after its last write was renamed in whole. (A number of a
-    // removed file used again makes it look the same file: it waits.)
+    // The notices tell how it came: not renamed in, or written since.
+    if (m_arrival.unknown == RenamedInWatch::Unknown::None)
+        return false;
+    // Where renames cannot be told: a rename sets the change time of the
+    // file it moves, a write both its times, so another file than the last
+    // one read whose change came after its last write was renamed in whole.
+    // (A number of a removed file used again makes it look the same file: it waits.)
     const bool another = !m_sent || m_sent->device != now->device || m_sent->inode != now->inode;
     return another && now->changedNs > now->modifiedNs;
 }
@@ -367,12 +391,14 @@ bool DataFileFeed::sendWhole()
     LoadResult result = LoadResult::Changing;
     for (int attempt = 0; attempt < 3; ++attempt) {
         result = load(std::nullopt, &read);
+        // What the folder says now, after the read: a write through the name
+        // meanwhile is a notice after the rename.
+        lookAtArrivals(trimRight(m_ctx.setup.DataFile));
         if (result == LoadResult::Ok && !cameWhole(read))
             result = LoadResult::Changing; // written in place since it came
         if (result != LoadResult::Changing)
             break;
         // Renamed over again during the read: the next new file is whole too.
-        lookAtArrivals(trimRight(m_ctx.setup.DataFile));
     }
     if (result == LoadResult::Changing) {
         showChangedWhileRead();
@@ -402,7 +428,9 @@ void DataFileFeed::endWait()
 
 void DataFileFeed::sayRestless()
 {
-    if (m_wait->said)
+    // Where renames cannot be told the log has said so, and that each
+    // version must hold still: a renaming producer is no restless one.
+    if (m_wait->said || !m_saidUnknown.isEmpty())
         return;
     m_wait->said = true;
     const QString since = Clock::now()

@@ -9,7 +9,6 @@
 #include <QByteArray>
 #include <QDateTime>
 #include <QObject>
-#include <QSet>
 
 #include <functional>
 #include <memory>
@@ -23,11 +22,15 @@ class QFileInfo;
 // bytes) is sent as a six-line text with command 'U' to the sign or to every
 // sign of the list.
 // A file that came whole, renamed over the old one since the last read, goes
-// at the poll that finds it: the version the poll finds right after the
-// folder's rename notice, and no later one (a write through any of its names
-// changes its stamp). Where the notices were lost, or the folder gives none,
-// a new inode whose change time is after its last write counts as renamed
-// in; the log says so once. One written in place may be between two of its
+// at the poll that finds it: the folder's notices, read in their order, say
+// that the last thing that happened to the name was a rename (a write
+// through it comes after the rename in the same queue), and its stamp is
+// still the one it had when that notice was read (a write through a name in
+// another folder changes it). Only where the notices cannot tell (the file
+// came before the watch, or while notices were lost, or the folder gives
+// none, is remote, or the name's link leads elsewhere now) a new inode whose
+// change time is after its last write counts as renamed in; the log says
+// why, once an episode. One written in place may be between two of its
 // producer's writes: it goes once it has held still (size, inode, times to
 // the nanosecond) for SettleMs, looked at on a short timer that runs only
 // while such a wait lasts, so an unchanged file costs the poll's look alone. The
@@ -142,9 +145,8 @@ private:
     quint64 m_waits = 0;
     SourceTimer m_watchTimer; // runs only while m_wait lasts
     std::unique_ptr<RenamedInWatch> m_arrivals; // how the file got under its name (while the timer is on)
-    std::optional<FileStamp> m_whole;           // the version a rename brought in
-    RenamedInWatch::Unknown m_unknownSince{};   // why the last look could not tell
-    QSet<QString> m_saidUnknown;                // what the log said of the notices
+    RenamedInWatch::Answer m_arrival;           // what it said at the last look
+    QString m_saidUnknown; // why renames cannot be told, as the log said it in this episode (empty: none)
     std::optional<FileStamp> m_sent; // the file as it was when last sent
     std::function<void()> m_afterRead; // runs between the read and the second look at the file
 };

@@ -2,21 +2,22 @@
 
 #include <QDir>
 #include <QFile>
-#include <QSocketNotifier>
 
 #include <algorithm>
 #include <cerrno>
 #include <climits>
 #include <sys/inotify.h>
+#include <sys/ioctl.h>
 #include <sys/stat.h>
+#include <sys/vfs.h>
 #include <unistd.h>
 
 namespace {
 
-// Names coming and going, and the folder itself going: never writes, which
-// other files in a busy folder would flood the queue with.
-constexpr uint32_t Mask = IN_MOVED_TO | IN_MOVED_FROM | IN_CREATE | IN_DELETE | IN_DELETE_SELF | IN_MOVE_SELF
-                          | IN_ONLYDIR;
+// The name's renames, its making and removal, the writes through it, and the
+// folder itself going, in one queue and so in their order.
+constexpr uint32_t Mask = IN_MOVED_TO | IN_MOVED_FROM | IN_CREATE | IN_DELETE | IN_MODIFY | IN_DELETE_SELF
+                          | IN_MOVE_SELF | IN_ONLYDIR;
 
 struct Target {
     QString folder;
@@ -44,6 +45,33 @@ Target finalTarget(const QString &path)
     return {QFile::decodeName(folderOf(at)), at.mid(at.lastIndexOf('/') + 1)};
 }
 
+// A folder whose files other computers (or a user-space file system) change
+// without this kernel's knowing: its notices tell only of changes made here.
+bool onRemoteFileSystem(const QByteArray &folder)
+{
+    struct statfs fs {};
+    if (::statfs(folder.constData(), &fs) != 0)
+        return false;
+    switch (static_cast<unsigned long>(fs.f_type) & 0xFFFFFFFFul) {
+    case 0x6969:     // NFS
+    case 0x517B:     // SMB
+    case 0xFF534D42: // CIFS
+    case 0xFE534D42: // SMB2
+    case 0x65735546: // FUSE
+    case 0x00C36400: // Ceph
+    case 0x01021997: // 9P
+    case 0x5346414F: // AFS
+    case 0x6B414653: // kAFS
+    case 0x73757245: // Coda
+    case 0x564C:     // NCP
+    case 0x01161970: // GFS2
+    case 0x7461636F: // OCFS2
+        return true;
+    default:
+        return false;
+    }
+}
+
 } // namespace
 
 RenamedInWatch::RenamedInWatch() = default;
@@ -53,29 +81,45 @@ RenamedInWatch::~RenamedInWatch()
     disarm();
 }
 
-void RenamedInWatch::arm(const QString &path)
-{
-    if (sync(path) && m_fd >= 0)
-        m_unknown = Unknown::None; // armed now: what comes from now on is known
-}
-
 RenamedInWatch::Answer RenamedInWatch::look(const QString &path)
 {
     sync(path);
-    Answer answer{m_renamedIn, m_unknown, std::nullopt};
-    if (answer.renamedIn)
+    Answer answer;
+    answer.renamedIn = m_renamedIn;
+    if (m_renamedIn)
         answer.version = m_version;
-    m_renamedIn = false;
-    m_version.reset();
-    m_unknown = m_fd >= 0 ? Unknown::None : (m_error ? Unknown::NoNotices : Unknown::NoFolder);
+    if (m_fd < 0)
+        answer.unknown = m_error ? Unknown::NoNotices : Unknown::NoFolder;
+    else if (m_remote)
+        answer.unknown = Unknown::Remote; // a notice of the name is true, its absence says nothing
+    else
+        answer.unknown = m_known ? Unknown::None : m_gap;
     return answer;
+}
+
+void RenamedInWatch::read()
+{
+    drain();
+    if (m_fd >= 0 && (m_stale || m_moved)) {
+        // The folder went or moved: watched anew at once where the name leads
+        // now, so that renames into a folder made in its place count from here.
+        m_moved = false;
+        sync(m_path);
+    }
+}
+
+int RenamedInWatch::waiting() const
+{
+    int bytes = 0;
+    return m_fd >= 0 && ::ioctl(m_fd, FIONREAD, &bytes) == 0 ? bytes : 0;
 }
 
 bool RenamedInWatch::sync(const QString &path)
 {
     drain();
     const Target target = finalTarget(path);
-    const bool sameTarget = path == m_path && target.folder == m_folder && target.name == m_name;
+    const bool sameName = path == m_path;
+    const bool sameTarget = sameName && target.folder == m_folder && target.name == m_name;
     struct stat folder {};
     const bool there = !target.name.isEmpty() && ::stat(QFile::encodeName(target.folder).constData(), &folder) == 0
                        && S_ISDIR(folder.st_mode);
@@ -85,22 +129,22 @@ bool RenamedInWatch::sync(const QString &path)
     disarm();
     m_renamedIn = false;
     m_version.reset();
-    // The folder gone, replaced or made under the same name is said; a new name is not.
-    m_unknown = sameTarget ? std::max(m_unknown, Unknown::Replaced) : Unknown::Started;
+    m_known = false;
+    // The folder gone, replaced or made under the same name is said, and so
+    // is a link that leads elsewhere now; a new name is not.
+    m_gap = !sameName ? Unknown::Started : !sameTarget ? Unknown::Relinked : std::max(m_gap, Unknown::Replaced);
     m_path = path;
     m_folder = target.folder;
     m_name = target.name;
     m_error = 0;
-    if (!there) {
-        m_unknown = std::max(m_unknown, Unknown::NoFolder);
+    m_remote = false;
+    if (!there)
         return true;
-    }
     const QByteArray encoded = QFile::encodeName(m_folder);
     m_fd = ::inotify_init1(IN_NONBLOCK | IN_CLOEXEC);
     if (m_fd < 0 || ::inotify_add_watch(m_fd, encoded.constData(), Mask) < 0) {
         m_error = errno;
         disarm();
-        m_unknown = Unknown::NoNotices;
         return true;
     }
     // Replaced between the look at it and the watch: armed again at the next look.
@@ -110,33 +154,12 @@ bool RenamedInWatch::sync(const QString &path)
         m_stale = true;
     m_device = folder.st_dev;
     m_inode = folder.st_ino;
-    m_notifier = std::make_unique<QSocketNotifier>(m_fd, QSocketNotifier::Read);
-    QObject::connect(m_notifier.get(), &QSocketNotifier::activated, m_notifier.get(), [this] {
-        ++m_wakeUps;
-        drain();
-        if (!m_stale && !m_moved)
-            return;
-        // The folder went or moved: watched anew at once where the name
-        // leads now, so that renames into a folder made in its place are
-        // seen before the next look.
-        m_moved = false;
-        m_inNotice = true;
-        sync(m_path);
-        m_inNotice = false;
-    });
+    m_remote = onRemoteFileSystem(encoded);
     return true;
 }
 
 void RenamedInWatch::disarm()
 {
-    if (m_notifier) {
-        m_notifier->setEnabled(false);
-        QObject::disconnect(m_notifier.get(), nullptr, nullptr, nullptr);
-        if (m_inNotice)
-            m_notifier.release()->deleteLater(); // never freed inside its own signal
-        else
-            m_notifier.reset();
-    }
     if (m_fd >= 0)
         ::close(m_fd);
     m_fd = -1;
@@ -146,24 +169,39 @@ void RenamedInWatch::disarm()
 
 void RenamedInWatch::drain()
 {
-    if (m_fd < 0)
-        return;
+    // A few passes at most: a folder renamed into without a pause leaves the
+    // version unstamped, so not yet known whole, until the next look.
+    for (int pass = 0; pass < 3 && m_fd >= 0; ++pass) {
+        const bool any = readQueue();
+        if (!m_renamedIn || m_version)
+            return;
+        if (!any && pass > 0)
+            return;
+        // The version the rename brought in is the one there now, unless a
+        // notice of the name that the next pass reads came in between.
+        m_version = fileStampOf(m_folder + QLatin1Char('/') + QFile::decodeName(m_name));
+    }
+}
+
+bool RenamedInWatch::readQueue()
+{
     alignas(inotify_event) char buffer[16384];
-    bool renamed = false; // a rename notice came in this drain
+    bool any = false;
     for (;;) {
         const ssize_t n = ::read(m_fd, buffer, sizeof buffer);
         if (n < 0 && errno == EINTR)
             continue;
         if (n <= 0)
-            break;
+            return any;
+        any = true;
         for (ssize_t at = 0; at + ssize_t(sizeof(inotify_event)) <= n;) {
             const auto *event = reinterpret_cast<const inotify_event *>(buffer + at);
             at += ssize_t(sizeof(inotify_event)) + event->len;
             if (event->mask & IN_Q_OVERFLOW) {
-                // Notices lost: nothing is known of the time before this one,
-                // what comes after it is known again.
-                m_unknown = std::max(m_unknown, Unknown::Lost);
-                m_renamedIn = renamed = false;
+                // Notices lost: how the file came is unknown until a notice of its name tells.
+                m_known = false;
+                m_gap = std::max(m_gap, Unknown::Lost);
+                m_renamedIn = false;
                 m_version.reset();
             }
             if (event->mask & (IN_IGNORED | IN_DELETE_SELF | IN_UNMOUNT))
@@ -172,16 +210,12 @@ void RenamedInWatch::drain()
                 m_moved = true; // another folder, or none, may be under its name now
             if (event->len == 0 || m_name != event->name)
                 continue;
-            if (event->mask & IN_MOVED_TO) {
-                m_renamedIn = renamed = true;
-            } else if (event->mask & (IN_CREATE | IN_DELETE | IN_MOVED_FROM)) {
-                m_renamedIn = renamed = false; // made anew in place, or gone
-                m_version.reset();
-            }
+            // Renamed in, or made anew, removed or written in place: the last one tells.
+            if (!m_known)
+                m_gap = Unknown::None;
+            m_known = true;
+            m_renamedIn = (event->mask & IN_MOVED_TO) != 0;
+            m_version.reset();
         }
     }
-    // The version the rename brought in is the one there right after its
-    // notice: one written later, through any name, has another stamp.
-    if (renamed)
-        m_version = fileStampOf(m_folder + QLatin1Char('/') + QFile::decodeName(m_name));
 }

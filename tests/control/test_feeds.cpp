@@ -2551,18 +2551,23 @@ TEST(DataFileSettle, AnUnchangedFileWakesNothingButTheDataTimer)
         EXPECT_FALSE(DataFileFeedProbe::watching(*run.feed));
         const qint64 from = run.h.virtualTime->nowMs();
         const qint64 woken = run.wakeUps();
-        const quint64 noticed = DataFileFeedProbe::arrivals(*run.feed)->wakeUps();
         const int polls = run.polls;
         constexpr qint64 Minutes = 20;
         for (qint64 t = from + 500; t < from + Minutes * 60000; t += 500) {
             run.runTo(t);
             ASSERT_FALSE(DataFileFeedProbe::watching(*run.feed)) << "at " << t;
+            // The write's notice waits in the queue, events handled meanwhile,
+            // until the data timer's second reads it: it woke nothing.
+            const int waiting = DataFileFeedProbe::arrivals(*run.feed)->waiting();
+            if ((t - from) % 1000 != 0 && t > from + 500)
+                ASSERT_GT(waiting, 0) << "at " << t;
+            else
+                ASSERT_EQ(waiting, 0) << "at " << t;
             QFile f(other);
             ASSERT_TRUE(f.open(QIODevice::WriteOnly | QIODevice::Append) && f.write("x") == 1);
         }
         run.runTo(from + Minutes * 60000);
         EXPECT_EQ(run.wakeUps() - woken, Minutes * 60); // one a second
-        EXPECT_EQ(DataFileFeedProbe::arrivals(*run.feed)->wakeUps(), noticed);
         EXPECT_EQ(run.polls - polls, Minutes * 60 / periodS);
         EXPECT_EQ(run.frames.size(), 1);
 
@@ -3004,6 +3009,164 @@ TEST(DataFileNotices, ANewNameCountsFromWhenItIsSet)
         // The watch is on the new name's folder for the new name alone.
         EXPECT_EQ(DataFileFeedProbe::arrivals(*run.feed)->name(), QByteArray("other.dat"));
     }
+}
+
+// A whole version renamed over the data file and, at once, the next version
+// written in place through the same name, in two halves 0.5-1.5 s apart: the
+// first half lands before the folder's notices are read. It comes after the
+// rename in their queue, so the file is written in place and waits to hold
+// still; no frame is torn, and the renamed versions that were overwritten
+// before a poll found them are the only ones that never get there.
+TEST(DataFileNotices, AWriteThroughTheNameRightAfterItsRenameIsNotTakenForIt)
+{
+    constexpr int Split = SettledFeed::Leading + 30;
+    for (const int periodS : {1, 2}) {
+        SCOPED_TRACE(testing::Message() << "poll " << periodS << " s");
+        SettledFeed run(periodS);
+        run.start();
+        constexpr int Cycles = 12;
+        for (int k = 1; k <= Cycles; ++k) {
+            // Versions 2k (renamed in) and 2k + 1 (its halves written in place over it).
+            const qint64 t = qint64(k) * 5000 + (k * 170) % 1000;
+            const qint64 pause = 500 + (k * 290) % 1001;
+            run.at(t, [&run, k] {
+                run.rename(2 * k);
+                run.write(0, SettledFeed::whole(2 * k + 1).left(Split), 2 * k + 1);
+            });
+            run.at(t + pause, [&run, k] { run.write(Split, SettledFeed::whole(2 * k + 1).mid(Split), 2 * k + 1); });
+        }
+        run.runTo((Cycles + 1) * 5000 + 4000);
+        ASSERT_TRUE(run.ok);
+        EXPECT_EQ(run.torn(), 0);
+        EXPECT_TRUE(run.inOrder());
+        // Every version written in place gets there once it has held still.
+        ASSERT_EQ(run.frames.size(), Cycles + 1);
+        for (int k = 1; k <= Cycles; ++k)
+            EXPECT_EQ(run.frames[k].g, 2 * k + 1);
+        EXPECT_EQ(linesStartingWith(run.h.reporter.logs, restlessLine), 0);
+    }
+}
+
+// The data file made anew in place while the watch works, whole only after a
+// second write 1.0-1.6 s later: removed and made again with its first half, or
+// its name made as a link to a working file elsewhere that is still being
+// written; 20 ms later its mode is changed (a producer's chmod, a backup
+// tool), which moves its change time past its last write. The folder said
+// the name was made, not renamed in: it waits to hold still, and goes whole.
+TEST(DataFileNotices, AFileMadeAnewInPlaceWaitsWhateverItsChangeTimeSays)
+{
+    constexpr int Split = SettledFeed::Leading + 30;
+    // The producer's first pass: its own header and readings up to the split,
+    // the old version's after it (a torn record if sent).
+    const QByteArray firstPass = SettledFeed::whole(1).left(Split) + SettledFeed::whole(0).mid(Split);
+    const struct {
+        const char *name;
+        bool link;
+        qint64 secondAfterMs;
+    } cases[] = {
+        {"removed and made anew, the second half 1.0 s later", false, 1000},
+        {"removed and made anew, the second half 1.6 s later", false, 1600},
+        {"made as a link to a working file elsewhere, the second half 1.0 s later", true, 1000},
+        {"made as a link to a working file elsewhere, the second half 1.6 s later", true, 1600},
+    };
+    for (const auto &c : cases) {
+        for (const qint64 made : {2500, 3100, 3700}) {
+            SCOPED_TRACE(testing::Message() << c.name << ", made at " << made << " ms");
+            SettledFeed run(2);
+            run.start(); // version 0 renamed in, sent at 2 s
+            const QString work = run.h.dir.filePath(QStringLiteral("work/text.work"));
+            ASSERT_TRUE(QDir().mkpath(QFileInfo(work).absolutePath()));
+            const QString written = c.link ? work : run.path;
+            // Times of the real clock, a minute back: the change of mode moves the change time past them.
+            const timespec past[2] = {{0, UTIME_OMIT}, {QDateTime::currentSecsSinceEpoch() - 60, 0}};
+            // The old file stays open (a reader has it), so that the new one gets another inode.
+            QFile old(run.path);
+            run.at(made, [&] {
+                run.ok = run.ok && old.open(QIODevice::ReadOnly);
+                run.ok = run.ok && QFile::remove(run.path) && run.h.writeFile(written, firstPass)
+                         && ::utimensat(AT_FDCWD, QFile::encodeName(written).constData(), past, 0) == 0;
+                if (c.link)
+                    run.ok = run.ok && ::link(QFile::encodeName(work).constData(), QFile::encodeName(run.path).constData()) == 0;
+            });
+            run.at(made + 20, [&] { run.ok = run.ok && ::chmod(QFile::encodeName(run.path).constData(), 0640) == 0; });
+            run.at(made + c.secondAfterMs,
+                   [&] { run.write(Split, SettledFeed::whole(1).mid(Split), 1, false, written); });
+            run.runTo(made + c.secondAfterMs + 2 * DataFileFeed::SettleMs + 2000);
+            ASSERT_TRUE(run.ok);
+            EXPECT_EQ(run.torn(), 0);
+            ASSERT_EQ(run.frames.size(), 2);
+            EXPECT_EQ(run.frames[1].g, 1);
+        }
+    }
+}
+
+// Where renames cannot be told, the log says so once an episode: when it
+// begins, not again while it lasts, and again when it comes back after the
+// notices told in between. The data file's name a link swapped to each new
+// whole file (as ln -sfn does): each version waits to hold still, and the log
+// says why rather than that the file has not held still. The producer's
+// folder replaced twice, renames told in between: said twice.
+TEST(DataFileNotices, WhereRenamesCannotBeToldTheLogSaysSoOnceAnEpisode)
+{
+    const QString relinkedLine = QStringLiteral("Data file's name is a link that now leads to another file, so "
+                                                "renames cannot be told here");
+    for (const qint64 everyMs : {5000, 1000}) {
+        SCOPED_TRACE(testing::Message() << "a link swapped to a new whole file every " << everyMs << " ms");
+        SettledFeed run(2);
+        ASSERT_TRUE(run.connected);
+        const QString prod = run.h.dir.filePath(QStringLiteral("prod"));
+        ASSERT_TRUE(QDir().mkpath(prod));
+        run.feed->setTimerOn(true);
+        int g = 0;
+        const auto swap = [&run, &g, prod] {
+            const QString file = prod + QStringLiteral("/v%1.dat").arg(g);
+            const QString temp = run.path + QStringLiteral(".lnk");
+            // Written whole under its own name, then the link swapped to it.
+            run.ok = run.ok && run.h.writeFile(file, QByteArray());
+            run.file = file;
+            run.write(0, SettledFeed::whole(g), g);
+            run.ok = run.ok && QFile::link(file, temp)
+                     && ::rename(QFile::encodeName(temp).constData(), QFile::encodeName(run.path).constData()) == 0;
+            ++g;
+        };
+        for (qint64 t = 300; t < 30000; t += everyMs)
+            run.at(t, swap);
+        run.runTo(36000);
+        ASSERT_TRUE(run.ok);
+        EXPECT_EQ(run.torn(), 0);
+        EXPECT_TRUE(run.inOrder());
+        EXPECT_EQ(linesStartingWith(run.h.reporter.logs, relinkedLine), 1);
+        EXPECT_EQ(linesStartingWith(run.h.reporter.logs, restlessLine), 0);
+        // Slower than the settle time: each version gets there once it has held still.
+        if (everyMs > DataFileFeed::SettleMs) {
+            ASSERT_FALSE(run.frames.isEmpty());
+            EXPECT_EQ(run.frames.size(), g);
+        }
+    }
+
+    SettledFeed run(2);
+    ASSERT_TRUE(run.connected);
+    const QString prod = run.h.dir.filePath(QStringLiteral("prod"));
+    ASSERT_TRUE(QDir().mkpath(prod));
+    run.path = prod + QStringLiteral("/text.dat");
+    run.file = run.path;
+    run.h.setup.DataFile = run.path;
+    run.feed->setTimerOn(true);
+    int next = 0;
+    for (qint64 t = 250; t < 30000; t += 1500)
+        run.at(t, [&] { run.rename(next++); });
+    // Replaced at 9.5 s, right before a rename; renames told at 10.75 s; replaced again at 21.5 s.
+    for (const qint64 t : {9400, 21400}) {
+        run.at(t, [&] {
+            run.ok = run.ok && QDir(prod).removeRecursively() && QDir().mkpath(prod);
+            run.rename(next++);
+        });
+    }
+    run.runTo(30000);
+    ASSERT_TRUE(run.ok);
+    EXPECT_EQ(run.torn(), 0);
+    EXPECT_EQ(linesStartingWith(run.h.reporter.logs, replacedLine), 2);
+    EXPECT_EQ(linesStartingWith(run.h.reporter.logs, restlessLine), 0);
 }
 
 // ------------------------------------------------------------ production data and colour table
