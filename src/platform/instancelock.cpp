@@ -149,7 +149,7 @@ InstanceLock::Result InstanceLock::tryLock()
         return Result::Acquired;
     m_path.clear();
     m_refusals.clear();
-    m_identityName.clear();
+    m_folderIdentity.clear();
     // Every place, so that this start meets a copy that could take only some
     // of them. Where the program folder takes the lock, what the private
     // places refuse is no reason to say anything.
@@ -170,24 +170,15 @@ InstanceLock::Result InstanceLock::tryLock()
 
 InstanceLock::Result InstanceLock::lockProgramFolder()
 {
-    // The folder by what it is on this machine while it runs, not by the path
-    // it was reached by: a device and inode name a folder on one machine
-    // only. A folder that cannot be opened has nothing but its path.
-    const QByteArray machine = bootId();
-    const auto nameAfter = [&](const QByteArray &what) {
-        if (machine.isEmpty())
-            return;
-        const QByteArray key = QCryptographicHash::hash(machine + ':' + what, QCryptographicHash::Sha256).toHex();
-        m_identityName = QStringLiteral("lumor-id-") + QString::fromLatin1(key.left(32)) + QStringLiteral(".lock");
-    };
     const Fd folder(::open(QFile::encodeName(m_programFolder).constData(), kFolderFlags));
     struct stat st;
     if (folder.get() < 0 || ::fstat(folder.get(), &st) != 0) {
         refuse(m_programFolder, Why::System, errno);
-        nameAfter(m_programFolder.toUtf8());
+        m_folderIdentity = m_programFolder.toUtf8(); // nothing but its path
         return Result::Failed;
     }
-    nameAfter(QByteArray::number(quint64(st.st_dev)) + ':' + QByteArray::number(quint64(st.st_ino)));
+    // The folder by what it is, not by the path it was reached by.
+    m_folderIdentity = QByteArray::number(quint64(st.st_dev)) + ':' + QByteArray::number(quint64(st.st_ino));
     // Under root (sudo -E, su) on a user's folder the file stays the folder
     // owner's, so that the owner's own starts open the same file.
     const bool asOwner = m_uid == 0 && st.st_uid != 0;
@@ -202,6 +193,13 @@ InstanceLock::Result InstanceLock::lockPrivatePlaces()
     std::vector<std::pair<dev_t, ino_t>> taken;
     const Owner owner{m_uid, ::getegid(), false};
     bool acquired = false;
+    // A device and inode name a folder on one machine only, while it runs.
+    QString identityName;
+    const QByteArray machine = bootId();
+    if (!machine.isEmpty()) {
+        const QByteArray key = QCryptographicHash::hash(machine + ':' + m_folderIdentity, QCryptographicHash::Sha256);
+        identityName = QStringLiteral("lumor-id-") + QString::fromLatin1(key.toHex().left(32)) + QStringLiteral(".lock");
+    }
     // A place other machines may share (a cache folder in a network home)
     // holds only the name after what the folder is on this machine.
     const auto takeIn = [&](int folder, const QString &folderPath, bool machinesOwn) {
@@ -212,7 +210,7 @@ InstanceLock::Result InstanceLock::lockPrivatePlaces()
         if (std::find(taken.begin(), taken.end(), id) != taken.end())
             return Result::Acquired; // the same folder by another name: one lock is enough
         taken.push_back(id);
-        const std::pair<QString, Flock> names[] = {{m_identityName, Flock::None},
+        const std::pair<QString, Flock> names[] = {{identityName, Flock::None},
                                                    {machinesOwn ? m_privateName : QString(), Flock::Counted}};
         for (const auto &[name, flock] : names) {
             if (name.isEmpty())
@@ -250,7 +248,7 @@ InstanceLock::Result InstanceLock::lockPrivatePlaces()
     caches.removeDuplicates();
     for (const QString &cache : std::as_const(caches)) {
         const QString folder = cache + QStringLiteral("/lumor");
-        if (m_identityName.isEmpty()) {
+        if (identityName.isEmpty()) {
             refuse(folder, Why::NoMachine);
             continue;
         }

@@ -136,10 +136,7 @@ private:
 
     Places m_places;
     QString m_privateName;  // after the program folder's canonical path
-    // After what the program folder is on this machine while it runs (its
-    // path there, when it cannot be opened); empty when the machine's boot id
-    // cannot be read.
-    QString m_identityName;
+    QByteArray m_folderIdentity; // its device and inode; its path when it cannot be opened
     QString m_programFolder;
     QString m_path;
     QList<Refusal> m_refusals;
