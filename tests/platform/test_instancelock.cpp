@@ -531,6 +531,47 @@ TEST(InstanceLock, NoPlaceTakesTheLockAndEachSaysWhy)
     EXPECT_TRUE(nowhere.errorString().contains("$HOME")) << nowhere.errorString().toStdString();
 }
 
+// A machine whose boot id cannot be read cannot name a lock so that another
+// machine sharing the cache folder never meets it: the cache folder takes none
+// and says why, in either language; the runtime folder, the machine's own,
+// still takes the lock.
+TEST(InstanceLock, WithoutTheMachinesBootIdTheCacheFolderTakesNoLock)
+{
+    Account account;
+    blockProgramFolder(account.program());
+    const QString runtime = account.makeFolder("run", 0700);
+    std::string noNamespace;
+    Result withoutRuntime = Result::Acquired;
+    QString english;
+    QString korean;
+    Result withRuntime = Result::Failed;
+    std::thread([&] {
+        // /proc/sys/kernel/random hidden, in a mount namespace of this thread's own.
+        if (::unshare(CLONE_NEWNS) != 0 || ::mount(nullptr, "/", nullptr, MS_REC | MS_PRIVATE, nullptr) != 0
+            || ::mount("none", "/proc/sys/kernel/random", "tmpfs", 0, nullptr) != 0) {
+            noNamespace = std::strerror(errno);
+            return;
+        }
+        InstanceLock terminal(account.program(), {{}, {}, account.home()});
+        withoutRuntime = terminal.tryLock();
+        english = terminal.errorString();
+        korean = terminal.errorString(true);
+        InstanceLock desktop(account.program(), {runtime, {}, account.home()});
+        withRuntime = desktop.tryLock();
+    }).join();
+    if (!noNamespace.empty())
+        GTEST_SKIP() << "no mount namespace of its own here: " << noNamespace;
+    EXPECT_EQ(withoutRuntime, Result::Failed);
+    const QString folder = account.home() + "/.cache/lumor";
+    EXPECT_TRUE(english.endsWith(folder + ": other computers may share it, and this one cannot be told apart from them"))
+        << english.toStdString();
+    EXPECT_TRUE(korean.endsWith(folder + ": 다른 컴퓨터와 함께 쓰일 수 있는데 이 컴퓨터를 구별할 수 없습니다"))
+        << korean.toStdString();
+    EXPECT_EQ(entriesOf(account.home() + "/.cache"), "");
+    EXPECT_EQ(withRuntime, Result::Acquired);
+    EXPECT_EQ(entriesOf(runtime), privateNameOf(account.program()).toStdString());
+}
+
 // A folder of another user's is refused at each step: the runtime folder, the
 // cache folder and its subfolder.
 TEST(InstanceLock, FoldersOfAnotherUserAreRefusedAtEachStep)
