@@ -97,6 +97,20 @@ bool stillNamed(int folder, const QByteArray &name, const struct stat &st)
         && now.st_ino == st.st_ino;
 }
 
+// The kernel's identity of this boot: made anew at each start of a machine,
+// and a machine's own (one started from a copy of another's disk makes its
+// own), shared by every mount namespace on it. Empty when it cannot be read.
+QByteArray bootId()
+{
+    const int fd = ::open("/proc/sys/kernel/random/boot_id", O_RDONLY | O_CLOEXEC | O_NOCTTY);
+    if (fd < 0)
+        return QByteArray();
+    char buffer[64];
+    const ssize_t length = ::read(fd, buffer, sizeof buffer);
+    ::close(fd);
+    return length > 0 ? QByteArray(buffer, length).trimmed() : QByteArray();
+}
+
 } // namespace
 
 InstanceLock::Places InstanceLock::Places::fromEnvironment()
@@ -135,7 +149,7 @@ InstanceLock::Result InstanceLock::tryLock()
         return Result::Acquired;
     m_path.clear();
     m_refusals.clear();
-    m_identityName.clear();
+    m_folderIdentity.clear();
     // Every place, so that this start meets a copy that could take only some
     // of them. Where the program folder takes the lock, what the private
     // places refuse is no reason to say anything.
@@ -160,18 +174,16 @@ InstanceLock::Result InstanceLock::lockProgramFolder()
     struct stat st;
     if (folder.get() < 0 || ::fstat(folder.get(), &st) != 0) {
         refuse(m_programFolder, Why::System, errno);
+        m_folderIdentity = m_programFolder.toUtf8(); // nothing but its path
         return Result::Failed;
     }
     // The folder by what it is, not by the path it was reached by.
-    const QByteArray identity = QByteArray::number(quint64(st.st_dev)) + ':' + QByteArray::number(quint64(st.st_ino));
-    m_identityName = QStringLiteral("lumor-id-")
-        + QString::fromLatin1(QCryptographicHash::hash(identity, QCryptographicHash::Sha256).toHex().left(32))
-        + QStringLiteral(".lock");
+    m_folderIdentity = QByteArray::number(quint64(st.st_dev)) + ':' + QByteArray::number(quint64(st.st_ino));
     // Under root (sudo -E, su) on a user's folder the file stays the folder
     // owner's, so that the owner's own starts open the same file.
     const bool asOwner = m_uid == 0 && st.st_uid != 0;
     return lockIn(folder.get(), m_programFolder, QString::fromLatin1(kFileName),
-                  {asOwner ? st.st_uid : m_uid, asOwner ? st.st_gid : ::getegid(), asOwner});
+                  {asOwner ? st.st_uid : m_uid, asOwner ? st.st_gid : ::getegid(), asOwner}, Flock::Taken);
 }
 
 InstanceLock::Result InstanceLock::lockPrivatePlaces()
@@ -181,7 +193,16 @@ InstanceLock::Result InstanceLock::lockPrivatePlaces()
     std::vector<std::pair<dev_t, ino_t>> taken;
     const Owner owner{m_uid, ::getegid(), false};
     bool acquired = false;
-    const auto takeIn = [&](int folder, const QString &folderPath) {
+    // A device and inode name a folder on one machine only, while it runs.
+    QString identityName;
+    const QByteArray machine = bootId();
+    if (!machine.isEmpty()) {
+        const QByteArray key = QCryptographicHash::hash(machine + ':' + m_folderIdentity, QCryptographicHash::Sha256);
+        identityName = QStringLiteral("lumor-id-") + QString::fromLatin1(key.toHex().left(32)) + QStringLiteral(".lock");
+    }
+    // A place other machines may share (a cache folder in a network home)
+    // holds only the name after what the folder is on this machine.
+    const auto takeIn = [&](int folder, const QString &folderPath, bool machinesOwn) {
         struct stat st;
         if (::fstat(folder, &st) != 0)
             return Result::Failed;
@@ -189,10 +210,12 @@ InstanceLock::Result InstanceLock::lockPrivatePlaces()
         if (std::find(taken.begin(), taken.end(), id) != taken.end())
             return Result::Acquired; // the same folder by another name: one lock is enough
         taken.push_back(id);
-        for (const QString &name : {m_privateName, m_identityName}) {
+        const std::pair<QString, Flock> names[] = {{identityName, Flock::None},
+                                                   {machinesOwn ? m_privateName : QString(), Flock::Counted}};
+        for (const auto &[name, flock] : names) {
             if (name.isEmpty())
                 continue;
-            const Result result = lockIn(folder, folderPath, name, owner);
+            const Result result = lockIn(folder, folderPath, name, owner, flock);
             if (result == Result::AlreadyRunning)
                 return result;
             acquired = acquired || result == Result::Acquired;
@@ -214,7 +237,7 @@ InstanceLock::Result InstanceLock::lockPrivatePlaces()
     if (absolute(m_places.runtimeDir)) {
         const QString folder = QDir::cleanPath(m_places.runtimeDir);
         const Fd runtime(ownFolder(openPath(folder, false), folder));
-        if (runtime.get() >= 0 && takeIn(runtime.get(), folder) == Result::AlreadyRunning)
+        if (runtime.get() >= 0 && takeIn(runtime.get(), folder, true) == Result::AlreadyRunning)
             return Result::AlreadyRunning;
     }
     QStringList caches;
@@ -224,12 +247,16 @@ InstanceLock::Result InstanceLock::lockPrivatePlaces()
         caches << QDir::cleanPath(m_places.home + QStringLiteral("/.cache"));
     caches.removeDuplicates();
     for (const QString &cache : std::as_const(caches)) {
+        const QString folder = cache + QStringLiteral("/lumor");
+        if (identityName.isEmpty()) {
+            refuse(folder, Why::NoMachine);
+            continue;
+        }
         const Fd base(ownFolder(openPath(cache, true), cache));
         if (base.get() < 0)
             continue;
-        const QString folder = cache + QStringLiteral("/lumor");
         const Fd own(ownSubfolder(base.get(), folder));
-        if (own.get() >= 0 && takeIn(own.get(), folder) == Result::AlreadyRunning)
+        if (own.get() >= 0 && takeIn(own.get(), folder, false) == Result::AlreadyRunning)
             return Result::AlreadyRunning;
     }
     return acquired ? Result::Acquired : Result::Failed;
@@ -376,7 +403,7 @@ bool InstanceLock::takeAway(int folder, const QByteArray &name, const struct sta
 }
 
 InstanceLock::Result InstanceLock::lockIn(int folder, const QString &folderPath, const QString &fileName,
-                                          const Owner &owner)
+                                          const Owner &owner, Flock flock)
 {
     const QString path = folderPath + QLatin1Char('/') + fileName;
     const QByteArray name = QFile::encodeName(fileName);
@@ -427,7 +454,9 @@ InstanceLock::Result InstanceLock::lockIn(int folder, const QString &folderPath,
         // Whoever holds a write lock opened the file for writing: on a file of
         // ours that nobody else can write, only a copy of ours can have.
         const bool onlyOursWrite = isOurs(st, owner) && (st.st_mode & (S_IWGRP | S_IWOTH)) == 0;
-        // Nobody but its owner can open it, so nobody else can hold any lock on it.
+        // Nobody but its owner can open it now: a file to keep. Who opened it
+        // before its mode changed is more than its mode says, and may hold a
+        // lock a reader can take.
         const bool trusted = isPrivate(st, owner);
         struct flock lock{};
         lock.l_type = F_WRLCK;
@@ -491,33 +520,37 @@ InstanceLock::Result InstanceLock::lockIn(int folder, const QString &folderPath,
             }
             continue;
         }
-        // Nobody else can open it: an flock() on it is a copy of ours whose
-        // view of the folder is read-only, or an earlier version's.
-        if (::flock(file.get(), LOCK_EX | LOCK_NB) != 0) {
-            const int code = errno;
-            if (code == EWOULDBLOCK) {
+        // Nobody else can open it now, but whoever could once read it may
+        // hold an flock() on it: it counts only where an earlier version took
+        // it in a place nobody else enters.
+        bool flocked = false;
+        if (flock != Flock::None) {
+            flocked = ::flock(file.get(), LOCK_EX | LOCK_NB) == 0;
+            if (!flocked && errno == EWOULDBLOCK && flock == Flock::Counted) {
                 if (!stillNamed(folder, name, st))
                     continue;
                 m_path = path;
                 return Result::AlreadyRunning;
             }
-            if (readOnly) {
-                refuse(path, Why::System, code);
-                return Result::Failed;
-            }
-            // the write lock holds
         }
-        if (m_uid == 0 && owner.makeAs && st.st_uid == 0 && !readOnly) {
+        if (readOnly) {
+            // Without a write lock nothing here keeps a copy of this version
+            // out; the flock() keeps an earlier version's out while the other
+            // places decide.
+            if (flocked)
+                m_fds.append(file.release());
+            refuse(path, Why::System, readOnly);
+            return Result::Failed;
+        }
+        if (m_uid == 0 && owner.makeAs && st.st_uid == 0) {
             if (::fchown(file.get(), owner.uid, owner.gid) != 0) {
                 // the owner's own starts then use their private places
             }
         }
-        if (!readOnly) {
-            // For whoever looks at the file; the lock itself does not depend on it.
-            const QByteArray note = QByteArray::number(qint64(::getpid())) + '\n' + m_programFolder.toUtf8() + '\n';
-            if (::ftruncate(file.get(), 0) == 0 && ::pwrite(file.get(), note.constData(), size_t(note.size()), 0) < 0) {
-                // nothing to do: the note is only a courtesy
-            }
+        // For whoever looks at the file; the lock itself does not depend on it.
+        const QByteArray note = QByteArray::number(qint64(::getpid())) + '\n' + m_programFolder.toUtf8() + '\n';
+        if (::ftruncate(file.get(), 0) == 0 && ::pwrite(file.get(), note.constData(), size_t(note.size()), 0) < 0) {
+            // nothing to do: the note is only a courtesy
         }
         m_fds.append(file.release());
         if (m_path.isEmpty())
@@ -566,6 +599,10 @@ QString InstanceLock::errorString(bool korean) const
             break;
         case Why::NotAbsolute:
             why = korean ? QStringLiteral("절대 경로가 아닙니다") : QStringLiteral("is not an absolute path");
+            break;
+        case Why::NoMachine:
+            why = korean ? QStringLiteral("다른 컴퓨터와 함께 쓰일 수 있는데 이 컴퓨터를 구별할 수 없습니다")
+                         : QStringLiteral("other computers may share it, and this one cannot be told apart from them");
             break;
         case Why::NoPlace:
             why = korean ? QStringLiteral("잠금 파일을 둘 다른 폴더가 없습니다($XDG_RUNTIME_DIR와 $HOME이 없음)")

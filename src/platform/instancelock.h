@@ -18,32 +18,35 @@
 // session, a terminal without $XDG_RUNTIME_DIR, sudo -E, su, another cache
 // folder). It is an open-file-description write lock (F_OFD_SETLK), which the
 // kernel lets go of when the process ends however it ends, so a file left
-// behind never keeps the program from starting; and an flock() on it, which a
-// start that can open the file only for reading takes.
+// behind never keeps the program from starting.
 //
-// What counts as a copy of ours is decided at each start from what the system
-// says now, never from what the first copy saw: a write lock can only be held
-// through a descriptor opened for writing, so a write lock on a file of this
-// user's (or under root, of the folder owner's) that nobody else can write is a
-// copy of ours, whatever else happened to the file since (its mode opened to
-// readers, a hard link of a backup). An flock() counts only on a file nobody
-// but its owner can open (a regular file of one name, mode 0600). A read lock,
-// another user's write lock on their own file, or an flock() others could have
-// taken never counts: the file is then taken off its name and made afresh,
-// private, so that nobody else can stop a start or make it say that a copy is
-// running. A write lock on a file of ours that others can write too may be
-// anybody's: it is left, and the private places decide. The running copy
-// itself looks at its file no more.
+// There only a write lock counts, and only on a file of this user's (or under
+// root, of the folder owner's) that nobody else can write: whoever holds it
+// opened the file for writing, which only a copy of ours can have done,
+// whatever else happened to the file since (its mode opened to readers, a hard
+// link of a backup). Whoever could once read the file can still hold a read
+// lock or an flock() on it through a descriptor kept from then, whatever its
+// mode says now; neither ever counts. A file held so, or one others could open,
+// is taken off its name and made afresh, private, so that nobody else can stop
+// a start or make it say that a copy is running. A write lock on a file of ours
+// that others can write too may be anybody's: it is left, and the private
+// places decide. The start takes an flock() there too, for copies of an
+// earlier version on a read-only view of the folder, which lock so. The
+// running copy itself looks at its file no more.
 //
 // The private places: $XDG_RUNTIME_DIR and the subfolder "lumor" of the cache
 // folders ($XDG_CACHE_HOME, ~/.cache). A place must be a folder of this user's
 // that nobody else can write in (its group may, when the group is the user's
 // own); a link on the way there is followed only when it is the user's or
 // root's, and the names made in it (the subfolder, the files) are never
-// followed. In each, two files: one named after the program folder's
-// canonical path (where earlier versions of the program lock), one after what
-// the program folder is (its device and inode), so that the folder reached by
-// two paths (a bind mount, read-only and read-write) is one folder.
+// followed. In each, a file named after what the program folder is on this
+// machine while it runs (its device and inode, and the kernel's boot id), so
+// that the folder reached by two paths (a bind mount, read-only and
+// read-write) is one folder, and a folder of another machine that shares the
+// cache folder (a network home), or of another mount namespace, is another
+// folder even at the same path. The runtime folder is the machine's own: there
+// a file named after the program folder's canonical path is locked too, where
+// earlier versions of the program lock (an flock() counts on it).
 class InstanceLock
 {
 public:
@@ -91,6 +94,7 @@ private:
         OthersCanOpen,
         NotAbsolute,
         NoPlace,
+        NoMachine,
     };
     struct Refusal {
         QString path;
@@ -115,7 +119,14 @@ private:
     int ownFolder(int fd, const QString &shown);
     // The subfolder "lumor" of a cache folder, made 0700 when missing.
     int ownSubfolder(int base, const QString &shown);
-    Result lockIn(int folder, const QString &folderPath, const QString &fileName, const Owner &owner);
+    // What an flock() on a lock file is to a start.
+    enum class Flock {
+        None,    // not taken: a file only this version names
+        Taken,   // taken, for earlier versions that lock so; held by another, it is nobody's sign
+        Counted, // taken; held by another, a copy of an earlier version's
+    };
+
+    Result lockIn(int folder, const QString &folderPath, const QString &fileName, const Owner &owner, Flock flock);
     // Takes the name off the file st was taken of, and off no other file;
     // false when that cannot be done.
     bool takeAway(int folder, const QByteArray &name, const struct stat &st);
@@ -125,7 +136,7 @@ private:
 
     Places m_places;
     QString m_privateName;  // after the program folder's canonical path
-    QString m_identityName; // after the program folder's device and inode; empty when it cannot be opened
+    QByteArray m_folderIdentity; // its device and inode; its path when it cannot be opened
     QString m_programFolder;
     QString m_path;
     QList<Refusal> m_refusals;

@@ -19,8 +19,13 @@
 #include <functional>
 #include <memory>
 #include <grp.h>
+#include <poll.h>
+#include <sched.h>
 #include <string>
+#include <sys/file.h>
+#include <sys/mount.h>
 #include <sys/stat.h>
+#include <sys/wait.h>
 #include <thread>
 #include <unistd.h>
 
@@ -49,12 +54,17 @@ struct Start {
         mode_t umask = 022;
         uid_t user = ::geteuid();
     };
+    static constexpr int kNoNamespace = 112;
     // Unattended, offscreen, every box answered "closed" and told on standard error.
     void launch(QProcess &process, const QString &locale, const QString &runtimeDir = QString()) const
     {
         launch(process, locale, Environment{runtimeDir, {}, {}});
     }
-    void launch(QProcess &process, const QString &locale, const Environment &as) const
+    // mountedAtProgram: another machine's own program folder at the same
+    // path, this folder mounted at program() in a mount namespace of the
+    // start's own.
+    void launch(QProcess &process, const QString &locale, const Environment &as,
+                const QString &mountedAtProgram = QString()) const
     {
         // Nothing of the environment the tests run in: a session bus, a
         // display or an input method of the desktop there would make the
@@ -80,7 +90,13 @@ struct Start {
         process.setProcessChannelMode(QProcess::MergedChannels);
         const mode_t mask = as.umask;
         const uid_t user = as.user;
-        process.setChildProcessModifier([mask, user] {
+        const QByteArray mountFrom = QFile::encodeName(mountedAtProgram);
+        const QByteArray mountAt = QFile::encodeName(program());
+        process.setChildProcessModifier([mask, user, mountFrom, mountAt] {
+            if (!mountFrom.isEmpty()
+                && (::unshare(CLONE_NEWNS) != 0 || ::mount(nullptr, "/", nullptr, MS_REC | MS_PRIVATE, nullptr) != 0
+                    || ::mount(mountFrom.constData(), mountAt.constData(), nullptr, MS_BIND, nullptr) != 0))
+                ::_exit(kNoNamespace);
             ::umask(mask);
             if (user != ::geteuid() && (::setgroups(0, nullptr) != 0 || ::setresgid(user, user, user) != 0
                                         || ::setresuid(user, user, user) != 0))
@@ -333,6 +349,153 @@ TEST(RunningCopy, ChangesToTheProgramFolderWhileACopyRunsLetNoSecondOneStart)
         ASSERT_TRUE(first.waitForFinished(60000));
         firstSaid += first.readAllStandardOutput();
         EXPECT_FALSE(firstSaid.contains("message box")) << firstSaid.toStdString();
+    }
+}
+
+// Another user's process that opens a file for reading now and takes flock()
+// on it when told: one that kept its descriptor from before a chmod. It lets
+// go when destroyed.
+class KeptDescriptor
+{
+public:
+    KeptDescriptor(const QString &path, uid_t as)
+    {
+        int told[2];
+        int tell[2];
+        if (::pipe2(told, O_CLOEXEC) != 0 || ::pipe2(tell, O_CLOEXEC) != 0)
+            return;
+        const QByteArray name = QFile::encodeName(path);
+        m_pid = ::fork();
+        if (m_pid == 0) {
+            // Only its own pipe ends stay open, or it never sees the end of its orders.
+            for (int fd = 3; fd < 1024; ++fd) {
+                if (fd != told[1] && fd != tell[0])
+                    ::close(fd);
+            }
+            char c = ::setgroups(0, nullptr) == 0 && ::setresgid(as, as, as) == 0 && ::setresuid(as, as, as) == 0
+                ? 'O'
+                : 'U';
+            const int fd = c == 'O' ? ::open(name.constData(), O_RDONLY | O_NOFOLLOW | O_NONBLOCK) : -1;
+            c = fd >= 0 ? 'P' : c;
+            if (::write(told[1], &c, 1) != 1 || ::read(tell[0], &c, 1) != 1)
+                ::_exit(1);
+            c = fd >= 0 && ::flock(fd, LOCK_EX | LOCK_NB) == 0 ? 'L' : 'B';
+            if (::write(told[1], &c, 1) != 1)
+                ::_exit(1);
+            while (::read(tell[0], &c, 1) > 0) {
+            }
+            ::_exit(0);
+        }
+        ::close(told[1]);
+        ::close(tell[0]);
+        m_told = told[0];
+        m_tell = tell[1];
+        answer();
+    }
+    ~KeptDescriptor()
+    {
+        ::close(m_tell);
+        ::close(m_told);
+        if (m_pid > 0)
+            ::waitpid(m_pid, nullptr, 0);
+    }
+    KeptDescriptor(const KeptDescriptor &) = delete;
+    KeptDescriptor &operator=(const KeptDescriptor &) = delete;
+    // 'P' opened, 'L' locked; 'O' not opened, 'B' not locked, 'U' not that user.
+    char status() const { return m_status; }
+    char flockNow()
+    {
+        if (m_status != 'P' || ::write(m_tell, "g", 1) != 1)
+            return 0;
+        answer();
+        return m_status;
+    }
+
+private:
+    void answer()
+    {
+        pollfd told{m_told, POLLIN, 0};
+        if (m_pid <= 0 || ::poll(&told, 1, 10000) != 1 || ::read(m_told, &m_status, 1) != 1)
+            m_status = 0;
+    }
+    pid_t m_pid = -1;
+    int m_told = -1;
+    int m_tell = -1;
+    char m_status = 0;
+};
+
+// The user opens the program folder to readers for a while (chmod -R go+r),
+// another user opens lumor.lock then and keeps the descriptor, the user closes
+// the folder again (chmod -R go-rwx), and the other user takes flock() on it:
+// a desktop start still runs, and a terminal start after it still says a copy
+// is running.
+TEST(RunningCopy, AnotherUsersDescriptorKeptFromBeforeAChmodKeepsNoStartOut)
+{
+    if (::geteuid() != 0)
+        GTEST_SKIP() << "another user's process needs root";
+    Start start;
+    // Folders others may enter, as umask 022 makes them.
+    for (const QString &folder : {start.root.path(), start.program()})
+        ::chmod(QFile::encodeName(folder).constData(), 0755);
+    {
+        InstanceLock once(start.program(), {QString(), QString(), start.home()});
+        ASSERT_EQ(once.tryLock(), InstanceLock::Result::Acquired) << once.errorString().toStdString();
+    }
+    ASSERT_EQ(QProcess::execute("chmod", {"-R", "go+r", start.program()}), 0);
+    KeptDescriptor stranger(start.program() + "/lumor.lock", 65534);
+    ASSERT_EQ(stranger.status(), 'P');
+    ASSERT_EQ(QProcess::execute("chmod", {"-R", "go-rwx", start.program()}), 0);
+    ASSERT_EQ(stranger.flockNow(), 'L');
+
+    const QString runtime = start.root.filePath("run");
+    QDir().mkpath(runtime);
+    ::chmod(QFile::encodeName(runtime).constData(), 0700);
+    QProcess desktop;
+    start.launch(desktop, "ko_KR.UTF-8", runtime);
+    QByteArray desktopSaid;
+    EXPECT_TRUE(waitForStartLine(desktop, start.program(), desktopSaid)) << desktopSaid.toStdString();
+    EXPECT_FALSE(desktopSaid.contains("프로그램이 이미 실행중입니다")) << desktopSaid.toStdString();
+    ASSERT_EQ(desktop.state(), QProcess::Running);
+
+    QProcess terminal;
+    start.launch(terminal, "ko_KR.UTF-8");
+    QByteArray terminalSaid;
+    EXPECT_TRUE(waitForOutput(terminal, "프로그램이 이미 실행중입니다", terminalSaid)) << terminalSaid.toStdString();
+    ASSERT_TRUE(terminal.waitForFinished(60000));
+    desktop.terminate();
+    ASSERT_TRUE(desktop.waitForFinished(60000));
+}
+
+// Two machines with one network home, each with a program folder of its own at
+// one path (LUMOR_HOME the same on both): a copy on one keeps no start on the
+// other out. The other machine is a mount namespace of its own where another
+// folder is mounted at that path; the home and its cache folder are shared.
+TEST(RunningCopy, ACopyOnAnotherMachineSharingTheHomeKeepsNoStartOut)
+{
+    if (::geteuid() != 0)
+        GTEST_SKIP() << "a mount namespace needs root";
+    Start start;
+    const QString theirs = start.root.filePath("their-disk");
+    QDir().mkpath(theirs);
+    ::chmod(QFile::encodeName(theirs).constData(), 0700);
+    QProcess copy;
+    start.launch(copy, "en_US.UTF-8", Start::Environment{}, theirs);
+    QByteArray copySaid;
+    if (!waitForStartLine(copy, theirs, copySaid)) { // it writes its log in its own folder
+        if (copy.state() == QProcess::NotRunning && copy.exitCode() == Start::kNoNamespace)
+            GTEST_SKIP() << "no mount namespace of its own here";
+        FAIL() << copySaid.toStdString();
+    }
+
+    QProcess here;
+    start.launch(here, "ko_KR.UTF-8");
+    QByteArray hereSaid;
+    EXPECT_TRUE(waitForStartLine(here, start.program(), hereSaid)) << hereSaid.toStdString();
+    EXPECT_FALSE(hereSaid.contains("프로그램이 이미 실행중입니다")) << hereSaid.toStdString();
+    EXPECT_EQ(copy.state(), QProcess::Running);
+    for (QProcess *process : {&copy, &here}) {
+        process->terminate();
+        EXPECT_TRUE(process->state() == QProcess::NotRunning || process->waitForFinished(60000));
     }
 }
 

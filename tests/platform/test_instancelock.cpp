@@ -6,6 +6,7 @@
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
+#include <QProcess>
 #include <QTemporaryDir>
 #include <gtest/gtest.h>
 
@@ -22,6 +23,7 @@
 #include <ostream>
 #include <poll.h>
 #include <pwd.h>
+#include <sched.h>
 #include <sys/file.h>
 #include <sys/mount.h>
 #include <sys/stat.h>
@@ -116,9 +118,19 @@ class Holder
 {
 public:
     enum class Kind { Flock, ReadLock, WriteLock };
-    enum Status : char { NoAnswer = 0, Held = 'L', CannotOpen = 'O', CannotLock = 'B', CannotBecome = 'U' };
+    enum Status : char {
+        NoAnswer = 0,
+        Held = 'L',
+        Opened = 'P', // and waiting for lockNow()
+        CannotOpen = 'O',
+        CannotLock = 'B',
+        CannotBecome = 'U',
+    };
 
-    Holder(const QString &path, int openFlags, Kind kind, std::optional<uid_t> as = std::nullopt)
+    // With lockLater, the file is opened now and locked at lockNow() only, as
+    // by a process that kept a descriptor from before the file's mode changed.
+    Holder(const QString &path, int openFlags, Kind kind, std::optional<uid_t> as = std::nullopt,
+           bool lockLater = false)
     {
         int ready[2];
         int stay[2];
@@ -141,6 +153,11 @@ public:
             const int fd = status == Held ? ::open(name.constData(), openFlags | O_NOFOLLOW | O_NONBLOCK) : -1;
             if (status == Held && fd < 0)
                 status = CannotOpen;
+            if (fd >= 0 && lockLater) {
+                char c = Opened;
+                if (::write(ready[1], &c, 1) != 1 || ::read(stay[0], &c, 1) != 1)
+                    ::_exit(1);
+            }
             if (fd >= 0) {
                 struct flock lock{};
                 lock.l_type = short(kind == Kind::ReadLock ? F_RDLCK : F_WRLCK);
@@ -160,25 +177,43 @@ public:
         ::close(ready[1]);
         ::close(stay[0]);
         m_stay = stay[1];
-        pollfd answer{ready[0], POLLIN, 0};
-        if (m_pid > 0 && ::poll(&answer, 1, 10000) == 1 && ::read(ready[0], &m_status, 1) != 1)
-            m_status = NoAnswer;
-        ::close(ready[0]);
+        m_ready = ready[0];
+        if (m_pid > 0)
+            answer();
     }
     ~Holder()
     {
         if (m_stay >= 0)
             ::close(m_stay);
+        if (m_ready >= 0)
+            ::close(m_ready);
         if (m_pid > 0)
             ::waitpid(m_pid, nullptr, 0);
     }
     Holder(const Holder &) = delete;
     Holder &operator=(const Holder &) = delete;
     char status() const { return m_status; }
+    // Locks the file opened before; what the holder got.
+    char lockNow()
+    {
+        const char go = 'g';
+        if (m_status != Opened || ::write(m_stay, &go, 1) != 1)
+            return m_status = NoAnswer;
+        answer();
+        return m_status;
+    }
 
 private:
+    void answer()
+    {
+        pollfd answer{m_ready, POLLIN, 0};
+        if (::poll(&answer, 1, 10000) != 1 || ::read(m_ready, &m_status, 1) != 1)
+            m_status = NoAnswer;
+    }
+
     pid_t m_pid = -1;
     int m_stay = -1;
+    int m_ready = -1;
     char m_status = NoAnswer;
 };
 
@@ -392,10 +427,14 @@ INSTANTIATE_TEST_SUITE_P(WhatAnotherUserMade, InstanceLockPlanted,
                                  + (std::get<1>(info.param) ? "_InProgramFolder" : "_InPrivatePlace");
                          });
 
+QString privateNameOf(const QString &programFolder);
+
 // The program folder is where every start on it looks, whatever its
 // environment; every private place is taken too, so that a start meets a copy
-// that could take only some of them. In each private place, one file after the
-// folder's path and one after what the folder is.
+// that could take only some of them. In each private place, one file after
+// what the folder is; in the runtime folder, the machine's own, one after the
+// folder's path too (where earlier versions lock), which a cache folder other
+// machines may share never holds.
 TEST(InstanceLock, TheProgramFolderAndEveryPrivatePlace)
 {
     LockEnvironment environment;
@@ -405,6 +444,7 @@ TEST(InstanceLock, TheProgramFolderAndEveryPrivatePlace)
     LockEnvironment::set("HOME", account.home());
     LockEnvironment::set("XDG_CACHE_HOME", QString());
     std::string names;
+    std::string cached;
     {
         InstanceLock lock(account.program());
         ASSERT_EQ(lock.tryLock(), Result::Acquired) << lock.errorString().toStdString();
@@ -416,7 +456,10 @@ TEST(InstanceLock, TheProgramFolderAndEveryPrivatePlace)
         EXPECT_EQ(st.st_uid, ::geteuid());
         names = entriesOf(runtime);
         EXPECT_EQ(std::count(names.begin(), names.end(), ','), 1) << names;
-        EXPECT_EQ(entriesOf(account.cacheLocks()), names);
+        EXPECT_NE(names.find(privateNameOf(account.program()).toStdString()), std::string::npos) << names;
+        cached = entriesOf(account.cacheLocks());
+        EXPECT_EQ(cached.find(','), std::string::npos) << cached;
+        EXPECT_NE(names.find(cached), std::string::npos) << cached;
     }
     ASSERT_TRUE(QFile::remove(account.program() + "/lumor.lock"));
     blockProgramFolder(account.program());
@@ -424,7 +467,7 @@ TEST(InstanceLock, TheProgramFolderAndEveryPrivatePlace)
     ASSERT_EQ(lock.tryLock(), Result::Acquired) << lock.errorString().toStdString();
     EXPECT_EQ(QFileInfo(lock.lockFilePath()).absolutePath().toStdString(), runtime.toStdString());
     EXPECT_EQ(entriesOf(runtime), names);
-    EXPECT_EQ(entriesOf(account.cacheLocks()), names);
+    EXPECT_EQ(entriesOf(account.cacheLocks()), cached);
 }
 
 // After sudo -E, $HOME is still the calling user's: the cache folder is then
@@ -486,6 +529,47 @@ TEST(InstanceLock, NoPlaceTakesTheLockAndEachSaysWhy)
     InstanceLock nowhere(account.program(), {});
     EXPECT_EQ(nowhere.tryLock(), Result::Failed);
     EXPECT_TRUE(nowhere.errorString().contains("$HOME")) << nowhere.errorString().toStdString();
+}
+
+// A machine whose boot id cannot be read cannot name a lock so that another
+// machine sharing the cache folder never meets it: the cache folder takes none
+// and says why, in either language; the runtime folder, the machine's own,
+// still takes the lock.
+TEST(InstanceLock, WithoutTheMachinesBootIdTheCacheFolderTakesNoLock)
+{
+    Account account;
+    blockProgramFolder(account.program());
+    const QString runtime = account.makeFolder("run", 0700);
+    std::string noNamespace;
+    Result withoutRuntime = Result::Acquired;
+    QString english;
+    QString korean;
+    Result withRuntime = Result::Failed;
+    std::thread([&] {
+        // /proc/sys/kernel/random hidden, in a mount namespace of this thread's own.
+        if (::unshare(CLONE_NEWNS) != 0 || ::mount(nullptr, "/", nullptr, MS_REC | MS_PRIVATE, nullptr) != 0
+            || ::mount("none", "/proc/sys/kernel/random", "tmpfs", 0, nullptr) != 0) {
+            noNamespace = std::strerror(errno);
+            return;
+        }
+        InstanceLock terminal(account.program(), {{}, {}, account.home()});
+        withoutRuntime = terminal.tryLock();
+        english = terminal.errorString();
+        korean = terminal.errorString(true);
+        InstanceLock desktop(account.program(), {runtime, {}, account.home()});
+        withRuntime = desktop.tryLock();
+    }).join();
+    if (!noNamespace.empty())
+        GTEST_SKIP() << "no mount namespace of its own here: " << noNamespace;
+    EXPECT_EQ(withoutRuntime, Result::Failed);
+    const QString folder = account.home() + "/.cache/lumor";
+    EXPECT_TRUE(english.endsWith(folder + ": other computers may share it, and this one cannot be told apart from them"))
+        << english.toStdString();
+    EXPECT_TRUE(korean.endsWith(folder + ": 다른 컴퓨터와 함께 쓰일 수 있는데 이 컴퓨터를 구별할 수 없습니다"))
+        << korean.toStdString();
+    EXPECT_EQ(entriesOf(account.home() + "/.cache"), "");
+    EXPECT_EQ(withRuntime, Result::Acquired);
+    EXPECT_EQ(entriesOf(runtime), privateNameOf(account.program()).toStdString());
 }
 
 // A folder of another user's is refused at each step: the runtime folder, the
@@ -893,8 +977,10 @@ TEST(InstanceLock, RootAndTheFolderOwnerMeetAtOneFile)
     EXPECT_EQ(ownerOf(f.inProgramA()), std::make_pair(kOtherUser, mode_t(0600)));
 }
 
-// A program folder on a read-only file system: its lock file, when there,
-// still keeps a second copy out; without one, the private places do.
+// A program folder on a read-only file system, with its lock file or without:
+// no write lock can be had there, and the private places keep a second copy
+// out. An flock() on the file there keeps out a copy of an earlier version,
+// which takes that, and counts for nothing else.
 TEST(InstanceLock, AReadOnlyFileSystem)
 {
     Folders f;
@@ -916,9 +1002,12 @@ TEST(InstanceLock, AReadOnlyFileSystem)
 
     InstanceLock first(withFile, f.runtimeOnly());
     ASSERT_EQ(first.tryLock(), Result::Acquired) << first.errorString().toStdString();
-    EXPECT_EQ(first.lockFilePath().toStdString(), (withFile + "/lumor.lock").toStdString());
+    EXPECT_EQ(QFileInfo(first.lockFilePath()).absolutePath().toStdString(), f.locks().toStdString());
     InstanceLock second(withFile, f.runtimeOnly());
     EXPECT_EQ(second.tryLock(), Result::AlreadyRunning);
+    const int earlier = ::open(path8(withFile + "/lumor.lock").constData(), O_RDONLY | O_CLOEXEC);
+    EXPECT_NE(::flock(earlier, LOCK_EX | LOCK_NB), 0);
+    ::close(earlier);
 
     InstanceLock elsewhere(without, f.runtimeOnly());
     ASSERT_EQ(elsewhere.tryLock(), Result::Acquired) << elsewhere.errorString().toStdString();
@@ -1131,6 +1220,104 @@ TEST(InstanceLock, WhatChangesWhileACopyRunsDoesNotLetASecondOneStart)
     }
 }
 
+// Another user opened a lock file while the user had opened it to readers
+// (chmod -R go+rX), kept the descriptor after the user closed it again
+// (chmod -R go-rwx), and locks it as a reader can: that says nothing about a
+// copy of ours. The start goes on, and one copy still holds. Each file a start
+// takes in the program folder and in the cache folder, by flock() or a read
+// lock.
+TEST(InstanceLock, ADescriptorKeptFromBeforeAChmodKeepsNoStartOut)
+{
+    if (::geteuid() != 0)
+        GTEST_SKIP() << "another user's process needs root";
+    struct Where {
+        const char *name;
+        std::function<QStringList(const Account &)> files;
+    };
+    const Where wheres[] = {
+        {"the program folder's file", [](const Account &a) { return QStringList{a.program() + "/lumor.lock"}; }},
+        {"the cache folder's files",
+         [](const Account &a) {
+             QStringList files;
+             for (const QString &name : QDir(a.cacheLocks()).entryList(QDir::Files))
+                 files << a.cacheLocks() + "/" + name;
+             return files;
+         }},
+    };
+    const auto chmodAll = [](const char *how, const QString &path) {
+        return QProcess::execute("chmod", {"-R", how, path});
+    };
+    for (const Where &where : wheres) {
+        for (const Holder::Kind kind : {Holder::Kind::Flock, Holder::Kind::ReadLock}) {
+            SCOPED_TRACE(std::string(where.name) + (kind == Holder::Kind::Flock ? ", flock()" : ", a read lock"));
+            Account account;
+            const InstanceLock::Places places{{}, {}, account.home()};
+            {
+                InstanceLock once(account.program(), places);
+                ASSERT_EQ(once.tryLock(), Result::Acquired) << once.errorString().toStdString();
+            }
+            const QStringList files = where.files(account);
+            ASSERT_FALSE(files.isEmpty());
+            ASSERT_EQ(chmodAll("go+rX", account.root.path()), 0);
+            std::vector<std::unique_ptr<Holder>> holders;
+            for (const QString &file : files) {
+                holders.push_back(std::make_unique<Holder>(file, O_RDONLY, kind, kOtherUser, true));
+                ASSERT_EQ(holders.back()->status(), Holder::Opened) << file.toStdString();
+            }
+            ASSERT_EQ(chmodAll("go-rwx", account.root.path()), 0);
+            for (const auto &holder : holders)
+                ASSERT_EQ(holder->lockNow(), Holder::Held);
+
+            InstanceLock start(account.program(), places);
+            EXPECT_EQ(start.tryLock(), Result::Acquired) << start.errorString().toStdString();
+            InstanceLock second(account.program(), places);
+            EXPECT_EQ(second.tryLock(), Result::AlreadyRunning);
+        }
+    }
+}
+
+// Two machines with one network home, each with a program folder of its own at
+// one path: a copy on one never keeps a start on the other out, with or without
+// runtime folders (each machine's own). The other machine is a mount namespace
+// of its own with another folder mounted at that path, so the path and the
+// home's cache folder are shared and the folder is not. That folder reached by
+// its own path here is the copy's folder, and meets it.
+TEST(InstanceLock, ACopyOnAnotherMachineSharingTheHomeKeepsNoStartOut)
+{
+    for (const bool runtimeFolders : {false, true}) {
+        SCOPED_TRACE(runtimeFolders ? "each with a runtime folder" : "without runtime folders");
+        Account account;
+        const QString theirs = account.makeFolder("their-disk/program", 0700);
+        const auto placesOf = [&](const char *runtime) {
+            return InstanceLock::Places{runtimeFolders ? account.makeFolder(runtime, 0700) : QString(), {},
+                                        account.home()};
+        };
+        const InstanceLock::Places there = placesOf("run-there");
+        const InstanceLock::Places here = placesOf("run-here");
+        std::unique_ptr<InstanceLock> copy;
+        std::string noNamespace;
+        std::thread([&] {
+            // A mount namespace of this thread's own.
+            if (::unshare(CLONE_NEWNS) != 0 || ::mount(nullptr, "/", nullptr, MS_REC | MS_PRIVATE, nullptr) != 0
+                || ::mount(path8(theirs).constData(), path8(account.program()).constData(), nullptr, MS_BIND, nullptr)
+                    != 0) {
+                noNamespace = std::strerror(errno);
+                return;
+            }
+            copy = std::make_unique<InstanceLock>(account.program(), there);
+            EXPECT_EQ(copy->tryLock(), Result::Acquired) << copy->errorString().toStdString();
+        }).join();
+        if (!noNamespace.empty())
+            GTEST_SKIP() << "no mount namespace of its own here: " << noNamespace;
+        ASSERT_TRUE(QFileInfo::exists(theirs + "/lumor.lock")); // it ran on their folder
+
+        InstanceLock start(account.program(), here);
+        EXPECT_EQ(start.tryLock(), Result::Acquired) << start.errorString().toStdString();
+        InstanceLock theirFolder(theirs, here);
+        EXPECT_EQ(theirFolder.tryLock(), Result::AlreadyRunning);
+    }
+}
+
 // The name a lock file of the program folder's path has in a private place,
 // as the earlier versions name it.
 QString privateNameOf(const QString &programFolder)
@@ -1148,6 +1335,7 @@ struct EarlierLock {
     const char *name;
     std::function<QString(const Folders &)> file;
     enum Kind { Flock, WriteLock } kind;
+    bool metWhenFirst;
 };
 
 int takeEarlierLock(const EarlierLock &how, const Folders &f)
@@ -1170,16 +1358,18 @@ int takeEarlierLock(const EarlierLock &how, const Folders &f)
 // never run together, whichever starts first: the one before the last locked
 // its private place only (flock(), the runtime folder first), the last one the
 // program folder (a write lock; flock() where the folder was read-only) or,
-// where that took none, every private place.
+// where that took none, every private place. Its flock() in the program folder
+// is met only when it starts second: whoever could once read the file can hold
+// one there, so it is nobody's sign of a running copy.
 TEST(InstanceLock, ACopyOfAnEarlierVersionAndOneOfThisVersionMeet)
 {
     const EarlierLock earlier[] = {
         {"flock() in the runtime folder",
-         [](const Folders &f) { return f.locks() + "/" + privateNameOf(f.programA()); }, EarlierLock::Flock},
-        {"write lock in the program folder", [](const Folders &f) { return f.inProgramA(); }, EarlierLock::WriteLock},
-        {"flock() in the program folder", [](const Folders &f) { return f.inProgramA(); }, EarlierLock::Flock},
+         [](const Folders &f) { return f.locks() + "/" + privateNameOf(f.programA()); }, EarlierLock::Flock, true},
+        {"write lock in the program folder", [](const Folders &f) { return f.inProgramA(); }, EarlierLock::WriteLock, true},
+        {"flock() in the program folder", [](const Folders &f) { return f.inProgramA(); }, EarlierLock::Flock, false},
         {"write lock in the runtime folder",
-         [](const Folders &f) { return f.locks() + "/" + privateNameOf(f.programA()); }, EarlierLock::WriteLock},
+         [](const Folders &f) { return f.locks() + "/" + privateNameOf(f.programA()); }, EarlierLock::WriteLock, true},
     };
     for (const EarlierLock &how : earlier) {
         SCOPED_TRACE(how.name);
@@ -1188,8 +1378,13 @@ TEST(InstanceLock, ACopyOfAnEarlierVersionAndOneOfThisVersionMeet)
             const int held = takeEarlierLock(how, f);
             ASSERT_GE(held, 0);
             InstanceLock now(f.programA(), f.runtimeOnly());
-            EXPECT_EQ(now.tryLock(), Result::AlreadyRunning) << now.errorString().toStdString();
-            EXPECT_EQ(now.lockFilePath().toStdString(), how.file(f).toStdString());
+            if (how.metWhenFirst) {
+                EXPECT_EQ(now.tryLock(), Result::AlreadyRunning) << now.errorString().toStdString();
+                EXPECT_EQ(now.lockFilePath().toStdString(), how.file(f).toStdString());
+            } else {
+                EXPECT_EQ(now.tryLock(), Result::Acquired) << now.errorString().toStdString();
+                now.unlock();
+            }
             ::close(held);
             EXPECT_EQ(now.tryLock(), Result::Acquired) << now.errorString().toStdString();
         }
