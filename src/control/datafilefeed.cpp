@@ -8,6 +8,7 @@
 #include "control/linkgate.h"
 #include "control/targetsign.h"
 #include "language/flanguage.h"
+#include "language/systemerrortext.h"
 #include "platform/clock.h"
 #include "platform/readablefile.h"
 #include "platform/renamedinwatch.h"
@@ -18,8 +19,6 @@
 #include <QFile>
 #include <QFileInfo>
 #include <QPointer>
-
-#include <cstring>
 
 DataFileFeed::DataFileFeed(const FeedContext &context, QObject *parent)
     : QObject(parent)
@@ -119,7 +118,7 @@ void DataFileFeed::sayNoticesUnknown(const QString &path)
                     "모두 %1초 동안 멈춘 뒤에 보냅니다(멈추지 않는 파일은 보내지 않고, 마지막 쓰기 뒤에 바뀐 "
                     "경우는 바로 보냄): %2")
                    .replace(QStringLiteral("%3"),
-                            QString::fromLocal8Bit(::strerror(m_arrivals ? m_arrivals->error() : 0)));
+                            systemErrorText(m_arrivals ? m_arrivals->error() : 0, m_ctx.language));
         break;
     case Unknown::Remote:
         line = text("Data file's folder is on a network or FUSE file system, whose change notices miss the changes "
