@@ -412,7 +412,8 @@ void TFormMain::buildDesign()
             StatusNotice->setMinimumWidth(widths[0]);
             StatusNotice->hide();
             connect(StatusNotice, &QPushButton::clicked, this, &TFormMain::dismissNotice);
-            statusBar()->addWidget(StatusNotice, 1);
+            // While it is up it matters more than the routine line beside it.
+            statusBar()->addWidget(StatusNotice, 2);
         }
     }
     // The clock's panel keeps its width while the time ticks on.
