@@ -290,16 +290,19 @@ IdentityCheck checkIdentities(const QString &journalPath, const QList<CommitStep
     auto holds = [&](const QString &name, const QList<QByteArray> &ids) -> std::optional<bool> {
         return told(FileIdentity::matches(dir.filePath(name), ids, readAtMost(name), &budget), name);
     };
-    // Whether a rename's target is still what the save found there, by its
-    // backup. A backup made as a hard link is told by its size alone: a touch
-    // of the file, or a copy or move of the folder, changes its time and inode
-    // but not what it is.
+    // Whether a backup is still what the save made of the file it found: one
+    // made as a hard link by its size alone (a touch of the file, or a copy or
+    // move of the folder, changes its time and inode but not what it is), a
+    // copy by its content.
+    auto backupKept = [&](const QString &backup, const QByteArray &id) -> std::optional<bool> {
+        if (!FileIdentity::isLook(id))
+            return holds(backup, {id});
+        return told(FileIdentity::sizeMatches(dir.filePath(backup), id), backup);
+    };
+    // Whether a rename's target is still what the save found there, by its backup.
     auto asFound = [&](const CommitStep &step) -> std::optional<bool> {
         const QString backup = step.to + QLatin1String(SaveFileMarker) + QStringLiteral("backup");
-        const std::optional<bool> kept =
-            FileIdentity::isLook(step.toId)
-                ? told(FileIdentity::sizeMatches(dir.filePath(backup), step.toId), backup)
-                : holds(backup, {step.toId});
+        const std::optional<bool> kept = backupKept(backup, step.toId);
         if (!kept || !*kept)
             return kept;
         const QString found = dir.filePath(step.to);
@@ -342,10 +345,9 @@ IdentityCheck checkIdentities(const QString &journalPath, const QList<CommitStep
             if (!*to)
                 return refuse(step.to);
         } else if (isBackupName(step.to) && FileIdentity::isLook(step.toId)) {
-            // A backup made as a hard link: told by its size, as above.
             std::optional<bool> there = holds(step.to, nothing);
             if (there && !*there)
-                there = told(FileIdentity::sizeMatches(dir.filePath(step.to), step.toId), step.to);
+                there = backupKept(step.to, step.toId);
             if (!there)
                 return check;
             if (!*there)
