@@ -45,9 +45,15 @@ Session::Session(const QString &exeDir, Reporter &reporter)
     // could not be done is logged once the settings say how.
     QList<FileProblem> repaired;
     m_unrepaired = m_folders.completeInterruptedSaves(&repaired);
+    // What the user must hear of at once: a record left alone, a set left
+    // part old, part new, and each file moved aside to keep it.
+    using K = FileProblem::Kind;
     for (const FileProblem &problem : std::as_const(m_unrepaired))
-        if (problem.kind == FileProblem::Kind::NotObeyed)
+        if (problem.kind == K::NotObeyed || problem.kind == K::NotWhole)
             m_refusedJournals << problem;
+    for (const FileProblem &done : std::as_const(repaired))
+        if (done.kind == K::KeptChanged || done.kind == K::KeptMade || done.kind == K::KeptUnnoted)
+            m_refusedJournals << done;
     m_unrepaired << repaired;
     m_protocol.ComCloseCnt = 0;
     m_protocol.setReporter(&reporter);
@@ -154,7 +160,7 @@ void Session::reportStartupProblems()
     }
     notices << std::exchange(m_startNotices, {});
     for (const FileProblem &journal : std::as_const(m_refusedJournals))
-        notices << refusedRecordNotice(journal, m_language);
+        notices << repairNotice(journal, m_language);
     m_refusedJournals.clear();
     if (notices.isEmpty())
         return;

@@ -126,7 +126,7 @@ private:
     Reporter &m_reporter;
     QStringList m_fileVersion;
     QList<FileProblem> m_unrepaired; // what the start-up repair did or left alone, for the log
-    QList<FileProblem> m_refusedJournals; // save records the start-up left alone, told once on the status bar
+    QList<FileProblem> m_refusedJournals; // what the start-up did with saves cut short that the user must hear of, told once on the status bar
     QStringList m_startNotices; // what the start could not do, logged already, until the start's notice
     _STSetup m_setup;
     std::optional<SetupOnDisk> m_setupOnDisk;

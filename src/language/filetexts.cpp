@@ -46,11 +46,10 @@ QString koreanFilesTouched(const FileProblem &p)
 
 QString koreanText(const FileProblem &p, const FLanguage &language);
 
-// What a journal refused after some of its renames says of its set, and how to finish it.
-QString koreanMixedSetAdvice()
+// A file kept aside, by its new name in its own folder.
+QString keptName(const FileProblem &p)
 {
-    return QStringLiteral("그것이 가리키는 파일들은 기록된 저장이 남긴 대로 예전 것과 새것이 섞여 있습니다. 그것을 다른"
-                          " 곳으로 옮기고 프로그램을 다시 시작한 뒤 다시 저장하십시오");
+    return p.other.mid(p.other.lastIndexOf(QLatin1Char('/')) + 1);
 }
 
 
@@ -71,12 +70,10 @@ QString koreanWhy(const FileProblem &p, const FLanguage &language)
     case Kind::BackupNotMade:
         return QStringLiteral("백업을 만들지 못했습니다 (%1). 파일은 그대로 둡니다").arg(error);
     case Kind::BackupInTheWay:
-        return QStringLiteral("백업 이름에 이미 다른 것이 있습니다. 그것은 그대로 두며, 치울 때까지 이 파일들을 저장할 수"
+        return QStringLiteral("백업 이름에 파일이 아닌 것이 있습니다. 그것은 그대로 두며, 치울 때까지 이 파일들을 저장할 수"
                               " 없습니다");
     case Kind::JournalInTheWay:
-        return innerWhy
-               + (p.mixed ? QStringLiteral(". 그것은 그대로 두며, ") + koreanMixedSetAdvice()
-                          : QStringLiteral(". 그것은 그대로 두며, 치울 때까지 이 파일들을 저장할 수 없습니다"));
+        return innerWhy + QStringLiteral(". 그것은 그대로 두며, 치울 때까지 이 파일들을 저장할 수 없습니다");
     case Kind::NotInFolder:
         return QStringLiteral("%1와(과) 같은 폴더에 있지 않습니다").arg(p.other);
     case Kind::BadName:
@@ -85,10 +82,6 @@ QString koreanWhy(const FileProblem &p, const FLanguage &language)
         return QStringLiteral("%1의 파일들과 함께 없어질 파일인데 이름이 다릅니다").arg(p.other);
     case Kind::FolderNotFile:
         return QStringLiteral("파일이 아니라 폴더입니다");
-    case Kind::Lost:
-        return QStringLiteral("없습니다. %1도 없습니다").arg(p.other);
-    case Kind::LostOldStays:
-        return QStringLiteral("없습니다. %1은(는) 아직 예전 파일입니다").arg(p.other);
     case Kind::LeftOver:
         return QStringLiteral("예전 파일을 지우지 못했습니다 (%1). 다음 저장이나 시작 때 지웁니다").arg(error);
     case Kind::JournalLeft:
@@ -107,13 +100,34 @@ QString koreanWhy(const FileProblem &p, const FLanguage &language)
                               " 마칩니다")
             .arg(inner);
     case Kind::Completed:
-        return QStringLiteral("%1 및 함께 저장한 파일들의 중단된 저장을 마쳤습니다").arg(p.path) + koreanFilesTouched(p);
+        return (p.gone.isEmpty() ? QString()
+                                 : QStringLiteral("%1의 예전 파일이 없어서 ").arg(p.gone.join(QStringLiteral(", "))))
+               + QStringLiteral("%1 및 함께 저장한 파일들의 중단된 저장을 마쳤습니다").arg(p.path) + koreanFilesTouched(p);
     case Kind::PutBack:
-        return QStringLiteral("마치지 못한 저장 전의 %1 파일들로 되돌렸습니다").arg(p.path) + koreanFilesTouched(p);
+        return (p.gone.isEmpty() ? QString()
+                                 : QStringLiteral("%1의 새 파일이 없어서 ").arg(p.gone.join(QStringLiteral(", "))))
+               + QStringLiteral("마치지 못한 저장 전의 %1 파일들로 되돌렸습니다").arg(p.path) + koreanFilesTouched(p);
     case Kind::NotObeyed:
-        return QStringLiteral("따르지 않았습니다: %1. 그것과 옆의 파일들은 그대로 둡니다").arg(innerWhy)
-               + (p.mixed ? QStringLiteral(". ") + koreanMixedSetAdvice() + QStringLiteral(" (전광판 데이터는 다시 만드십시오)")
-                          : QString());
+        return QStringLiteral("따르지 않았습니다: %1. 그것과 옆의 파일들은 그대로 둡니다").arg(innerWhy);
+    case Kind::NotWhole:
+        return QStringLiteral("중단된 저장을 할 수 있는 데까지 마쳤지만, 그 파일 일부가 없어서(%1) 파일들이 예전 것과 새것이"
+                              " 섞여 있습니다. 다시 저장하십시오 (전광판 데이터는 다시 만드십시오)")
+                   .arg(p.gone.join(QStringLiteral(", ")))
+               + koreanFilesTouched(p);
+    case Kind::KeptChanged:
+        return QStringLiteral("%1(으)로 옮겨 두었습니다: 중단된 저장을 마치면서 바꾸거나 지울 파일이지만, 그 저장 뒤에"
+                              " 바뀌었습니다 (크기, 시각 또는 백업과의 링크)")
+            .arg(keptName(p));
+    case Kind::KeptMade:
+        return QStringLiteral("%1(으)로 옮겨 두었습니다: 중단된 저장을 마치면서 바꾸거나 지울 파일이지만, 그 저장이"
+                              " 시작될 때 이 이름에는 아무것도 없었습니다")
+            .arg(keptName(p));
+    case Kind::KeptUnnoted:
+        return QStringLiteral("%1(으)로 옮겨 두었습니다: 중단된 저장을 마치면서 바꾸거나 지울 파일이지만, 그 저장 기록에"
+                              " 무엇이 들어 있었는지 적혀 있지 않습니다")
+            .arg(keptName(p));
+    case Kind::NotKept:
+        return QStringLiteral("보관하려고 옮기지 못했습니다 (%1)").arg(error);
     case Kind::NotCompleted:
         return QStringLiteral("중단된 저장을 마치지 못했습니다 (%1). 다음 시작 때 다시 합니다").arg(inner);
     case Kind::NotSearched:
@@ -132,13 +146,6 @@ QString koreanWhy(const FileProblem &p, const FLanguage &language)
             .arg(p.path, p.other);
     case Kind::NotOfTheSet:
         return QStringLiteral("%1을(를) 가리키는데, 그것은 이 프로그램이 짓는 %2의 파일 이름이 아닙니다").arg(p.path, p.other);
-    case Kind::NotWhatWasSaved:
-        return QStringLiteral("%1은(는) 더 이상 저장이 쓰거나 찾은 그 파일이 아닙니다").arg(p.path);
-    case Kind::Unidentified:
-        return QStringLiteral("%1에 무엇이 들어 있었는지 적혀 있지 않아, 저장이 쓴 그 파일인지 알 수 없습니다").arg(p.path);
-    case Kind::TooMuchToRead:
-        return QStringLiteral("%1이(가) 저장이 쓰거나 찾은 그 파일인지 알려면 기록 하나에 시작이 읽는 양보다 많이 읽어야 합니다")
-            .arg(p.path);
     case Kind::NoWriterHere:
         return QStringLiteral("이 프로그램은 이 폴더에 %1의 이름을 딴 파일 묶음을 저장하지 않습니다").arg(p.path);
     case Kind::Damaged:
@@ -159,7 +166,6 @@ QString koreanWhy(const FileProblem &p, const FLanguage &language)
 bool namesItself(Kind kind)
 {
     return kind == Kind::RenameNotOurs || kind == Kind::RemoveNotOurs || kind == Kind::NotOfTheSet
-           || kind == Kind::NotWhatWasSaved || kind == Kind::Unidentified || kind == Kind::TooMuchToRead
            || kind == Kind::Damaged
            || kind == Kind::NotNamedAfterAFile || kind == Kind::Completed || kind == Kind::PutBack
            || kind == Kind::StaleRemoved;
@@ -191,6 +197,17 @@ QString refusedRecordNotice(const FileProblem &problem, const FLanguage &languag
     const FileProblem shown = problem.shown();
     const QString why = language.isKorean() ? QStringLiteral("저장 기록을 ") + koreanWhy(shown, language)
                                             : QStringLiteral("Save record ") + problem.why();
+    return why + QStringLiteral(": ") + shown.path;
+}
+
+QString repairNotice(const FileProblem &problem, const FLanguage &language)
+{
+    if (problem.kind == Kind::NotObeyed)
+        return refusedRecordNotice(problem, language);
+    const FileProblem shown = problem.shown();
+    QString why = language.isKorean() ? koreanWhy(shown, language) : problem.why();
+    if (!why.isEmpty())
+        why[0] = why[0].toUpper();
     return why + QStringLiteral(": ") + shown.path;
 }
 
@@ -260,7 +277,7 @@ QString commitOutcomeText(const CommitResult &result, const FLanguage &language)
                                  " finishes the change.",
                                  ". 다음 시작이나 다음 저장이 마칠 때까지 파일들은 예전 것과 새것이 섞여 있습니다.");
     }
-    if (result.problem.kind == Kind::BackupNotMade || result.problem.mixed)
+    if (result.problem.kind == Kind::BackupNotMade)
         return why;
     return why + language.either(". The files on the disk are left as they were.", ". 디스크의 파일들은 그대로 둡니다.");
 }
@@ -305,16 +322,6 @@ QString unsettledCardText(const FLanguage &language, CommitResult::Holds holds)
                            " out now; the next start or save finishes it.",
                            "카드에는 지금 예전 전광판 데이터와 새 데이터가 섞여 있습니다. 지금 카드를 빼지 마십시오."
                            " 다음 시작이나 저장 때 마무리됩니다.");
-}
-
-QString earlierBuildMixedText(const FLanguage &language)
-{
-    return language.either("The card holds part of the old and part of the new sign data, as an earlier build cut"
-                           " short left it: do not send it; move the build's record away, start the program again,"
-                           " then build again.",
-                           "카드에는 중단된 이전 만들기가 남긴 대로 예전 전광판 데이터와 새 데이터가 섞여 있습니다."
-                           " 보내지 마십시오. 만들기 기록을 다른 곳으로 옮기고 프로그램을 다시 시작한 뒤 다시"
-                           " 만드십시오.");
 }
 
 QString cardKeptText(const FLanguage &language)

@@ -17,6 +17,12 @@ QString fileProblemText(const FileProblem &problem, const FLanguage &language);
 // cut at its end still says what it is about.
 QString refusedRecordNotice(const FileProblem &problem, const FLanguage &language);
 
+// The start's notice of what it did with a save cut short that the user
+// must hear of: a record left alone (as refusedRecordNotice), a file moved
+// aside and kept, a set left part old, part new. What and why first, the
+// file's or set's path last.
+QString repairNotice(const FileProblem &problem, const FLanguage &language);
+
 // What a write of one file (writeFileAtomically) met, in the language in use:
 // the system's words for a file, or the folder and why for a flush, as
 // writeProblemWords gives them in English.
@@ -41,8 +47,5 @@ const FLanguage &builtInLanguage(bool korean);
 // What a user of the sign's card is told when a failed build left a journal
 // that changes the card at the next start or save: what the card holds now.
 QString unsettledCardText(const FLanguage &language, CommitResult::Holds holds = CommitResult::Holds::Mixed);
-// A build stopped by the record of an earlier build that was cut short and
-// cannot be checked, whose files on the card are part old, part new.
-QString earlierBuildMixedText(const FLanguage &language);
 // A failed build of the sign data that put everything back: the files on the card are as they were.
 QString cardKeptText(const FLanguage &language);

@@ -1,5 +1,4 @@
 #include "platform/atomicfile.h"
-#include "platform/fileidentity.h"
 
 #include "platform/foldernames.h"
 #include "platform/systemerror.h"
@@ -11,7 +10,6 @@
 #include <QRandomGenerator>
 
 #include <cerrno>
-#include <limits>
 #include <cstdio>
 #include <fcntl.h>
 #include <sys/stat.h>
@@ -346,28 +344,19 @@ QString saveFileOwner(const QString &name)
     return match.hasMatch() ? match.captured(1) : QString();
 }
 
-bool linkOrCopy(const QString &from, const QString &to, QByteArray *identity)
+bool linkOrCopy(const QString &from, const QString &to, bool *linked)
 {
     const QByteArray source = QFile::encodeName(from);
     const QByteArray target = QFile::encodeName(to);
-    // What the file system says of a second name that is no copy of bytes.
-    auto looked = [&] {
-        if (!identity)
-            return true;
-        const std::optional<QByteArray> id = FileIdentity::ofStat(to);
-        if (id && *id != FileIdentity::Nothing) {
-            *identity = *id;
-            return true;
-        }
-        const int code = id ? ENOENT : errno;
-        dropFile(to);
-        errno = code;
-        return false;
-    };
+    if (linked)
+        *linked = false;
     if (!hardLinksAllowed())
         errno = EPERM;
-    else if (::link(source.constData(), target.constData()) == 0)
-        return looked();
+    else if (::link(source.constData(), target.constData()) == 0) {
+        if (linked)
+            *linked = true;
+        return true;
+    }
     // Something under the name already: never replaced or followed.
     if (errno == EEXIST || errno == ENOENT)
         return false;
@@ -383,7 +372,7 @@ bool linkOrCopy(const QString &from, const QString &to, QByteArray *identity)
             return false;
         }
         linkTarget.truncate(n);
-        return ::symlink(linkTarget.constData(), target.constData()) == 0 && looked();
+        return ::symlink(linkTarget.constData(), target.constData()) == 0;
     }
     if (!S_ISREG(st.st_mode)) {
         errno = EINVAL;
@@ -422,16 +411,6 @@ bool linkOrCopy(const QString &from, const QString &to, QByteArray *identity)
     if (!ok) {
         errno = saved;
         dropFile(to);
-    } else if (identity) {
-        // The copy's content, read back from the cache (1 MB at most).
-        const std::optional<QByteArray> id = FileIdentity::ofFile(to, std::numeric_limits<qint64>::max());
-        if (!id || !FileIdentity::isRegularFile(*id)) {
-            const int code = id ? EAGAIN : errno;
-            dropFile(to);
-            errno = code;
-            return false;
-        }
-        *identity = *id;
     }
     return ok;
 }

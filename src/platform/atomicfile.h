@@ -77,10 +77,8 @@ bool renameIntoPlace(const QString &from, const QString &to, QString *error = nu
 // links (a FAT card) a copy, flushed to the disk. to must not exist; nothing
 // under its name is followed. A link at from is given a second name as a link.
 // False, with errno set, when neither could be made; nothing is then left at to.
-// *identity, where given, gets what identifies the second name's content
-// (FileIdentity): a link's is what the file system says of it, a copy's is
-// its content (read back from the cache: 1 MB at most).
-bool linkOrCopy(const QString &from, const QString &to, QByteArray *identity = nullptr);
+// *linked, where given, says whether the second name is a hard link.
+bool linkOrCopy(const QString &from, const QString &to, bool *linked = nullptr);
 
 // Creates a new file for writing with the given mode (umask aside), failing
 // when anything is already under the name, a link included. The open handle,

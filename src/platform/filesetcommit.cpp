@@ -1,9 +1,9 @@
 #include "platform/filesetcommit.h"
 
 #include "platform/atomicfile.h"
+#include "platform/clock.h"
 #include "platform/fileidentity.h"
 #include "platform/filesetnaming.h"
-#include "platform/filestamp.h"
 #include "platform/foldernames.h"
 #include "platform/foundfile.h"
 #include "platform/readablefile.h"
@@ -17,42 +17,40 @@
 
 #include <algorithm>
 #include <cerrno>
-#include <cstring>
-#include <functional>
-#include <limits>
+#include <cstdio>
 #include <sys/stat.h>
 #include <unistd.h>
 
 namespace {
 
-// A journal is lines of steps, plain names of files in its own folder, so
-// that a program folder moved after a kill still finds its files, each with
-// what identifies the file the save wrote or found under it (FileIdentity):
-//   R<TAB>from<TAB>to<TAB>from's identity<TAB>what to held before ("-": nothing)
-//                       rename from over to, when from is still there
-//   X<TAB>name<TAB>its identity
-//                       remove name, when it is there
-// Every step can run again with the same outcome, so a start-up killed while
-// it completes a journal completes it at the next start. A journal is obeyed
-// only while every file it would replace or remove is still the one the save
-// wrote or found. Knowing that costs the save no read: what it writes it
-// identifies by the bytes in memory, what it finds by its backup: the size
-// and time of the backup, a hard link to the same file, or, where the backup
-// is a copy (a FAT card, which keeps neither inode numbers nor times over a
-// remount), the copy's content (FileIdentity: at most 1 MB of samples). The
-// start tells the found file by that backup (checkIdentities).
+// A record of a save (its journal) is lines of steps, plain names of files in
+// its own folder, so that a program folder moved after a kill still finds its
+// files:
+//   R<TAB>from<TAB>to<TAB>what from holds<TAB>what to holds before ("-": nothing)
+//                       rename from (a temporary file or backup) over to
+//   X<TAB>name[<TAB>what it holds]
+//                       remove name
+// What a file holds is noted as the file system says it (FileIdentity; "U":
+// not noted). A temporary file or backup is the program's by its name; what
+// the record notes of one only tells, once it is renamed, whether the name
+// holds it. Records of earlier versions noted other identities, or none;
+// they are read the same way.
 struct Journal {
     QString path;
     QByteArray text;
 
-    void rename(const QString &from, const QString &to, const QByteArray &fromId, const QByteArray &toId)
+    void rename(const QString &from, const QString &to, const QByteArray &fromSaid, const QByteArray &toSaid)
     {
-        text += "R\t" + QFileInfo(from).fileName().toUtf8() + '\t' + QFileInfo(to).fileName().toUtf8() + '\t' + fromId
-                + '\t' + toId + '\n';
+        auto said = [](const QByteArray &id) { return id.isEmpty() ? QByteArray(FileIdentity::Unnoted) : id; };
+        text += "R\t" + QFileInfo(from).fileName().toUtf8() + '\t' + QFileInfo(to).fileName().toUtf8() + '\t'
+                + said(fromSaid) + '\t' + said(toSaid) + '\n';
     }
-    void remove(const QString &file, const QByteArray &id)
+    void remove(const QString &file, const QByteArray &said = {})
     {
-        text += "X\t" + QFileInfo(file).fileName().toUtf8() + '\t' + id + '\n';
+        text += "X\t" + QFileInfo(file).fileName().toUtf8();
+        if (!said.isEmpty())
+            text += '\t' + said;
+        text += '\n';
     }
 };
 
@@ -61,6 +59,29 @@ bool entryExists(const QString &path)
 {
     struct stat st;
     return ::lstat(QFile::encodeName(path).constData(), &st) == 0;
+}
+
+// A plain file under the name (a temporary file the save wrote).
+bool plainFileThere(const QString &path)
+{
+    struct stat st;
+    return ::lstat(QFile::encodeName(path).constData(), &st) == 0 && S_ISREG(st.st_mode);
+}
+
+// A file or a link under the name (a backup of a link is a link).
+bool fileOrLinkThere(const QString &path)
+{
+    struct stat st;
+    return ::lstat(QFile::encodeName(path).constData(), &st) == 0 && (S_ISREG(st.st_mode) || S_ISLNK(st.st_mode));
+}
+
+// Whether two names are one file (hard links of it).
+bool oneFile(const QString &a, const QString &b)
+{
+    struct stat sa;
+    struct stat sb;
+    return ::lstat(QFile::encodeName(a).constData(), &sa) == 0 && ::lstat(QFile::encodeName(b).constData(), &sb) == 0
+           && sa.st_dev == sb.st_dev && sa.st_ino == sb.st_ino;
 }
 
 bool isPlainName(const QString &name)
@@ -77,130 +98,469 @@ QString setNameOf(const QString &journalPath)
     return journalPath.chopped(qsizetype(qstrlen(CommitJournalMarker)));
 }
 
-// Backups this run made and could not take away again after a failed save
-// (the disk refused the removal), with what they hold: the next save of the
-// set removes such a one as its own instead of taking it for another's.
-QHash<QString, QByteArray> &backupsLeftBehind()
-{
-    static QHash<QString, QByteArray> left;
-    return left;
-}
-
-// Where nothing bounds a read: files this save wrote or copied itself.
-constexpr qint64 Unbounded = std::numeric_limits<qint64>::max();
-
 bool isBackupName(const QString &name)
 {
     return name.endsWith(QLatin1String(SaveFileMarker) + QStringLiteral("backup"));
 }
 
-// Runs the steps of a journal: the renames, one flush of the folder, the
-// removals. The journal goes only when every step is done; otherwise it stays,
-// with the files it still needs, for the next save or start. The first
-// failure, or nothing when every step is done; a journal whose steps are done
-// but which cannot be removed itself is told in *journalLeft.
-std::optional<FileProblem> runJournal(const QString &journalPath, const QList<CommitStep> &steps,
-                                      FileProblem *journalLeft = nullptr, QStringList *replaced = nullptr,
-                                      QStringList *removed = nullptr)
+// Moves a file of the set that a record would replace or remove, but that is
+// not as the record notes it, aside in its folder under a name no writer or
+// reader of the program uses and nothing of the program removes
+// (NAME.kept-20261216-0812, then NAME.kept-20261216-0812-2, ...): a rename,
+// which reads nothing and never replaces another file. The new path, or
+// nothing with errno.
+std::optional<QString> keepAside(const QString &path)
 {
-    const QDir dir = QFileInfo(journalPath).absoluteDir();
-    std::optional<FileProblem> first;
-    auto failed = [&](Kind kind, const QString &path, int code = 0, const QString &other = {}) {
-        if (!first)
-            first = FileProblem(kind, path, code, other);
-    };
-    // A rename whose file is gone was done before, unless its target is gone
-    // too or is still the old file (the backup's twin): then a file of the set
-    // was lost, and the other steps would leave old and new files mixed.
-    // A file new to the folder that a roll-back takes away again is listed
-    // with the rename that put it in: once removed, both its names are gone.
-    auto removedLater = [&](const QString &name) {
-        return std::any_of(steps.begin(), steps.end(), [&](const CommitStep &step) {
-            return step.kind == CommitStep::Remove && step.to == name;
-        });
-    };
-    for (const CommitStep &step : steps) {
-        const QFileInfo from(dir.filePath(step.from));
-        if (step.kind != CommitStep::Rename || from.exists() || from.isSymLink())
-            continue;
-        const QFileInfo to(dir.filePath(step.to));
-        const std::optional<FileStamp> now = fileStampOf(to.filePath());
-        const std::optional<FileStamp> old =
-            fileStampOf(to.filePath() + QLatin1String(SaveFileMarker) + QStringLiteral("backup"));
-        if (!now && !to.isSymLink() && !removedLater(step.to))
-            failed(Kind::Lost, from.filePath(), 0, step.to);
-        else if (now && old && now->device == old->device && now->inode == old->inode)
-            failed(Kind::LostOldStays, from.filePath(), 0, step.to);
-    }
-    if (first)
-        return first;
-    bool renamed = false;
-    for (const CommitStep &step : steps) {
-        if (step.kind != CommitStep::Rename)
-            continue;
-        const QString from = dir.filePath(step.from);
-        const QFileInfo what(from);
-        if (!what.exists() && !what.isSymLink())
-            continue;
-        // A set is files: a folder of that name is none of the program's.
-        if (what.isDir()) {
-            failed(Kind::FolderNotFile, from);
-            continue;
+    const QString base = path + QStringLiteral(".kept-") + Clock::now().toString(QStringLiteral("yyyyMMdd-hhmm"));
+    const QByteArray from = QFile::encodeName(path);
+    for (int n = 1; n < 1000; ++n) {
+        const QString kept = n == 1 ? base : base + QLatin1Char('-') + QString::number(n);
+        const QByteArray to = QFile::encodeName(kept);
+        notifyRenameObserver(path, kept);
+        if (const int fault = diskFault(DiskStep::Rename, kept)) {
+            errno = fault;
+            return std::nullopt;
         }
-        if (renameIntoPlace(from, dir.filePath(step.to), nullptr, Durability::Kill)) {
-            renamed = true;
-            if (replaced)
-                *replaced << step.to;
-        } else {
-            const int code = errno;
-            failed(Kind::Error, dir.filePath(step.to), code);
-        }
-    }
-    // One flush makes every rename last before anything the journal could
-    // still need goes.
-    if (renamed && !syncFolder(dir.path())) {
-        const int code = errno;
-        failed(Kind::FolderNotFlushed, dir.path(), code);
-    }
-    if (first)
-        return first;
-    for (const CommitStep &step : steps) {
-        if (step.kind != CommitStep::Remove)
+        if (::renameat2(AT_FDCWD, from.constData(), AT_FDCWD, to.constData(), RENAME_NOREPLACE) == 0)
+            return kept;
+        if (errno == EEXIST)
             continue;
-        const bool there = entryExists(dir.filePath(step.to));
-        if (!removeFile(dir.filePath(step.to))) {
-            const int code = errno;
-            failed(Kind::Error, dir.filePath(step.to), code);
-        } else if (there && removed) {
-            *removed << step.to;
-        }
+        // A file system that cannot be told not to replace: the name is
+        // looked at first (nothing else renames here while the program runs).
+        if (errno != EINVAL && errno != ENOSYS)
+            return std::nullopt;
+        if (entryExists(kept))
+            continue;
+        if (::rename(from.constData(), to.constData()) == 0)
+            return kept;
+        return std::nullopt;
     }
-    if (first)
-        return first;
-    if (!removeFile(journalPath) && journalLeft)
-        *journalLeft = FileProblem(Kind::JournalLeft, journalPath, errno);
+    errno = EEXIST;
     return std::nullopt;
 }
 
-QList<CommitStep> stepsOf(const Journal &journal)
+// Why a file is kept aside: what the record noted of it.
+Kind keptKindFor(const QByteArray &said)
 {
-    return readCommitJournal(journal.text).value_or(QList<CommitStep>());
+    if (said == FileIdentity::Nothing)
+        return Kind::KeptMade;
+    if (said.startsWith('A') || said.startsWith('H'))
+        return Kind::KeptChanged;
+    return Kind::KeptUnnoted;
 }
 
-// What running a journal did to its set, for the log. One that renames a
-// backup back, or takes a temporary file away, puts the old files back; the
-// others put the new ones in.
-FileProblem whatItDid(const QString &journalPath, const QList<CommitStep> &steps, const QStringList &replaced,
-                      const QStringList &removed)
+// Where the content of a file of the set comes from when a record is
+// completed: its temporary file, its backup, what is under its name now, or
+// nothing (the name is to hold no file); Gone where that content is lost.
+enum class Source { Temp, Backup, Here, Nothing, Gone };
+
+// One file of a set as a record names it, with the temporary file and backup
+// that stand for it.
+struct Member {
+    // What the record does with the file: puts the new file in from its
+    // temporary file (Forward), takes it out with the old set (Leaving), puts
+    // the old file back from its backup (PutBack), takes out a file new to the
+    // folder that a roll-back moves away again (TakenOut), or leaves it as it
+    // is and only clears the program's own names (AsItIs).
+    enum class Role { Forward, Leaving, PutBack, TakenOut, AsItIs };
+
+    QString name;
+    QString temp;       // the temporary file the record names for it
+    QString backup;     // its backup, where the record names one
+    QStringList ours;   // every temporary file and backup the record names for it
+    bool fromTemp = false;
+    bool fromBackup = false;
+    bool removed = false;
+    QByteArray renameSaid; // what the record notes the name held before a rename
+    QByteArray removeSaid; // what it notes of a file it removes
+    QByteArray tempSaid;   // what it notes of the new file in the temporary file
+    QByteArray backupSaid; // what it notes of the backup
+
+    Role role() const
+    {
+        if (fromBackup)
+            return Role::PutBack;
+        if (fromTemp && removed)
+            return Role::TakenOut;
+        if (fromTemp)
+            return Role::Forward;
+        return removed ? Role::Leaving : Role::AsItIs;
+    }
+    // What the record notes the name holds until the record acts on it.
+    QByteArray said() const
+    {
+        const Role r = role();
+        return r == Role::TakenOut || r == Role::Leaving ? removeSaid : renameSaid;
+    }
+};
+
+// The files a record names, each with its temporary file and backup, in the
+// order the record first names them.
+QList<Member> membersOf(const QList<CommitStep> &steps)
 {
-    const bool back = std::any_of(steps.begin(), steps.end(), [](const CommitStep &step) {
-        return step.kind == CommitStep::Rename
-                   ? isBackupName(step.from)
-                   : !saveFileOwner(step.to).isEmpty() && !isBackupName(step.to);
+    QList<Member> members;
+    QHash<QString, qsizetype> at;
+    auto member = [&](const QString &name) -> Member & {
+        const auto found = at.constFind(name);
+        if (found != at.constEnd())
+            return members[*found];
+        at.insert(name, members.size());
+        members.append(Member{});
+        members.last().name = name;
+        return members.last();
+    };
+    for (const CommitStep &step : steps) {
+        if (step.kind == CommitStep::Rename) {
+            Member &m = member(step.to);
+            if (isBackupName(step.from)) {
+                m.backup = step.from;
+                m.fromBackup = true;
+                m.backupSaid = step.fromId;
+            } else {
+                m.temp = step.from;
+                m.fromTemp = true;
+                m.tempSaid = step.fromId;
+            }
+            m.renameSaid = step.toId;
+            if (!m.ours.contains(step.from))
+                m.ours << step.from;
+            continue;
+        }
+        const QString owner = saveFileOwner(step.to);
+        if (owner.isEmpty()) {
+            Member &m = member(step.to);
+            m.removed = true;
+            m.removeSaid = step.toId;
+            continue;
+        }
+        Member &m = member(owner);
+        if (isBackupName(step.to))
+            m.backup = step.to;
+        else if (m.temp.isEmpty())
+            m.temp = step.to;
+        if (!m.ours.contains(step.to))
+            m.ours << step.to;
+    }
+    return members;
+}
+
+// What is on the disk for one member, and where the record's end state (its
+// own) and the other end state (the old set for a record that puts the new
+// one in, the new set for one that puts the old back) would take its
+// content from. Only what the file system says is asked; nothing is read.
+struct MemberState {
+    bool here = false;    // something under its name
+    bool asSaid = false;  // and that is as the record notes it
+    Source own = Source::Gone;
+    Source other = Source::Gone;
+};
+
+MemberState stateOf(const QDir &dir, const Member &m)
+{
+    MemberState s;
+    const QString path = dir.filePath(m.name);
+    s.here = entryExists(path);
+    const QByteArray said = m.said();
+    s.asSaid = !said.isEmpty()
+               && FileIdentity::stillAsNoted(path, said, m.backup.isEmpty() ? QString() : dir.filePath(m.backup));
+    const bool temp = !m.temp.isEmpty() && plainFileThere(dir.filePath(m.temp));
+    const bool backup = !m.backup.isEmpty() && fileOrLinkThere(dir.filePath(m.backup));
+    const Source oldOne = backup ? Source::Backup : said == FileIdentity::Nothing ? Source::Nothing : Source::Gone;
+    switch (m.role()) {
+    case Member::Role::Forward:
+        // The name holds the old file (or the user's) while the new one
+        // waits. Once the new one is gone from its temporary name, the name
+        // holds it, unless it still holds the old file: as noted, its
+        // backup's other name, or a file that looks as the old one did and
+        // not as the new one (the new file was lost, not renamed).
+        if (temp) {
+            s.own = Source::Temp;
+            s.other = s.here ? Source::Here : oldOne;
+        } else if (!s.here) {
+            s.own = Source::Gone;
+            s.other = oldOne;
+        } else if ((s.asSaid || (!m.backup.isEmpty() && oneFile(path, dir.filePath(m.backup)))
+                    || FileIdentity::looksAsNoted(path, said))
+                   && !FileIdentity::looksAsNoted(path, m.tempSaid)) {
+            s.own = Source::Gone;
+            s.other = Source::Here;
+        } else {
+            s.own = Source::Here;
+            s.other = oldOne;
+        }
+        break;
+    case Member::Role::Leaving:
+        s.own = Source::Nothing;
+        s.other = s.here ? Source::Here : Source::Gone;
+        break;
+    case Member::Role::PutBack:
+        // The name holds the new file until the backup is renamed over it;
+        // then the old one, unless it still looks as the new file did and
+        // not as the backup (the backup was lost, not renamed).
+        if (backup) {
+            s.own = Source::Backup;
+            s.other = s.here ? Source::Here : temp ? Source::Temp : Source::Gone;
+        } else if (!s.here) {
+            s.own = Source::Gone;
+            s.other = temp ? Source::Temp : Source::Gone;
+        } else if ((s.asSaid || FileIdentity::looksAsNoted(path, said))
+                   && !FileIdentity::looksAsNoted(path, m.backupSaid)) {
+            s.own = Source::Gone;
+            s.other = Source::Here;
+        } else {
+            s.own = Source::Here;
+            s.other = temp ? Source::Temp : Source::Gone;
+        }
+        break;
+    case Member::Role::TakenOut:
+        s.own = Source::Nothing;
+        s.other = temp ? Source::Temp : s.here ? Source::Here : Source::Gone;
+        break;
+    case Member::Role::AsItIs:
+        // A roll-back's file that was never replaced: the new one is still
+        // in its temporary file, where the record names one.
+        s.own = s.here ? Source::Here : backup ? Source::Backup : Source::Nothing;
+        s.other = m.temp.isEmpty() ? s.own : temp ? Source::Temp : Source::Gone;
+        break;
+    }
+    return s;
+}
+
+// Whether a record puts the old files back (a roll-back's): one that renames
+// a backup back, or takes a temporary file away; the others put the new ones in.
+bool putsBack(const QList<CommitStep> &steps)
+{
+    return std::any_of(steps.begin(), steps.end(), [](const CommitStep &step) {
+        return step.kind == CommitStep::Rename ? isBackupName(step.from)
+                                               : !saveFileOwner(step.to).isEmpty() && !isBackupName(step.to);
     });
-    FileProblem did(back ? Kind::PutBack : Kind::Completed, setNameOf(journalPath));
-    did.replaced = replaced;
-    did.removed = removed;
+}
+
+// A record that takes each member's content from the chosen source: what a
+// start writes before it acts when it cannot complete a record as it stands,
+// so that a kill meanwhile finds the same choice. A name that takes a
+// content other than the record's own is noted as nothing: it is kept aside.
+QList<CommitStep> recordOf(const QList<Member> &members, const QList<Source> &choice, const QList<Source> &own)
+{
+    QList<CommitStep> steps;
+    auto removeOurs = [&](const Member &m, const QString &except) {
+        for (const QString &name : m.ours)
+            if (name != except)
+                steps.append({CommitStep::Remove, {}, name, {}, {}});
+    };
+    for (qsizetype i = 0; i < members.size(); ++i) {
+        const Member &m = members[i];
+        const QByteArray said = choice[i] == own[i] ? m.said() : QByteArray();
+        switch (choice[i]) {
+        case Source::Temp:
+            steps.append({CommitStep::Rename, m.temp, m.name, m.tempSaid, said});
+            removeOurs(m, m.temp);
+            break;
+        case Source::Backup:
+            steps.append({CommitStep::Rename, m.backup, m.name, m.backupSaid, said});
+            removeOurs(m, m.backup);
+            break;
+        case Source::Nothing:
+            // A file of the set is taken out as a part that leaves it, or as
+            // one put in from its temporary file (a file new to the folder);
+            // a name that holds nothing needs neither.
+            if (!m.temp.isEmpty())
+                steps.append({CommitStep::Rename, m.temp, m.name, m.tempSaid, QByteArray(FileIdentity::Nothing)});
+            if (!m.temp.isEmpty() || m.role() == Member::Role::Leaving)
+                steps.append({CommitStep::Remove, {}, m.name, {}, said});
+            removeOurs(m, m.temp);
+            break;
+        case Source::Here:
+        case Source::Gone:
+            removeOurs(m, {});
+            break;
+        }
+    }
+    return steps;
+}
+
+QByteArray textOf(const QList<CommitStep> &steps)
+{
+    Journal journal;
+    for (const CommitStep &step : steps) {
+        if (step.kind == CommitStep::Rename)
+            journal.rename(step.from, step.to, step.fromId, step.toId);
+        else
+            journal.remove(step.to, step.toId);
+    }
+    return journal.text;
+}
+
+// What completing a record did.
+struct Completion {
+    std::optional<FileProblem> failure; // a step failed: the record stays for the next save or start
+    FileProblem journalLeft;            // every step done, but the record could not be removed
+    QStringList replaced;               // names put in
+    QStringList removed;                // names removed
+    QList<FileProblem> kept;            // files moved aside
+    QStringList gone;                   // files whose content the record was to give them is lost
+    bool turned = false;                // completed the other way round (gone says why)
+    bool whole = true;                  // false: the set is part old, part new
+    bool back = false;                  // the record completed puts the old files back
+};
+
+// Completes a record of a save, whatever the state a kill or a disk error
+// left: the renames (each file that is not as the record notes it moved aside
+// first), one flush of the folder, the removals. Where the record's own end
+// cannot be reached (a new file is gone), the other end is taken (the old set
+// where the new files are gone, the new where the old are), or as much of
+// each as is there; the record is first rewritten to say so. The record goes
+// only when every step is done; otherwise it stays, with the files it still
+// needs, for the next save or start.
+Completion completeRecord(const QString &journalPath, const QList<CommitStep> &recorded)
+{
+    const QDir dir = QFileInfo(journalPath).absoluteDir();
+    Completion done;
+    auto failed = [&](Kind kind, const QString &path, int code = 0) {
+        if (!done.failure)
+            done.failure = FileProblem(kind, path, code);
+    };
+    QList<Member> members = membersOf(recorded);
+    QList<MemberState> states;
+    for (const Member &m : std::as_const(members))
+        states << stateOf(dir, m);
+    QList<Source> own;
+    QList<Source> other;
+    for (const MemberState &s : std::as_const(states)) {
+        own << s.own;
+        other << s.other;
+        done.whole = done.whole && s.own != Source::Gone;
+    }
+    QList<Source> choice = own;
+    QList<CommitStep> steps = recorded;
+    if (!done.whole) {
+        for (qsizetype i = 0; i < members.size(); ++i)
+            if (own[i] == Source::Gone)
+                done.gone << members[i].name;
+        done.turned = std::none_of(other.begin(), other.end(), [](Source s) { return s == Source::Gone; });
+        done.whole = done.turned;
+        for (qsizetype i = 0; i < members.size(); ++i)
+            choice[i] = done.turned || own[i] == Source::Gone ? other[i] : own[i];
+        // Written down before anything changes, so that a kill finds the choice made.
+        steps = recordOf(members, choice, own);
+        QString temp;
+        if (!writeTemporaryBeside(journalPath, textOf(steps), &temp)
+            || !renameIntoPlace(temp, journalPath, nullptr, Durability::Kill) || !syncFolder(dir.path())) {
+            const int code = errno;
+            if (!temp.isEmpty())
+                removeFile(temp);
+            failed(Kind::Error, journalPath, code);
+            return done;
+        }
+        members = membersOf(steps);
+        states.clear();
+        own.clear();
+        for (const Member &m : std::as_const(members)) {
+            states << stateOf(dir, m);
+            own << states.last().own;
+        }
+        choice = own;
+    }
+    done.back = putsBack(steps);
+
+    // Whether a file of the set may be replaced or removed: asked again at
+    // the moment it would be, not taken from the look above.
+    auto asNotedNow = [&](const Member &m) {
+        return FileIdentity::stillAsNoted(dir.filePath(m.name), m.said(),
+                                          m.backup.isEmpty() ? QString() : dir.filePath(m.backup));
+    };
+    auto keep = [&](const Member &m) {
+        const QString path = dir.filePath(m.name);
+        const std::optional<QString> kept = keepAside(path);
+        if (kept)
+            done.kept << FileProblem(keptKindFor(m.said()), path, 0, *kept);
+        else
+            failed(Kind::NotKept, path, errno);
+        return kept.has_value();
+    };
+
+    // The renames, each file of the set that is not as noted moved aside first.
+    bool renamed = false;
+    QList<const Member *> toRemove;
+    for (qsizetype i = 0; i < members.size(); ++i) {
+        const Member &m = members[i];
+        const QString path = dir.filePath(m.name);
+        const bool replacing = choice[i] == Source::Temp || choice[i] == Source::Backup;
+        if (entryExists(path) && (replacing || choice[i] == Source::Nothing)) {
+            if (asNotedNow(m)) {
+                if (!replacing)
+                    toRemove << &m;
+            } else if (keep(m)) {
+                renamed = true;
+            } else {
+                continue;
+            }
+        }
+        if (!replacing)
+            continue;
+        const QString from = dir.filePath(choice[i] == Source::Temp ? m.temp : m.backup);
+        if (renameIntoPlace(from, path, nullptr, Durability::Kill)) {
+            renamed = true;
+            done.replaced << m.name;
+        } else {
+            failed(Kind::Error, path, errno);
+        }
+    }
+    // One flush makes every rename last before anything the record could
+    // still need goes.
+    if (renamed && !syncFolder(dir.path()))
+        failed(Kind::FolderNotFlushed, dir.path(), errno);
+    if (done.failure)
+        return done;
+
+    // The removals, in the record's order: the files of the set it takes out
+    // (still as noted, else kept aside), then the program's own names.
+    QStringList removals;
+    for (const CommitStep &step : std::as_const(steps)) {
+        const bool setFile = std::any_of(toRemove.begin(), toRemove.end(), [&](const Member *m) { return m->name == step.to; });
+        if (step.kind == CommitStep::Remove && !removals.contains(step.to)
+            && (!saveFileOwner(step.to).isEmpty() || setFile))
+            removals << step.to;
+    }
+    for (const Member &m : std::as_const(members))
+        for (const QString &name : m.ours)
+            if (!removals.contains(name))
+                removals << name;
+    for (const QString &name : std::as_const(removals)) {
+        const QString path = dir.filePath(name);
+        if (saveFileOwner(name).isEmpty()) {
+            const auto m = std::find_if(toRemove.begin(), toRemove.end(), [&](const Member *m) { return m->name == name; });
+            if (!entryExists(path))
+                continue;
+            if (!asNotedNow(**m)) {
+                keep(**m);
+                continue;
+            }
+        } else if (!fileOrLinkThere(path)) {
+            // The program's own names go as files or links; anything else
+            // there (a folder) is none of its own.
+            continue;
+        }
+        const bool there = entryExists(path);
+        if (!removeFile(path))
+            failed(Kind::Error, path, errno);
+        else if (there)
+            done.removed << name;
+    }
+    if (done.failure)
+        return done;
+    if (!removeFile(journalPath))
+        done.journalLeft = FileProblem(Kind::JournalLeft, journalPath, errno);
+    return done;
+}
+
+// What a completed record did to its set, for the log.
+FileProblem whatItDid(const QString &journalPath, const Completion &done)
+{
+    FileProblem did(!done.whole ? Kind::NotWhole : done.back ? Kind::PutBack : Kind::Completed, setNameOf(journalPath));
+    did.replaced = done.replaced;
+    did.removed = done.removed;
+    did.gone = done.gone;
     return did;
 }
 
@@ -212,156 +572,10 @@ struct Obeyed {
         Refused, // none this program could have written, or not a file: left as it is
     } outcome = Done;
     FileProblem failure;     // Failed, Refused
-    FileProblem done;        // Done: what it did, for the log
+    FileProblem done;        // Done: what it did, for the log (NotWhole: the set is part old, part new)
+    QList<FileProblem> kept; // Done: the files moved aside
     FileProblem journalLeft; // Done, but the journal could not be removed
-    bool mixed = false;      // Refused: its set is part old, part new
 };
-
-// Whether a journal's renames were cut short: some done (the file put in is
-// there, its temporary file gone), some not (the temporary file or backup
-// still there). Its set is then part old, part new.
-bool leftMixed(const QString &journalPath, const QList<CommitStep> &steps)
-{
-    const QDir dir = QFileInfo(journalPath).absoluteDir();
-    bool done = false;
-    bool waiting = false;
-    for (const CommitStep &step : steps) {
-        if (step.kind != CommitStep::Rename)
-            continue;
-        if (entryExists(dir.filePath(step.from)))
-            waiting = true;
-        else if (entryExists(dir.filePath(step.to)))
-            done = true;
-    }
-    return done && waiting;
-}
-
-// Whether every file the journal would replace or remove is still the one the
-// save wrote or found: a temporary file or backup holds what the journal says,
-// a file a rename replaces holds what it held before the save or what the
-// rename puts in. Checked before any step. A file that cannot be read is no
-// refusal: the journal stays for the next start.
-struct IdentityCheck {
-    FileProblem refusal; // a file is not what the journal says
-    FileProblem failure; // a file could not be read
-};
-
-// What one journal may make the start read in all: one file of the largest a
-// set holds (an animation) and its backup, compared whole. A journal whose
-// check would read more is refused, however many large files it names.
-constexpr qint64 JournalReadBound = qint64(512) << 20;
-
-// Each file is looked at before it is read: a kind or size other than the
-// journal says refuses it at once, and no file is read for more than the
-// member of the set it stands for can hold (readAtMost), nor the journal's
-// files for more than JournalReadBound in all.
-//
-// A file a rename replaces, as the save found it, is told by its backup: the
-// backup still has the size the journal gives (for a copy, its content), and
-// the file is the backup's other name (a hard link: a touch, or a copy or move
-// of the folder that keeps links, keeps that) or holds the same bytes (a card
-// without hard links, a folder copied without its links, the file written
-// again with the same bytes). The journal remembers nothing of the file but
-// its size, and the save reads none of it; the start reads it only where it
-// is no hard link of its backup. An edit in place that keeps the size of a
-// file still linked with its backup is the found file then, and the start
-// finishes the save over it, as the save itself would have.
-IdentityCheck checkIdentities(const QString &journalPath, const QList<CommitStep> &steps,
-                              const std::function<qint64(const QString &)> &readAtMost)
-{
-    const QDir dir = QFileInfo(journalPath).absoluteDir();
-    IdentityCheck check;
-    qint64 budget = JournalReadBound;
-    const QList<QByteArray> nothing = {QByteArray(FileIdentity::Nothing)};
-    // What a match says; nothing when it cannot be told.
-    auto told = [&](FileIdentity::Match match, const QString &name) -> std::optional<bool> {
-        if (match == FileIdentity::Match::Unreadable) {
-            if (check.failure.isNone())
-                check.failure = FileProblem(Kind::Error, dir.filePath(name), errno);
-            return std::nullopt;
-        }
-        if (match == FileIdentity::Match::Beyond) {
-            check.refusal = FileProblem(Kind::TooMuchToRead, dir.filePath(name));
-            return std::nullopt;
-        }
-        return match == FileIdentity::Match::Yes;
-    };
-    // Whether name holds one of ids.
-    auto holds = [&](const QString &name, const QList<QByteArray> &ids) -> std::optional<bool> {
-        return told(FileIdentity::matches(dir.filePath(name), ids, readAtMost(name), &budget), name);
-    };
-    // Whether a backup is still what the save made of the file it found: one
-    // made as a hard link by its size alone (a touch of the file, or a copy or
-    // move of the folder, changes its time and inode but not what it is), a
-    // copy by its content.
-    auto backupKept = [&](const QString &backup, const QByteArray &id) -> std::optional<bool> {
-        if (!FileIdentity::isLook(id))
-            return holds(backup, {id});
-        return told(FileIdentity::sizeMatches(dir.filePath(backup), id), backup);
-    };
-    // Whether a rename's target is still what the save found there, by its backup.
-    auto asFound = [&](const CommitStep &step) -> std::optional<bool> {
-        const QString backup = step.to + QLatin1String(SaveFileMarker) + QStringLiteral("backup");
-        const std::optional<bool> kept = backupKept(backup, step.toId);
-        if (!kept || !*kept)
-            return kept;
-        const QString found = dir.filePath(step.to);
-        return told(FileIdentity::sameContent(found, dir.filePath(backup), readAtMost(step.to), &budget), step.to);
-    };
-    auto refuse = [&](const QString &name) {
-        check.refusal = FileProblem(Kind::NotWhatWasSaved, dir.filePath(name));
-        return check;
-    };
-    for (const CommitStep &step : steps) {
-        if (step.kind == CommitStep::Rename) {
-            // A temporary file the save wrote is a plain file; a backup is
-            // what stood under the name, a link too.
-            if (!isBackupName(step.from) && !FileIdentity::isRegularFile(step.fromId))
-                return refuse(step.from);
-            const std::optional<bool> gone = holds(step.from, nothing);
-            if (!gone)
-                return check;
-            if (*gone)
-                continue;
-            const std::optional<bool> from = holds(step.from, {step.fromId});
-            if (!from)
-                return check;
-            if (!*from)
-                return refuse(step.from);
-            // What a save found under a name is told by its backup where the
-            // journal has one for it: by what the file system says (a hard
-            // link) or by samples of its copy.
-            const bool byBackup = !isBackupName(step.from)
-                                  && (FileIdentity::isLook(step.toId) || step.toId.startsWith('P'));
-            std::optional<bool> to =
-                byBackup ? holds(step.to, nothing) : holds(step.to, {nothing[0], step.toId, step.fromId});
-            if (to && !*to && byBackup) {
-                to = asFound(step);
-                if (to && !*to)
-                    to = holds(step.to, {step.fromId});
-            }
-            if (!to)
-                return check;
-            if (!*to)
-                return refuse(step.to);
-        } else if (isBackupName(step.to) && FileIdentity::isLook(step.toId)) {
-            std::optional<bool> there = holds(step.to, nothing);
-            if (there && !*there)
-                there = backupKept(step.to, step.toId);
-            if (!there)
-                return check;
-            if (!*there)
-                return refuse(step.to);
-        } else {
-            const std::optional<bool> there = holds(step.to, {nothing[0], step.toId});
-            if (!there)
-                return check;
-            if (!*there)
-                return refuse(step.to);
-        }
-    }
-    return check;
-}
 
 Obeyed obeyJournal(const QString &path, const QList<FileSetNaming::Writer> &writers)
 {
@@ -401,101 +615,70 @@ Obeyed obeyJournal(const QString &path, const QList<FileSetNaming::Writer> &writ
     const std::optional<QList<CommitStep>> steps = readCommitJournal(text);
     if (!steps)
         return refuse(FileProblem(Kind::Damaged, path));
-    auto refuseSteps = [&](const FileProblem &why) {
-        result.mixed = leftMixed(path, *steps);
-        return refuse(why);
-    };
-    const FileProblem notOurs = journalNotOurs(QFileInfo(path).fileName(), *steps, writers);
     // Only a journal that names the writer's own files can tell of its set.
+    const FileProblem notOurs = journalNotOurs(QFileInfo(path).fileName(), *steps, writers);
     if (!notOurs.isNone())
-        return notOurs.kind == Kind::Unidentified ? refuseSteps(notOurs) : refuse(notOurs);
-    const QString set = setNameOf(QFileInfo(path).fileName());
-    const IdentityCheck identities = checkIdentities(path, *steps, [&](const QString &name) {
-        const QString owner = saveFileOwner(name);
-        qint64 most = 0;
-        for (const FileSetNaming::Writer writer : writers)
-            most = qMax(most, FileSetNaming::largest(writer, set, owner.isEmpty() ? name : owner));
-        return most;
-    });
-    if (!identities.refusal.isNone())
-        return refuseSteps(identities.refusal);
-    if (!identities.failure.isNone()) {
+        return refuse(notOurs);
+    Completion completed = completeRecord(path, *steps);
+    result.kept = completed.kept;
+    if (completed.failure) {
         result.outcome = Obeyed::Failed;
-        result.failure = identities.failure;
+        result.failure = *completed.failure;
         return result;
     }
-    QStringList replaced;
-    QStringList removed;
-    if (std::optional<FileProblem> failed = runJournal(path, *steps, &result.journalLeft, &replaced, &removed)) {
-        result.outcome = Obeyed::Failed;
-        result.failure = *failed;
-        return result;
-    }
-    result.done = whatItDid(path, *steps, replaced, removed);
+    result.done = whatItDid(path, completed);
+    result.journalLeft = completed.journalLeft;
     return result;
 }
+
+// What a commit put on the disk before its journal: for each file of the set
+// its temporary file and, where the file was there, its backup, with what
+// the file system says of the file the backup stands for.
+struct Staged {
+    QStringList temps;
+    QStringList backups; // empty where the target did not exist
+    QList<QByteArray> written; // FileIdentity of each temporary file
+    QList<QByteArray> found;   // FileIdentity of each target once its backup was made
+};
 
 // Turns a decided set round before it was complete: the first `renamed` files
 // go back to the old ones, the other new files and every backup go. Where the
 // old files cannot all be put back, the journal and the backups stay, and the
-// next save or start puts them back; *log hears of it, and the result is
-// false: the set stays part old, part new until then.
-// What a commit put on the disk before its journal: for each file of the set
-// its temporary file and, where the file was there, its backup, with what
-// identifies the new and the old content.
-struct Staged {
-    QStringList temps;
-    QStringList backups; // empty where the target did not exist
-    QList<QByteArray> newIds;
-    QList<QByteArray> oldIds; // FileIdentity::Nothing where the target did not exist
-};
-
-// What the set's files hold now, told by their content (a file whose new
-// content is its old one counts as both).
-enum class Content { Old, New, Mixed };
-Content contentOf(const QList<FileContent> &files, const Staged &staged)
-{
-    bool allNew = true;
-    bool allOld = true;
-    auto holds = [](const QString &path, const QByteArray &id) {
-        return FileIdentity::matches(path, {id}, Unbounded) == FileIdentity::Match::Yes;
-    };
-    for (qsizetype j = 0; j < files.size(); ++j) {
-        allNew = allNew && holds(files[j].path, staged.newIds[j]);
-        allOld = allOld && holds(files[j].path, staged.oldIds[j]);
-    }
-    return allOld ? Content::Old : allNew ? Content::New : Content::Mixed;
-}
-
-// Turns round; without a value where the old files are back, else what the
-// set holds until the next save or start completes the journal that stays.
+// next save or start puts them back; *log hears of it. Without a value where
+// the old files are back, else what the set holds until the next save or
+// start completes the journal that stays.
 std::optional<CommitResult::Holds> rollBack(const QString &journalPath, const QList<FileContent> &files,
                                             const Staged &staged, qsizetype renamed, QList<FileProblem> *log)
 {
     const QStringList &temps = staged.temps;
     const QStringList &backups = staged.backups;
     Journal back{journalPath, {}};
+    // The files a new content put in went back under their temporary name.
+    QList<bool> movedBack(files.size(), false);
     for (qsizetype j = 0; j < renamed; ++j) {
+        // The name holds the file this save put in: noted as it is now.
+        const QByteArray now = FileIdentity::noted(files[j].path).value_or(QByteArray());
         if (!backups[j].isEmpty()) {
-            back.rename(backups[j], files[j].path, staged.oldIds[j], staged.newIds[j]);
+            back.rename(backups[j], files[j].path, FileIdentity::noted(backups[j]).value_or(QByteArray()), now);
         } else if (renameIntoPlace(files[j].path, temps[j], nullptr, Durability::Kill)) {
             // A file new to the folder first goes back under its temporary
             // name (the journal still puts it in after a kill), so that the
             // journal turned round removes only names of the program's own.
-            back.remove(temps[j], staged.newIds[j]);
+            back.remove(temps[j]);
+            movedBack[j] = true;
         } else {
             // It could not go back under its temporary name: it goes under
             // its own, and the journal keeps the rename that put it in, which
             // shows the start that completes it that the file is one this
             // save wrote.
-            back.rename(temps[j], files[j].path, staged.newIds[j], staged.oldIds[j]);
-            back.remove(files[j].path, staged.newIds[j]);
+            back.rename(temps[j], files[j].path, {}, FileIdentity::Nothing);
+            back.remove(files[j].path, now);
         }
     }
     for (qsizetype j = renamed; j < files.size(); ++j) {
-        back.remove(temps[j], staged.newIds[j]);
+        back.remove(temps[j]);
         if (!backups[j].isEmpty())
-            back.remove(backups[j], staged.oldIds[j]);
+            back.remove(backups[j]);
     }
     auto tell = [&](const FileProblem &what) {
         if (log)
@@ -507,30 +690,37 @@ std::optional<CommitResult::Holds> rollBack(const QString &journalPath, const QL
         if (!temp.isEmpty())
             removeFile(temp);
         tell(FileProblem(Kind::RollBackNotWritten, journalPath, code));
-        // Nothing was turned round; the decided journal stays and puts the
-        // new files in at the next save or start.
-        const Content now = contentOf(files, staged);
-        return now == Content::New   ? CommitResult::Holds::New
-               : now == Content::Old ? CommitResult::Holds::OldUntilNew
-                                     : CommitResult::Holds::Mixed;
+        // Nothing was turned round (but a new file moved back under its
+        // temporary name); the decided journal stays and puts the new files
+        // in at the next save or start.
+        const bool allNew = renamed == files.size() && !movedBack.contains(true);
+        const bool allOld = std::all_of(movedBack.begin(), movedBack.begin() + renamed, [](bool b) { return b; });
+        return allNew ? CommitResult::Holds::New : allOld ? CommitResult::Holds::OldUntilNew : CommitResult::Holds::Mixed;
     }
     // The old files go back all the same; a power cut may still find the
     // journal as it was, which puts the new files in.
     if (!syncFolder(QFileInfo(journalPath).absolutePath()))
         tell(FileProblem(Kind::RollBackNotFlushed, journalPath, errno));
-    FileProblem journalLeft;
-    if (const std::optional<FileProblem> failed = runJournal(back.path, stepsOf(back), &journalLeft)) {
-        tell(FileProblem(Kind::RollBackIncomplete, journalPath).withCause(*failed));
+    const Completion done = completeRecord(back.path, readCommitJournal(back.text).value_or(QList<CommitStep>()));
+    if (done.failure) {
+        tell(FileProblem(Kind::RollBackIncomplete, journalPath).withCause(*done.failure));
         // The turned journal stays and puts the old files back at the next
         // save or start; where they are all back already, only the removal
         // of the program's own temporary files waits.
-        const Content now = contentOf(files, staged);
-        if (now == Content::Old)
+        int back = 0;
+        for (qsizetype j = 0; j < renamed; ++j) {
+            const QString name = QFileInfo(files[j].path).fileName();
+            if (movedBack[j] || done.replaced.contains(name) || done.removed.contains(name))
+                ++back;
+        }
+        if (back == renamed)
             return std::nullopt;
-        return now == Content::New ? CommitResult::Holds::NewUntilOld : CommitResult::Holds::Mixed;
+        return back == 0 && renamed == files.size() ? CommitResult::Holds::NewUntilOld : CommitResult::Holds::Mixed;
     }
-    if (!journalLeft.isNone())
-        tell(journalLeft);
+    for (const FileProblem &kept : done.kept)
+        tell(kept);
+    if (!done.journalLeft.isNone())
+        tell(done.journalLeft);
     return std::nullopt;
 }
 
@@ -538,8 +728,7 @@ std::optional<CommitResult::Holds> rollBack(const QString &journalPath, const QL
 
 std::optional<QList<CommitStep>> readCommitJournal(const QByteArray &text)
 {
-    // An identity is letters, digits and '-' (FileIdentity); a journal
-    // without them (an older program's) reads, and is refused as unchecked.
+    // An identity is letters, digits and '-' (FileIdentity).
     auto isIdentity = [](const QByteArray &field) {
         return !field.isEmpty() && std::all_of(field.begin(), field.end(), [](char c) {
             return (c >= '0' && c <= '9') || (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || c == '-';
@@ -553,6 +742,8 @@ std::optional<QList<CommitStep>> readCommitJournal(const QByteArray &text)
         const QList<QByteArray> fields = line.split('\t');
         const bool rename = fields[0] == "R";
         const qsizetype names = rename ? 2 : 1;
+        // A rename notes its file and its target, or nothing (the records of
+        // an early version); a removal its file, or nothing.
         if ((!rename && fields[0] != "X") || (fields.size() != 1 + names && fields.size() != 1 + 2 * names))
             return std::nullopt;
         CommitStep step{rename ? CommitStep::Rename : CommitStep::Remove, {}, {}, {}, {}};
@@ -566,17 +757,15 @@ std::optional<QList<CommitStep>> readCommitJournal(const QByteArray &text)
         for (qsizetype i = 1 + names; i < fields.size(); ++i)
             if (!isIdentity(fields[i]))
                 return std::nullopt;
+        if (fields.size() > 1 + names)
+            step.toId = fields.last();
+        if (rename && fields.size() > 1 + names)
+            step.fromId = fields[3];
         if (rename) {
             step.from = plain[0];
             step.to = plain[1];
-            if (fields.size() == 5) {
-                step.fromId = fields[3];
-                step.toId = fields[4];
-            }
         } else {
             step.to = plain[0];
-            if (fields.size() == 3)
-                step.toId = fields[2];
         }
         steps.push_back(step);
     }
@@ -613,22 +802,12 @@ FileProblem notTheWritersJournal(FileSetNaming::Writer writer, const QString &se
             if (!FileSetNaming::isMember(writer, set, owner))
                 return FileProblem(Kind::NotOfTheSet, step.to, 0, set);
         } else if ((!written.contains(step.to) && !FileSetNaming::mayLeave(writer, set, step.to))
-                   || (!step.toId.isEmpty() && !FileIdentity::isFileOrLink(step.toId))) {
+                   || FileIdentity::namesNoFile(step.toId)) {
             // A file of the set goes only as the file or link the save wrote
             // or found; a folder, FIFO or device never was one.
             return FileProblem(Kind::RemoveNotOurs, step.to, 0, set);
         }
     }
-    return {};
-}
-
-// Without what identifies each file, nothing shows that the files a journal
-// names are still the ones the save wrote.
-FileProblem unidentifiedStep(const QList<CommitStep> &steps)
-{
-    for (const CommitStep &step : steps)
-        if (step.toId.isEmpty() || (step.kind == CommitStep::Rename && step.fromId.isEmpty()))
-            return FileProblem(Kind::Unidentified, step.kind == CommitStep::Rename ? step.from : step.to);
     return {};
 }
 
@@ -649,7 +828,7 @@ FileProblem journalNotOurs(const QString &journalName, const QList<CommitStep> &
     for (const FileSetNaming::Writer writer : writers) {
         const FileProblem why = notTheWritersJournal(writer, set, steps);
         if (why.isNone())
-            return unidentifiedStep(steps);
+            return {};
         if (refusal.isNone() || (writer == FileSetNaming::Writer::SignData && FileSetNaming::isUsualHead(writer, set)))
             refusal = why;
     }
@@ -729,10 +908,7 @@ CommitResult commitFileSet(const QList<FileContent> &given, const QStringList &l
             // A part the set leaves is a file the program wrote (or a link
             // under its name); a folder, FIFO or device there never was one
             // and stays as it is.
-            struct stat st;
-            const bool fileOrLink = ::lstat(QFile::encodeName(path).constData(), &st) == 0
-                                    && (S_ISREG(st.st_mode) || S_ISLNK(st.st_mode));
-            if (!written && fileOrLink && !going.contains(path))
+            if (!written && fileOrLinkThere(path) && !going.contains(path))
                 going << path;
         }
     }
@@ -749,9 +925,10 @@ CommitResult commitFileSet(const QList<FileContent> &given, const QStringList &l
         if (name.contains(QLatin1Char('\t')) || name.contains(QLatin1Char('\n')))
             return fail(FileProblem(Kind::BadName, path));
     }
-    // A start obeys a journal only where it could have been this program's:
-    // the set's files are named as one writer of the program names them, and
-    // a file leaves the set only where that writer takes such a file away.
+    // A start completes a journal only where it could have been this
+    // program's: the set's files are named as one writer of the program names
+    // them, and a file leaves the set only where that writer takes such a file
+    // away.
     const QString head = QFileInfo(files.first().path).fileName();
     std::optional<FileSetNaming::Writer> writer;
     FileProblem unnamed;
@@ -783,11 +960,10 @@ CommitResult commitFileSet(const QList<FileContent> &given, const QStringList &l
     const QString journalPath = files.first().path + QLatin1String(CommitJournalMarker);
     if (entryExists(journalPath)) {
         const Obeyed earlier = obeyJournal(journalPath, {*writer});
+        result.log << earlier.kept;
         if (earlier.outcome == Obeyed::Refused) {
             result.inTheWay = true;
-            FileProblem inTheWay = FileProblem(Kind::JournalInTheWay, journalPath).withCause(earlier.failure);
-            inTheWay.mixed = earlier.mixed;
-            fail(inTheWay);
+            fail(FileProblem(Kind::JournalInTheWay, journalPath).withCause(earlier.failure));
             result.path = journalPath;
             result.code = 0;
             return result;
@@ -808,9 +984,8 @@ CommitResult commitFileSet(const QList<FileContent> &given, const QStringList &l
         for (const QString &t : std::as_const(temps))
             removeFile(t);
         for (const QString &b : std::as_const(backups))
-            if (!b.isEmpty() && !removeFile(b))
-                if (const std::optional<QByteArray> id = FileIdentity::ofStat(b))
-                    backupsLeftBehind().insert(b, *id);
+            if (!b.isEmpty())
+                removeFile(b);
     };
     // Every new file on the disk first.
     for (const FileContent &f : std::as_const(files)) {
@@ -821,47 +996,57 @@ CommitResult commitFileSet(const QList<FileContent> &given, const QStringList &l
             return fail(FileProblem(Kind::Error, f.path, code));
         }
         temps << temp;
-        staged.newIds << FileIdentity::ofBytes(f.bytes);
+        staged.written << FileIdentity::noted(temp).value_or(QByteArray());
     }
 
-    // The current files keep a second name, so that a failed rename can put them back.
+    // The current files keep a second name, so that a failed rename can put
+    // them back; what the file system says of each, once its backup is made,
+    // goes into the journal. Nothing of them is read (but to copy one where
+    // the disk has no hard links).
     for (const FileContent &f : std::as_const(files)) {
         QString backup;
-        QByteArray old = FileIdentity::Nothing;
+        QByteArray found = FileIdentity::Nothing;
         if (entryExists(f.path)) {
             backup = f.path + marker + QStringLiteral("backup");
-            // The start-up removed every backup no journal needs: one here now
-            // is none this run made, and is neither replaced nor followed,
-            // unless it is one a failed save of this run could not take away
-            // and it still holds what that save left in it.
-            const auto left = backupsLeftBehind().constFind(backup);
-            if (left != backupsLeftBehind().constEnd()) {
-                if (FileIdentity::matches(backup, {*left}, 0) == FileIdentity::Match::Yes && removeFile(backup))
-                    backupsLeftBehind().remove(backup);
-            }
+            // A backup is the program's by its name: one here now is left
+            // from a save that could not take it away again (no journal of
+            // the set is left), and goes. Anything but a file or a link under
+            // that name is none of ours and stops the save.
             if (entryExists(backup)) {
-                dropAll();
-                result.inTheWay = true;
-                return fail(FileProblem(Kind::BackupInTheWay, backup));
+                if (!fileOrLinkThere(backup)) {
+                    dropAll();
+                    result.inTheWay = true;
+                    return fail(FileProblem(Kind::BackupInTheWay, backup));
+                }
+                if (!removeFile(backup)) {
+                    const int code = errno;
+                    dropAll();
+                    return fail(FileProblem(Kind::Error, backup, code));
+                }
+                result.log << FileProblem(Kind::StaleRemoved, backup);
             }
-            // What the file holds, and so its backup: the journal keeps it.
-            // A link says it without a read; a copy (a card without hard
-            // links) takes it from the bytes on their way.
-            if (!linkOrCopy(f.path, backup, &old)) {
+            bool linked = false;
+            if (!linkOrCopy(f.path, backup, &linked)) {
                 const int code = errno;
                 dropAll();
                 return fail(FileProblem(Kind::BackupNotMade, f.path, code, backup));
             }
             backups << backup;
+            const std::optional<QByteArray> now = FileIdentity::noted(f.path, linked);
+            if (!now) {
+                const int code = errno;
+                dropAll();
+                return fail(FileProblem(Kind::Error, f.path, code));
+            }
+            found = *now;
         } else {
             backups << backup;
         }
-        staged.oldIds << old;
+        staged.found << found;
     }
     QList<QByteArray> goingIds;
     for (const QString &g : std::as_const(going)) {
-        // By its content (1 MB at most is read), which outlasts a remount of a FAT card.
-        const std::optional<QByteArray> id = FileIdentity::ofFile(g, Unbounded);
+        const std::optional<QByteArray> id = FileIdentity::noted(g);
         if (!id) {
             const int code = errno;
             dropAll();
@@ -879,12 +1064,12 @@ CommitResult commitFileSet(const QList<FileContent> &given, const QStringList &l
     // The decision: from here on the new set goes in, now or at the next start.
     Journal forward{journalPath, {}};
     for (qsizetype i = 0; i < files.size(); ++i)
-        forward.rename(temps[i], files[i].path, staged.newIds[i], staged.oldIds[i]);
+        forward.rename(temps[i], files[i].path, staged.written[i], staged.found[i]);
     for (qsizetype i = 0; i < going.size(); ++i)
         forward.remove(going[i], goingIds[i]);
     for (qsizetype i = 0; i < backups.size(); ++i)
         if (!backups[i].isEmpty())
-            forward.remove(backups[i], staged.oldIds[i]);
+            forward.remove(backups[i]);
     QString journalTemp;
     if (!writeTemporaryBeside(forward.path, forward.text, &journalTemp)
         || !renameIntoPlace(journalTemp, forward.path, nullptr, Durability::Kill)) {
@@ -924,15 +1109,16 @@ CommitResult commitFileSet(const QList<FileContent> &given, const QStringList &l
     // The new files are in and are the saved set, whatever follows; an old
     // file the journal could not remove stays listed there for the next save
     // or start.
-    FileProblem journalLeft;
-    if (const std::optional<FileProblem> left = runJournal(forward.path, stepsOf(forward), &journalLeft)) {
+    const Completion done = completeRecord(forward.path, readCommitJournal(forward.text).value_or(QList<CommitStep>()));
+    result.log << done.kept;
+    if (done.failure) {
         result.outcome = CommitResult::Outcome::SavedLeftOver;
-        result.path = left->path;
-        result.code = left->code;
-        result.problem = FileProblem(Kind::LeftOver, left->path, left->code);
+        result.path = done.failure->path;
+        result.code = done.failure->code;
+        result.problem = FileProblem(Kind::LeftOver, done.failure->path, done.failure->code);
     }
-    if (!journalLeft.isNone())
-        result.log << journalLeft;
+    if (!done.journalLeft.isNone())
+        result.log << done.journalLeft;
     return result;
 }
 
@@ -977,22 +1163,26 @@ int completeInterruptedCommits(const QString &folder, QList<FileProblem> *proble
             if (FileSetNaming::isUsualHead(writer, set))
                 usual << writer;
         const Obeyed obeyed = obeyJournal(path, usual);
+        if (done)
+            *done << obeyed.kept;
         if (!obeyed.journalLeft.isNone() && problems)
             *problems << obeyed.journalLeft;
         switch (obeyed.outcome) {
         case Obeyed::Done:
-            if (!obeyed.done.isNone()) {
-                ++completed;
-                if (done)
-                    *done << obeyed.done;
+            if (obeyed.done.isNone())
+                break;
+            ++completed;
+            // A set left part old, part new is the user's to save again.
+            if (obeyed.done.kind == Kind::NotWhole) {
+                if (problems)
+                    *problems << obeyed.done;
+            } else if (done) {
+                *done << obeyed.done;
             }
             break;
         case Obeyed::Refused:
-            if (problems) {
-                FileProblem notObeyed = FileProblem(Kind::NotObeyed, path).withCause(obeyed.failure);
-                notObeyed.mixed = obeyed.mixed;
-                *problems << notObeyed;
-            }
+            if (problems)
+                *problems << FileProblem(Kind::NotObeyed, path).withCause(obeyed.failure);
             break;
         case Obeyed::Failed:
             if (problems)

@@ -17,9 +17,11 @@
 //
 // Every new file is written and flushed under a temporary name beside its
 // target and every current file gets a second name (its backup). Then a small
-// journal beside the first file lists the renames; the moment the journal is
-// in place the set is decided. The renames follow, the folder is flushed once
-// and the journal goes. A start-up that finds a journal completes what it lists.
+// journal (the save's record) beside the first file lists the renames, with
+// what the file system says of each file of the set the save will replace or
+// remove; the moment the journal is in place the set is decided. The renames
+// follow, the folder is flushed once and the journal goes. The next start, or
+// the next save of the set, that finds a journal completes it.
 struct FileContent {
     QString path;
     QByteArray bytes;
@@ -38,8 +40,9 @@ struct CommitResult {
     QString path;
     // Its system error number; 0 when the reason is none (a name in the way).
     int code = 0;
-    // Something not made by this save stands under a name the save needs (a
-    // journal or a backup that is no longer one of ours, or is not a file).
+    // Something not made by this program stands under a name the save needs
+    // (a journal none of its writers could have written, or what is no file
+    // under a backup's name).
     bool inTheWay = false;
     // A failed save whose old files could not all be put back yet: the set is
     // part old, part new until the next save of the set or the next start
@@ -74,29 +77,35 @@ struct CommitResult {
 // files are in place. Every file the save makes is created afresh, so a link
 // under a target's name is replaced, never written through. A journal an
 // earlier save of the set left is completed first; anything else under the
-// journal's or a backup's name (a file the program did not write, a folder, a
-// link) stops the save and stays as it is.
+// journal's name (a file the program did not write, a folder, a link) stops
+// the save and stays as it is. The save reads none of the files already there
+// (but to copy them where the disk has no hard links).
 CommitResult commitFileSet(const QList<FileContent> &files, const QStringList &leaving = {});
 
-// Completes the commits a kill interrupted in a folder (journals found there),
-// or finishes putting back the old files where that is what they list. Only
-// call it while no save can be running. Returns how many were completed. A
-// journal is obeyed only where one of the writers that save sets in the
-// folder could have written it and every file it would replace or remove is
-// still the one the save wrote or found; any other is left as it is, the
-// files it names too. One whose steps fail is kept for the next start, with
-// the files it needs. Each is described in *problems. *done gets a line for
-// each journal completed or rolled back, naming its set and every file it
-// replaced or removed.
+// Completes the commits a kill interrupted in a folder (journals found there).
+// Only call it while no save can be running. Returns how many were completed.
+// A journal is completed where one of the writers that save sets in the
+// folder could have written it, whatever became of its files since: the set
+// ends all new, or all old where the new files are gone. The program's own
+// temporary files and backups are its by their names; a file of the set that
+// the journal would replace or remove, and that is not as the journal notes
+// it (nothing of it is read), is first moved aside in its folder
+// (NAME.kept-<date>-<time>) and never removed. Any other journal is left as it
+// is, the files it names too; one whose steps fail (a disk that refuses) is
+// kept for the next start. *problems gets what was left, and a set that could
+// be made neither all new nor all old; *done gets a line for each journal
+// completed or put back, naming its set and every file it replaced or removed,
+// and one for each file moved aside.
 int completeInterruptedCommits(const QString &folder, QList<FileProblem> *problems, QList<FileProblem> *done = nullptr,
                                const QList<FileSetNaming::Writer> &writers = FileSetNaming::all());
 // The same, told in English.
 int completeInterruptedCommits(const QString &folder, QStringList *problems = nullptr, QStringList *done = nullptr,
                                const QList<FileSetNaming::Writer> &writers = FileSetNaming::all());
 
-// One step of a journal: a rename (from over to) or a removal (to), with what
-// identifies the files (FileIdentity): a rename's from, and what to held
-// before it; a removal's file. Empty where the journal does not say.
+// One step of a journal: a rename (from over to) or a removal (to), with
+// what the journal notes (FileIdentity) of a rename's file (the new file or
+// backup it puts in) and of the file of the set it replaces or removes;
+// empty where it notes nothing.
 struct CommitStep {
     enum Kind { Rename, Remove } kind;
     QString from; // a rename's file
@@ -115,7 +124,7 @@ std::optional<QList<CommitStep>> readCommitJournal(const QByteArray &text);
 // made for, and each removal names such a file, a part the writer takes out
 // of a set (NAME.lag2 of a text) or a file the journal puts in from a
 // temporary file (a file new to the folder that a roll-back takes away
-// again). Every step says what identifies its files.
+// again), never one it notes as no file.
 FileProblem journalNotOurs(const QString &journalName, const QList<CommitStep> &steps,
                            const QList<FileSetNaming::Writer> &writers = FileSetNaming::all());
 // The same, in English words.

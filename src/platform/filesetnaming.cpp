@@ -1,7 +1,6 @@
 #include "platform/filesetnaming.h"
 
 #include "platform/filenames.h"
-#include "platform/readablefile.h"
 
 #include <QFileInfo>
 
@@ -43,9 +42,6 @@ bool isCdmaLine(const QString &head, const QString &name)
     return false;
 }
 
-// A text's or CDMA text's rendered bitmap is board-sized: a few MB at most.
-constexpr qint64 LargestBitmap = qint64(64) << 20;
-
 } // namespace
 
 QList<Writer> all()
@@ -78,37 +74,19 @@ QString movieFile(int number)
     return QStringLiteral("MOVIE%1.lmx").arg(number, 3, 10, QLatin1Char('0'));
 }
 
-qint64 largest(Writer writer, const QString &head, const QString &name)
+bool isMember(Writer writer, const QString &head, const QString &name)
 {
-    using RK = ReadableFile::Kind;
     switch (writer) {
     case Writer::Text:
     case Writer::CdmaText:
-        if (writer == Writer::Text ? isTextPart(head, name) : isCdmaLine(head, name))
-            return ReadableFile::maxBytes(RK::RichText);
-        if (isNamed(name, layoutOf(head)))
-            return ReadableFile::maxBytes(RK::Record);
-        if (isNamed(name, bitmapOf(head)))
-            return LargestBitmap;
-        return sameName(name, head) ? ReadableFile::maxBytes(RK::RichText) : 0;
+        return (writer == Writer::Text ? isTextPart(head, name) : isCdmaLine(head, name))
+               || isNamed(name, layoutOf(head)) || isNamed(name, bitmapOf(head)) || sameName(name, head);
     case Writer::SignData:
-        if (!isUsualHead(writer, head))
-            return 0;
-        if (sameName(name, QLatin1String(FrameFile)) || movieNumberOf(name) >= 0)
-            return ReadableFile::maxBytes(RK::Animation);
-        if (sameName(name, QLatin1String(ScheduleFile)))
-            return ReadableFile::maxBytes(RK::Schedule);
-        if (sameName(name, QLatin1String(ParamFile)))
-            return ReadableFile::maxBytes(RK::Record);
-        return 0;
+        return isUsualHead(writer, head)
+               && (sameName(name, QLatin1String(FrameFile)) || movieNumberOf(name) >= 0
+                   || sameName(name, QLatin1String(ScheduleFile)) || sameName(name, QLatin1String(ParamFile)));
     }
-    return 0;
-}
-
-bool isMember(Writer writer, const QString &head, const QString &name)
-{
-    // Every member has a largest size of its own; a name that is none has 0.
-    return largest(writer, head, name) > 0;
+    return false;
 }
 
 bool isUsualHead(Writer writer, const QString &head)

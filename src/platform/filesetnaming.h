@@ -46,10 +46,6 @@ QString movieFile(int number);
 // Letter case does not count.
 bool isMember(Writer writer, const QString &head, const QString &name);
 
-// The most bytes the member name of a set of the writer ever holds: a file
-// larger than that is none the writer saved (0 for no member).
-qint64 largest(Writer writer, const QString &head, const QString &name);
-
 // Whether the writer's sets are usually named after head: a text after its
 // NAME.lag (the D-Day text after DDay.rbc), a CDMA text after NAME.cdm, the
 // sign data after FRAME000.LMX. A start-up obeys only journals of those; a

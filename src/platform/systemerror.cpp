@@ -61,20 +61,12 @@ QString systemError(int code, bool korean)
     return systemError(code);
 }
 
-namespace {
-
-// What a journal refused after some of its renames says of its set, and how to finish it.
-QString mixedSetAdvice()
-{
-    return QStringLiteral("the files it names are part old, part new as the save it records left them: move it away,"
-                          " start the program again, then save them again");
-}
-
-} // namespace
-
 QString FileProblem::plainWhy() const
 {
     using K = Kind;
+    auto goneFrom = [this](const char *what) {
+        return gone.isEmpty() ? QString() : QString::fromLatin1(what).arg(gone.join(QStringLiteral(", ")));
+    };
     auto filesItTouched = [this] {
         QString list;
         if (!replaced.isEmpty())
@@ -86,6 +78,8 @@ QString FileProblem::plainWhy() const
     };
     const QString error = code ? systemError(code) : QString();
     const QString inner = cause ? cause->plainText() : QString();
+    // A file kept aside is named by its new name in its own folder.
+    const QString keptName = other.mid(other.lastIndexOf(QLatin1Char('/')) + 1);
     switch (kind) {
     case K::None:
         return {};
@@ -98,12 +92,11 @@ QString FileProblem::plainWhy() const
     case K::BackupNotMade:
         return QStringLiteral("the backup could not be made (%1); the file is left as it was").arg(error);
     case K::BackupInTheWay:
-        return QStringLiteral("something is already under the backup's name; it is left as it is, and this set"
-                              " cannot be saved until it is taken away");
+        return QStringLiteral("something that is no file is under the backup's name; it is left as it is, and this"
+                              " set cannot be saved until it is taken away");
     case K::JournalInTheWay:
         return (cause ? cause->plainWhy() : QString())
-               + (mixed ? QStringLiteral("; it is left as it is, and ") + mixedSetAdvice()
-                        : QStringLiteral("; it is left as it is, and this set cannot be saved until it is taken away"));
+               + QStringLiteral("; it is left as it is, and this set cannot be saved until it is taken away");
     case K::NotInFolder:
         return QStringLiteral("not in the folder of ") + other;
     case K::BadName:
@@ -112,10 +105,6 @@ QString FileProblem::plainWhy() const
         return QStringLiteral("leaves the set of %1 but has another name").arg(other);
     case K::FolderNotFile:
         return QStringLiteral("a folder, not a file");
-    case K::Lost:
-        return QStringLiteral("missing, and so is ") + other;
-    case K::LostOldStays:
-        return QStringLiteral("missing, while %1 is still the old file").arg(other);
     case K::LeftOver:
         return QStringLiteral("an old file could not be removed (%1); the next save or start removes it").arg(error);
     case K::JournalLeft:
@@ -138,16 +127,34 @@ QString FileProblem::plainWhy() const
             .arg(inner);
     case K::Completed:
         return QStringLiteral("completed an interrupted save of %1 and the files saved with it").arg(path)
-               + filesItTouched();
+               + goneFrom(", since the old files of %1 are gone") + filesItTouched();
     case K::PutBack:
         return QStringLiteral("put back the files of %1 as they were before a save that could not be completed")
                    .arg(path)
-               + filesItTouched();
+               + goneFrom(", since its new files of %1 are gone") + filesItTouched();
     case K::NotObeyed:
         return QStringLiteral("not obeyed: %1; it and the files beside it are left as they are")
-                   .arg(cause ? cause->plainWhy() : QString())
-               + (mixed ? QStringLiteral(", and ") + mixedSetAdvice() + QStringLiteral(" (the sign data: build again)")
-                        : QString());
+            .arg(cause ? cause->plainWhy() : QString());
+    case K::NotWhole:
+        return QStringLiteral("a save cut short was completed as far as it could be, but the files of its set are part"
+                              " old, part new, since files of it are gone (%1): save them again (the sign data: build"
+                              " again)")
+                   .arg(gone.join(QStringLiteral(", ")))
+               + filesItTouched();
+    case K::KeptChanged:
+        return QStringLiteral("kept as %1: the completion of a save cut short would have replaced or removed it, but"
+                              " it changed after that save (its size, its times or its link with its backup)")
+            .arg(keptName);
+    case K::KeptMade:
+        return QStringLiteral("kept as %1: the completion of a save cut short would have replaced or removed it, but"
+                              " nothing was under its name when that save began")
+            .arg(keptName);
+    case K::KeptUnnoted:
+        return QStringLiteral("kept as %1: the completion of a save cut short would have replaced or removed it, but"
+                              " that save's record does not say what it held")
+            .arg(keptName);
+    case K::NotKept:
+        return QStringLiteral("could not be moved aside to keep it (%1)").arg(error);
     case K::NotCompleted:
         return QStringLiteral("an interrupted save could not be completed (%1); it is tried again at the next start")
             .arg(inner);
@@ -168,15 +175,6 @@ QString FileProblem::plainWhy() const
     case K::NotOfTheSet:
         return QStringLiteral("it names %1, which is no file of the set of %2 as this program names them")
             .arg(path, other);
-    case K::NotWhatWasSaved:
-        return QStringLiteral("%1 is no longer the file the save wrote or found there").arg(path);
-    case K::Unidentified:
-        return QStringLiteral("it does not say what %1 held, so nothing shows it is still the file the save wrote")
-            .arg(path);
-    case K::TooMuchToRead:
-        return QStringLiteral("telling %1 from what the save wrote or found would read more than the start reads for "
-                              "one record")
-            .arg(path);
     case K::NoWriterHere:
         return QStringLiteral("this program saves no set of files named after %1 in this folder").arg(path);
     case K::Damaged:
@@ -211,6 +209,8 @@ FileProblem FileProblem::shown() const
         name = shownName(name);
     for (QString &name : s.removed)
         name = shownName(name);
+    for (QString &name : s.gone)
+        name = shownName(name);
     if (cause)
         s.cause = std::make_shared<const FileProblem>(cause->shown());
     return s;
@@ -220,7 +220,6 @@ QString FileProblem::plainText() const
 {
     // A journal's verdict names its steps' files in its own words.
     if (kind == Kind::RenameNotOurs || kind == Kind::RemoveNotOurs || kind == Kind::NotOfTheSet
-        || kind == Kind::NotWhatWasSaved || kind == Kind::Unidentified || kind == Kind::TooMuchToRead
         || kind == Kind::Damaged
         || kind == Kind::NotNamedAfterAFile || kind == Kind::Completed || kind == Kind::PutBack
         || kind == Kind::StaleRemoved)

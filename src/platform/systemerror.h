@@ -25,14 +25,12 @@ struct FileProblem {
         FolderUnreadable,   // path: a folder that cannot be read (code)
         FolderNotFlushed,   // path: a folder whose entries could not be flushed to the disk (code)
         BackupNotMade,      // path: the backup of other could not be made (code); other is left as it was
-        BackupInTheWay,     // path: something not made by this save stands under the backup's name
+        BackupInTheWay,     // path: something that is no file stands under the backup's name
         JournalInTheWay,    // path: a journal this program does not obey (cause: why); the set cannot be saved
         NotInFolder,        // path: not in the folder of other
         BadName,            // path: a name with a tab or a line break
         NotAPart,           // path: a file that leaves the set but does not have the name of other
         FolderNotFile,      // path: a folder where a file of the set belongs
-        Lost,               // path: a new file is missing, and so is other
-        LostOldStays,       // path: a new file is missing, while other is still the old file
         LeftOver,           // path: an old file that could not be removed (code); the new files are in
         JournalLeft,        // path: a journal whose steps are all done could not be removed (code)
         EarlierSave,        // path: an earlier save of this set could not be completed (cause)
@@ -43,6 +41,12 @@ struct FileProblem {
         Completed,          // path: the set whose interrupted save was completed
         PutBack,            // path: the set whose old files were put back
         NotObeyed,          // path: a journal left as it is (cause: why)
+        NotWhole,           // path: the set of a journal completed as far as it could be, part old, part new
+                            // (gone: the files whose content is lost)
+        KeptChanged,        // path: a file of a set moved aside to other, not as the save's record notes it
+        KeptMade,           // path: the same, where the record notes nothing under its name
+        KeptUnnoted,        // path: the same, where the record notes nothing of it (an earlier version's)
+        NotKept,            // path: a file to move aside that could not be moved (code)
         NotCompleted,       // path: a journal whose step failed (cause); tried again at the next start
         NotSearched,        // path: a folder that cannot be read (code); nothing completed there
         StaleRemoved,       // path: a temporary file or backup of an interrupted save, removed
@@ -52,9 +56,6 @@ struct FileProblem {
         RenameNotOurs,      // path over other: no temporary file or backup of other
         RemoveNotOurs,      // path: no temporary file or backup, no part of other
         NotOfTheSet,        // path: no file of the set of other, as the program names a set's files
-        NotWhatWasSaved,    // path: no longer the file the save wrote or found there
-        Unidentified,       // path: the journal does not say what identifies it (an older program's journal)
-        TooMuchToRead,      // path: telling it from what the save wrote or found would read past what one journal may make the start read
         NoWriterHere,       // path: a journal in a folder where the program saves no set
         Damaged,            // path: names files outside its folder, or is damaged
         Link,               // path: a link (other: why what it points to is refused, code: the ReadableFile refusal)
@@ -66,14 +67,13 @@ struct FileProblem {
     QString other;
     int code = 0;
     std::shared_ptr<const FileProblem> cause;
-    // Completed, PutBack: the files the journal put in (replacing what was
-    // there) and the files it removed, by name.
+    // Completed, PutBack, NotWhole: the files the journal put in (replacing
+    // what was there) and the files it removed, by name, and the files whose
+    // content it was to give them is gone (the journal was completed the
+    // other way round where it could be).
     QStringList replaced;
     QStringList removed;
-    // NotObeyed, JournalInTheWay: the set the journal was saving is part old,
-    // part new (some of its renames were done, some not) until it is saved
-    // again, which cannot be while the journal stays.
-    bool mixed = false;
+    QStringList gone;
 
     FileProblem() = default;
     FileProblem(Kind k, QString p, int c = 0, QString o = {}) : kind(k), path(std::move(p)), other(std::move(o)), code(c) {}

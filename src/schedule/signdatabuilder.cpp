@@ -500,9 +500,7 @@ bool SignDataBuilder::BuildSignData(const QString &scheduleFileName)
         // A card left part old, part new until the journal is completed must
         // not be taken out now; the user is told so with the reason.
         return failCommit(commitFailure(saved) + QLatin1Char(' ')
-                          + (saved.problem.mixed ? earlierBuildMixedText(language)
-                             : saved.unsettled   ? unsettledCardText(language, saved.holds)
-                                                 : cardKeptText(language)));
+                          + (saved.unsettled ? unsettledCardText(language, saved.holds) : cardKeptText(language)));
     }
     // The new set is on the card: it is the one the transfer sends, even
     // where an old file of the last set could not be removed.

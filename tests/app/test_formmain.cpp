@@ -116,9 +116,8 @@ TEST_F(MainWindowTest, StartCompletesCutSavesAndLogsAJournalItRefuses)
     writeAll(exeDir + "Data/DDay.lag2.lumor-save-backup", "old");
     writeAll(exeDir + "Data/DDay.lag2.lumor-save-Ab12Cd", "new");
     writeAll(exeDir + "Data/DDay.rbc.lumor-commit",
-             "R\tDDay.lag2.lumor-save-Ab12Cd\tDDay.lag2\t" + FileIdentity::ofBytes("new") + '\t'
-                 + FileIdentity::ofBytes("old") + "\nX\tDDay.lag2.lumor-save-backup\t" + FileIdentity::ofBytes("old")
-                 + '\n');
+             "R\tDDay.lag2.lumor-save-Ab12Cd\tDDay.lag2\tU\t" + *FileIdentity::noted(exeDir + "Data/DDay.lag2")
+                 + "\nX\tDDay.lag2.lumor-save-backup\n");
     writeAll(exeDir + "Data/Text/a.lag.lumor-commit", "R\t\t../n[\n");
     writeAll(exeDir + "Data/Text/a.lag.lumor-save-Cd34Ef", "new");
     TFormMain &m = start();
@@ -134,6 +133,28 @@ TEST_F(MainWindowTest, StartCompletesCutSavesAndLogsAJournalItRefuses)
     EXPECT_TRUE(m.noticeText().startsWith("Save record not obeyed: ")) << m.noticeText().toStdString();
     EXPECT_TRUE(m.noticeText().endsWith(": " + exeDir + "Data/Text/a.lag.lumor-commit"))
         << m.noticeText().toStdString();
+}
+
+// A start that finishes a save cut short, where a file it would replace has
+// changed since: the file is kept aside under a name of its own, and both
+// the log and the notice say which and why, the path last.
+TEST_F(MainWindowTest, AFileKeptAsideAtTheStartIsNamedInTheLogAndTheNotice)
+{
+    const QString text = exeDir + "Data/Text/";
+    writeAll(text + "b.lag", "the user's edit");
+    writeAll(text + "b.lag.lumor-save-backup", "old");
+    writeAll(text + "b.lag.lumor-save-Xy12Zz", "new");
+    writeAll(text + "b.lag.lumor-commit", "R\tb.lag.lumor-save-Xy12Zz\tb.lag\tU\tA3-1-1-1-1\n"
+                                          "X\tb.lag.lumor-save-backup\n");
+    TFormMain &m = start();
+    EXPECT_EQ(readAll(text + "b.lag"), "new");
+    EXPECT_EQ(readAll(text + "b.lag.kept-20260309-1405"), "the user's edit");
+    EXPECT_EQ(QDir(text).entryList({"b.lag*"}, QDir::Files | QDir::Hidden),
+              (QStringList{"b.lag", "b.lag.kept-20260309-1405"}));
+    const QByteArray log = readAll(logFile());
+    EXPECT_TRUE(log.contains((text + "b.lag: kept as b.lag.kept-20260309-1405: ").toUtf8())) << log.toStdString();
+    EXPECT_TRUE(m.noticeText().startsWith("Kept as b.lag.kept-20260309-1405: ")) << m.noticeText().toStdString();
+    EXPECT_TRUE(m.noticeText().endsWith(": " + text + "b.lag")) << m.noticeText().toStdString();
 }
 
 // Several problems at one start: the notice shows the first, what it is

@@ -13,6 +13,7 @@
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
+#include <QProcess>
 #include <QTemporaryDir>
 #include <gtest/gtest.h>
 
@@ -135,6 +136,12 @@ TEST(WorkingFolders, StartUpReportsWhatItLeavesAlone)
 
 namespace {
 
+// Runs a command of the system as a user would; false when it failed.
+bool run(const QString &program, const QStringList &arguments)
+{
+    return QProcess::execute(program, arguments) == 0;
+}
+
 // What a user or another program can leave under a name like one the program
 // removes: a link to a folder or to a file of theirs, the name in other
 // letter case, a folder of theirs with a similar name.
@@ -169,9 +176,13 @@ TEST(WorkingFolders, RemoversTakeOnlyTheirOwnNamesAndNeverFollowALink)
         {"a killed save's backup, before a new save", "Data/Text/a.lag.lumor-save-backup",
          "Data/Text/a.lag.Lumor-Save-Backup", "Data/Text/a.lag.lumor-save-backup2",
          [](const QString &exe) {
-             return commitFileSet({{exe + "Data/Text/a.lag", "new"}}).message();
+             const CommitResult saved = commitFileSet({{exe + "Data/Text/a.lag", "new"}});
+             QStringList said{saved.message()};
+             for (const FileProblem &line : saved.log)
+                 said << line.text();
+             return said.join(u'\n');
          },
-         false},
+         true},
     };
     for (const Remover &remover : removers) {
         for (const Planted planted : {Planted::LinkToFolder, Planted::LinkToFile, Planted::OtherCase,
@@ -283,11 +294,8 @@ TEST(WorkingFolders, OnlyJournalsOfOurOwnAreObeyedAndEachIsSaid)
         {"a name that is only the marker", "Data/Text/.lumor-commit", "X\tKEEP.txt.lumor-save-backup\n", false},
         {"a link under a journal's name", "Data/Text/a.lag.lumor-commit", QByteArray(), false},
         {"a folder under a journal's name", "Data/Text/a.lag.lumor-commit", QByteArray(), false},
-        {"a kill after the first rename", "Data/Text/a.lag.lumor-commit",
-         renameLine("a.lag.lumor-save-Ab12Cd", "a.lag", "new lag", "old lag")
-             + renameLine("a.rbc.lumor-save-Cd34Ef", "a.rbc", "new rbc", "old rbc") + removeLine("a.lag2", "old part")
-             + removeLine("a.lag.lumor-save-backup", "old lag") + removeLine("a.rbc.lumor-save-backup", "old rbc"),
-         true},
+        // (its text is written below, once the files it notes are there)
+        {"a kill after the first rename", "Data/Text/a.lag.lumor-commit", QByteArray(), true},
     };
     for (const Case &c : cases) {
         SCOPED_TRACE(c.what);
@@ -313,12 +321,18 @@ TEST(WorkingFolders, OnlyJournalsOfOurOwnAreObeyedAndEachIsSaid)
             writeAll(folder + "/a.rbc.lumor-save-Cd34Ef", "new rbc");
             writeAll(folder + "/a.lag2", "old part");
         }
+        QByteArray text = c.text;
+        if (c.obeyed)
+            text = renameLine("a.lag.lumor-save-Ab12Cd", "a.lag", NotedBefore)
+                   + renameLine("a.rbc.lumor-save-Cd34Ef", "a.rbc", notedNow(folder + "/a.rbc"))
+                   + removeLine("a.lag2", notedNow(folder + "/a.lag2")) + removeLine("a.lag.lumor-save-backup")
+                   + removeLine("a.rbc.lumor-save-backup");
         if (QByteArray(c.what).contains("link"))
             ASSERT_TRUE(QFile::link(outside.filePath("victim"), exe + c.journal));
         else if (QByteArray(c.what).contains("folder"))
             writeAll(exe + c.journal + "/X\tKEEP.txt", "the user's");
         else
-            writeAll(exe + c.journal, c.text);
+            writeAll(exe + c.journal, text);
         const QStringList before = everythingUnder(exe);
 
         QStringList removed;
@@ -370,7 +384,7 @@ TEST(WorkingFoldersRepair, EveryLineIsInTheLanguageInUse)
     writeAll(text + "notes.txt", "the user's");
     writeAll(sd + "FRAME000.LMX", "new frames");
     writeAll(sd + "FRAME000.LMX" + SaveFileMarker + "backup", "old frames");
-    writeAll(sd + "FRAME000.LMX" + CommitJournalMarker, removeLine("FRAME000.LMX.lumor-save-backup", "old frames"));
+    writeAll(sd + "FRAME000.LMX" + CommitJournalMarker, removeLine("FRAME000.LMX.lumor-save-backup"));
     writeAll(exe + "Data/Sch/w.sch" + SaveFileMarker + "Ab12Cd", "cut short");
     QList<FileProblem> done;
     const QList<FileProblem> problems = WorkingFolders(exe).completeInterruptedSaves(&done);
@@ -405,12 +419,6 @@ TEST(WorkingFolders, APlantedJournalNeverCostsTheUserAFile)
         {"SCHED000.LMX", "a file named like the sign data's"},
         {"t.lag2", "a part named like a text's"},
     };
-    auto bytesOf = [&](const QString &name) {
-        for (const auto &[n, b] : users)
-            if (n == name)
-                return b;
-        return QByteArray();
-    };
     const QByteArray planted = "planted";
     const struct {
         const char *what;
@@ -419,28 +427,25 @@ TEST(WorkingFolders, APlantedJournalNeverCostsTheUserAFile)
     } cases[] = {
         {"a rename and a removal of the user's file, no identities", "x.lumor-commit",
          "R\tnotes.txt.lumor-save-aaaaaa\tnotes.txt\nX\tnotes.txt\n"},
-        {"the same with the user's file identified", "x.lumor-commit",
-         renameLine("notes.txt.lumor-save-aaaaaa", "notes.txt", planted, bytesOf("notes.txt"))
-             + removeLine("notes.txt", bytesOf("notes.txt"))},
+        {"the same with what the user's file held", "x.lumor-commit",
+         renameLine("notes.txt.lumor-save-aaaaaa", "notes.txt", EarlierIdentity)
+             + removeLine("notes.txt", EarlierIdentity)},
         {"named after the user's file", "notes.txt.lumor-commit", "X\tnotes.txt\n"},
-        {"named after the user's file, identified", "notes.txt.lumor-commit",
-         removeLine("notes.txt", bytesOf("notes.txt"))},
-        {"a name ending in a carriage return", "notes.txt\r.lumor-commit",
-         removeLine("notes.txt\r", bytesOf("notes.txt\r"))},
-        {"another name of the user's", "logo.zzz.lumor-commit", removeLine("logo.bmp", bytesOf("logo.bmp"))},
-        {"the sign data's base name", "FRAME000.LMX.lumor-commit",
-         removeLine("FRAME000.txt", bytesOf("FRAME000.txt"))},
+        {"named after the user's file, noting what it held", "notes.txt.lumor-commit",
+         removeLine("notes.txt", EarlierIdentity)},
+        {"a name ending in a carriage return", "notes.txt\r.lumor-commit", removeLine("notes.txt\r", EarlierIdentity)},
+        {"another name of the user's", "logo.zzz.lumor-commit", removeLine("logo.bmp", EarlierIdentity)},
+        {"the sign data's base name", "FRAME000.LMX.lumor-commit", removeLine("FRAME000.txt", EarlierIdentity)},
         {"a file of the sign data that no save removes", "FRAME000.LMX.lumor-commit",
-         removeLine("SCHED000.LMX", bytesOf("SCHED000.LMX"))},
-        {"the settings file", "lumor.ini.lumor-commit", removeLine("lumor.ini", bytesOf("lumor.ini"))},
+         removeLine("SCHED000.LMX", EarlierIdentity)},
+        {"the settings file", "lumor.ini.lumor-commit", removeLine("lumor.ini", EarlierIdentity)},
         {"a planted temporary over the settings file", "lumor.ini.lumor-commit",
-         renameLine("lumor.ini.lumor-save-aaaaaa", "lumor.ini", planted, bytesOf("lumor.ini"))},
+         renameLine("lumor.ini.lumor-save-aaaaaa", "lumor.ini", EarlierIdentity)},
         {"a planted temporary over the user's file", "a.lag.lumor-commit",
-         renameLine("a.lag.lumor-save-aaaaaa", "notes.txt", planted, bytesOf("notes.txt"))},
+         renameLine("a.lag.lumor-save-aaaaaa", "notes.txt", EarlierIdentity)},
         {"a planted temporary over the user's link", "a.lag.lumor-commit",
-         renameLine("a.lag.lumor-save-aaaaaa", "a.lag", planted, std::nullopt)
-             + renameLine("link.lumor-save-aaaaaa", "link", planted, std::nullopt)},
-        {"a text part that is no longer what the save found", "t.lag.lumor-commit", removeLine("t.lag2", "old part")},
+         renameLine("a.lag.lumor-save-aaaaaa", "a.lag", FileIdentity::Nothing)
+             + renameLine("link.lumor-save-aaaaaa", "link", FileIdentity::Nothing)},
         {"a folder under a part's name", "box.lag.lumor-commit", "X\tbox.lag2\tT40000\n"},
     };
     const QStringList folders = {"", "Data", "Data/Text", "Data/Image", "Data/Sch", "Data/Movie", "Sys", "SD_Memory",
@@ -481,6 +486,39 @@ TEST(WorkingFolders, APlantedJournalNeverCostsTheUserAFile)
     }
 }
 
+// A text's record that takes out a part (a save of fewer parts cut short),
+// where a file under that part's name has changed since the save: in every
+// folder the start looks in, the record is completed, the part is moved aside
+// and kept with the user's bytes, the log says where, and nothing else moves.
+TEST(WorkingFolders, AChangedPartARecordWouldTakeOutIsKeptAsideInEveryFolder)
+{
+    const QStringList folders = {"", "Data", "Data/Text", "Data/Image", "Data/Sch", "Data/Movie", "Sys", "SD_Memory",
+                                 "Log"};
+    for (const QString &at : folders) {
+        SCOPED_TRACE(at.toStdString());
+        QTemporaryDir dir;
+        const QString exe = dir.path() + QLatin1Char('/');
+        WorkingFolders(exe).make();
+        const QString folder = at.isEmpty() ? dir.path() : exe + at;
+        writeAll(folder + "/t.lag", "one part");
+        writeAll(folder + "/t.lag2", "the old second part");
+        writeAll(folder + "/t.lag.lumor-commit", removeLine("t.lag2", notedNow(folder + "/t.lag2")));
+        writeAll(folder + "/notes.txt", "the user's");
+        ASSERT_TRUE(run("touch", {"-d", "+1 hour", folder + "/t.lag2"}));
+
+        QStringList done;
+        EXPECT_EQ(WorkingFolders(exe).completeInterruptedSaves(&done), QStringList());
+        const QStringList kept = QDir(folder).entryList({"t.lag2.kept-*"}, QDir::Files);
+        ASSERT_EQ(kept.size(), 1);
+        EXPECT_EQ(readAll(folder + "/" + kept[0]), "the old second part");
+        EXPECT_EQ(QDir(folder).entryList({"t.*", "notes.txt"}, QDir::Files | QDir::Hidden),
+                  (QStringList{"notes.txt", "t.lag", kept[0]}));
+        EXPECT_EQ(readAll(folder + "/notes.txt"), "the user's");
+        ASSERT_EQ(done.size(), 2) << done.join(u'\n').toStdString();
+        EXPECT_TRUE(done[0].startsWith(folder + "/t.lag2: kept as " + kept[0] + ": ")) << done[0].toStdString();
+    }
+}
+
 // The program's own journal of each writer, found by the start in the folder
 // that writer saves in, is obeyed: a text's, the D-Day text's, a CDMA text's
 // and the sign data's, each cut short after its first rename.
@@ -511,10 +549,9 @@ TEST(WorkingFolders, EachWritersOwnJournalIsObeyedWhereItSaves)
         writeAll(folder + "/" + second, "old second");
         writeAll(folder + "/" + second + ".lumor-save-backup", "old second");
         writeAll(folder + "/" + first + CommitJournalMarker,
-                 renameLine(first + ".lumor-save-Zz99Yy", first, "new first", "old first")
-                     + renameLine(second + ".lumor-save-Ab12Cd", second, "new second", "old second")
-                     + removeLine(first + ".lumor-save-backup", "old first")
-                     + removeLine(second + ".lumor-save-backup", "old second"));
+                 renameLine(first + ".lumor-save-Zz99Yy", first, NotedBefore)
+                     + renameLine(second + ".lumor-save-Ab12Cd", second, notedNow(folder + "/" + second))
+                     + removeLine(first + ".lumor-save-backup") + removeLine(second + ".lumor-save-backup"));
         QStringList done;
         const QStringList problems = WorkingFolders(exe).completeInterruptedSaves(&done);
         EXPECT_EQ(problems, QStringList());

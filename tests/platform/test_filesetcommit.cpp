@@ -11,11 +11,12 @@
 #include "support/killatrename.h"
 #include "support/testfiles.h"
 
-#include <QCryptographicHash>
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
+#include <QMap>
 #include <QProcess>
+#include <QStandardPaths>
 #include <QTemporaryDir>
 #include <gtest/gtest.h>
 
@@ -247,10 +248,10 @@ TEST(FileSetCommit, MutatedJournalsStayInTheirFolder)
     QTemporaryDir root;
     ASSERT_TRUE(root.isValid());
     const QString in = root.filePath("in");
-    // Identities of the files as planted below, so that a mutation may still be obeyed.
-    const QByteArray seed = renameLine("a.lag.lumor-save-Ab12Cd", "a.lag", "a.lag.lumor-save-Ab12Cd", "a.lag")
-                            + renameLine("a.rbc.lumor-save-Cd34Ef", "a.rbc", "a.rbc.lumor-save-Cd34Ef", std::nullopt)
-                            + removeLine("a.lag.lumor-save-backup", "a.lag.lumor-save-backup") + "X\tsub\t-\n";
+    // A record of the program's own, so that a mutation may still be completed.
+    const QByteArray seed = renameLine("a.lag.lumor-save-Ab12Cd", "a.lag", EarlierIdentity)
+                            + renameLine("a.rbc.lumor-save-Cd34Ef", "a.rbc", FileIdentity::Nothing)
+                            + removeLine("a.lag.lumor-save-backup") + "X\tsub\t-\n";
     const char specials[] = {'\t', '\n', '/', '.', 'R', 'X', '\0'};
     ByteMutator mutator(0xC0FFEEu, specials, 4, 6);
     for (int round = 0; round < 150; ++round) {
@@ -271,6 +272,12 @@ TEST(FileSetCommit, MutatedJournalsStayInTheirFolder)
         if (!readCommitJournal(text)) {
             ASSERT_EQ(namesIn(in), before);
         }
+        // The file under the set's own name is never lost: still there, or
+        // moved aside and kept.
+        const QStringList keeping = QDir(in).entryList({"a.lag", "a.lag.kept-*"}, QDir::Files);
+        ASSERT_TRUE(std::any_of(keeping.begin(), keeping.end(),
+                                [&](const QString &name) { return readAll(in + "/" + name) == "a.lag"; }))
+            << keeping.join(u' ').toStdString();
     }
 }
 
@@ -374,72 +381,114 @@ TEST(FileSetCommit, EverySpellingOfALeavingPartGoesOrTheSaveSaysWhy)
     EXPECT_EQ(readAll(dir.filePath("T.LAG")), "third");
 }
 
-// A journal whose new file or backup is gone although its rename was not
-// done: running the rest would leave old and new files mixed. It is kept,
-// nothing changes, and the start-up says which file is missing. A journal
-// whose renames were done before a kill still completes.
-TEST(FileSetCommit, AJournalWithALostFileIsKeptAndTold)
+namespace {
+
+// The files a start moved aside and kept in folder, by name, with their bytes.
+QMap<QString, QByteArray> keptIn(const QString &folder)
 {
-    const QString marker = QString::fromLatin1(SaveFileMarker);
-    struct Row {
+    QMap<QString, QByteArray> kept;
+    for (const QString &name : QDir(folder).entryList({"*.kept-*"}, QDir::Files | QDir::Hidden))
+        kept.insert(name, readAll(folder + "/" + name));
+    return kept;
+}
+
+QList<FileProblem::Kind> kindsOf(const QList<FileProblem> &problems)
+{
+    QList<FileProblem::Kind> kinds;
+    for (const FileProblem &p : problems)
+        kinds << p.kind;
+    return kinds;
+}
+
+} // namespace
+
+// A save cut short whose temporary files or backups the user took away before
+// the next start (a clean-up after a crash, a copy that skips such names):
+// where the new files are gone the set ends all old, where the old ones are
+// gone all new, and where neither can be had whole the start completes what
+// it can and says the set is part old, part new. Each way the record goes,
+// nothing of the program's is left, the next save goes in, and every file
+// the start cannot tell is kept aside, never removed.
+TEST(FileSetCommit, ARecordWhoseFilesAreGoneEndsWholeTheOtherWayOrSaysSo)
+{
+    using K = FileProblem::Kind;
+    const QByteArray oldSet = "old lag|old rbc";
+    const QByteArray newSet = "new lag|new rbc";
+    const struct {
         const char *what;
-        QStringList present; // besides the journal and a.rbc's pair
-        bool lagRenamed;     // a.lag is already the new file
-        bool completes;
-        const char *missing;
+        int killedAt;                   // at this rename (2: before a.lag, 3: before a.rbc), 0: the roll-back case
+        QStringList remove;             // patterns of the names the user takes away
+        QByteArray set;                 // what a.lag and a.rbc hold after the start
+        QList<K> did;                   // what the start says it did
+        QList<QByteArray> kept;         // the bytes of the files it kept aside
+    } rows[] = {
+        {"the new a.rbc taken away after a.lag went in", 3, {"a.rbc.lumor-save-??????"}, oldSet,
+         {K::KeptUnnoted, K::PutBack}, {"new lag"}},
+        {"the new a.lag taken away before it went in", 2, {"a.lag.lumor-save-??????"}, oldSet, {K::PutBack}, {}},
+        {"every new file taken away", 2, {"*.lumor-save-??????"}, oldSet, {K::PutBack}, {}},
+        {"a.lag's backup taken away after it went in", 3, {"a.lag.lumor-save-backup"}, newSet, {K::Completed}, {}},
+        {"every backup taken away", 3, {"*.lumor-save-backup"}, newSet, {K::KeptChanged, K::Completed},
+         {"old rbc"}},
+        {"every file of the save taken away after a.lag went in", 3, {"*.lumor-save-*"}, "new lag|old rbc",
+         {K::NotWhole}, {}},
+        {"the backup of a roll-back cut short taken away", 0, {"a.lag.lumor-save-backup"}, newSet,
+         {K::KeptUnnoted, K::Completed}, {"old rbc"}},
     };
-    const Row rows[] = {
-        {"the new a.lag lost, the old one still there", {"a.lag", "a.lag" + marker + "backup"}, false, false,
-         "a.lag.lumor-save-Ab12Cd"},
-        {"the new a.lag lost, no old one", {}, false, false, "a.lag.lumor-save-Ab12Cd"},
-        {"a.lag renamed before a kill", {"a.lag", "a.lag" + marker + "backup"}, true, true, ""},
-    };
-    for (const Row &row : rows) {
+    for (const auto &row : rows) {
         SCOPED_TRACE(row.what);
         QTemporaryDir dir;
-        ASSERT_TRUE(dir.isValid());
-        writeAll(dir.filePath("a.rbc"), "old rbc");
-        ASSERT_EQ(::link(QFile::encodeName(dir.filePath("a.rbc")).constData(),
-                         QFile::encodeName(dir.filePath("a.rbc" + marker + "backup")).constData()),
-                  0);
-        writeAll(dir.filePath("a.rbc" + marker + "Cd34Ef"), "new rbc");
-        if (row.present.contains("a.lag")) {
-            writeAll(dir.filePath("a.lag"), "old lag");
-            ASSERT_EQ(::link(QFile::encodeName(dir.filePath("a.lag")).constData(),
-                             QFile::encodeName(dir.filePath("a.lag" + marker + "backup")).constData()),
-                      0);
+        const QString lag = dir.filePath("a.lag");
+        const QString rbc = dir.filePath("a.rbc");
+        writeAll(lag, "old lag");
+        writeAll(rbc, "old rbc");
+        auto save = [&](const QByteArray &tag) { return commitFileSet({{lag, tag + " lag"}, {rbc, tag + " rbc"}}); };
+        if (row.killedAt > 0) {
+            ASSERT_EQ(saveKilledAtRename(row.killedAt, [&] {
+                          if (!save("new"))
+                              ::_exit(3);
+                      }),
+                      KillOutcome::Killed);
+        } else {
+            // a.rbc cannot go in, and then a.lag cannot be put back: the
+            // record that puts the old files back stays.
+            int lagRenames = 0;
+            setDiskFault([&](DiskStep step, const QString &at) {
+                return step == DiskStep::Rename && (at == rbc || (at == lag && ++lagRenames > 1)) ? EIO : 0;
+            });
+            const CommitResult failed = save("new");
+            setDiskFault(nullptr);
+            ASSERT_FALSE(failed);
+            ASSERT_TRUE(failed.unsettled);
         }
-        if (row.lagRenamed) {
-            QFile::remove(dir.filePath("a.lag"));
-            writeAll(dir.filePath("a.lag"), "new lag");
+        ASSERT_TRUE(QFileInfo::exists(lag + CommitJournalMarker));
+        for (const QString &name : QDir(dir.path()).entryList(row.remove, QDir::Files | QDir::Hidden))
+            ASSERT_TRUE(QFile::remove(dir.filePath(name)));
+
+        QList<FileProblem> problems;
+        QList<FileProblem> done;
+        completeInterruptedCommits(dir.path(), &problems, &done);
+        QList<FileProblem> said = done;
+        said << problems;
+        EXPECT_EQ(kindsOf(said), row.did) << texts(said).join(u'\n').toStdString();
+        EXPECT_EQ(readAll(lag) + "|" + readAll(rbc), row.set);
+        EXPECT_EQ(keptIn(dir.path()).values(), row.kept);
+        EXPECT_EQ(namesIn(dir.path()).filter(".lumor-"), QStringList());
+        if (row.did.contains(K::NotWhole)) {
+            ASSERT_EQ(problems.size(), 1);
+            EXPECT_EQ(problems[0].gone, QStringList{"a.rbc"});
+            EXPECT_TRUE(problems[0].text().contains("part old, part new")) << problems[0].text().toStdString();
         }
-        const QString journal = dir.filePath("a.lag") + CommitJournalMarker;
-        const std::optional<QByteArray> oldLag =
-            row.present.contains("a.lag") ? std::optional<QByteArray>("old lag") : std::nullopt;
-        writeAll(journal, renameLine("a.lag.lumor-save-Ab12Cd", "a.lag", "new lag", oldLag)
-                              + renameLine("a.rbc.lumor-save-Cd34Ef", "a.rbc", "new rbc", "old rbc")
-                              + removeLine("a.lag.lumor-save-backup", "old lag")
-                              + removeLine("a.rbc.lumor-save-backup", "old rbc"));
-        const QStringList before = namesIn(dir.path());
-        QStringList problems;
-        EXPECT_EQ(completeInterruptedCommits(dir.path(), &problems), row.completes ? 1 : 0);
-        if (row.completes) {
-            EXPECT_TRUE(problems.isEmpty());
-            EXPECT_EQ(namesIn(dir.path()), (QStringList{"a.lag", "a.rbc"}));
-            EXPECT_EQ(readAll(dir.filePath("a.rbc")), "new rbc");
-            continue;
-        }
-        ASSERT_EQ(problems.size(), 1);
-        EXPECT_TRUE(problems[0].contains(QLatin1String(row.missing))) << problems[0].toStdString();
-        EXPECT_EQ(namesIn(dir.path()), before);
-        EXPECT_EQ(readAll(dir.filePath("a.rbc")), "old rbc");
+        EXPECT_TRUE(save("newer"));
+        EXPECT_EQ(readAll(lag) + "|" + readAll(rbc), "newer lag|newer rbc");
+        EXPECT_EQ(keptIn(dir.path()).values(), row.kept) << "a kept file is never removed";
     }
 }
 
 // Links planted under the names a save writes (the target, the journal, the
 // backup, a temporary file) are never written through: what they point to
-// stays as it was. A link at the target is replaced by the new file; one at
-// the journal's or the backup's name stops the save, said, and stays.
+// stays as it was. A link at the target is replaced by the new file, one at
+// the backup's name (a name only the program makes) goes as a link; one at
+// the journal's name stops the save, said, and stays.
 TEST(FileSetCommit, PlantedLinksAreNeverWrittenThrough)
 {
     const struct {
@@ -450,7 +499,8 @@ TEST(FileSetCommit, PlantedLinksAreNeverWrittenThrough)
         {"target", "a.lag", true},
         {"second target", "a.rbc", true},
         {"journal", QStringLiteral("a.lag") + CommitJournalMarker, false},
-        {"backup", QStringLiteral("a.rbc") + SaveFileMarker + "backup", false},
+        // A backup is the program's by its name: a link there goes as a link.
+        {"backup", QStringLiteral("a.rbc") + SaveFileMarker + "backup", true},
     };
     for (const auto &c : cases) {
         for (const bool dangling : {false, true}) {
@@ -476,6 +526,7 @@ TEST(FileSetCommit, PlantedLinksAreNeverWrittenThrough)
             if (c.saved) {
                 EXPECT_FALSE(QFileInfo(link).isSymLink());
                 EXPECT_EQ(readAll(dir.filePath("a.rbc")), "new rbc");
+                EXPECT_EQ(namesIn(dir.path()), (QStringList{"a.lag", "a.rbc"}));
             } else {
                 EXPECT_TRUE(QFileInfo(link).isSymLink());
                 EXPECT_TRUE(error.contains(link)) << error.toStdString();
@@ -825,7 +876,7 @@ TEST(FileSetCommit, ARollBackCutShortAfterTwoFaultsIsObeyedAtTheNextStart)
 TEST(FileSetCommit, AJournalTouchesOnlyItsWritersFiles)
 {
     using W = FileSetNaming::Writer;
-    const QByteArray x = "bytes";
+    const QByteArray x = EarlierIdentity;
     const struct {
         const char *journal; // after the name, before ".lumor-commit"
         QByteArray steps;
@@ -833,27 +884,27 @@ TEST(FileSetCommit, AJournalTouchesOnlyItsWritersFiles)
         bool ours;
     } rows[] = {
         // The sign data's own: a roll-back of a new animation, backups and temporary files.
-        {"FRAME000.LMX", renameLine("MOVIE002.lmx.lumor-save-Ab12Cd", "MOVIE002.lmx", x, std::nullopt)
+        {"FRAME000.LMX", renameLine("MOVIE002.lmx.lumor-save-Ab12Cd", "MOVIE002.lmx", "-")
                              + removeLine("MOVIE002.lmx", x), {W::SignData}, true},
         {"FRAME000.LMX", removeLine("FRAME000.LMX.lumor-save-backup", x) + removeLine("MOVIE001.lmx.lumor-save-Zz99Yy", x),
          {W::SignData}, true},
-        {"FRAME000.LMX", renameLine("SCHED000.LMX.lumor-save-backup", "SCHED000.LMX", x, x), {W::SignData}, true},
+        {"FRAME000.LMX", renameLine("SCHED000.LMX.lumor-save-backup", "SCHED000.LMX", x), {W::SignData}, true},
         // A file that only shares the set's base name, or no file of the set.
         {"FRAME000.LMX", removeLine("FRAME000.txt", x), {W::SignData}, false},
         {"FRAME000.LMX", removeLine("frame000.lag2", x), {W::SignData}, false},
         {"FRAME000.LMX", removeLine("MOVIE002.lmx", x), {W::SignData}, false},
-        {"FRAME000.LMX", renameLine("MOVIE002.lmx.lumor-save-backup", "MOVIE002.lmx", x, x)
+        {"FRAME000.LMX", renameLine("MOVIE002.lmx.lumor-save-backup", "MOVIE002.lmx", x)
                              + removeLine("MOVIE002.lmx", x), {W::SignData}, false},
-        {"FRAME000.LMX", renameLine("MOVIE001.lmx.lumor-save-Ab12Cd", "MOVIE001.lmx", x, x)
+        {"FRAME000.LMX", renameLine("MOVIE001.lmx.lumor-save-Ab12Cd", "MOVIE001.lmx", x)
                              + removeLine("MOVIE002.lmx", x), {W::SignData}, false},
-        {"FRAME000.LMX", renameLine("other.lumor-save-Ab12Cd", "MOVIE002.lmx", x, x), {W::SignData}, false},
-        {"FRAME000.LMX", renameLine("notes.txt.lumor-save-aaaaaa", "notes.txt", x, x) + removeLine("notes.txt", x),
+        {"FRAME000.LMX", renameLine("other.lumor-save-Ab12Cd", "MOVIE002.lmx", x), {W::SignData}, false},
+        {"FRAME000.LMX", renameLine("notes.txt.lumor-save-aaaaaa", "notes.txt", x) + removeLine("notes.txt", x),
          {W::SignData}, false},
         {"FRAME000.LMX", removeLine("notes.txt.lumor-save-backup", x), {W::SignData}, false},
         {"SCHED000.LMX", removeLine("SCHED000.LMX.lumor-save-backup", x), {W::SignData}, false},
         // A text's parts leave with it; the set's other files never go alone.
         {"t.lag", removeLine("t.lag2", x) + removeLine("T.LAG3", x), FileSetNaming::all(), true},
-        {"t.lag", renameLine("t.rbc.lumor-save-Ab12Cd", "t.rbc", x, std::nullopt) + removeLine("t.rbc", x),
+        {"t.lag", renameLine("t.rbc.lumor-save-Ab12Cd", "t.rbc", "-") + removeLine("t.rbc", x),
          FileSetNaming::all(), true},
         {"t.lag", removeLine("t.rbc", x), FileSetNaming::all(), false},
         {"t.lag", removeLine("t.lag", x), FileSetNaming::all(), false},
@@ -864,10 +915,12 @@ TEST(FileSetCommit, AJournalTouchesOnlyItsWritersFiles)
         {"notes.txt", removeLine("notes.txt", x), FileSetNaming::all(), false},
         {"logo.zzz", removeLine("logo.bmp", x), FileSetNaming::all(), false},
         {"lumor.ini", removeLine("lumor.ini", x), FileSetNaming::all(), false},
-        {"lumor.ini", renameLine("lumor.ini.lumor-save-aaaaaa", "lumor.ini", x, x), {W::SignData}, false},
-        // Without what identifies the files (an older program's journal, or one written by hand).
-        {"t.lag", "X\tt.lag2\n", FileSetNaming::all(), false},
-        {"FRAME000.LMX", "R\tFRAME000.LMX.lumor-save-backup\tFRAME000.LMX\n", {W::SignData}, false},
+        {"lumor.ini", renameLine("lumor.ini.lumor-save-aaaaaa", "lumor.ini", x), {W::SignData}, false},
+        // Without what the files held (an early version's record): the names tell.
+        {"t.lag", "X\tt.lag2\n", FileSetNaming::all(), true},
+        {"FRAME000.LMX", "R\tFRAME000.LMX.lumor-save-backup\tFRAME000.LMX\n", {W::SignData}, true},
+        // A file of the set noted as no file (a folder, a FIFO) is none a save takes out.
+        {"t.lag", "X\tt.lag2\tT40000\n", FileSetNaming::all(), false},
     };
     for (const auto &row : rows) {
         SCOPED_TRACE(QByteArray(row.journal + QByteArray(": ") + row.steps).replace('\t', "<TAB>").replace('\n', "<NL>").toStdString());
@@ -878,149 +931,157 @@ TEST(FileSetCommit, AJournalTouchesOnlyItsWritersFiles)
     }
 }
 
-// What identifies a file is decided by the cheapest look first: the kind and
-// size, then what the file system says, and only then the content, read for
-// no more than the bound. A content identity that matches only by size is
-// no match; neither is a stat identity of a file written in place since.
-TEST(FileIdentity, AFileMatchesOnlyWhatItHolds)
+// What a record notes of a file is what the file system says of it, read
+// from nothing; a file is as noted only while nothing has changed it since,
+// its change time included, which no tool can set back. Its size and time of
+// last write alone (which a copy that keeps times keeps) only say what it
+// looks like.
+TEST(FileIdentity, AFileIsAsNotedOnlyWhileNothingChangedIt)
 {
-    QTemporaryDir dir;
-    const QString file = dir.filePath("f");
-    const QByteArray bytes = "the bytes a save wrote";
-    writeAll(file, bytes);
-    const QByteArray content = FileIdentity::ofBytes(bytes);
-    const QByteArray looked = FileIdentity::ofStat(file).value_or(QByteArray());
-    ASSERT_TRUE(looked.startsWith('M')) << looked.toStdString();
-    ASSERT_TRUE(::link(QFile::encodeName(file).constData(), QFile::encodeName(dir.filePath("twin")).constData()) == 0);
-    writeAll(dir.filePath("copy"), bytes);
-    writeAll(dir.filePath("same size"), QByteArray(bytes.size(), 'x'));
-    FileIdentity::Digest pieces;
-    for (const char c : bytes)
-        pieces.add(QByteArrayView(&c, 1));
-    EXPECT_EQ(pieces.identity(), content) << "the digest does not depend on how the bytes come";
-
-    using M = FileIdentity::Match;
-    const qint64 any = qint64(1) << 40;
+    auto run = [](const QStringList &argv) { return QProcess::execute(argv[0], argv.mid(1)) == 0; };
+    auto mtime = [](const QString &path) {
+        struct stat st {};
+        ::lstat(QFile::encodeName(path).constData(), &st);
+        return st.st_mtim;
+    };
+    auto setTime = [](const QString &path, const struct timespec &when) {
+        const struct timespec times[2] = {{0, UTIME_OMIT}, when};
+        return ::utimensat(AT_FDCWD, QFile::encodeName(path).constData(), times, AT_SYMLINK_NOFOLLOW) == 0;
+    };
     const struct {
         const char *what;
-        QString path;
-        QList<QByteArray> ids;
-        qint64 readAtMost;
-        M expected;
+        bool linked; // noted as linked with its backup, which is made first
+        std::function<bool(const QString &file, const QString &backup)> change;
+        bool asNoted;
+        bool looksAsNoted;
     } rows[] = {
-        {"its content", file, {content}, any, M::Yes},
-        {"its look", file, {looked}, 0, M::Yes},
-        {"its hard link's look", dir.filePath("twin"), {looked}, 0, M::Yes},
-        {"a copy, by content", dir.filePath("copy"), {content}, any, M::Yes},
-        {"a copy, by the original's look", dir.filePath("copy"), {looked}, any, M::No},
-        // An earlier version's look held the inode number too, which a folder
-        // copied or moved since does not keep: only its size and time count.
-        {"an earlier version's look, under another inode", file,
-         {"S" + QByteArray::number(bytes.size()) + "-1" + looked.mid(looked.indexOf('-'))}, 0, M::Yes},
-        {"an earlier version's look of another time", file,
-         {"S" + QByteArray::number(bytes.size()) + "-1-1-0"}, 0, M::No},
-        {"the same size, other bytes", dir.filePath("same size"), {content}, any, M::No},
-        {"larger than the bound", file, {content}, bytes.size() - 1, M::No},
-        {"another size", file, {FileIdentity::ofBytes(bytes + "!")}, any, M::No},
-        {"a SHA-1 of an earlier version", file,
-         {"F" + QByteArray::number(bytes.size()) + "-" + QCryptographicHash::hash(bytes, QCryptographicHash::Sha1).toHex()},
-         any, M::Yes},
-        {"nothing there", dir.filePath("none"), {FileIdentity::Nothing}, any, M::Yes},
-        {"a file where nothing was", file, {FileIdentity::Nothing}, any, M::No},
-        {"a folder", dir.path(), {content}, any, M::No},
+        {"left alone", false, [](const QString &, const QString &) { return true; }, true, true},
+        {"left alone, its backup a hard link", true, [](const QString &, const QString &) { return true; }, true, true},
+        {"touched", false, [&](const QString &f, const QString &) { return run({"touch", "-d", "+1 hour", f}); },
+         false, false},
+        {"written in place with its size and time kept", false,
+         [&](const QString &f, const QString &) {
+             const struct timespec was = mtime(f);
+             QFile inPlace(f);
+             if (!inPlace.open(QIODevice::ReadWrite) || inPlace.write("X") != 1)
+                 return false;
+             inPlace.close();
+             return setTime(f, was);
+         },
+         false, true},
+        {"its mode changed", false,
+         [](const QString &f, const QString &) { return ::chmod(QFile::encodeName(f).constData(), 0600) == 0; }, false,
+         true},
+        {"a copy with its times renamed over it", false,
+         [&](const QString &f, const QString &) { return run({"cp", "-a", f, f + ".copy"}) && run({"mv", f + ".copy", f}); },
+         false, true},
+        {"given another hard link", false,
+         [](const QString &f, const QString &) {
+             return ::link(QFile::encodeName(f).constData(), QFile::encodeName(f + ".twin").constData()) == 0;
+         },
+         false, true},
+        {"its backup taken away", true, [](const QString &, const QString &b) { return QFile::remove(b); }, false, true},
+        {"another file renamed over its backup", true,
+         [](const QString &, const QString &b) {
+             return ::rename(QFile::encodeName(b + ".spare").constData(), QFile::encodeName(b).constData()) == 0;
+         },
+         false, true},
+        {"removed", false, [](const QString &f, const QString &) { return QFile::remove(f); }, false, false},
     };
     for (const auto &row : rows) {
         SCOPED_TRACE(row.what);
-        EXPECT_EQ(FileIdentity::matches(row.path, row.ids, row.readAtMost), row.expected);
+        QTemporaryDir dir;
+        const QString file = dir.filePath("SCHED000.LMX");
+        const QString backup = file + SaveFileMarker + "backup";
+        writeAll(file, "the schedule");
+        writeAll(backup + ".spare", "the schedule");
+        if (row.linked) {
+            ASSERT_TRUE(::link(QFile::encodeName(file).constData(), QFile::encodeName(backup).constData()) == 0);
+        }
+        const std::optional<QByteArray> noted = FileIdentity::noted(file, row.linked);
+        ASSERT_TRUE(noted.has_value());
+        EXPECT_TRUE(noted->startsWith(row.linked ? 'H' : 'A')) << noted->toStdString();
+        ASSERT_TRUE(row.change(file, backup));
+        EXPECT_EQ(FileIdentity::stillAsNoted(file, *noted, backup), row.asNoted);
+        EXPECT_EQ(FileIdentity::looksAsNoted(file, *noted), row.looksAsNoted);
     }
-    // A large file is told by its samples: one differing in a byte of its
-    // first or last 64 KB, or in a run longer than the gaps between its
-    // samples (64 KB here), is another.
-    QByteArray large(3 << 20, 'a');
-    for (qsizetype i = 0; i < large.size(); i += 997)
-        large[i] = char(i);
-    writeAll(dir.filePath("large"), large);
-    const QByteArray sampledId = FileIdentity::ofBytes(large);
-    EXPECT_TRUE(sampledId.startsWith('P')) << sampledId.toStdString();
-    EXPECT_EQ(FileIdentity::ofFile(dir.filePath("large"), any), sampledId);
-    EXPECT_EQ(FileIdentity::matches(dir.filePath("large"), {sampledId}, any), M::Yes);
-    for (const qsizetype at : {qsizetype(0), large.size() / 2, large.size() - 1}) {
-        SCOPED_TRACE(at);
-        QByteArray other = large;
-        for (qsizetype i = at; i < qMin(at + (64 << 10), other.size()); ++i)
-            other[i] = char(other[i] ^ 1);
-        writeAll(dir.filePath("large"), other);
-        EXPECT_EQ(FileIdentity::matches(dir.filePath("large"), {sampledId}, any), M::No);
-    }
-    // Written in place with bytes of the same size: its look is another.
-    writeAll(file, QByteArray(bytes.size(), 'y'));
-    struct stat st;
-    ASSERT_EQ(::stat(QFile::encodeName(file).constData(), &st), 0);
-    const struct timespec times[2] = {st.st_atim, {st.st_mtim.tv_sec + 1, st.st_mtim.tv_nsec}};
-    ASSERT_EQ(::utimensat(AT_FDCWD, QFile::encodeName(file).constData(), times, 0), 0);
-    EXPECT_EQ(FileIdentity::matches(file, {looked}, any), M::No);
-    EXPECT_EQ(FileIdentity::matches(file, {content}, any), M::No);
 
-    // Two names hold the same bytes when they are one file (read from
-    // nothing) or when their bytes are the same, compared whole: a change in
-    // the middle of a large file, between any samples, is seen.
-    qint64 budget = qint64(1) << 30;
-    const qint64 before = bytesReadSoFar();
-    EXPECT_EQ(FileIdentity::sameContent(file, dir.filePath("twin"), 0, &budget), M::Yes);
-    EXPECT_LT(bytesReadSoFar() - before, 4096) << "bytes read";
-    writeAll(dir.filePath("large copy"), large);
-    writeAll(dir.filePath("large"), large);
-    EXPECT_EQ(FileIdentity::sameContent(dir.filePath("large"), dir.filePath("large copy"), any, &budget), M::Yes);
-    QByteArray between = large;
-    between[large.size() / 2 + 1000] = char(between[large.size() / 2 + 1000] ^ 1);
-    writeAll(dir.filePath("large"), between);
-    EXPECT_EQ(FileIdentity::ofBytes(between), sampledId) << "the change misses every sample";
-    EXPECT_EQ(FileIdentity::sameContent(dir.filePath("large"), dir.filePath("large copy"), any, &budget), M::No);
-    EXPECT_EQ(FileIdentity::sameContent(dir.filePath("large"), file, any, &budget), M::No) << "another size";
-    // What it cannot pay for it does not read.
-    budget = 2 * large.size() - 1;
-    const qint64 unpaid = bytesReadSoFar();
-    EXPECT_EQ(FileIdentity::sameContent(dir.filePath("large"), dir.filePath("large copy"), any, &budget), M::Beyond);
-    EXPECT_LT(bytesReadSoFar() - unpaid, 4096) << "bytes read";
-
+    // Nothing under a name is as noted where nothing was; anything else is
+    // not, and neither is anything an earlier version's record notes, nor a folder.
+    QTemporaryDir dir;
+    writeAll(dir.filePath("f"), "bytes");
+    EXPECT_TRUE(FileIdentity::stillAsNoted(dir.filePath("none"), FileIdentity::Nothing));
+    EXPECT_FALSE(FileIdentity::stillAsNoted(dir.filePath("f"), FileIdentity::Nothing));
+    EXPECT_EQ(FileIdentity::noted(dir.filePath("none")), QByteArray(FileIdentity::Nothing));
+    for (const QByteArray &earlier : {QByteArray(EarlierIdentity), QByteArray("M5-1-1"), QByteArray("S5-1-1-1"),
+                                     QByteArray("F5-0123"), QByteArray(FileIdentity::Unnoted)})
+        EXPECT_FALSE(FileIdentity::stillAsNoted(dir.filePath("f"), earlier)) << earlier.toStdString();
+    const QByteArray folder = FileIdentity::noted(dir.path()).value_or(QByteArray());
+    EXPECT_FALSE(FileIdentity::stillAsNoted(dir.path(), folder));
+    // A link is noted as the link, never what it points to.
+    ASSERT_TRUE(QFile::link(dir.filePath("f"), dir.filePath("link")));
+    const QByteArray link = FileIdentity::noted(dir.filePath("link")).value_or(QByteArray());
+    writeAll(dir.filePath("f"), "other bytes");
+    EXPECT_TRUE(FileIdentity::stillAsNoted(dir.filePath("link"), link));
 }
 
-// A journal that names a huge file (a sparse one of 8 GB) holds no start:
-// what the start reads of it is bounded by what a file of the set can hold,
-// whatever size the journal says, and the journal is refused.
-TEST(FileSetCommit, AJournalNamingAHugeFileIsDecidedWithoutReadingIt)
+// A record of an earlier version naming huge files (a sparse backup of 8 GB,
+// or 32 animations of 64 MB noted by a SHA-1 of all their bytes, each with
+// its backup) is completed without reading any of them: each file under a
+// name of the set that the record cannot vouch for is moved aside and kept.
+TEST(FileSetCommit, ARecordOfAnEarlierVersionNamingHugeFilesIsCompletedReadingNone)
 {
-    const qint64 huge = qint64(8) << 30;
-    for (const QByteArray kind : {"C", "P"})
-    for (const qint64 said : {huge, qint64(16), qint64(2) << 20}) {
-        SCOPED_TRACE(kind.toStdString() + std::to_string(said));
+    auto sparse = [](const QString &path, qint64 size) {
+        QFile file(path);
+        return file.open(QIODevice::WriteOnly) && file.resize(size);
+    };
+    const struct {
+        const char *what;
+        int movies;
+        qint64 size;
+        QByteArray id;
+    } rows[] = {
+        {"one backup of 8 GB, noted by its content", 1, qint64(8) << 30, "C8589934592-0123456789abcdef"},
+        {"one backup of 8 GB, noted by samples", 1, qint64(8) << 30, "P16-0123456789abcdef"},
+        {"32 animations of 64 MB, noted by SHA-1", 32, qint64(64) << 20,
+         "F67108864-da39a3ee5e6b4b0d3255bfef95601890afd80709"},
+    };
+    for (const auto &row : rows) {
+        SCOPED_TRACE(row.what);
         QTemporaryDir dir;
-        const QString backup = dir.filePath("MOVIE001.lmx.lumor-save-backup");
-        QFile sparse(backup);
-        ASSERT_TRUE(sparse.open(QIODevice::WriteOnly));
-        ASSERT_TRUE(sparse.resize(huge));
-        sparse.close();
-        writeAll(dir.filePath("MOVIE001.lmx"), "new");
-        const QByteArray fake = kind + QByteArray::number(said) + "-0123456789abcdef";
-        writeAll(dir.filePath("FRAME000.LMX") + CommitJournalMarker,
-                 "R\tMOVIE001.lmx.lumor-save-backup\tMOVIE001.lmx\t" + fake + "\t" + FileIdentity::ofBytes("new")
-                     + "\n");
+        QByteArray journal;
+        for (int n = 0; n < row.movies; ++n) {
+            const QString movie = FileSetNaming::movieFile(n);
+            ASSERT_TRUE(sparse(dir.filePath(movie + SaveFileMarker + "backup"), row.size));
+            writeAll(dir.filePath(movie), "new " + movie.toUtf8());
+            journal += "R\t" + movie.toUtf8() + SaveFileMarker + "backup\t" + movie.toUtf8() + "\t" + row.id + "\t"
+                       + row.id + "\n";
+        }
+        writeAll(dir.filePath("FRAME000.LMX") + CommitJournalMarker, journal);
+
         const qint64 before = bytesReadSoFar();
         QList<FileProblem> problems;
-        EXPECT_EQ(completeInterruptedCommits(dir.path(), &problems, nullptr, {FileSetNaming::Writer::SignData}), 0);
-        const qint64 read = bytesReadSoFar() - before;
-        EXPECT_LT(read, 1 << 20) << "bytes read";
-        ASSERT_EQ(problems.size(), 1);
-        EXPECT_EQ(problems[0].kind, FileProblem::Kind::NotObeyed);
-        EXPECT_EQ(QFileInfo(backup).size(), huge);
-        EXPECT_EQ(readAll(dir.filePath("MOVIE001.lmx")), "new");
+        QList<FileProblem> done;
+        EXPECT_EQ(completeInterruptedCommits(dir.path(), &problems, &done, {FileSetNaming::Writer::SignData}), 1);
+        EXPECT_LT(bytesReadSoFar() - before, 64 << 10) << "bytes read";
+        EXPECT_EQ(texts(problems), QStringList());
+        ASSERT_EQ(done.size(), row.movies + 1) << texts(done).join(u'\n').toStdString();
+        EXPECT_EQ(done.last().kind, FileProblem::Kind::PutBack);
+        for (int n = 0; n < row.movies; ++n) {
+            const QString movie = FileSetNaming::movieFile(n);
+            EXPECT_EQ(done[n].kind, FileProblem::Kind::KeptUnnoted);
+            EXPECT_EQ(done[n].path, dir.filePath(movie));
+            EXPECT_EQ(QFileInfo(dir.filePath(movie)).size(), row.size);
+            EXPECT_EQ(readAll(done[n].other), "new " + movie.toUtf8());
+        }
+        EXPECT_EQ(namesIn(dir.path()).filter(".lumor-"), QStringList());
     }
 }
 
 // The first save over a set this run did not write (the card as an earlier
 // run or another machine left it) reads none of it back where the backups
 // are hard links, and each old byte once, to copy it, where they are copies
-// (a card without hard links), and then at most 1 MB of each copy.
+// (a card without hard links).
 TEST(FileSetCommit, SavingOverASetOnTheCardReadsNoneOfItBack)
 {
     for (const bool hardLinks : {true, false}) {
@@ -1040,16 +1101,17 @@ TEST(FileSetCommit, SavingOverASetOnTheCardReadsNoneOfItBack)
         const qint64 read = bytesReadSoFar() - before;
         setHardLinksAllowed(true);
         ASSERT_TRUE(saved.saved()) << saved.message().toStdString();
-        EXPECT_LT(read, (hardLinks ? 0 : old + 3 * (1 << 20)) + (64 << 10)) << "bytes read";
+        EXPECT_LT(read, (hardLinks ? 0 : old) + (64 << 10)) << "bytes read";
         EXPECT_EQ(readAll(dir.filePath("SCHED000.LMX")), "new schedule");
         EXPECT_EQ(namesIn(dir.path()), (QStringList{"FRAME000.LMX", "MOVIE000.lmx", "SCHED000.LMX"}));
     }
 }
 
-// A card without hard links that is mounted again between a kill and the
-// next start (new inode numbers and times for every file, here by copying
-// each file to a fresh folder): the save's own journal is still obeyed,
-// since what it identifies is content, and the set is old or new.
+// A card without hard links whose files all change what the file system
+// says of them between a kill and the next start (new inode numbers and
+// times for every file, here by copying each file to a fresh folder): the
+// save's own journal is still completed, the set is old or new, and a found
+// file that the record no longer vouches for is kept aside with its old bytes.
 TEST(FileSetCommit, AJournalOnACardWithoutHardLinksOutlastsARemount)
 {
     const QStringList names = {"FRAME000.LMX", "SCHED000.LMX", "MOVIE000.lmx"};
@@ -1077,65 +1139,86 @@ TEST(FileSetCommit, AJournalOnACardWithoutHardLinksOutlastsARemount)
             }
             QList<FileProblem> problems;
             completeInterruptedCommits(remounted.path(), &problems, nullptr, {FileSetNaming::Writer::SignData});
+            removeStaleSaveFiles(remounted.path(), nullptr, &problems);
             EXPECT_EQ(texts(problems), QStringList());
             QStringList now;
             for (const QString &name : names)
                 now << QString::fromUtf8(readAll(remounted.filePath(name)).left(3));
             EXPECT_TRUE(now == QStringList({"old", "old", "old"}) || now == QStringList({"new", "new", "new"}))
                 << now.join(u' ').toStdString();
-            EXPECT_EQ(QDir(remounted.path()).entryList({"*.lumor-commit"}, QDir::Files), QStringList());
+            EXPECT_EQ(QDir(remounted.path()).entryList({"*.lumor-*"}, QDir::Files), QStringList());
+            for (const QByteArray &kept : keptIn(remounted.path()))
+                EXPECT_TRUE(kept.startsWith("old ")) << kept.toStdString();
             if (outcome == KillOutcome::Finished)
                 break;
         }
     }
 }
 
-// A journal refused (an older version's, without what identifies its files,
-// or one whose files changed since) whose renames were cut short leaves its
-// set part old, part new: the start and the next save of the set say so and
-// how to finish it, never that the files were kept as they were; one cut
-// short before its first rename left the old files and says nothing of a mix.
-TEST(FileSetCommit, ARefusedJournalThatLeftAMixedSetSaysSo)
+// The record of a save an earlier version of the program cut short (noting
+// nothing of its files, or noting them by SHA-1, content digest, inode or
+// size and time) before or between its renames: the next start completes it
+// by what the file system says, the set ends all new, each found file it
+// would replace is kept aside with its old bytes, nothing of the save is
+// left and the next save goes in.
+TEST(FileSetCommit, ARecordOfAnEarlierVersionIsCompletedWithoutReadingItsFiles)
 {
-    for (const bool renamedOne : {true, false}) {
-        SCOPED_TRACE(renamedOne ? "one rename done" : "no rename done");
-        QTemporaryDir dir;
-        const QString marker = QLatin1String(SaveFileMarker);
-        writeAll(dir.filePath("FRAME000.LMX"), renamedOne ? "new frames" : "old frames");
-        writeAll(dir.filePath("FRAME000.LMX") + marker + "backup", "old frames");
-        if (!renamedOne)
-            writeAll(dir.filePath("FRAME000.LMX") + marker + "Ab12Cd", "new frames");
-        writeAll(dir.filePath("SCHED000.LMX"), "old schedule");
-        writeAll(dir.filePath("SCHED000.LMX") + marker + "backup", "old schedule");
-        writeAll(dir.filePath("SCHED000.LMX") + marker + "Zz99Yy", "new schedule");
-        // As the version before identities wrote it.
-        writeAll(dir.filePath("FRAME000.LMX") + CommitJournalMarker,
-                 "R\tFRAME000.LMX.lumor-save-Ab12Cd\tFRAME000.LMX\nR\tSCHED000.LMX.lumor-save-Zz99Yy\tSCHED000.LMX\n"
-                 "X\tFRAME000.LMX.lumor-save-backup\nX\tSCHED000.LMX.lumor-save-backup\n");
-        const QStringList before = namesIn(dir.path());
+    const struct {
+        const char *version;
+        QByteArray frames; // what the rename of the frame file notes, as "<from>\t<to>"; empty: nothing
+        QByteArray schedule;
+    } versions[] = {
+        {"noting nothing", {}, {}},
+        {"by SHA-1", "F10-3aa8ab2a8e5b1f0e9a9b1d05f7b2f8d1c2e3f4a5\tF10-0f1e2d3c4b5a69788796a5b4c3d2e1f0a9b8c7d6",
+         "F12-aa\tF12-bb"},
+        {"by content digest", "C10-0123456789abcdef\tC10-fedcba9876543210", "C12-0123456789abcdef\tC12-0011"},
+        {"by inode, size and time", "C10-0123456789abcdef\tS10-123456-1700000000-5", "C12-01\tS12-99-1700000000-7"},
+        {"by size and time", "C10-0123456789abcdef\tM10-1700000000-5", "C12-01\tM12-1700000000-7"},
+    };
+    for (const auto &version : versions) {
+        for (const bool renamedOne : {true, false}) {
+            SCOPED_TRACE(std::string(version.version) + (renamedOne ? ", one rename done" : ", no rename done"));
+            QTemporaryDir dir;
+            const QString marker = QLatin1String(SaveFileMarker);
+            const QString frame = dir.filePath("FRAME000.LMX");
+            const QString sched = dir.filePath("SCHED000.LMX");
+            writeAll(frame, renamedOne ? "new frames" : "old frames");
+            writeAll(frame + marker + "backup", "old frames");
+            if (!renamedOne)
+                writeAll(frame + marker + "Ab12Cd", "new frames");
+            writeAll(sched, "old schedule");
+            writeAll(sched + marker + "backup", "old schedule");
+            writeAll(sched + marker + "Zz99Yy", "new schedule");
+            auto ids = [](const QByteArray &both) { return both.isEmpty() ? QByteArray() : '\t' + both; };
+            writeAll(frame + CommitJournalMarker, "R\tFRAME000.LMX.lumor-save-Ab12Cd\tFRAME000.LMX" + ids(version.frames)
+                                                      + "\nR\tSCHED000.LMX.lumor-save-Zz99Yy\tSCHED000.LMX"
+                                                      + ids(version.schedule)
+                                                      + "\nX\tFRAME000.LMX.lumor-save-backup\n"
+                                                        "X\tSCHED000.LMX.lumor-save-backup\n");
 
-        QList<FileProblem> problems;
-        completeInterruptedCommits(dir.path(), &problems, nullptr, {FileSetNaming::Writer::SignData});
-        ASSERT_EQ(problems.size(), 1);
-        EXPECT_EQ(problems[0].kind, FileProblem::Kind::NotObeyed);
-        EXPECT_EQ(problems[0].mixed, renamedOne);
-        EXPECT_EQ(problems[0].text().contains("part old, part new"), renamedOne) << problems[0].text().toStdString();
-        EXPECT_EQ(namesIn(dir.path()), before);
-
-        const CommitResult saved = commitFileSet(
-            {{dir.filePath("FRAME000.LMX"), "newer frames"}, {dir.filePath("SCHED000.LMX"), "newer schedule"}});
-        EXPECT_FALSE(saved.saved());
-        EXPECT_TRUE(saved.inTheWay);
-        EXPECT_EQ(saved.problem.mixed, renamedOne);
-        const QString told = saved.problem.text();
-        EXPECT_EQ(told.contains("part old, part new") && told.contains("save them again"), renamedOne)
-            << told.toStdString();
-        EXPECT_EQ(namesIn(dir.path()), before);
+            const qint64 before = bytesReadSoFar();
+            QList<FileProblem> problems;
+            QList<FileProblem> done;
+            completeInterruptedCommits(dir.path(), &problems, &done, {FileSetNaming::Writer::SignData});
+            EXPECT_LT(bytesReadSoFar() - before, 64 << 10) << "bytes read";
+            EXPECT_EQ(texts(problems), QStringList());
+            EXPECT_EQ(readAll(frame), "new frames");
+            EXPECT_EQ(readAll(sched), "new schedule");
+            EXPECT_EQ(namesIn(dir.path()).filter(".lumor-"), QStringList());
+            QList<QByteArray> kept = keptIn(dir.path()).values();
+            std::sort(kept.begin(), kept.end());
+            const QList<QByteArray> keptBefore =
+                renamedOne ? QList<QByteArray>{"old schedule"} : QList<QByteArray>{"old frames", "old schedule"};
+            EXPECT_EQ(kept, keptBefore);
+            ASSERT_FALSE(done.isEmpty());
+            EXPECT_EQ(done.last().kind, FileProblem::Kind::Completed) << texts(done).join(u'\n').toStdString();
+            EXPECT_TRUE(commitFileSet({{frame, "newer frames"}, {sched, "newer schedule"}}));
+            EXPECT_EQ(readAll(sched), "newer schedule");
+        }
     }
 }
 
-// Every file a writer names is a file of its set, as the start's check reads
-// it, and one no larger than that check reads for.
+// Every file a writer names is a file of its set, as the start's check reads it.
 TEST(FileSetNaming, TheWritersNamesAreTheirSetsFiles)
 {
     using W = FileSetNaming::Writer;
@@ -1143,10 +1226,8 @@ TEST(FileSetNaming, TheWritersNamesAreTheirSetsFiles)
     EXPECT_TRUE(FileSetNaming::isUsualHead(W::Text, "week.lag"));
     for (int part = 0; part < FileSetNaming::TextParts; ++part)
         EXPECT_TRUE(FileSetNaming::isMember(W::Text, "week.lag", QFileInfo(FileSetNaming::textPart(text, part)).fileName()));
-    for (const QString &path : {FileSetNaming::layoutOf(text), FileSetNaming::bitmapOf(text)}) {
+    for (const QString &path : {FileSetNaming::layoutOf(text), FileSetNaming::bitmapOf(text)})
         EXPECT_TRUE(FileSetNaming::isMember(W::Text, "week.lag", QFileInfo(path).fileName()));
-        EXPECT_GT(FileSetNaming::largest(W::Text, "week.lag", QFileInfo(path).fileName()), 0);
-    }
     const QString dday = FileSetNaming::layoutOf(QLatin1String(FileSetNaming::DDayPart));
     EXPECT_TRUE(FileSetNaming::isUsualHead(W::Text, dday));
     for (const QString &name : {QString(FileSetNaming::DDayPart), FileSetNaming::bitmapOf(dday)})
@@ -1157,74 +1238,18 @@ TEST(FileSetNaming, TheWritersNamesAreTheirSetsFiles)
     const QString frame = QLatin1String(FileSetNaming::FrameFile);
     EXPECT_TRUE(FileSetNaming::isUsualHead(W::SignData, frame));
     for (const QString &name : {frame, QString(FileSetNaming::ScheduleFile), QString(FileSetNaming::ParamFile),
-                                FileSetNaming::movieFile(0), FileSetNaming::movieFile(FileSetNaming::MaxMovies - 1)}) {
+                                FileSetNaming::movieFile(0), FileSetNaming::movieFile(FileSetNaming::MaxMovies - 1)})
         EXPECT_TRUE(FileSetNaming::isMember(W::SignData, frame, name)) << name.toStdString();
-        EXPECT_GT(FileSetNaming::largest(W::SignData, frame, name), 0);
-    }
     EXPECT_FALSE(FileSetNaming::isMember(W::SignData, frame, "MOVIE1000.lmx"));
-    EXPECT_EQ(FileSetNaming::largest(W::SignData, frame, "notes.txt"), 0);
-}
-
-// A file the save found (identified by what the file system says of it, a
-// hard link its backup) that is written in place between a kill and the
-// next start, with its time moved and its size changed: the journal is
-// refused, the user's bytes stay, and where the kill came between the
-// renames the set is said to be mixed.
-TEST(FileSetCommit, AFoundFileChangedAfterAKillIsNeverReplaced)
-{
-    for (const int killedAt : {2, 3}) {
-        SCOPED_TRACE(killedAt);
-        QTemporaryDir dir;
-        writeAll(dir.filePath("FRAME000.LMX"), "old frames");
-        writeAll(dir.filePath("SCHED000.LMX"), "old schedule");
-        const KillOutcome outcome = saveKilledAtRename(killedAt, [&] {
-            if (!commitFileSet({{dir.filePath("FRAME000.LMX"), "new frames"},
-                                {dir.filePath("SCHED000.LMX"), "new schedule"}}))
-                ::_exit(3);
-        });
-        ASSERT_EQ(outcome, KillOutcome::Killed);
-        ASSERT_TRUE(QFileInfo::exists(dir.filePath("FRAME000.LMX") + CommitJournalMarker));
-        const QString sched = dir.filePath("SCHED000.LMX");
-        ASSERT_EQ(readAll(sched), "old schedule");
-        {
-            // Its backup is a hard link of it: the edit's new size shows.
-            QFile inPlace(sched);
-            ASSERT_TRUE(inPlace.open(QIODevice::ReadWrite));
-            inPlace.write("OLD");
-            ASSERT_TRUE(inPlace.seek(inPlace.size()));
-            inPlace.write(", edited");
-        }
-        struct stat st;
-        ASSERT_EQ(::stat(QFile::encodeName(sched).constData(), &st), 0);
-        const struct timespec times[2] = {{0, UTIME_OMIT}, {st.st_mtim.tv_sec + 2, st.st_mtim.tv_nsec}};
-        ASSERT_EQ(::utimensat(AT_FDCWD, QFile::encodeName(sched).constData(), times, 0), 0);
-        const QStringList before = namesIn(dir.path());
-
-        QList<FileProblem> problems;
-        EXPECT_EQ(completeInterruptedCommits(dir.path(), &problems, nullptr, {FileSetNaming::Writer::SignData}), 0);
-        ASSERT_EQ(problems.size(), 1);
-        EXPECT_EQ(problems[0].kind, FileProblem::Kind::NotObeyed);
-        ASSERT_TRUE(problems[0].cause);
-        EXPECT_EQ(problems[0].cause->kind, FileProblem::Kind::NotWhatWasSaved);
-        EXPECT_EQ(problems[0].mixed, killedAt == 3);
-        EXPECT_EQ(readAll(sched), "OLD schedule, edited");
-        EXPECT_EQ(namesIn(dir.path()), before);
-    }
+    EXPECT_FALSE(FileSetNaming::isMember(W::SignData, frame, "notes.txt"));
 }
 
 namespace {
 
-// Runs a command of the system (cp, mv) as a user would; false when it failed.
+// Runs a command of the system as a user would; false when it failed.
 bool run(const QString &program, const QStringList &arguments)
 {
     return QProcess::execute(program, arguments) == 0;
-}
-
-// Sets a file's time of the last change.
-bool setTime(const QString &path, const struct timespec &when)
-{
-    const struct timespec times[2] = {{0, UTIME_OMIT}, when};
-    return ::utimensat(AT_FDCWD, QFile::encodeName(path).constData(), times, 0) == 0;
 }
 
 struct timespec timeOf(const QString &path)
@@ -1234,210 +1259,239 @@ struct timespec timeOf(const QString &path)
     return st.st_mtim;
 }
 
+// Sets a file's time of the last write.
+bool setTime(const QString &path, const struct timespec &when)
+{
+    const struct timespec times[2] = {{0, UTIME_OMIT}, when};
+    return ::utimensat(AT_FDCWD, QFile::encodeName(path).constData(), times, 0) == 0;
+}
+
+// Writes bytes into a file in place (as an editor does with a file of two
+// links, or cp into a file that exists): the same file, its size kept.
+bool writeInPlace(const QString &path, qint64 at, const QByteArray &bytes)
+{
+    QFile file(path);
+    return file.open(QIODevice::ReadWrite) && file.seek(at) && file.write(bytes) == bytes.size();
+}
+
+// What became of a sign data build killed after its record was in, before
+// the next start: where its folder went (from the folder the build saved in
+// to the one the start finds) and what was done to its files on the way.
+struct CarriedSave {
+    const char *tag;
+    const char *what;
+    bool card;        // saved on a card without hard links
+    int bigMovies;    // animations of bigSize each (else one small one)
+    qint64 bigSize;
+    QList<int> killedAt; // the renames the build is killed before (2: before the first file, 3: after it)
+    std::function<bool(const QString &saved, const QString &start)> carry;
+    const char *wrote; // the file of the set the user wrote meanwhile, if any
+};
+
+bool leftWhereItWas(const QString &saved, const QString &start)
+{
+    return ::rename(QFile::encodeName(saved).constData(), QFile::encodeName(start).constData()) == 0;
+}
+
+// In a folder, then carried to the start's folder where it was.
+std::function<bool(const QString &, const QString &)> then(std::function<bool(const QString &)> change)
+{
+    return [change](const QString &saved, const QString &start) { return change(saved) && leftWhereItWas(saved, start); };
+}
+
+const CarriedSave carriedSaves[] = {
+    // The card without hard links, with large animations: each old file
+    // was copied for its backup; the start reads none of them.
+    {"Card256MB", "a card without hard links, an animation of 256 MB, left as it was", true, 1, qint64(256) << 20, {3},
+     leftWhereItWas, nullptr},
+    {"Card3x100MB", "a card without hard links, 3 animations of 100 MB, left as it was", true, 3, qint64(100) << 20,
+     {3}, leftWhereItWas, nullptr},
+    {"CopiedWithCpR256MB", "an animation of 256 MB, the folder copied with cp -r", false, 1, qint64(256) << 20, {3},
+     [](const QString &saved, const QString &start) { return run("cp", {"-r", saved, start}); }, nullptr},
+    // The backups taken away after the kill.
+    {"BackupsRemoved", "every backup taken away", false, 0, 0, {2, 3},
+     then([](const QString &saved) {
+         for (const QString &name : QDir(saved).entryList({"*.lumor-save-backup"}, QDir::Files))
+             if (!QFile::remove(saved + "/" + name))
+                 return false;
+         return true;
+     }),
+     nullptr},
+    {"BackupsRemovedOnCard", "every backup taken away on a card without hard links", true, 0, 0, {3},
+     then([](const QString &saved) {
+         for (const QString &name : QDir(saved).entryList({"*.lumor-save-backup"}, QDir::Files))
+             if (!QFile::remove(saved + "/" + name))
+                 return false;
+         return true;
+     }),
+     nullptr},
+    // A file the build had not replaced yet, written by the user.
+    {"InPlaceSizeKept", "SCHED000.LMX written in place, its size kept", false, 0, 0, {2, 3},
+     then([](const QString &saved) { return writeInPlace(saved + "/SCHED000.LMX", 0, "OLD"); }), "SCHED000.LMX"},
+    {"InPlaceTimePutBack", "SCHED000.LMX written in place, its size kept and its time put back", false, 0, 0, {2, 3},
+     then([](const QString &saved) {
+         const struct timespec was = timeOf(saved + "/SCHED000.LMX");
+         return writeInPlace(saved + "/SCHED000.LMX", 0, "OLD") && setTime(saved + "/SCHED000.LMX", was);
+     }),
+     "SCHED000.LMX"},
+    {"InPlaceOnCardTimePutBack", "a card without hard links, MOVIE000.lmx written in its middle, its time put back",
+     true, 0, 0, {3},
+     then([](const QString &saved) {
+         const struct timespec was = timeOf(saved + "/MOVIE000.lmx");
+         return writeInPlace(saved + "/MOVIE000.lmx", (3 << 20) / 2 + 1000, "X") && setTime(saved + "/MOVIE000.lmx", was);
+     }),
+     "MOVIE000.lmx"},
+    {"CpOverParam", "another parameter block copied over PARAM000.LMX with cp", false, 0, 0, {2, 3},
+     then([](const QString &saved) {
+         writeAll(saved + "/../other.bin", QByteArray(31, 'U'));
+         return run("cp", {saved + "/../other.bin", saved + "/PARAM000.LMX"});
+     }),
+     "PARAM000.LMX"},
+    {"CpOverMovie", "a file of its size copied over MOVIE000.lmx with cp", false, 0, 0, {3},
+     then([](const QString &saved) {
+         writeAll(saved + "/../other.lmx", QByteArray(3 << 20, 'U'));
+         return run("cp", {saved + "/../other.lmx", saved + "/MOVIE000.lmx"});
+     }),
+     "MOVIE000.lmx"},
+    // The folder carried as a restore or a new machine does, or a found file
+    // touched or written again with its own bytes: finished as before.
+    {"LeftAsItWas", "left as it was", false, 0, 0, {2, 3}, leftWhereItWas, nullptr},
+    {"CopiedWithCpA", "copied with cp -a", false, 0, 0, {2, 3},
+     [](const QString &saved, const QString &start) { return run("cp", {"-a", saved, start}); }, nullptr},
+    {"CopiedWithCpAl", "copied as hard links with cp -al", false, 0, 0, {2, 3},
+     [](const QString &saved, const QString &start) { return run("cp", {"-al", saved, start}); }, nullptr},
+    {"MovedToAnotherDisk", "moved to another disk with mv", false, 0, 0, {2, 3},
+     [](const QString &saved, const QString &start) { return run("mv", {saved, start}); }, nullptr},
+    {"CopiedWithRsyncA", "copied with rsync -a", false, 0, 0, {2, 3},
+     [](const QString &saved, const QString &start) { return run("rsync", {"-a", saved + "/", start + "/"}); },
+     nullptr},
+    {"CopiedWithTar", "carried in a tar archive", false, 0, 0, {2, 3},
+     [](const QString &saved, const QString &start) {
+         const QString archive = saved + ".tar";
+         return run("tar", {"-C", saved, "-cf", archive, "."}) && QDir().mkpath(start)
+                && run("tar", {"-C", start, "-xf", archive});
+     },
+     nullptr},
+    {"Touched", "SCHED000.LMX touched", false, 0, 0, {2, 3},
+     then([](const QString &saved) { return run("touch", {saved + "/SCHED000.LMX"}); }), nullptr},
+    {"SameBytesAgain", "SCHED000.LMX written again with the same bytes", false, 0, 0, {2, 3},
+     then([](const QString &saved) {
+         writeAll(saved + "/SCHED000.LMX.new", "old schedule");
+         return ::rename(QFile::encodeName(saved + "/SCHED000.LMX.new").constData(),
+                         QFile::encodeName(saved + "/SCHED000.LMX").constData())
+                == 0;
+     }),
+     nullptr},
+};
+
+class CarriedSaveTest : public testing::TestWithParam<int>
+{
+};
+
 } // namespace
 
-// A save killed after its journal (before its renames, or after the first),
-// then, before the next start, its folder carried elsewhere as a restore or a
-// new machine does, or a file the save found written again: the journal is
-// obeyed wherever the found file is still the one the save found (its
-// backup's other name, or the same bytes), and refused, with the user's
-// bytes kept, where it holds other bytes now.
-TEST(FileSetCommit, AJournalIsObeyedAfterItsFolderIsCarriedOrItsFoundFileWrittenAgain)
+// A sign data build killed after its record was in (before its renames, or
+// after the first), then, before the next start, its folder carried or its
+// files changed as a user, a card reader or a backup tool does. Whatever the
+// row, the start finishes the build: the set is all new, nothing of the
+// program's is left, the next build goes in, nothing of the found files is
+// read, and every byte the user wrote meanwhile is on the disk, under its
+// name or under the name of a kept file the log gives.
+TEST_P(CarriedSaveTest, TheBuildIsFinishedAndEveryByteTheUserWroteStays)
 {
-    // The found file written anew under its name (a new file, renamed over it).
-    auto rewrite = [](const QString &path, const QByteArray &bytes) {
-        writeAll(path + ".new", bytes);
-        return ::rename(QFile::encodeName(path + ".new").constData(), QFile::encodeName(path).constData()) == 0;
-    };
+    const CarriedSave &row = carriedSaves[GetParam()];
+    // Large sets go where they cost memory, not the disk; moving to another
+    // disk needs one.
+    QTemporaryDir parent(row.bigMovies > 0 ? QStringLiteral("/dev/shm/lumor-test-XXXXXX") : QString());
     QTemporaryDir otherDisk(QStringLiteral("/dev/shm/lumor-test-XXXXXX"));
-    struct stat here {};
-    struct stat there {};
-    const bool twoDisks = otherDisk.isValid() && ::stat(QFile::encodeName(QDir::tempPath()).constData(), &here) == 0
-                          && ::stat(QFile::encodeName(otherDisk.path()).constData(), &there) == 0
-                          && here.st_dev != there.st_dev;
-    using Carry = std::function<bool(const QString &from, const QString &to)>;
-    const struct {
-        const char *what;
-        Carry carry; // makes `to` the folder the start finds
-        bool obeyed;
-    } rows[] = {
-        {"left where it was", [](const QString &from, const QString &to) { return run("mv", {from, to}); }, true},
-        {"copied with cp -a", [](const QString &from, const QString &to) { return run("cp", {"-a", from, to}); },
-         true},
-        {"copied as hard links with cp -al",
-         [](const QString &from, const QString &to) { return run("cp", {"-al", from, to}); }, true},
-        {"moved to another disk with mv", [](const QString &from, const QString &to) { return run("mv", {from, to}); },
-         true},
-        {"copied with its times but not its hard links (as rsync -a without -H)",
-         [](const QString &from, const QString &to) { return run("cp", {"-a", "--no-preserve=links", from, to}); },
-         true},
-        {"the found file written again with the same bytes",
-         [&](const QString &from, const QString &to) {
-             return rewrite(from + "/SCHED000.LMX", "old schedule") && run("mv", {from, to});
-         },
-         true},
-        {"the found file touched",
-         [](const QString &from, const QString &to) {
-             return run("touch", {from + "/SCHED000.LMX"}) && run("mv", {from, to});
-         },
-         true},
-        {"copied without its hard links or times (cp -r)",
-         [](const QString &from, const QString &to) { return run("cp", {"-r", from, to}); }, true},
-        {"copied without its hard links, then the found file touched",
-         [](const QString &from, const QString &to) {
-             return run("cp", {"-a", "--no-preserve=links", from, to}) && run("touch", {to + "/SCHED000.LMX"});
-         },
-         true},
-        {"the found file written again with other bytes",
-         [&](const QString &from, const QString &to) {
-             return rewrite(from + "/SCHED000.LMX", "OLD schedule") && run("mv", {from, to});
-         },
-         false},
-        {"the found file written again with other bytes and its time put back",
-         [&](const QString &from, const QString &to) {
-             const struct timespec was = timeOf(from + "/SCHED000.LMX");
-             return rewrite(from + "/SCHED000.LMX", "OLD schedule") && setTime(from + "/SCHED000.LMX", was)
-                    && run("mv", {from, to});
-         },
-         false},
-        {"copied without its hard links, then the found file written in place with its time put back",
-         [](const QString &from, const QString &to) {
-             if (!run("cp", {"-a", "--no-preserve=links", from, to}))
-                 return false;
-             const QString sched = to + "/SCHED000.LMX";
-             const struct timespec was = timeOf(sched);
-             QFile inPlace(sched);
-             if (!inPlace.open(QIODevice::ReadWrite) || inPlace.write("OLD") != 3)
-                 return false;
-             inPlace.close();
-             return setTime(sched, was);
-         },
-         false},
+    ASSERT_TRUE(parent.isValid());
+    const bool anotherDisk = QByteArray(row.tag) == "MovedToAnotherDisk";
+    if (anotherDisk) {
+        struct stat here {};
+        struct stat there {};
+        if (!otherDisk.isValid() || ::stat(QFile::encodeName(parent.path()).constData(), &here) != 0
+            || ::stat(QFile::encodeName(otherDisk.path()).constData(), &there) != 0 || here.st_dev == there.st_dev)
+            GTEST_SKIP() << "no second disk";
+    }
+    if (QByteArray(row.tag) == "CopiedWithRsyncA" && QStandardPaths::findExecutable("rsync").isEmpty())
+        GTEST_SKIP() << "no rsync";
+    QStringList names = {"FRAME000.LMX", "SCHED000.LMX", "PARAM000.LMX"};
+    for (int n = 0; n < qMax(row.bigMovies, 1); ++n)
+        names << FileSetNaming::movieFile(n);
+    const qint64 movieSize = row.bigMovies > 0 ? row.bigSize : qint64(3) << 20;
+    auto contentOf = [&](const QString &name, char tag) {
+        if (name.startsWith("MOVIE")) {
+            QByteArray bytes(movieSize, tag);
+            bytes[0] = name[7].toLatin1();
+            return bytes;
+        }
+        if (name == "PARAM000.LMX")
+            return QByteArray(31, tag);
+        return QByteArray(tag == 'o' ? "old " : "new ") + (name == "FRAME000.LMX" ? "frames" : "schedule");
     };
-    const QByteArray oldFrames((2 << 20) + 5, 'f');
-    const QByteArray newFrames((2 << 20) + 5, 'F');
-    for (const auto &row : rows) {
-        if (QByteArray(row.what).contains("another disk") && !twoDisks)
-            continue;
-        for (const int killedAt : {2, 3}) {
-            SCOPED_TRACE(testing::Message() << row.what << ", killed at rename " << killedAt);
-            QTemporaryDir parent;
-            const QString saved = parent.filePath("saved");
-            const QString start = QByteArray(row.what).contains("another disk") ? otherDisk.filePath("start")
-                                                                                 : parent.filePath("start");
-            QDir(start).removeRecursively();
-            QDir().mkpath(saved);
-            writeAll(saved + "/FRAME000.LMX", oldFrames);
-            writeAll(saved + "/SCHED000.LMX", "old schedule");
-            const KillOutcome outcome = saveKilledAtRename(killedAt, [&] {
-                if (!commitFileSet({{saved + "/FRAME000.LMX", newFrames}, {saved + "/SCHED000.LMX", "new schedule"}}))
-                    ::_exit(3);
-            });
-            ASSERT_EQ(outcome, KillOutcome::Killed);
-            ASSERT_TRUE(row.carry(saved, start));
-            const QByteArray userBytes = readAll(start + "/SCHED000.LMX");
+    for (const int killedAt : row.killedAt) {
+        SCOPED_TRACE(testing::Message() << row.what << ", killed before rename " << killedAt);
+        const QString saved = parent.filePath("saved");
+        const QString start = anotherDisk ? otherDisk.filePath("start") : parent.filePath("start");
+        QDir(saved).removeRecursively();
+        QDir(start).removeRecursively();
+        QDir().mkpath(saved);
+        for (const QString &name : std::as_const(names))
+            writeAll(saved + "/" + name, contentOf(name, 'o'));
+        setHardLinksAllowed(!row.card);
+        const KillOutcome outcome = saveKilledAtRename(killedAt, [&] {
+            QList<FileContent> set;
+            for (const QString &name : std::as_const(names))
+                set << FileContent{saved + "/" + name, contentOf(name, 'n')};
+            if (!commitFileSet(set))
+                ::_exit(3);
+        });
+        setHardLinksAllowed(true);
+        ASSERT_EQ(outcome, KillOutcome::Killed);
+        ASSERT_TRUE(row.carry(saved, start));
+        QByteArray userBytes;
+        if (row.wrote)
+            userBytes = readAll(start + "/" + row.wrote);
 
-            QList<FileProblem> problems;
-            completeInterruptedCommits(start, &problems, nullptr, {FileSetNaming::Writer::SignData});
-            if (row.obeyed) {
-                EXPECT_EQ(texts(problems), QStringList());
-                removeStaleSaveFiles(start);
-                EXPECT_EQ(readAll(start + "/FRAME000.LMX"), newFrames);
-                EXPECT_EQ(readAll(start + "/SCHED000.LMX"), "new schedule");
-                EXPECT_EQ(namesIn(start), (QStringList{"FRAME000.LMX", "SCHED000.LMX"}));
-            } else {
-                ASSERT_EQ(problems.size(), 1);
-                EXPECT_EQ(problems[0].kind, FileProblem::Kind::NotObeyed);
-                ASSERT_TRUE(problems[0].cause);
-                EXPECT_EQ(problems[0].cause->kind, FileProblem::Kind::NotWhatWasSaved);
-                EXPECT_EQ(problems[0].cause->path, start + "/SCHED000.LMX");
-                EXPECT_EQ(readAll(start + "/SCHED000.LMX"), userBytes);
-                EXPECT_EQ(userBytes.left(3), "OLD");
-            }
+        const qint64 before = bytesReadSoFar();
+        QList<FileProblem> problems;
+        QList<FileProblem> done;
+        completeInterruptedCommits(start, &problems, &done, {FileSetNaming::Writer::SignData});
+        EXPECT_LT(bytesReadSoFar() - before, 64 << 10) << "bytes read";
+        EXPECT_EQ(texts(problems), QStringList());
+        for (const QString &name : std::as_const(names))
+            EXPECT_TRUE(readAll(start + "/" + name) == contentOf(name, 'n')) << name.toStdString() << " is not new";
+        EXPECT_EQ(QDir(start).entryList({"*.lumor-*"}, QDir::Files | QDir::Hidden), QStringList());
+        // Each file kept aside is in the log, and holds what the user wrote
+        // or what the found file held.
+        QStringList logged;
+        for (const FileProblem &d : std::as_const(done))
+            if (!d.other.isEmpty())
+                logged << QFileInfo(d.other).fileName();
+        logged.sort();
+        const QMap<QString, QByteArray> kept = keptIn(start);
+        EXPECT_EQ(QStringList(kept.keys()), logged) << texts(done).join(u'\n').toStdString();
+        if (row.wrote) {
+            EXPECT_TRUE(readAll(start + "/" + row.wrote) == userBytes || kept.values().contains(userBytes))
+                << "the bytes the user wrote are lost";
         }
-    }
-}
-
-// A journal naming many large files (here 32 animations, each with a backup,
-// identified by an earlier version's SHA-1 of all their bytes, so that each
-// would be read whole) is decided after reading no more than what one journal
-// may make the start read, and refused; its files stay.
-TEST(FileSetCommit, AJournalNamingManyLargeFilesIsDecidedWithinOneBound)
-{
-    QTemporaryDir dir;
-    const qint64 size = qint64(64) << 20;
-    QCryptographicHash zeros(QCryptographicHash::Sha1);
-    const QByteArray block(1 << 20, '\0');
-    for (qint64 done = 0; done < size; done += block.size())
-        zeros.addData(block);
-    const QByteArray id = "F" + QByteArray::number(size) + "-" + zeros.result().toHex();
-    QByteArray journal;
-    for (int n = 0; n < 32; ++n) {
-        const QString movie = FileSetNaming::movieFile(n);
-        for (const QString &name : {movie, movie + SaveFileMarker + "backup"}) {
-            QFile sparse(dir.filePath(name));
-            ASSERT_TRUE(sparse.open(QIODevice::WriteOnly));
-            ASSERT_TRUE(sparse.resize(size));
+        for (auto k = kept.constBegin(); k != kept.constEnd(); ++k) {
+            const QString of = k.key().left(k.key().indexOf(".kept-"));
+            EXPECT_TRUE(k.value() == contentOf(of, 'o') || k.value() == userBytes) << k.key().toStdString();
         }
-        journal += "R\t" + movie.toUtf8() + SaveFileMarker + "backup\t" + movie.toUtf8() + "\t" + id + "\t" + id + "\n";
+        // The next build goes in (small files: the size is not what it is about).
+        QList<FileContent> next;
+        for (const QString &name : std::as_const(names))
+            next << FileContent{start + "/" + name, "newer " + name.toUtf8()};
+        setHardLinksAllowed(!row.card);
+        const CommitResult again = commitFileSet(next);
+        setHardLinksAllowed(true);
+        EXPECT_TRUE(again.saved()) << again.message().toStdString();
+        EXPECT_EQ(readAll(start + "/SCHED000.LMX"), "newer SCHED000.LMX");
+        EXPECT_EQ(keptIn(start).keys(), kept.keys()) << "a kept file is never removed";
     }
-    writeAll(dir.filePath("FRAME000.LMX") + CommitJournalMarker, journal);
-    const QStringList before = namesIn(dir.path());
-
-    const qint64 readBefore = bytesReadSoFar();
-    QList<FileProblem> problems;
-    EXPECT_EQ(completeInterruptedCommits(dir.path(), &problems, nullptr, {FileSetNaming::Writer::SignData}), 0);
-    const qint64 read = bytesReadSoFar() - readBefore;
-    EXPECT_LE(read, (qint64(512) << 20) + (1 << 20)) << "bytes read";
-    ASSERT_EQ(problems.size(), 1);
-    EXPECT_EQ(problems[0].kind, FileProblem::Kind::NotObeyed);
-    ASSERT_TRUE(problems[0].cause);
-    EXPECT_EQ(problems[0].cause->kind, FileProblem::Kind::TooMuchToRead) << problems[0].text().toStdString();
-    EXPECT_EQ(namesIn(dir.path()), before);
 }
 
-// On a card without hard links a large found file's backup is a copy, told by
-// samples; the found file itself is told by the copy's bytes, all of them: a
-// change written in place after a kill, between any two samples and with the
-// time put back, keeps the user's bytes and refuses the journal.
-TEST(FileSetCommit, AFoundFileChangedBetweenItsSamplesIsNeverReplaced)
-{
-    QTemporaryDir dir;
-    const QString frame = dir.filePath("FRAME000.LMX");
-    const QString movie = dir.filePath("MOVIE000.lmx");
-    QByteArray old(3 << 20, 'o');
-    for (qsizetype i = 0; i < old.size(); i += 991)
-        old[i] = char(i);
-    writeAll(frame, "old frames");
-    writeAll(movie, old);
-    setHardLinksAllowed(false);
-    const KillOutcome outcome = saveKilledAtRename(2, [&] {
-        if (!commitFileSet({{frame, "new frames"}, {movie, QByteArray(3 << 20, 'n')}}))
-            ::_exit(3);
-    });
-    setHardLinksAllowed(true);
-    ASSERT_EQ(outcome, KillOutcome::Killed);
-    // A byte in the middle, where no sample reaches.
-    QByteArray edited = old;
-    const qsizetype at = old.size() / 2 + 1000;
-    edited[at] = char(edited[at] ^ 1);
-    ASSERT_EQ(FileIdentity::ofBytes(edited), FileIdentity::ofBytes(old)) << "the change misses every sample";
-    const struct timespec was = timeOf(movie);
-    {
-        QFile inPlace(movie);
-        ASSERT_TRUE(inPlace.open(QIODevice::ReadWrite));
-        ASSERT_TRUE(inPlace.seek(at));
-        ASSERT_EQ(inPlace.write(edited.mid(at, 1)), 1);
-    }
-    ASSERT_TRUE(setTime(movie, was));
-    const QStringList before = namesIn(dir.path());
-
-    QList<FileProblem> problems;
-    EXPECT_EQ(completeInterruptedCommits(dir.path(), &problems, nullptr, {FileSetNaming::Writer::SignData}), 0);
-    ASSERT_EQ(problems.size(), 1);
-    ASSERT_TRUE(problems[0].cause);
-    EXPECT_EQ(problems[0].cause->kind, FileProblem::Kind::NotWhatWasSaved);
-    EXPECT_EQ(problems[0].cause->path, movie);
-    EXPECT_EQ(readAll(movie), edited);
-    EXPECT_EQ(namesIn(dir.path()), before);
-}
+INSTANTIATE_TEST_SUITE_P(FileSetCommit, CarriedSaveTest,
+                         testing::Range(0, int(sizeof(carriedSaves) / sizeof(carriedSaves[0]))),
+                         [](const testing::TestParamInfo<int> &info) { return std::string(carriedSaves[info.param].tag); });

@@ -507,13 +507,12 @@ TEST_F(SignDataTest, ALeftOverOldFileStillMakesTheNewBuildTheSavedOne)
     EXPECT_EQ(removed, QStringList());
 }
 
-// The card as the version before this one left it, killed mid-build: its
-// record says nothing of what identifies the files, so it is not obeyed, and
-// the frame file is new while the schedule is still old. The start's line and
-// the next build's status and box say that the card holds part of each and
-// how to finish it, never that the files were kept as they were; the card
-// stays as it was.
-TEST_F(SignDataTest, AnOlderVersionsBuildCutShortIsToldAsAMixedCard)
+// The card as an early version left it, killed mid-build: its record notes
+// nothing of the files, the frame file is new and the schedule still old.
+// The start finishes the build all the same, keeps the old schedule aside
+// (it cannot tell it unread) and says so in the language in use; the next
+// build goes in.
+TEST_F(SignDataTest, AnOlderVersionsBuildCutShortIsFinishedAtTheStart)
 {
     const QString sd = path(QStringLiteral("SD_Memory"));
     for (const bool korean : {false, true}) {
@@ -522,35 +521,37 @@ TEST_F(SignDataTest, AnOlderVersionsBuildCutShortIsToldAsAMixedCard)
         QDir(sd).removeRecursively();
         QDir().mkpath(sd);
         ASSERT_TRUE(builder.BuildSignData(writeSchedule(goldenContent())));
-        const QByteArray frames = readAll(sd + "/FRAME000.LMX");
+        const QByteArray schedule = readAll(sd + "/SCHED000.LMX");
         ASSERT_TRUE(QFile::rename(sd + "/FRAME000.LMX", sd + "/FRAME000.LMX.lumor-save-backup"));
         writeAll(sd + "/FRAME000.LMX", "frames of the interrupted build");
-        writeAll(sd + "/SCHED000.LMX.lumor-save-backup", readAll(sd + "/SCHED000.LMX"));
+        writeAll(sd + "/SCHED000.LMX.lumor-save-backup", schedule);
         writeAll(sd + "/SCHED000.LMX.lumor-save-Ab12Cd", "schedule of the interrupted build");
         writeAll(sd + "/FRAME000.LMX.lumor-commit",
                  "R\tFRAME000.LMX.lumor-save-Zz99Yy\tFRAME000.LMX\nR\tSCHED000.LMX.lumor-save-Ab12Cd\tSCHED000.LMX\n"
                  "X\tFRAME000.LMX.lumor-save-backup\nX\tSCHED000.LMX.lumor-save-backup\n");
-        const QStringList before = sdFiles();
 
-        QList<FileProblem> removed;
-        const QList<FileProblem> start = WorkingFolders(exeDir).completeInterruptedSaves(&removed);
-        ASSERT_EQ(start.size(), 1);
-        EXPECT_TRUE(start[0].mixed);
-        const QString line = fileProblemText(start[0], language);
-        EXPECT_TRUE(line.contains(korean ? QStringLiteral("섞여") : QStringLiteral("part old, part new")))
+        QList<FileProblem> done;
+        const QList<FileProblem> start = WorkingFolders(exeDir).completeInterruptedSaves(&done);
+        EXPECT_TRUE(start.isEmpty());
+        ASSERT_EQ(done.size(), 2);
+        EXPECT_EQ(done[0].kind, FileProblem::Kind::KeptUnnoted);
+        EXPECT_EQ(done[1].kind, FileProblem::Kind::Completed);
+        const QString kept = done[0].other;
+        EXPECT_EQ(readAll(kept), schedule);
+        EXPECT_TRUE(QFileInfo(kept).fileName().startsWith("SCHED000.LMX.kept-")) << kept.toStdString();
+        const QString line = fileProblemText(done[0], language);
+        EXPECT_TRUE(line.startsWith(sd + "/SCHED000.LMX: ")) << line.toStdString();
+        EXPECT_TRUE(line.contains(QFileInfo(kept).fileName())) << line.toStdString();
+        EXPECT_TRUE(line.contains(korean ? QStringLiteral("옮겨 두었습니다") : QStringLiteral("kept as")))
             << line.toStdString();
+        EXPECT_EQ(readAll(sd + "/SCHED000.LMX"), "schedule of the interrupted build");
+        EXPECT_EQ(QDir(sd).entryList({"*.lumor-*"}, QDir::Files | QDir::Hidden), QStringList());
 
         reporter.boxes.clear();
-        EXPECT_FALSE(builder.BuildSignData(writeSchedule(goldenContent())));
-        ASSERT_EQ(reporter.boxes.size(), 1);
-        const QString box = reporter.boxes[0].text;
-        EXPECT_TRUE(box.contains(earlierBuildMixedText(language))) << box.toStdString();
-        EXPECT_FALSE(box.contains(cardKeptText(language))) << box.toStdString();
-        EXPECT_TRUE(reporter.lastStatus().contains(earlierBuildMixedText(language)))
-            << reporter.lastStatus().toStdString();
-        EXPECT_EQ(sdFiles(), before);
-        EXPECT_EQ(readAll(sd + "/FRAME000.LMX.lumor-save-backup"), frames);
-        QFile::remove(sd + "/FRAME000.LMX.lumor-commit");
+        EXPECT_TRUE(builder.BuildSignData(writeSchedule(goldenContent())));
+        EXPECT_TRUE(reporter.boxes.isEmpty());
+        EXPECT_EQ(readAll(sd + "/SCHED000.LMX"), schedule);
+        EXPECT_EQ(readAll(kept), schedule) << "the kept file stays";
     }
     language.loadBuiltIn(false, QStringLiteral("1.0.0.1"));
 }
@@ -703,20 +704,22 @@ TEST_F(SignDataTest, AFailedBuildSaysWhatTheCardHolds)
             ASSERT_EQ(reporter.boxes.size(), 1);
             const QString box = reporter.boxes[0].text;
             auto says = [&](const QString &text) { return box.contains(text); };
+            // What the box says the card holds is what it holds. (The build
+            // reads nothing of the card: where some files were not replaced
+            // it says part old, part new, even when a file not replaced
+            // holds the same bytes as its new one.)
             QString holds;
-            if (now == oldSet) {
+            if (says(cardKeptText(language)) || says(unsettledCardText(language, CommitResult::Holds::OldUntilNew))) {
                 holds = says(cardKeptText(language)) ? "kept" : "old until new";
-                EXPECT_TRUE(says(cardKeptText(language))
-                            || says(unsettledCardText(language, CommitResult::Holds::OldUntilNew)))
-                    << box.toStdString();
-            } else if (now == newSet) {
+                EXPECT_EQ(now, oldSet) << box.toStdString();
+            } else if (says(unsettledCardText(language, CommitResult::Holds::New))
+                       || says(unsettledCardText(language, CommitResult::Holds::NewUntilOld))) {
                 holds = "new";
-                EXPECT_TRUE(says(unsettledCardText(language, CommitResult::Holds::New))
-                            || says(unsettledCardText(language, CommitResult::Holds::NewUntilOld)))
-                    << box.toStdString();
+                EXPECT_EQ(now, newSet) << box.toStdString();
             } else {
                 holds = "mixed";
                 EXPECT_TRUE(says(unsettledCardText(language, CommitResult::Holds::Mixed))) << box.toStdString();
+                EXPECT_NE(now, oldSet) << box.toStdString();
             }
             ++seen[holds];
         }
