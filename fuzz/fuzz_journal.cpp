@@ -1,5 +1,6 @@
-// Commit journals found at start-up: whatever bytes one holds, obeying it
-// touches nothing outside its own folder, and a journal that is refused
+// Commit journals found at start-up: whatever bytes one holds, completing it
+// touches nothing outside its own folder and never loses the file under the
+// set's own name (it stays, or is kept aside), and a journal that is refused
 // leaves its folder exactly as it was.
 #include "platform/filesetcommit.h"
 
@@ -63,6 +64,13 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
     if (listing(in + QStringLiteral("/sub")) != QStringList(QStringLiteral("b.rbc")))
         std::abort();
     if (!steps && (listing(in) != before || problems.size() != 1))
+        std::abort();
+    bool kept = false;
+    for (const QString &name : QDir(in).entryList({QStringLiteral("a.lag"), QStringLiteral("a.lag.kept-*")}, QDir::Files)) {
+        QFile file(in + QLatin1Char('/') + name);
+        kept = kept || (file.open(QIODevice::ReadOnly) && file.readAll() == "old");
+    }
+    if (!kept)
         std::abort();
     return 0;
 }

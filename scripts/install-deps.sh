@@ -9,7 +9,7 @@ packages=(
   qt6-base-dev qt6-base-dev-tools qt6-serialport-dev qt6-l10n-tools qt6-translations-l10n
   libgl-dev libxcb1-dev libjpeg62-turbo-dev libcurl4-openssl-dev libfontconfig-dev
   libgtest-dev libgmock-dev libbenchmark-dev
-  fonts-nanum socat python3 python3-pyftpdlib
+  fonts-nanum socat rsync python3 python3-pyftpdlib
   xvfb xauth desktop-file-utils openbox
   dbus-daemon at-spi2-core python3-pyatspi
 )
