@@ -57,17 +57,17 @@ public:
 
     bool hasKey(const QString &section, const QString &key) const;
 
-    // The value of a key, trimmed and without enclosing quotes, or def when the
-    // key is missing.
+    // The value of a key, trimmed, without enclosing quotes and with the
+    // escapes undone, or def when the key is missing.
     QString readString(const QString &section, const QString &key, const QString &def = {},
                        ValueKind kind = ValueKind::Text) const;
     // The same, or nothing when the key is missing: one look-up where
     // hasKey and readString would take two.
     std::optional<QString> value(const QString &section, const QString &key,
                                  ValueKind kind = ValueKind::Text) const;
-    // The value as the file spells it (trimmed, quotes and escapes kept), or
-    // nothing when the key is missing: what writeString would compare equal
-    // to encoded() when nothing changed.
+    // The value as the file spells it (trimmed; quotes and escapes kept), or
+    // nothing when the key is missing: for a value writeString wrote, what
+    // encoded() gives for it.
     std::optional<QString> storedText(const QString &section, const QString &key) const;
 
     // Sets a key, keeping its line where it is or adding it. The value is
