@@ -316,10 +316,11 @@ bool parseReal(const QString &text, const QLocale &locale, float *out)
 }
 
 // Paths in settings files from older Windows installations use '\'.
-bool isPathKey(const QString &key)
+IniFile::ValueKind valueKind(const Field &f)
 {
-    return key == QLatin1String("LastSchName") || key == QLatin1String("LastMultiFile")
-        || key == QLatin1String("DataFile");
+    const bool path = f.key == QLatin1String("LastSchName") || f.key == QLatin1String("LastMultiFile")
+                      || f.key == QLatin1String("DataFile");
+    return path ? IniFile::ValueKind::Path : IniFile::ValueKind::Text;
 }
 
 // Puts a key's stored value (nothing: the key is missing) into its member.
@@ -328,10 +329,7 @@ void readField(const Field &f, const std::optional<QString> &stored, const QLoca
     const bool present = stored.has_value();
     const QString value = stored.value_or(QString());
     if (f.kind == Kind::Text) {
-        QString v = present ? value : f.textDef;
-        if (isPathKey(f.key))
-            v.replace(QLatin1Char('\\'), QLatin1Char('/'));
-        *static_cast<QString *>(f.member) = v;
+        *static_cast<QString *>(f.member) = present ? value : f.textDef;
         return;
     }
     if (f.kind == Kind::Real) {
@@ -404,9 +402,10 @@ bool LoadSetup(_STSetup &s, const QString &iniPath, const QString &exeDir, const
     // Up to date: every written key is there with the text a save would write.
     bool holdsAll = readable;
     for (const Field &f : fields) {
-        const std::optional<QString> stored = ini.value(f.section, f.key);
-        readField(f, stored, locale);
-        holdsAll = holdsAll && (!f.written || stored == writtenValue(f));
+        const std::optional<QString> text = ini.storedText(f.section, f.key);
+        const IniFile::ValueKind kind = valueKind(f);
+        readField(f, text ? std::optional<QString>(IniFile::decoded(*text, kind)) : std::nullopt, locale);
+        holdsAll = holdsAll && (!f.written || text == IniFile::encoded(writtenValue(f), kind));
     }
 
     const int width = s.ModuleWidth;
@@ -432,7 +431,7 @@ bool SaveSetup(const _STSetup &s, const QString &iniPath, QString *error, const 
     const QList<Field> fields = settingsFields(copy, QString());
     for (const Field &f : fields) {
         if (f.written)
-            ini.writeString(f.section, f.key, writtenValue(f));
+            ini.writeString(f.section, f.key, writtenValue(f), valueKind(f));
     }
 
     // The whole file is composed first and replaces the old one in one step,

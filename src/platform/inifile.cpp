@@ -196,37 +196,119 @@ bool IniFile::hasKey(const QString &section, const QString &key) const
     return findKey(findSection(section), key) >= 0;
 }
 
-QString IniFile::readString(const QString &section, const QString &key, const QString &def) const
+QString IniFile::readString(const QString &section, const QString &key, const QString &def, ValueKind kind) const
 {
-    return value(section, key).value_or(def);
+    return value(section, key, kind).value_or(def);
 }
 
-std::optional<QString> IniFile::value(const QString &section, const QString &key) const
+std::optional<QString> IniFile::storedText(const QString &section, const QString &key) const
 {
     const int line = findKey(findSection(section), key);
     if (line < 0)
         return std::nullopt;
     QString value;
     splitKeyLine(m_lines.at(line), nullptr, &value);
-    value = value.trimmed();
-    if (value.size() >= 2) {
-        QChar first = value.front();
-        if ((first == QLatin1Char('"') || first == QLatin1Char('\'')) && value.back() == first)
-            value = value.mid(1, value.size() - 2);
-    }
-    return value;
+    return value.trimmed();
 }
 
-void IniFile::writeString(const QString &section, const QString &key, const QString &value)
+std::optional<QString> IniFile::value(const QString &section, const QString &key, ValueKind kind) const
 {
-    // A line of the file cannot hold a line break: one in a value (a file
-    // name that has one) would end the line there and let the rest be read
-    // as keys of its own. It is written as a blank.
-    QString oneLine = value;
-    for (QChar &c : oneLine)
-        if (c == u'\r' || c == u'\n')
-            c = u' ';
-    const QString newLine = key + QLatin1Char('=') + oneLine;
+    const std::optional<QString> stored = storedText(section, key);
+    if (!stored)
+        return std::nullopt;
+    return decoded(*stored, kind);
+}
+
+namespace {
+
+// The escapes encoded() writes, and the characters they stand for.
+constexpr struct {
+    char16_t character;
+    char hex[3];
+} Escapes[] = {{u'\r', "0D"}, {u'\n', "0A"}, {u'\\', "5C"}, {u'%', "25"}};
+
+bool needsEscape(QChar c, IniFile::ValueKind kind)
+{
+    return c == u'\r' || c == u'\n' || c == u'%' || (c == u'\\' && kind == IniFile::ValueKind::Path);
+}
+
+bool enclosedInQuotes(const QString &text)
+{
+    if (text.size() < 2)
+        return false;
+    const QChar first = text.front();
+    return (first == u'"' || first == u'\'') && text.back() == first;
+}
+
+} // namespace
+
+QString IniFile::encoded(const QString &value, ValueKind kind)
+{
+    // A line of the file cannot hold a line break: written raw, the rest of the
+    // value would be read as lines of their own, keys even. The reader trims a
+    // value and takes enclosing quotes off; a path's '\' reads as '/'.
+    const bool breaks = value.contains(u'\r') || value.contains(u'\n');
+    const bool separators = kind == ValueKind::Path && value.contains(u'\\');
+    const bool blankEnds = !value.isEmpty() && (value.front().isSpace() || value.back().isSpace());
+    if (!breaks && !separators && !blankEnds && !enclosedInQuotes(value))
+        return value;
+    QString out;
+    out.reserve(value.size() + 8);
+    out += u'"';
+    for (const QChar c : value) {
+        if (!needsEscape(c, kind)) {
+            out += c;
+            continue;
+        }
+        for (const auto &e : Escapes) {
+            if (c == e.character) {
+                out += u'%';
+                out += QLatin1String(e.hex);
+                break;
+            }
+        }
+    }
+    out += u'"';
+    return out;
+}
+
+QString IniFile::decoded(const QString &stored, ValueKind kind)
+{
+    QString value = stored;
+    const bool escaped = enclosedInQuotes(value) && value.front() == u'"';
+    if (enclosedInQuotes(value))
+        value = value.mid(1, value.size() - 2);
+    // Before the escapes are undone: a '\' left raw is a separator, %5C a name's own.
+    if (kind == ValueKind::Path)
+        value.replace(u'\\', u'/');
+    if (!escaped || !value.contains(u'%'))
+        return value;
+    QString out;
+    out.reserve(value.size());
+    for (qsizetype i = 0; i < value.size(); ++i) {
+        const QChar c = value.at(i);
+        if (c == u'%' && i + 2 < value.size()) {
+            const QString hex = value.mid(i + 1, 2).toUpper();
+            bool matched = false;
+            for (const auto &e : Escapes) {
+                if (hex == QLatin1String(e.hex)) {
+                    out += QChar(e.character);
+                    i += 2;
+                    matched = true;
+                    break;
+                }
+            }
+            if (matched)
+                continue;
+        }
+        out += c;
+    }
+    return out;
+}
+
+void IniFile::writeString(const QString &section, const QString &key, const QString &value, ValueKind kind)
+{
+    const QString newLine = key + QLatin1Char('=') + encoded(value, kind);
     if (!m_index.valid)
         buildIndex();
     m_index.lastAsked = QString(); // the ranges may move

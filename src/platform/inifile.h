@@ -14,9 +14,24 @@
 // of two equal keys wins, values are trimmed and lose enclosing quotes. Writing
 // replaces a key in place, appends a new key to the end of its section and a
 // new section to the end of the file; every other line stays as it was.
+//
+// A value that would not read back as itself when written as it is (a line
+// break in it, blanks at its ends, enclosing quotes, a '\' in a path) is
+// written between double quotes, with %0D, %0A, %5C and %25 for a carriage
+// return, a line feed, a '\' and a '%'. Only these four are undone, and only
+// between double quotes: a value without a '%' reads as it always did, and
+// every other value is written as it always was, for older readers.
 class IniFile
 {
 public:
+    enum class ValueKind {
+        Text,
+        // A '\' the file holds is a folder separator of an older Windows
+        // installation and reads as '/'; one that is part of a name is
+        // written as %5C.
+        Path,
+    };
+
     IniFile() = default;
     explicit IniFile(const QString &path, ReadableFile::Kind kind = ReadableFile::Kind::Settings)
         : m_path(path), m_kind(kind)
@@ -42,16 +57,28 @@ public:
 
     bool hasKey(const QString &section, const QString &key) const;
 
-    // The value of a key, trimmed and without enclosing quotes, or def when the
-    // key is missing.
-    QString readString(const QString &section, const QString &key, const QString &def = {}) const;
+    // The value of a key, trimmed, without enclosing quotes and with the
+    // escapes undone, or def when the key is missing.
+    QString readString(const QString &section, const QString &key, const QString &def = {},
+                       ValueKind kind = ValueKind::Text) const;
     // The same, or nothing when the key is missing: one look-up where
     // hasKey and readString would take two.
-    std::optional<QString> value(const QString &section, const QString &key) const;
+    std::optional<QString> value(const QString &section, const QString &key,
+                                 ValueKind kind = ValueKind::Text) const;
+    // The value as the file spells it (trimmed; quotes and escapes kept), or
+    // nothing when the key is missing: for a value writeString wrote, what
+    // encoded() gives for it.
+    std::optional<QString> storedText(const QString &section, const QString &key) const;
 
-    // Sets a key, keeping its line where it is or adding it. A line break in
-    // the value is written as a blank: the value stays on its key's line.
-    void writeString(const QString &section, const QString &key, const QString &value);
+    // Sets a key, keeping its line where it is or adding it. The value is
+    // written as encoded() spells it, so it stays on its key's line and reads
+    // back as itself.
+    void writeString(const QString &section, const QString &key, const QString &value,
+                     ValueKind kind = ValueKind::Text);
+
+    // How writeString spells a value, and how a stored text (trimmed) reads.
+    static QString encoded(const QString &value, ValueKind kind = ValueKind::Text);
+    static QString decoded(const QString &stored, ValueKind kind = ValueKind::Text);
 
     QStringList lines() const { return m_lines; }
     QString text() const;

@@ -136,9 +136,8 @@ QString findWithExtension(const QString &path, const QString &extension)
     return findCaseInsensitive(withExtension(path, extension));
 }
 
-QString relocated(const QString &stored, const QString &programFolder, const QString &usualFolder)
+QString relocated(const QString &path, const QString &programFolder, const QString &usualFolder)
 {
-    const QString path = fromStoredPath(stored);
     if (path.isEmpty() || QFileInfo::exists(findCaseInsensitive(path)))
         return path;
     const QString name = QFileInfo(path).fileName();
@@ -146,13 +145,6 @@ QString relocated(const QString &stored, const QString &programFolder, const QSt
         return path;
     const QString usual = findCaseInsensitive(withSlash(withSlash(programFolder) + usualFolder) + name);
     return QFileInfo(usual).isFile() ? usual : path;
-}
-
-QString fromStoredPath(const QString &path)
-{
-    QString p = path;
-    p.replace(QLatin1Char('\\'), QLatin1Char('/'));
-    return p;
 }
 
 bool canWriteIn(const QString &folder, int *error)

@@ -39,19 +39,16 @@ std::optional<QString> lookUp(const QString &path, QString *error = nullptr);
 // layout record, bitmap or part of a text, whatever case its name is in.
 QString findWithExtension(const QString &path, const QString &extension);
 
-// A path stored in the settings that no longer exists (the program folder was
-// moved, copied or restored elsewhere): when a file of its name lies in the
-// program folder's usual place for it (usualFolder, relative to the program
-// folder), that file; otherwise the stored path with '/' separators.
-QString relocated(const QString &stored, const QString &programFolder, const QString &usualFolder);
+// A path read from the settings (its '\' separators made '/' by the reading)
+// that no longer exists (the program folder was moved, copied or restored
+// elsewhere): when a file of its name lies in the program folder's usual place
+// for it (usualFolder, relative to the program folder), that file; otherwise
+// the path as it is. A '\' left in it is part of a name.
+QString relocated(const QString &path, const QString &programFolder, const QString &usualFolder);
 
 // Whether a new file can be made in a folder (a read-only disk or folder, no
 // write permission, a full disk); when not, *error gets the system's error
 // number, for words in the language in use. A save into that folder would fail.
 bool canWriteIn(const QString &folder, int *error = nullptr);
-
-// Converts a stored path with '\' separators (files written by earlier
-// versions or other tools) to ours.
-QString fromStoredPath(const QString &path);
 
 } // namespace ProgramFolder

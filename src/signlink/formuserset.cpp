@@ -7,7 +7,6 @@
 #include "common/formmessage.h"
 #include "common/keptfocus.h"
 #include "common/modalseam.h"
-#include "platform/programfolder.h"
 #include "signlink/formsigninput.h"
 #include "signlink/signlist.h"
 #include "signlink/signlistfile.h"
@@ -414,7 +413,7 @@ QString TFormUserSet::chooseSignFile(bool save)
     request.folder = folder;
     request.filter = SignFileFilter;
     // Saving starts at the list in use, as a plain "save" would write it.
-    const QString inUse = ProgramFolder::fromStoredPath(host().signListSettings().LastMultiFile);
+    const QString inUse = host().signListSettings().LastMultiFile;
     if (save && !inUse.isEmpty()) {
         const QFileInfo info(QDir(host().signListSettings().programFolder).filePath(inUse));
         if (info.dir().exists())

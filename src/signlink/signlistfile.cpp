@@ -109,7 +109,7 @@ void SignListFile::makeDefaultTable()
 bool SignListFile::loadLastOrDefault()
 {
     const SignListSettings settings = m_host.signListSettings();
-    const FoundFile found = ProgramFolder::locate(ProgramFolder::fromStoredPath(settings.LastMultiFile));
+    const FoundFile found = ProgramFolder::locate(settings.LastMultiFile);
     const QString &file = found.path;
     m_loadProblem.clear();
     m_lastReason.clear();

@@ -4,6 +4,7 @@
 #include "platform/clock.h"
 #include "schedule/schedulecelldelegate.h"
 #include "platform/foldernames.h"
+#include "platform/shownname.h"
 #include "platform/systemerror.h"
 #include "schedule/stschitem.h"
 
@@ -176,6 +177,68 @@ TEST_F(MainWindowScheduleTest, ASaveUnderANameWithLineBreaksNamesItEscaped)
     EXPECT_EQ(panel->text(), heading);
     EXPECT_EQ(panel->textFormat(), Qt::PlainText);
     EXPECT_EQ(ctl<QTableView>(m, "StringGrid")->accessibleName(), heading);
+}
+
+// A schedule saved under any name is the one the next start opens: its name
+// goes through the settings file unchanged. A name that needs nothing
+// special stands there as earlier versions wrote it, for them to read.
+TEST_F(MainWindowScheduleTest, AScheduleSavedUnderAnyNameIsOpenedAtTheNextStart)
+{
+    const struct {
+        const char16_t *typed;    // in the save dialog
+        const char16_t *fileName; // the file saved
+    } rows[] = {
+        {u"a\nb", u"a\nb.Sch"},          {u"a\rb", u"a\rb.Sch"},         {u"a\r\nb", u"a\r\nb.Sch"},
+        {u"a\tb", u"a\tb.Sch"},          {u"a\\b", u"a\\b.Sch"},        {u"a\\", u"a\\.Sch"},
+        {u"b.Sch\\", u"b.Sch\\"},       {u"a=b", u"a=b.Sch"},           {u";a;b", u";a;b.Sch"},
+        {u" a ", u" a .Sch"},            {u"a.Sch  ", u"a.Sch  "},       {u"50%0A\n", u"50%0A\n.Sch"},
+        {u"\"a\"", u"\"a\".Sch"},        {u"주간 일정", u"주간 일정.Sch"},
+    };
+    for (const auto &row : rows) {
+        const QString saved = exeDir + QStringLiteral("Data/Sch/") + QString::fromUtf16(row.fileName);
+        SCOPED_TRACE(shownName(saved).toStdString());
+        TFormMain &m = start();
+        m.show();
+        fileAnswers = {exeDir + QStringLiteral("Data/Sch/") + QString::fromUtf16(row.typed)};
+        QTest::mouseClick(ctl<QPushButton>(m, "BSaveAs"), Qt::LeftButton);
+        ASSERT_EQ(readAll(saved).size(), 2 * 273);
+        answers = {MbFirst}; // Exit? Yes
+        ASSERT_TRUE(m.close());
+        main.reset();
+
+        const QByteArray settings = readAll(exeDir + QStringLiteral("lumor.ini"));
+        EXPECT_EQ(settings.count("\r\n[Main]\r\n") + settings.startsWith("[Main]\r\n"), 1);
+        EXPECT_EQ(settings.count("\n"), settings.count("\r\n"));
+        TFormMain &next = start();
+        EXPECT_EQ(next.session().setup().LastSchName, saved);
+        EXPECT_EQ(next.session().schedule().CurSchName, saved);
+        EXPECT_EQ(next.gridCell(1, 1), QStringLiteral("pic.bmp"));
+        EXPECT_EQ(next.gridCell(1, 2), QStringLiteral("Message2"));
+        EXPECT_TRUE(next.scheduleSaved());
+        EXPECT_EQ(ctl<QLabel>(next, "PanelSchName")->text(),
+                  QStringLiteral("[") + next.session().language().text(Caption::PanelName6) + QStringLiteral(" - ")
+                      + shownName(QFileInfo(saved).fileName()) + QStringLiteral("]"));
+        main.reset();
+    }
+    // The last name needs nothing special: its line is as it always was.
+    const QString plain = exeDir + QString::fromUtf16(u"Data/Sch/주간 일정.Sch");
+    EXPECT_TRUE(readAll(exeDir + QStringLiteral("lumor.ini")).contains(("\r\nLastSchName=" + plain + "\r\n").toUtf8()));
+}
+
+// A settings file an earlier version wrote reads as it did: a '\' is a
+// separator, and a '%' in a name written without quotes is the name's own.
+TEST_F(MainWindowScheduleTest, AScheduleNamedByAnEarlierVersionIsOpened)
+{
+    const QString named = exeDir + QStringLiteral("Data/Sch/50%0A off.Sch");
+    ASSERT_TRUE(QFile::copy(schedulePath, named));
+    for (const QByteArray &stored : {named.toUtf8(), QByteArray(named.toUtf8()).replace('/', '\\')}) {
+        SCOPED_TRACE(stored.toStdString());
+        writeAll(exeDir + QStringLiteral("lumor.ini"), "[Main]\r\nFormWidth=2\r\nLastSchName=" + stored + "\r\n");
+        TFormMain &m = start();
+        EXPECT_EQ(m.session().schedule().CurSchName, named);
+        EXPECT_EQ(m.gridCell(1, 1), QStringLiteral("pic.bmp"));
+        main.reset();
+    }
 }
 
 TEST_F(MainWindowScheduleTest, GridKeysAndListsEditTheOpenSchedule)

@@ -232,6 +232,11 @@ TEST_F(SetupFile, ValuesAreReadCutToWidthAndWrittenBack)
          "/dev/ttyUSB0"},
         {"Main", "DataFile", "D:\\feed\\text.dat", [](auto &s) { return s.DataFile == "D:/feed/text.dat"; },
          "D:/feed/text.dat"},
+        // A '%' outside double quotes is itself, as earlier versions read it.
+        {"Main", "LastSchName", "/d/50%0A.Sch", [](auto &s) { return s.LastSchName == "/d/50%0A.Sch"; },
+         "/d/50%0A.Sch"},
+        {"Main", "LastSchName", "\"C:\\Sch\\a%0Ab%5Cc.Sch \"",
+         [](auto &s) { return s.LastSchName == "C:/Sch/a\nb\\c.Sch "; }, "C:/Sch/a\nb\\c.Sch "},
         {"Main", "SendInforImage", "0x2", [](auto &s) { return s.SendInforImage == 2; }, nullptr},
         {"MsgInfo", "MaxValue1", "1.5", [](auto &s) { return s.MaxValue1 == 1.5f; }, nullptr},
         {"MsgInfo", "MinValue2", "-0.25", [](auto &s) { return s.MinValue2 == -0.25f; }, nullptr},
@@ -443,6 +448,50 @@ TEST_F(SetupFile, LoadBoundsTheBoardSizeAndSaveStoresTheBound)
     EXPECT_EQ(s.ModuleHeight, 3);
     ASSERT_TRUE(SaveSetup(s, ini, nullptr));
     EXPECT_TRUE(fileLines(ini).contains("ModuleHeight=3"));
+}
+
+// The file names and other texts a user gives (a schedule or sign list saved
+// under any name, a data file, a sign's name, a program) are written so that
+// the next start reads each back as it was, the file up to date; a name that
+// needs nothing special is written as earlier versions wrote it.
+TEST_F(SetupFile, TextsTheUserGivesReadBackAsTheyWere)
+{
+    const char16_t *const names[] = {
+        u"Week",      u"a\nb",     u"a\rb",      u"a\r\nb", u"a\tb",   u"a\\b",   u"a\\",     u"b.Sch\\",
+        u"a=b",       u";a;b",      u" a",        u"a ",     u"a.Sch ", u"\"a\"",  u"50%0A",  u"x%25\ny",
+        u"주간 일정", u"주간\n일정", u"\u3000a\u3000",
+    };
+    for (const char16_t *raw : names) {
+        const QString name = QString::fromUtf16(raw);
+        SCOPED_TRACE(name.toStdString());
+        _STSetup s;
+        ASSERT_TRUE(LoadSetup(s, ini, exeDir, english));
+        s.LastSchName = exeDir + "Data/Sch/" + name + ".Sch";
+        s.LastMultiFile = exeDir + "Sys/" + name;
+        s.DataFile = name;
+        s.OldDataFile = name;
+        s.LastSignBoardName = name;
+        s.PaintProgram = name;
+        s.ConverterProgram = "/opt/" + name;
+        s.ServerAllowedPeers = name;
+        ASSERT_TRUE(SaveSetup(s, ini, nullptr));
+        _STSetup back;
+        bool upToDate = false;
+        ASSERT_TRUE(LoadSetup(back, ini, exeDir, english, &upToDate));
+        EXPECT_TRUE(upToDate);
+        EXPECT_EQ(back.LastSchName, s.LastSchName);
+        EXPECT_EQ(back.LastMultiFile, s.LastMultiFile);
+        EXPECT_EQ(back.DataFile, name);
+        EXPECT_EQ(back.OldDataFile, name);
+        EXPECT_EQ(back.LastSignBoardName, name);
+        EXPECT_EQ(back.PaintProgram, name);
+        EXPECT_EQ(back.ConverterProgram, s.ConverterProgram);
+        EXPECT_EQ(back.ServerAllowedPeers, name);
+        EXPECT_TRUE(back == s);
+        if (name == QStringLiteral("Week") || name == QString::fromUtf16(u"주간 일정")) {
+            EXPECT_TRUE(fileLines(ini).contains("LastSchName=" + s.LastSchName));
+        }
+    }
 }
 
 // A load tells whether saving what it read would change the file: only a file

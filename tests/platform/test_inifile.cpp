@@ -48,20 +48,104 @@ TEST(IniFile, WritesInPlaceAppendsAndKeepsOtherLines)
 }
 
 // A value with a line break in it (a file's name) stays on its key's line:
-// what follows the break can never be read back as a key of its own.
+// what follows the break can never be read back as a key of its own, and the
+// value reads back as it was.
 TEST(IniFile, AValueWithALineBreakCannotAddKeys)
 {
     IniFile ini = fromText("[Main]\r\nMulti=0\r\n");
     ini.writeString("Main", "LastSchName", "/x/a\r\nMulti=1\rPaint=evil\n.Sch");
-    EXPECT_EQ(ini.text(), QString("[Main]\r\nMulti=0\r\nLastSchName=/x/a  Multi=1 Paint=evil .Sch\r\n"));
+    EXPECT_EQ(ini.text(), QString("[Main]\r\nMulti=0\r\nLastSchName=\"/x/a%0D%0AMulti=1%0DPaint=evil%0A.Sch\"\r\n"));
     IniFile back;
     back.setText(ini.text());
     EXPECT_EQ(back.readString("Main", "Multi"), QStringLiteral("0"));
     EXPECT_FALSE(back.value("Main", "Paint").has_value());
+    EXPECT_EQ(back.readString("Main", "LastSchName"), QStringLiteral("/x/a\r\nMulti=1\rPaint=evil\n.Sch"));
     // Any other value is written as it is.
     ini.writeString("Main", "Note", "tab\there \\r not a break");
     back.setText(ini.text());
     EXPECT_EQ(back.readString("Main", "Note"), QStringLiteral("tab\there \\r not a break"));
+}
+
+// Every value reads back as itself, in the spelling given here by hand: one
+// that reads back when written as it is is written as it is (as older versions
+// wrote it, for them to read); any other goes between double quotes with %0D,
+// %0A, %5C (a path's own '\') and %25.
+TEST(IniFile, EveryValueReadsBackAsWritten)
+{
+    using Kind = IniFile::ValueKind;
+    const struct {
+        const char16_t *value;
+        Kind kind;
+        const char16_t *spelled;
+    } rows[] = {
+        {u"/d/Data/Sch/Week.Sch", Kind::Path, u"/d/Data/Sch/Week.Sch"},
+        {u"/d/Data/Sch/a\nb.Sch", Kind::Path, u"\"/d/Data/Sch/a%0Ab.Sch\""},
+        {u"/d/Data/Sch/a\rb.Sch", Kind::Path, u"\"/d/Data/Sch/a%0Db.Sch\""},
+        {u"/d/Data/Sch/a\tb.Sch", Kind::Path, u"/d/Data/Sch/a\tb.Sch"},
+        {u"/d/Data/Sch/a.Sch\t", Kind::Path, u"\"/d/Data/Sch/a.Sch\t\""},
+        {u"/d/Data/Sch/a\\b.Sch", Kind::Path, u"\"/d/Data/Sch/a%5Cb.Sch\""},
+        {u"/d/Data/Sch/b.Sch\\", Kind::Path, u"\"/d/Data/Sch/b.Sch%5C\""},
+        {u"/d/Data/Sch/a=b;c.Sch", Kind::Path, u"/d/Data/Sch/a=b;c.Sch"},
+        {u"/d/Data/Sch/ a.Sch", Kind::Path, u"/d/Data/Sch/ a.Sch"},
+        {u"/d/Data/Sch/a.Sch  ", Kind::Path, u"\"/d/Data/Sch/a.Sch  \""},
+        {u"/d/Data/Sch/50%0A.Sch", Kind::Path, u"/d/Data/Sch/50%0A.Sch"},
+        {u"/d/Data/Sch/50%0A\n.Sch", Kind::Path, u"\"/d/Data/Sch/50%250A%0A.Sch\""},
+        {u"/d/Data/Sch/주간 일정.Sch", Kind::Path, u"/d/Data/Sch/주간 일정.Sch"},
+        {u"/d/Data/Sch/주간\n일정 .Sch ", Kind::Path, u"\"/d/Data/Sch/주간%0A일정 .Sch \""},
+        {u"\u3000넓은 공백\u3000", Kind::Text, u"\"\u3000넓은 공백\u3000\""},
+        {u"a\\b", Kind::Text, u"a\\b"},
+        {u"a\\b\n", Kind::Text, u"\"a\\b%0A\""},
+        {u" gimp", Kind::Text, u"\" gimp\""},
+        {u"\"x\"", Kind::Text, u"\"\"x\"\""},
+        {u"'x'", Kind::Text, u"\"'x'\""},
+        {u"\"x", Kind::Text, u"\"x"},
+        {u"\"", Kind::Text, u"\""},
+        {u"", Kind::Text, u""},
+        {u"%", Kind::Text, u"%"},
+        {u" %25 ", Kind::Text, u"\" %2525 \""},
+    };
+    for (const auto &row : rows) {
+        const QString value = QString::fromUtf16(row.value);
+        SCOPED_TRACE(value.toStdString());
+        EXPECT_EQ(IniFile::encoded(value, row.kind), QString::fromUtf16(row.spelled));
+        IniFile ini = fromText("[Main]\r\nBefore=1\r\nAfter=2\r\n");
+        ini.writeString("Main", "Before", value, row.kind);
+        IniFile back;
+        back.setBytes(ini.text().toUtf8());
+        ASSERT_EQ(back.lines().size(), 3);
+        EXPECT_EQ(back.value("Main", "Before", row.kind), value);
+        EXPECT_EQ(back.storedText("Main", "Before"), IniFile::encoded(value, row.kind));
+        EXPECT_EQ(back.readString("Main", "After"), QStringLiteral("2"));
+    }
+}
+
+// Files written by earlier versions (and by hand) read as they always did:
+// a value without a '%' is only trimmed and unquoted, a path's '\' is a '/',
+// and a '%' outside double quotes, or not one of the four escapes, is itself.
+TEST(IniFile, OlderValuesReadAsBefore)
+{
+    using Kind = IniFile::ValueKind;
+    const struct {
+        const char *stored;
+        Kind kind;
+        const char16_t *read;
+    } rows[] = {
+        {"C:\\Lumor\\Data\\Sch\\Week.Sch", Kind::Path, u"C:/Lumor/Data/Sch/Week.Sch"},
+        {"\"C:\\Lumor\\Data\\Sch\\Week.Sch\"", Kind::Path, u"C:/Lumor/Data/Sch/Week.Sch"},
+        {"C:\\Lumor\\Data\\Sch\\Week.Sch", Kind::Text, u"C:\\Lumor\\Data\\Sch\\Week.Sch"},
+        {"/d/Data/Sch/a b.Sch", Kind::Path, u"/d/Data/Sch/a b.Sch"},
+        {"  '/d/a.Sch'  ", Kind::Path, u"/d/a.Sch"},
+        {"'/d/a%0A.Sch'", Kind::Path, u"/d/a%0A.Sch"},
+        {"/d/a%0A%5C%25.Sch", Kind::Path, u"/d/a%0A%5C%25.Sch"},
+        {"\"50% off %1A %0\"", Kind::Text, u"50% off %1A %0"},
+        {"\"%0a%0d%5c\"", Kind::Path, u"\n\r\\"},
+        {"\"mixed\\%5C\"", Kind::Path, u"mixed/\\"},
+    };
+    for (const auto &row : rows) {
+        SCOPED_TRACE(row.stored);
+        IniFile ini = fromText((QByteArray("[Main]\r\nKey=") + row.stored + "\r\n").constData());
+        EXPECT_EQ(ini.value("Main", "Key", row.kind), QString::fromUtf16(row.read));
+    }
 }
 
 TEST(IniFile, SaveIsUtf8WithCrLfAndLoadReadsLegacyKorean)
@@ -204,6 +288,14 @@ TEST(IniFile, MutatedInputReadsAndWritesBackConsistently)
             ASSERT_FALSE(line.contains(QLatin1Char('\r')) || line.contains(QLatin1Char('\n')));
         ini.writeString("Main", "PortUse1", "COM2");
         ASSERT_EQ(ini.readString("main", "portuse1"), QStringLiteral("COM2"));
+        // Any value, of either kind, reads back as itself.
+        const char valuePieces[] = {'\r', '\n', '\t', ' ', '%', '0', 'A', 'D', '5', 'C', '2', '\\', '"', '\'', '=', ';', '['};
+        QString value;
+        for (int n = int(rng() % 10); n > 0; --n)
+            value += QLatin1Char(valuePieces[rng() % sizeof valuePieces]);
+        const IniFile::ValueKind kind = round % 2 ? IniFile::ValueKind::Path : IniFile::ValueKind::Text;
+        ini.writeString("Main", "LastSchName", value, kind);
+        ASSERT_EQ(ini.value("Main", "LastSchName", kind), value) << value.toStdString();
         IniFile back;
         back.setBytes(ini.text().toUtf8());
         // A byte-order mark at the very start is the file's, not the text's.

@@ -102,14 +102,20 @@ TEST(ProgramFolder, StoredPathOfAMovedFolderIsFoundInTheUsualPlace)
     ASSERT_TRUE(list.open(QIODevice::WriteOnly));
     list.close();
     const QString existing = folder + "Sys/SITE.SSF";
+    const QString backslashed = folder + "Sys/a\\b.Ssf";
+    QFile named(backslashed);
+    ASSERT_TRUE(named.open(QIODevice::WriteOnly));
+    named.close();
     const struct {
         QString stored;
         QString expected;
     } rows[] = {
         {existing, existing},                                          // still there: kept
-        {"C:\\Lumor\\Sys\\Site.Ssf", existing},                          // old Windows folder, other case
+        {"C:/Lumor/Sys/Site.Ssf", existing},                             // old Windows folder (as read), other case
         {"/mnt/old/Lumor/Sys/Site.Ssf", existing},                       // folder moved
         {"/mnt/old/Lumor/Sys/Gone.Ssf", "/mnt/old/Lumor/Sys/Gone.Ssf"}, // nowhere: the stored path
+        {"/mnt/old/Lumor/Sys/a\\b.Ssf", backslashed},                     // a '\' is part of the name
+        {"/mnt/old/Lumor/Sys/c\\d.Ssf", "/mnt/old/Lumor/Sys/c\\d.Ssf"},
         {"", ""},
     };
     for (const auto &row : rows)

@@ -100,6 +100,7 @@ protected:
 TEST_F(SignListFileTest, StartUpLoadsTheLastListOrSaysWhyNot)
 {
     ASSERT_TRUE(writeAll(path("Sys/Site.Ssf"), signs({QStringLiteral("Gate"), QStringLiteral("Hall")})));
+    ASSERT_TRUE(writeAll(path("Sys/a\\b\n.Ssf"), signs({QStringLiteral("Gate"), QStringLiteral("Hall")})));
     QDir().mkpath(path("Sys/Folder.Ssf"));
     // A FIFO with no writer would block the start before any window shows.
     ASSERT_EQ(::mkfifo(QFile::encodeName(path("Sys/Fifo.Ssf")).constData(), 0600), 0);
@@ -110,6 +111,7 @@ TEST_F(SignListFileTest, StartUpLoadsTheLastListOrSaysWhyNot)
         int selected;
     } rows[] = {
         {"Sys/Site.Ssf", nullptr, {QStringLiteral("Gate"), QStringLiteral("Hall")}, 1},
+        {"Sys/a\\b\n.Ssf", nullptr, {QStringLiteral("Gate"), QStringLiteral("Hall")}, 1}, // the name's own '\'
         {"Sys/Lumor.Ssf", nullptr, {}, -1},
         {"Sys/Gone.Ssf", " No file found.", {}, -1},
         {"Sys/Folder.Ssf", " Can't read file. (is a folder)", {}, -1},
