@@ -216,7 +216,9 @@ std::optional<QString> IniFile::value(const QString &section, const QString &key
     const std::optional<QString> stored = storedText(section, key);
     if (!stored)
         return std::nullopt;
-    return decoded(*stored, kind);
+    // Only the settings file is written with escapes; the other files read
+    // as they always did (a language file's text is taken as it stands).
+    return decoded(*stored, kind, m_kind == ReadableFile::Kind::Settings);
 }
 
 namespace {
@@ -272,10 +274,10 @@ QString IniFile::encoded(const QString &value, ValueKind kind)
     return out;
 }
 
-QString IniFile::decoded(const QString &stored, ValueKind kind)
+QString IniFile::decoded(const QString &stored, ValueKind kind, bool escapes)
 {
     QString value = stored;
-    const bool escaped = enclosedInQuotes(value) && value.front() == u'"';
+    const bool escaped = escapes && enclosedInQuotes(value) && value.front() == u'"';
     if (enclosedInQuotes(value))
         value = value.mid(1, value.size() - 2);
     // Before the escapes are undone: a '\' left raw is a separator, %5C a name's own.

@@ -78,7 +78,7 @@ public:
 
     // How writeString spells a value, and how a stored text (trimmed) reads.
     static QString encoded(const QString &value, ValueKind kind = ValueKind::Text);
-    static QString decoded(const QString &stored, ValueKind kind = ValueKind::Text);
+    static QString decoded(const QString &stored, ValueKind kind = ValueKind::Text, bool escapes = true);
 
     QStringList lines() const { return m_lines; }
     QString text() const;
