@@ -155,6 +155,7 @@ TEST_F(LanguageFileTest, ReadingRules)
               "Message9=three digits wanted\r\n" // Message09 must keep its two digits
               "Message100=hundred\r\n"
               "LogMessage32=log\r\n"
+              "LogMessage33=\"100%0A%25 done\"\r\n" // taken as it stands: no escapes in a language file
               "[MainMenu]\r\n"
               "MenuShow=second section ignored\r\n");
     FLanguage language = load(QStringLiteral("eng"));
@@ -167,6 +168,7 @@ TEST_F(LanguageFileTest, ReadingRules)
     EXPECT_EQ(language.message(9), QStringLiteral("Setup On/Off Time"));
     EXPECT_EQ(language.message(100), QStringLiteral("hundred"));
     EXPECT_EQ(language.logMessage(32), QStringLiteral("log"));
+    EXPECT_EQ(language.logMessage(33), QStringLiteral("100%0A%25 done"));
     EXPECT_EQ(language.text(Caption::MenuShow), QStringLiteral("Show"));
     EXPECT_EQ(language.message(101), QString());
 }
