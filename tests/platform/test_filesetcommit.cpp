@@ -461,8 +461,14 @@ TEST(FileSetCommit, ARecordWhoseFilesAreGoneEndsWholeTheOtherWayOrSaysSo)
             ASSERT_TRUE(failed.unsettled);
         }
         ASSERT_TRUE(QFileInfo::exists(lag + CommitJournalMarker));
-        for (const QString &name : QDir(dir.path()).entryList(row.remove, QDir::Files | QDir::Hidden))
-            ASSERT_TRUE(QFile::remove(dir.filePath(name)));
+        // ("??????" stands for a temporary file's six letters, never "backup")
+        for (const QString &pattern : row.remove) {
+            for (const QString &name : QDir(dir.path()).entryList({pattern}, QDir::Files | QDir::Hidden)) {
+                if (!(pattern.endsWith("??????") && name.endsWith("backup"))) {
+                    ASSERT_TRUE(QFile::remove(dir.filePath(name)));
+                }
+            }
+        }
 
         QList<FileProblem> problems;
         QList<FileProblem> done;
@@ -1495,3 +1501,77 @@ TEST_P(CarriedSaveTest, TheBuildIsFinishedAndEveryByteTheUserWroteStays)
 INSTANTIATE_TEST_SUITE_P(FileSetCommit, CarriedSaveTest,
                          testing::Range(0, int(sizeof(carriedSaves) / sizeof(carriedSaves[0]))),
                          [](const testing::TestParamInfo<int> &info) { return std::string(carriedSaves[info.param].tag); });
+
+// A start killed at any step of its own completion of a record (a file kept
+// aside, a rename, the record turned round and written again, a flush, a
+// removal): the next start finishes it as one start would have, with nothing
+// of the program's left and every byte of the user's on the disk.
+TEST(FileSetCommit, AStartKilledWhileItCompletesARecordIsFinishedByTheNext)
+{
+    const QStringList names = {"FRAME000.LMX", "SCHED000.LMX", "PARAM000.LMX"};
+    const struct {
+        const char *what;
+        std::function<bool(const QString &folder)> change; // after the build was killed at its third rename
+        QByteArray set;                                     // FRAME, SCHED and PARAM after the start
+        QByteArray user;                                    // bytes the user wrote, to be found on the disk
+    } rows[] = {
+        {"SCHED000.LMX written in place", [](const QString &f) { return writeInPlace(f + "/SCHED000.LMX", 0, "OLD"); },
+         "new FRAME000.LMX|new SCHED000.LMX|new PARAM000.LMX", "OLD SCHED000.LMX"},
+        {"the new SCHED000.LMX taken away",
+         [](const QString &f) {
+             QStringList temp = QDir(f).entryList({"SCHED000.LMX.lumor-save-??????"}, QDir::Files);
+             temp.removeAll("SCHED000.LMX.lumor-save-backup");
+             return temp.size() == 1 && QFile::remove(f + "/" + temp[0]);
+         },
+         "old FRAME000.LMX|old SCHED000.LMX|old PARAM000.LMX", {}},
+        {"every file of the build taken away",
+         [](const QString &f) {
+             for (const QString &name : QDir(f).entryList({"*.lumor-save-*"}, QDir::Files))
+                 if (!QFile::remove(f + "/" + name))
+                     return false;
+             return true;
+         },
+         "new FRAME000.LMX|old SCHED000.LMX|old PARAM000.LMX", {}},
+    };
+    for (const auto &row : rows) {
+        int steps = 0;
+        for (int n = 1; n < 100; ++n) {
+            SCOPED_TRACE(testing::Message() << row.what << ", the start killed at its step " << n);
+            QTemporaryDir dir;
+            for (const QString &name : names)
+                writeAll(dir.filePath(name), "old " + name.toUtf8());
+            ASSERT_EQ(saveKilledAtRename(3, [&] {
+                          QList<FileContent> set;
+                          for (const QString &name : names)
+                              set << FileContent{dir.filePath(name), "new " + name.toUtf8()};
+                          if (!commitFileSet(set))
+                              ::_exit(3);
+                      }),
+                      KillOutcome::Killed);
+            ASSERT_TRUE(row.change(dir.path()));
+            const KillOutcome start = saveKilledAt(KillStep::Any, n, [&] {
+                QList<FileProblem> ignored;
+                completeInterruptedCommits(dir.path(), &ignored, nullptr, {FileSetNaming::Writer::SignData});
+            });
+            ASSERT_NE(start, KillOutcome::Failed);
+            QList<FileProblem> problems;
+            completeInterruptedCommits(dir.path(), &problems, nullptr, {FileSetNaming::Writer::SignData});
+            removeStaleSaveFiles(dir.path(), nullptr, &problems);
+            QByteArray set;
+            for (const QString &name : names)
+                set += (set.isEmpty() ? "" : "|") + readAll(dir.filePath(name));
+            EXPECT_EQ(set, row.set);
+            EXPECT_EQ(namesIn(dir.path()).filter(".lumor-"), QStringList());
+            if (!row.user.isEmpty()) {
+                EXPECT_TRUE(keptIn(dir.path()).values().contains(row.user)) << "the user's bytes are lost";
+            }
+            for (const FileProblem &p : std::as_const(problems))
+                EXPECT_EQ(p.kind, FileProblem::Kind::NotWhole) << p.text().toStdString();
+            if (start == KillOutcome::Finished) {
+                steps = n - 1;
+                break;
+            }
+        }
+        EXPECT_GT(steps, 1) << row.what;
+    }
+}
