@@ -53,6 +53,9 @@ struct Start {
         QString home; // home() when empty
         mode_t umask = 022;
         uid_t user = ::geteuid();
+        // A file mounted over the kernel's boot id (another machine's), in a
+        // mount namespace of the start's own.
+        QString bootId{};
     };
     static constexpr int kNoNamespace = 112;
     // Unattended, offscreen, every box answered "closed" and told on standard error.
@@ -92,10 +95,15 @@ struct Start {
         const uid_t user = as.user;
         const QByteArray mountFrom = QFile::encodeName(mountedAtProgram);
         const QByteArray mountAt = QFile::encodeName(program());
-        process.setChildProcessModifier([mask, user, mountFrom, mountAt] {
-            if (!mountFrom.isEmpty()
+        const QByteArray bootId = QFile::encodeName(as.bootId);
+        process.setChildProcessModifier([mask, user, mountFrom, mountAt, bootId] {
+            if ((!mountFrom.isEmpty() || !bootId.isEmpty())
                 && (::unshare(CLONE_NEWNS) != 0 || ::mount(nullptr, "/", nullptr, MS_REC | MS_PRIVATE, nullptr) != 0
-                    || ::mount(mountFrom.constData(), mountAt.constData(), nullptr, MS_BIND, nullptr) != 0))
+                    || (!mountFrom.isEmpty()
+                        && ::mount(mountFrom.constData(), mountAt.constData(), nullptr, MS_BIND, nullptr) != 0)
+                    || (!bootId.isEmpty()
+                        && ::mount(bootId.constData(), "/proc/sys/kernel/random/boot_id", nullptr, MS_BIND, nullptr)
+                            != 0)))
                 ::_exit(kNoNamespace);
             ::umask(mask);
             if (user != ::geteuid() && (::setgroups(0, nullptr) != 0 || ::setresgid(user, user, user) != 0
@@ -146,6 +154,13 @@ bool waitForStartLine(QProcess &process, const QString &program, QByteArray &out
             return false;
         process.waitForReadyRead(10); // what it says wakes this early
     }
+}
+
+// How many starts the program folder's log tells of, in either language.
+qsizetype startsIn(const QString &program)
+{
+    const QByteArray log = logOf(program);
+    return log.count("Start Program") + log.count("프로그램 시작");
 }
 
 // What a folder holds, as one line ("" when nothing or no folder).
@@ -492,6 +507,63 @@ TEST(RunningCopy, ACopyOnAnotherMachineSharingTheHomeKeepsNoStartOut)
     QByteArray hereSaid;
     EXPECT_TRUE(waitForStartLine(here, start.program(), hereSaid)) << hereSaid.toStdString();
     EXPECT_FALSE(hereSaid.contains("프로그램이 이미 실행중입니다")) << hereSaid.toStdString();
+    EXPECT_EQ(copy.state(), QProcess::Running);
+    for (QProcess *process : {&copy, &here}) {
+        process->terminate();
+        EXPECT_TRUE(process->state() == QProcess::NotRunning || process->waitForFinished(60000));
+    }
+}
+
+// Two machines started from one disk image share a network home, LUMOR_HOME
+// the same on both: their program folders have the same device and inode
+// numbers, and only the boot id tells the cache folder's lock files apart. A
+// copy on one keeps no start on the other out, and a start on the same machine
+// still says that a copy is running. The other machine is a mount namespace of
+// its own with its boot id mounted over the kernel's; its program folder is
+// the same folder here and takes no lock (lumor.lock is a folder there, as a
+// machine's own lumor.lock never meets the other's), so the cache folder decides.
+TEST(RunningCopy, MachinesWithTheSameProgramFolderNumbersAreToldApartByTheirBootIds)
+{
+    if (::geteuid() != 0)
+        GTEST_SKIP() << "a mount namespace needs root";
+    Start start;
+    ASSERT_TRUE(QDir().mkpath(start.program() + "/lumor.lock"));
+    QFile kernels("/proc/sys/kernel/random/boot_id");
+    ASSERT_TRUE(kernels.open(QIODevice::ReadOnly)) << kernels.errorString().toStdString();
+    QByteArray theirId = kernels.readAll();
+    ASSERT_GT(theirId.size(), 1);
+    theirId[0] = theirId[0] == '0' ? '1' : '0';
+    QFile theirs(start.root.filePath("their-boot-id"));
+    ASSERT_TRUE(theirs.open(QIODevice::WriteOnly));
+    theirs.write(theirId);
+    theirs.close();
+    Start::Environment anotherMachine;
+    anotherMachine.bootId = theirs.fileName();
+
+    QProcess copy;
+    start.launch(copy, "en_US.UTF-8", anotherMachine);
+    QByteArray copySaid;
+    if (!waitForStartLine(copy, start.program(), copySaid)) {
+        if (copy.state() == QProcess::NotRunning && copy.exitCode() == Start::kNoNamespace)
+            GTEST_SKIP() << "no mount namespace of its own here";
+        FAIL() << copySaid.toStdString();
+    }
+
+    QProcess here;
+    start.launch(here, "ko_KR.UTF-8");
+    QByteArray hereSaid;
+    const QDeadlineTimer deadline(60000);
+    while (startsIn(start.program()) < 2 && here.state() != QProcess::NotRunning && !deadline.hasExpired())
+        here.waitForFinished(10); // what it says or its end wakes this early
+    hereSaid += here.readAllStandardOutput();
+    EXPECT_EQ(here.state(), QProcess::Running) << hereSaid.toStdString();
+    EXPECT_EQ(startsIn(start.program()), 2);
+
+    QProcess again;
+    start.launch(again, "ko_KR.UTF-8");
+    QByteArray againSaid;
+    EXPECT_TRUE(waitForOutput(again, "프로그램이 이미 실행중입니다", againSaid)) << againSaid.toStdString();
+    EXPECT_TRUE(again.waitForFinished(60000));
     EXPECT_EQ(copy.state(), QProcess::Running);
     for (QProcess *process : {&copy, &here}) {
         process->terminate();

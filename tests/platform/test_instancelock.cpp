@@ -1318,6 +1318,74 @@ TEST(InstanceLock, ACopyOnAnotherMachineSharingTheHomeKeepsNoStartOut)
     }
 }
 
+// Two machines started from one disk image share a network home: their
+// program folders have the same device and inode numbers, and only the boot
+// id tells their cache folder's lock files apart. A copy on one keeps no start
+// on the other out, with or without runtime folders (each machine's own), and
+// a start on the same machine still meets it there. The other machine is a
+// mount namespace of its own with its boot id mounted over the kernel's; the
+// program folder, the same folder here, takes no lock (each machine's own
+// lumor.lock), so the private places decide.
+TEST(InstanceLock, MachinesWithTheSameProgramFolderNumbersAreToldApartByTheirBootIds)
+{
+    QFile ours("/proc/sys/kernel/random/boot_id");
+    ASSERT_TRUE(ours.open(QIODevice::ReadOnly)) << ours.errorString().toStdString();
+    const QByteArray bootId = ours.readAll().trimmed();
+    ASSERT_EQ(bootId.size(), 36) << bootId.toStdString();
+    QByteArray anotherId = bootId;
+    anotherId[0] = anotherId[0] == '0' ? '1' : '0';
+    struct Row {
+        const char *name;
+        QByteArray theirBootId;
+        bool runtimeFolders;
+        Result here;
+    };
+    const Row rows[] = {
+        {"another machine, without runtime folders", anotherId, false, Result::Acquired},
+        {"another machine, each with a runtime folder", anotherId, true, Result::Acquired},
+        {"this machine, another mount namespace", bootId, false, Result::AlreadyRunning},
+    };
+    for (const Row &row : rows) {
+        SCOPED_TRACE(row.name);
+        Account account;
+        blockProgramFolder(account.program());
+        const QString theirBootId = writeFile(account.root.filePath("their-boot-id"), row.theirBootId + "\n", 0444);
+        const auto placesOf = [&](const char *runtime) {
+            return InstanceLock::Places{row.runtimeFolders ? account.makeFolder(runtime, 0700) : QString(), {},
+                                        account.home()};
+        };
+        const InstanceLock::Places there = placesOf("run-there");
+        const InstanceLock::Places here = placesOf("run-here");
+        std::unique_ptr<InstanceLock> copy;
+        std::string noNamespace;
+        std::thread([&] {
+            // A mount namespace of this thread's own, where the kernel's boot id is theirs.
+            if (::unshare(CLONE_NEWNS) != 0 || ::mount(nullptr, "/", nullptr, MS_REC | MS_PRIVATE, nullptr) != 0
+                || ::mount(path8(theirBootId).constData(), "/proc/sys/kernel/random/boot_id", nullptr, MS_BIND,
+                           nullptr)
+                    != 0) {
+                noNamespace = std::strerror(errno);
+                return;
+            }
+            QFile seen("/proc/sys/kernel/random/boot_id");
+            EXPECT_TRUE(seen.open(QIODevice::ReadOnly));
+            EXPECT_EQ(seen.readAll().trimmed(), row.theirBootId);
+            copy = std::make_unique<InstanceLock>(account.program(), there);
+            EXPECT_EQ(copy->tryLock(), Result::Acquired) << copy->errorString().toStdString();
+        }).join();
+        if (!noNamespace.empty())
+            GTEST_SKIP() << "no mount namespace of its own here: " << noNamespace;
+
+        InstanceLock start(account.program(), here);
+        EXPECT_EQ(start.tryLock(), row.here) << start.errorString().toStdString();
+        if (row.here == Result::Acquired) {
+            InstanceLock second(account.program(), here);
+            EXPECT_EQ(second.tryLock(), Result::AlreadyRunning);
+            EXPECT_EQ(QDir(account.cacheLocks()).entryList(QDir::Files).size(), 2); // one for each machine
+        }
+    }
+}
+
 // The name a lock file of the program folder's path has in a private place,
 // as the earlier versions name it.
 QString privateNameOf(const QString &programFolder)
