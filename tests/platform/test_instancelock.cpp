@@ -1801,8 +1801,11 @@ TEST(InstanceLock, ACopyOfAnEarlierVersionAndOneOfThisVersionMeet)
 }
 
 // The program folder reached read-only and read-write (a bind mount): the
-// copies on either view never run together, whichever starts first, with or
-// without the lock file in the folder when the read-only one starts.
+// copies on either view never run together, with or without the lock file in
+// the folder when the read-only one starts. A copy through the read-write
+// path is met in the program folder, whatever the private places of each;
+// one through the read-only view can lock nothing there, and is met where the
+// two share a private place: the runtime folder, or the cache folder alone.
 TEST(InstanceLock, AReadOnlyAndAReadWriteViewOfOneFolderMeet)
 {
     Folders f;
@@ -1819,6 +1822,25 @@ TEST(InstanceLock, AReadOnlyAndAReadWriteViewOfOneFolderMeet)
     ASSERT_EQ(::open(path8(view + "/probe").constData(), O_RDWR | O_CREAT | O_CLOEXEC, 0600), -1);
     ASSERT_EQ(errno, EROFS);
 
+    // Private places the two starts share: one runtime folder, or the cache
+    // folder only (each a runtime folder of its own), or none.
+    const QString home = f.root.filePath("home");
+    ASSERT_TRUE(QDir().mkpath(home));
+    ::chmod(path8(home).constData(), 0700);
+    const QString otherRuntime = f.root.filePath("run-other");
+    ASSERT_TRUE(QDir().mkpath(otherRuntime));
+    ::chmod(path8(otherRuntime).constData(), 0700);
+    struct Shared {
+        const char *name;
+        InstanceLock::Places first;
+        InstanceLock::Places second;
+        bool any;
+    };
+    const Shared sharing[] = {
+        {"one runtime folder", f.runtimeOnly(), f.runtimeOnly(), true},
+        {"the cache folder only", {f.locks(), {}, home}, {otherRuntime, {}, home}, true},
+        {"no private place", f.runtimeOnly(), {otherRuntime, {}, {}}, false},
+    };
     struct Order {
         const char *name;
         QString first;
@@ -1830,17 +1852,23 @@ TEST(InstanceLock, AReadOnlyAndAReadWriteViewOfOneFolderMeet)
         {"read-only first, the file there", view, f.programA(), true},
         {"read-only first, no file", view, f.programA(), false},
     };
-    for (const Order &order : orders) {
-        SCOPED_TRACE(order.name);
-        QFile::remove(f.inProgramA());
-        if (order.fileThere)
-            writeFile(f.inProgramA(), "", 0600);
-        InstanceLock first(order.first, f.runtimeOnly());
-        ASSERT_EQ(first.tryLock(), Result::Acquired) << first.errorString().toStdString();
-        InstanceLock second(order.second, f.runtimeOnly());
-        EXPECT_EQ(second.tryLock(), Result::AlreadyRunning) << second.errorString().toStdString();
-        first.unlock();
-        EXPECT_EQ(second.tryLock(), Result::Acquired) << second.errorString().toStdString();
+    for (const Shared &shared : sharing) {
+        for (const Order &order : orders) {
+            // A copy through the read-only view holds nothing in the program
+            // folder: a start after it is met only in a private place.
+            if (order.first == view && !shared.any)
+                continue;
+            SCOPED_TRACE(std::string(shared.name) + ", " + order.name);
+            QFile::remove(f.inProgramA());
+            if (order.fileThere)
+                writeFile(f.inProgramA(), "", 0600);
+            InstanceLock first(order.first, shared.first);
+            ASSERT_EQ(first.tryLock(), Result::Acquired) << first.errorString().toStdString();
+            InstanceLock second(order.second, shared.second);
+            EXPECT_EQ(second.tryLock(), Result::AlreadyRunning) << second.errorString().toStdString();
+            first.unlock();
+            EXPECT_EQ(second.tryLock(), Result::Acquired) << second.errorString().toStdString();
+        }
     }
 }
 
