@@ -13,6 +13,8 @@
 #include <cerrno>
 #include <cstring>
 #include <chrono>
+#include <ctime>
+#include <dirent.h>
 #include <fcntl.h>
 #include <grp.h>
 #include <pwd.h>
@@ -29,6 +31,15 @@ namespace {
 constexpr int kFolderFlags = O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC;
 constexpr int kFileFlags = O_CLOEXEC | O_NOFOLLOW | O_NONBLOCK | O_NOCTTY;
 constexpr int kMaxLinks = 40;
+// A cache folder's lock file that no start has taken for this long, and that
+// nobody holds, is removed. A start writes into the file it takes, so its time
+// of change is that of the last start on it; the time is kept long because a
+// machine that shares the cache folder over a file system that does not pass
+// locks on holds its file unseen from here.
+constexpr time_t kLeftoverAge = 7 * 24 * 60 * 60;
+constexpr char kIdentityPrefix[] = "lumor-id-";
+constexpr char kLockSuffix[] = ".lock";
+constexpr qsizetype kKeyLength = 32;
 
 class Fd
 {
@@ -95,6 +106,52 @@ bool stillNamed(int folder, const QByteArray &name, const struct stat &st)
     struct stat now;
     return ::fstatat(folder, name.constData(), &now, AT_SYMLINK_NOFOLLOW) == 0 && now.st_dev == st.st_dev
         && now.st_ino == st.st_ino;
+}
+
+// Whether name is one this program gives a cache folder's lock file: the
+// prefix, the key in lower-case hex digits, the suffix, and nothing else.
+bool isIdentityName(const QByteArray &name)
+{
+    const qsizetype prefix = qsizetype(sizeof kIdentityPrefix) - 1;
+    const qsizetype suffix = qsizetype(sizeof kLockSuffix) - 1;
+    if (name.size() != prefix + kKeyLength + suffix || !name.startsWith(kIdentityPrefix) || !name.endsWith(kLockSuffix))
+        return false;
+    const QByteArray key = name.mid(prefix, kKeyLength);
+    return std::all_of(key.begin(), key.end(), [](char c) { return (c >= '0' && c <= '9') || (c >= 'a' && c <= 'f'); });
+}
+
+// Takes the folder's flock() as how says (LOCK_EX, LOCK_SH), waiting a second
+// at most: whoever holds it longer is none of ours and must not keep a start
+// from going on. False when it cannot be had.
+bool takeFolderLock(int folder, int how)
+{
+    const auto giveUp = std::chrono::steady_clock::now() + std::chrono::seconds(1);
+    while (::flock(folder, how | LOCK_NB) != 0) {
+        if (errno != EWOULDBLOCK || std::chrono::steady_clock::now() >= giveUp)
+            return false;
+        std::this_thread::sleep_for(std::chrono::milliseconds(2));
+    }
+    return true;
+}
+
+// Whether the write lock found on fd (the file st, under name, in a folder
+// whose leftovers starts remove) is a running copy's rather than that of a
+// start removing the file.
+bool heldByACopy(int folder, const QByteArray &name, const struct stat &st, int fd)
+{
+    // A start holds a leftover's lock only under the folder's flock(), while
+    // it removes the file: under a shared flock() of this start's, a lock still
+    // held on the file still named is a running copy's. Where the flock()
+    // cannot be had, the lock is what it looks like.
+    if (!takeFolderLock(folder, LOCK_SH))
+        return true;
+    struct flock held{};
+    held.l_type = F_WRLCK;
+    held.l_whence = SEEK_SET;
+    const bool running = ::fcntl(fd, F_OFD_GETLK, &held) != 0
+        || (held.l_type == F_WRLCK && stillNamed(folder, name, st));
+    ::flock(folder, LOCK_UN);
+    return running;
 }
 
 // The kernel's identity of this boot: made anew at each start of a machine,
@@ -198,10 +255,11 @@ InstanceLock::Result InstanceLock::lockPrivatePlaces()
     const QByteArray machine = bootId();
     if (!machine.isEmpty()) {
         const QByteArray key = QCryptographicHash::hash(machine + ':' + m_folderIdentity, QCryptographicHash::Sha256);
-        identityName = QStringLiteral("lumor-id-") + QString::fromLatin1(key.toHex().left(32)) + QStringLiteral(".lock");
+        identityName = QString::fromLatin1(kIdentityPrefix + key.toHex().left(kKeyLength) + kLockSuffix);
     }
     // A place other machines may share (a cache folder in a network home)
-    // holds only the name after what the folder is on this machine.
+    // holds only the name after what the folder is on this machine, and
+    // there the files of boots that are over are removed.
     const auto takeIn = [&](int folder, const QString &folderPath, bool machinesOwn) {
         struct stat st;
         if (::fstat(folder, &st) != 0)
@@ -215,7 +273,7 @@ InstanceLock::Result InstanceLock::lockPrivatePlaces()
         for (const auto &[name, flock] : names) {
             if (name.isEmpty())
                 continue;
-            const Result result = lockIn(folder, folderPath, name, owner, flock);
+            const Result result = lockIn(folder, folderPath, name, owner, flock, !machinesOwn);
             if (result == Result::AlreadyRunning)
                 return result;
             acquired = acquired || result == Result::Acquired;
@@ -390,12 +448,8 @@ bool InstanceLock::takeAway(int folder, const QByteArray &name, const struct sta
     // made afresh under the name meanwhile is never removed. Nobody holds it
     // for longer than that takes (a second at most, even on a busy machine),
     // or is none of ours and must not keep this start from going on.
-    const auto giveUp = std::chrono::steady_clock::now() + std::chrono::seconds(1);
-    while (::flock(folder, LOCK_EX | LOCK_NB) != 0) {
-        if (errno != EWOULDBLOCK || std::chrono::steady_clock::now() >= giveUp)
-            return false;
-        std::this_thread::sleep_for(std::chrono::milliseconds(2));
-    }
+    if (!takeFolderLock(folder, LOCK_EX))
+        return false;
     // Gone already: look again.
     const bool done = !stillNamed(folder, name, st) || ::unlinkat(folder, name.constData(), 0) == 0;
     ::flock(folder, LOCK_UN);
@@ -403,7 +457,7 @@ bool InstanceLock::takeAway(int folder, const QByteArray &name, const struct sta
 }
 
 InstanceLock::Result InstanceLock::lockIn(int folder, const QString &folderPath, const QString &fileName,
-                                          const Owner &owner, Flock flock)
+                                          const Owner &owner, Flock flock, bool swept)
 {
     const QString path = folderPath + QLatin1Char('/') + fileName;
     const QByteArray name = QFile::encodeName(fileName);
@@ -478,6 +532,8 @@ InstanceLock::Result InstanceLock::lockIn(int folder, const QString &folderPath,
             if (!stillNamed(folder, name, st))
                 continue; // made afresh meanwhile: look again
             if (held.l_type == F_WRLCK && onlyOursWrite) {
+                if (swept && !heldByACopy(folder, name, st, file.get()))
+                    continue; // a start removing it as a leftover: gone now, look again
                 m_path = path;
                 return Result::AlreadyRunning;
             }
@@ -555,10 +611,67 @@ InstanceLock::Result InstanceLock::lockIn(int folder, const QString &folderPath,
         m_fds.append(file.release());
         if (m_path.isEmpty())
             m_path = path;
+        // Files pile up only as starts make them (the first start on a
+        // program folder after a boot), and only then are they looked for.
+        if (swept && made)
+            removeLeftovers(folder, name);
         return Result::Acquired;
     }
     refuse(path, Why::System, EBUSY);
     return Result::Failed;
+}
+
+void InstanceLock::removeLeftovers(int folder, const QByteArray &own) const
+{
+    // Each boot names a program folder's file afresh, so the files of boots
+    // that are over would pile up. Only a file of the name this program makes,
+    // a private plain file of this user's (as every start makes it), that no
+    // start has taken for a while and whose lock this start can take now, is
+    // removed: no copy on this machine holds it, and a copy on another machine
+    // that holds it unseen from here would have taken it lately. All under the
+    // folder's flock(), so that a start that finds such a file locked meanwhile
+    // looks again instead of taking it for a running copy (heldByACopy()); where
+    // another holds that flock() for longer than a start takes, the files are
+    // left for a later start. Nothing here keeps this start from going on. (A
+    // start on another machine shares no flock() with this one: one that meets
+    // a file nobody took for a week in the moment it is removed is told that a
+    // copy runs, and the next start there runs.)
+    const int listing = ::openat(folder, ".", kFolderFlags);
+    DIR *entries = listing >= 0 ? ::fdopendir(listing) : nullptr;
+    if (!entries) {
+        if (listing >= 0)
+            ::close(listing);
+        return;
+    }
+    const time_t lastTakenBefore = ::time(nullptr) - kLeftoverAge;
+    const auto leftover = [this, lastTakenBefore](const struct stat &st) {
+        return S_ISREG(st.st_mode) && st.st_uid == m_uid && st.st_nlink == 1 && (st.st_mode & 07077) == 0
+            && st.st_mtime < lastTakenBefore;
+    };
+    bool flocked = false;
+    while (const dirent *entry = ::readdir(entries)) {
+        const QByteArray name(entry->d_name);
+        struct stat st;
+        if (name == own || !isIdentityName(name) || ::fstatat(folder, name.constData(), &st, AT_SYMLINK_NOFOLLOW) != 0
+            || !leftover(st))
+            continue;
+        if (!flocked && !takeFolderLock(folder, LOCK_EX))
+            break;
+        flocked = true;
+        const Fd file(::openat(folder, name.constData(), O_RDWR | kFileFlags));
+        struct flock lock{};
+        lock.l_type = F_WRLCK;
+        lock.l_whence = SEEK_SET;
+        struct stat now;
+        // Looked at again while this start holds its lock: the same file, still a leftover.
+        if (file.get() < 0 || ::fcntl(file.get(), F_OFD_SETLK, &lock) != 0 || ::fstat(file.get(), &now) != 0
+            || now.st_dev != st.st_dev || now.st_ino != st.st_ino || !leftover(now) || !stillNamed(folder, name, now))
+            continue;
+        ::unlinkat(folder, name.constData(), 0);
+    }
+    if (flocked)
+        ::flock(folder, LOCK_UN);
+    ::closedir(entries);
 }
 
 void InstanceLock::refuse(const QString &path, Why why, int code)

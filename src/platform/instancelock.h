@@ -47,6 +47,13 @@
 // folder even at the same path. The runtime folder is the machine's own: there
 // a file named after the program folder's canonical path is locked too, where
 // earlier versions of the program lock (an flock() counts on it).
+//
+// So each boot gives a cache folder a file per program folder. The start that
+// makes one (the first on that folder after a boot) removes the files there
+// that are leftovers: of the name this program gives them, private plain files
+// of the user's that no start has taken for a week, whose lock it can take. It
+// holds the folder's flock() meanwhile, so that a start that finds such a file
+// locked looks again rather than take it for a running copy.
 class InstanceLock
 {
 public:
@@ -126,7 +133,13 @@ private:
         Counted, // taken; held by another, a copy of an earlier version's
     };
 
-    Result lockIn(int folder, const QString &folderPath, const QString &fileName, const Owner &owner, Flock flock);
+    // swept: a cache folder, whose leftovers the start that makes its file
+    // there removes (removeLeftovers()).
+    Result lockIn(int folder, const QString &folderPath, const QString &fileName, const Owner &owner, Flock flock,
+                  bool swept = false);
+    // Removes the lock files in a cache folder that no start will take again,
+    // all but own.
+    void removeLeftovers(int folder, const QByteArray &own) const;
     // Takes the name off the file st was taken of, and off no other file;
     // false when that cannot be done.
     bool takeAway(int folder, const QByteArray &name, const struct stat &st);

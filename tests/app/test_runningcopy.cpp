@@ -2,6 +2,7 @@
 // already running on its program folder.
 #include "platform/instancelock.h"
 
+#include <QCryptographicHash>
 #include <QDeadlineTimer>
 #include <QDir>
 #include <QFile>
@@ -12,6 +13,7 @@
 
 #include <cerrno>
 #include <cstring>
+#include <ctime>
 
 #include <iostream>
 
@@ -53,6 +55,10 @@ struct Start {
         QString home; // home() when empty
         mode_t umask = 022;
         uid_t user = ::geteuid();
+        QString program{}; // program() when empty
+        // A file mounted over the kernel's boot id (another machine's), in a
+        // mount namespace of the start's own.
+        QString bootId{};
     };
     static constexpr int kNoNamespace = 112;
     // Unattended, offscreen, every box answered "closed" and told on standard error.
@@ -81,7 +87,7 @@ struct Start {
             environment.insert("XDG_CACHE_HOME", as.cacheHome);
         environment.insert("HOME", as.home.isEmpty() ? home() : as.home);
         environment.insert("TMPDIR", sharedTemp());
-        environment.insert("LUMOR_HOME", program());
+        environment.insert("LUMOR_HOME", as.program.isEmpty() ? program() : as.program);
         environment.insert("QT_QPA_PLATFORM", "offscreen");
         environment.insert("LUMOR_MODAL_ANSWERS", "");
         environment.insert("LANG", locale);
@@ -92,10 +98,15 @@ struct Start {
         const uid_t user = as.user;
         const QByteArray mountFrom = QFile::encodeName(mountedAtProgram);
         const QByteArray mountAt = QFile::encodeName(program());
-        process.setChildProcessModifier([mask, user, mountFrom, mountAt] {
-            if (!mountFrom.isEmpty()
+        const QByteArray bootId = QFile::encodeName(as.bootId);
+        process.setChildProcessModifier([mask, user, mountFrom, mountAt, bootId] {
+            if ((!mountFrom.isEmpty() || !bootId.isEmpty())
                 && (::unshare(CLONE_NEWNS) != 0 || ::mount(nullptr, "/", nullptr, MS_REC | MS_PRIVATE, nullptr) != 0
-                    || ::mount(mountFrom.constData(), mountAt.constData(), nullptr, MS_BIND, nullptr) != 0))
+                    || (!mountFrom.isEmpty()
+                        && ::mount(mountFrom.constData(), mountAt.constData(), nullptr, MS_BIND, nullptr) != 0)
+                    || (!bootId.isEmpty()
+                        && ::mount(bootId.constData(), "/proc/sys/kernel/random/boot_id", nullptr, MS_BIND, nullptr)
+                            != 0)))
                 ::_exit(kNoNamespace);
             ::umask(mask);
             if (user != ::geteuid() && (::setgroups(0, nullptr) != 0 || ::setresgid(user, user, user) != 0
@@ -146,6 +157,22 @@ bool waitForStartLine(QProcess &process, const QString &program, QByteArray &out
             return false;
         process.waitForReadyRead(10); // what it says wakes this early
     }
+}
+
+// How many starts the program folder's log tells of, in either language.
+qsizetype startsIn(const QString &program)
+{
+    const QByteArray log = logOf(program);
+    return log.count("Start Program") + log.count("프로그램 시작");
+}
+
+// Sets the times of a file to days ago.
+void age(const QString &path, int days)
+{
+    const timespec then{::time(nullptr) - time_t(days) * 24 * 60 * 60, 0};
+    const timespec times[] = {then, then};
+    EXPECT_EQ(::utimensat(AT_FDCWD, QFile::encodeName(path).constData(), times, AT_SYMLINK_NOFOLLOW), 0)
+        << path.toStdString();
 }
 
 // What a folder holds, as one line ("" when nothing or no folder).
@@ -496,6 +523,142 @@ TEST(RunningCopy, ACopyOnAnotherMachineSharingTheHomeKeepsNoStartOut)
     for (QProcess *process : {&copy, &here}) {
         process->terminate();
         EXPECT_TRUE(process->state() == QProcess::NotRunning || process->waitForFinished(60000));
+    }
+}
+
+// Two machines started from one disk image share a network home, LUMOR_HOME
+// the same on both: their program folders have the same device and inode
+// numbers, and only the boot id tells the cache folder's lock files apart. A
+// copy on one keeps no start on the other out, and a start on the same machine
+// still says that a copy is running. The other machine is a mount namespace of
+// its own with its boot id mounted over the kernel's; its program folder is
+// the same folder here and takes no lock (lumor.lock is a folder there, as a
+// machine's own lumor.lock never meets the other's), so the cache folder decides.
+TEST(RunningCopy, MachinesWithTheSameProgramFolderNumbersAreToldApartByTheirBootIds)
+{
+    if (::geteuid() != 0)
+        GTEST_SKIP() << "a mount namespace needs root";
+    Start start;
+    ASSERT_TRUE(QDir().mkpath(start.program() + "/lumor.lock"));
+    QFile kernels("/proc/sys/kernel/random/boot_id");
+    ASSERT_TRUE(kernels.open(QIODevice::ReadOnly)) << kernels.errorString().toStdString();
+    QByteArray theirId = kernels.readAll();
+    ASSERT_GT(theirId.size(), 1);
+    theirId[0] = theirId[0] == '0' ? '1' : '0';
+    QFile theirs(start.root.filePath("their-boot-id"));
+    ASSERT_TRUE(theirs.open(QIODevice::WriteOnly));
+    theirs.write(theirId);
+    theirs.close();
+    Start::Environment anotherMachine;
+    anotherMachine.bootId = theirs.fileName();
+
+    QProcess copy;
+    start.launch(copy, "en_US.UTF-8", anotherMachine);
+    QByteArray copySaid;
+    if (!waitForStartLine(copy, start.program(), copySaid)) {
+        if (copy.state() == QProcess::NotRunning && copy.exitCode() == Start::kNoNamespace)
+            GTEST_SKIP() << "no mount namespace of its own here";
+        FAIL() << copySaid.toStdString();
+    }
+
+    QProcess here;
+    start.launch(here, "ko_KR.UTF-8");
+    QByteArray hereSaid;
+    const QDeadlineTimer deadline(60000);
+    while (startsIn(start.program()) < 2 && here.state() != QProcess::NotRunning && !deadline.hasExpired())
+        here.waitForFinished(10); // what it says or its end wakes this early
+    hereSaid += here.readAllStandardOutput();
+    EXPECT_EQ(here.state(), QProcess::Running) << hereSaid.toStdString();
+    EXPECT_EQ(startsIn(start.program()), 2);
+
+    QProcess again;
+    start.launch(again, "ko_KR.UTF-8");
+    QByteArray againSaid;
+    EXPECT_TRUE(waitForOutput(again, "프로그램이 이미 실행중입니다", againSaid)) << againSaid.toStdString();
+    EXPECT_TRUE(again.waitForFinished(60000));
+    EXPECT_EQ(copy.state(), QProcess::Running);
+    for (QProcess *process : {&copy, &here}) {
+        process->terminate();
+        EXPECT_TRUE(process->state() == QProcess::NotRunning || process->waitForFinished(60000));
+    }
+}
+
+// Two starts race on one program folder whose cache folder's file is a
+// leftover (nobody took it for a week, its lock is free), while the first
+// start on another program folder, with the same home, removes the leftovers
+// there: one of the two runs, the other says that a copy is running, the
+// start on the other folder runs, and the leftovers of boots that are over are
+// gone. The program folder takes no lock (lumor.lock is a folder) and no start
+// has a runtime folder, so the cache folder decides.
+TEST(RunningCopy, StartsRacingWithAStartThatRemovesLeftoversLetOneRun)
+{
+    for (int race = 0; race < 3; ++race) {
+        SCOPED_TRACE("race " + std::to_string(race));
+        Start start;
+        ASSERT_TRUE(QDir().mkpath(start.program() + "/lumor.lock"));
+        Start::Environment elsewhere;
+        elsewhere.program = start.root.filePath("other-program");
+        ASSERT_TRUE(QDir().mkpath(elsewhere.program));
+        const InstanceLock::Places places{QString(), QString(), start.home()};
+        QString file;
+        {
+            InstanceLock once(start.program(), places);
+            ASSERT_EQ(once.tryLock(), InstanceLock::Result::Acquired) << once.errorString().toStdString();
+            file = once.lockFilePath();
+        }
+        const QString cache = start.home() + "/.cache/lumor";
+        ASSERT_EQ(QFileInfo(file).absolutePath().toStdString(), cache.toStdString());
+        age(file, 8);
+        QStringList leftovers;
+        for (int boot = 0; boot < 5; ++boot) {
+            const QByteArray key
+                = QCryptographicHash::hash("boot " + QByteArray::number(boot), QCryptographicHash::Sha256);
+            QFile leftover(cache + "/lumor-id-" + QString::fromLatin1(key.toHex().left(32)) + ".lock");
+            ASSERT_TRUE(leftover.open(QIODevice::WriteOnly));
+            leftover.write("4242\n/srv/lumor\n");
+            leftover.close();
+            ASSERT_EQ(::chmod(QFile::encodeName(leftover.fileName()).constData(), 0600), 0); // as a start makes it
+            age(leftover.fileName(), 8 + boot);
+            leftovers << leftover.fileName();
+        }
+
+        QProcess racing[2];
+        QProcess other;
+        for (QProcess &process : racing)
+            start.launch(process, "ko_KR.UTF-8");
+        start.launch(other, "ko_KR.UTF-8", elsewhere);
+        // Until each racing start has run (its start line) or ended.
+        const QDeadlineTimer deadline(60000);
+        const auto ended = [&] {
+            return std::count_if(std::begin(racing), std::end(racing),
+                                 [](const QProcess &p) { return p.state() == QProcess::NotRunning; });
+        };
+        while (ended() + startsIn(start.program()) < 2 && !deadline.hasExpired()) {
+            for (QProcess &process : racing)
+                process.waitForFinished(5); // each one's end is seen only while waiting on it
+        }
+        EXPECT_EQ(startsIn(start.program()), 1);
+        ASSERT_EQ(ended(), 1);
+        QProcess &refused = racing[0].state() == QProcess::NotRunning ? racing[0] : racing[1];
+        QProcess &running = &refused == &racing[0] ? racing[1] : racing[0];
+        const QByteArray refusedSaid = refused.readAllStandardOutput();
+        EXPECT_TRUE(refusedSaid.contains("프로그램이 이미 실행중입니다")) << refusedSaid.toStdString();
+        EXPECT_EQ(refused.exitCode(), 0);
+        QByteArray otherSaid;
+        EXPECT_TRUE(waitForStartLine(other, elsewhere.program, otherSaid)) << otherSaid.toStdString();
+
+        for (const QString &leftover : std::as_const(leftovers))
+            EXPECT_FALSE(QFileInfo::exists(leftover)) << leftover.toStdString();
+        InstanceLock probe(start.program(), places);
+        EXPECT_EQ(probe.tryLock(), InstanceLock::Result::AlreadyRunning);
+        EXPECT_EQ(probe.lockFilePath().toStdString(), file.toStdString());
+
+        for (QProcess *process : {&running, &other}) {
+            process->terminate();
+            EXPECT_TRUE(process->waitForFinished(60000));
+            const QByteArray said = process->readAllStandardOutput();
+            EXPECT_FALSE(said.contains("message box")) << said.toStdString();
+        }
     }
 }
 

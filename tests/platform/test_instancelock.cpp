@@ -3,6 +3,7 @@
 
 #include <QCryptographicHash>
 #include <QCoreApplication>
+#include <QDeadlineTimer>
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
@@ -11,7 +12,9 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <atomic>
 #include <cstring>
+#include <ctime>
 #include <latch>
 #include <memory>
 #include <thread>
@@ -19,6 +22,7 @@
 #include <functional>
 #include <grp.h>
 #include <iostream>
+#include <map>
 #include <optional>
 #include <ostream>
 #include <poll.h>
@@ -1318,6 +1322,407 @@ TEST(InstanceLock, ACopyOnAnotherMachineSharingTheHomeKeepsNoStartOut)
     }
 }
 
+// Two machines started from one disk image share a network home: their
+// program folders have the same device and inode numbers, and only the boot
+// id tells their cache folder's lock files apart. A copy on one keeps no start
+// on the other out, with or without runtime folders (each machine's own), and
+// a start on the same machine still meets it there. The other machine is a
+// mount namespace of its own with its boot id mounted over the kernel's; the
+// program folder, the same folder here, takes no lock (each machine's own
+// lumor.lock), so the private places decide.
+TEST(InstanceLock, MachinesWithTheSameProgramFolderNumbersAreToldApartByTheirBootIds)
+{
+    QFile ours("/proc/sys/kernel/random/boot_id");
+    ASSERT_TRUE(ours.open(QIODevice::ReadOnly)) << ours.errorString().toStdString();
+    const QByteArray bootId = ours.readAll().trimmed();
+    ASSERT_EQ(bootId.size(), 36) << bootId.toStdString();
+    QByteArray anotherId = bootId;
+    anotherId[0] = anotherId[0] == '0' ? '1' : '0';
+    struct Row {
+        const char *name;
+        QByteArray theirBootId;
+        bool runtimeFolders;
+        Result here;
+    };
+    const Row rows[] = {
+        {"another machine, without runtime folders", anotherId, false, Result::Acquired},
+        {"another machine, each with a runtime folder", anotherId, true, Result::Acquired},
+        {"this machine, another mount namespace", bootId, false, Result::AlreadyRunning},
+    };
+    for (const Row &row : rows) {
+        SCOPED_TRACE(row.name);
+        Account account;
+        blockProgramFolder(account.program());
+        const QString theirBootId = writeFile(account.root.filePath("their-boot-id"), row.theirBootId + "\n", 0444);
+        const auto placesOf = [&](const char *runtime) {
+            return InstanceLock::Places{row.runtimeFolders ? account.makeFolder(runtime, 0700) : QString(), {},
+                                        account.home()};
+        };
+        const InstanceLock::Places there = placesOf("run-there");
+        const InstanceLock::Places here = placesOf("run-here");
+        std::unique_ptr<InstanceLock> copy;
+        std::string noNamespace;
+        std::thread([&] {
+            // A mount namespace of this thread's own, where the kernel's boot id is theirs.
+            if (::unshare(CLONE_NEWNS) != 0 || ::mount(nullptr, "/", nullptr, MS_REC | MS_PRIVATE, nullptr) != 0
+                || ::mount(path8(theirBootId).constData(), "/proc/sys/kernel/random/boot_id", nullptr, MS_BIND,
+                           nullptr)
+                    != 0) {
+                noNamespace = std::strerror(errno);
+                return;
+            }
+            QFile seen("/proc/sys/kernel/random/boot_id");
+            EXPECT_TRUE(seen.open(QIODevice::ReadOnly));
+            EXPECT_EQ(seen.readAll().trimmed(), row.theirBootId);
+            copy = std::make_unique<InstanceLock>(account.program(), there);
+            EXPECT_EQ(copy->tryLock(), Result::Acquired) << copy->errorString().toStdString();
+        }).join();
+        if (!noNamespace.empty())
+            GTEST_SKIP() << "no mount namespace of its own here: " << noNamespace;
+
+        InstanceLock start(account.program(), here);
+        EXPECT_EQ(start.tryLock(), row.here) << start.errorString().toStdString();
+        if (row.here == Result::Acquired) {
+            InstanceLock second(account.program(), here);
+            EXPECT_EQ(second.tryLock(), Result::AlreadyRunning);
+            EXPECT_EQ(QDir(account.cacheLocks()).entryList(QDir::Files).size(), 2); // one for each machine
+        }
+    }
+}
+
+// A name of the kind a start gives a cache folder's lock file, made of seed.
+QString identityNameOf(const QByteArray &seed)
+{
+    const QByteArray key = QCryptographicHash::hash(seed, QCryptographicHash::Sha256).toHex();
+    return "lumor-id-" + QString::fromLatin1(key.left(32)) + ".lock";
+}
+
+// Sets the times of a file, or of a link itself, to days ago.
+void age(const QString &path, int days)
+{
+    const timespec then{::time(nullptr) - time_t(days) * 24 * 60 * 60, 0};
+    const timespec times[] = {then, then};
+    EXPECT_EQ(::utimensat(AT_FDCWD, path8(path).constData(), times, AT_SYMLINK_NOFOLLOW), 0) << path.toStdString();
+}
+
+// What is under a name, to tell that it stayed as it was.
+struct Kept {
+    StatSnapshot stat;
+    ino_t inode = 0;
+    QByteArray content;
+    bool operator==(const Kept &) const = default;
+};
+
+void PrintTo(const Kept &kept, std::ostream *out)
+{
+    PrintTo(kept.stat, out);
+    *out << " inode " << kept.inode << " content " << kept.content.toStdString();
+}
+
+Kept keptOf(const QString &path)
+{
+    Kept kept;
+    kept.stat = snapshot(path);
+    struct stat st{};
+    if (::lstat(path8(path).constData(), &st) == 0)
+        kept.inode = st.st_ino;
+    QFile file(path);
+    if (S_ISREG(st.st_mode) && file.open(QIODevice::ReadOnly))
+        kept.content = file.readAll();
+    return kept;
+}
+
+// What a cache folder may hold besides a start's own file. The start that
+// makes its file there (the first on its program folder after a boot) removes
+// the files of boots that are over: of the name it gives them, private plain
+// files of the user's that no start has taken for a week, whose lock it can
+// take. Nothing else: not one taken within the week (a machine sharing the
+// folder may hold it unseen from here), nor one held, nor another name, a
+// link, a file with a second name or one others can read, another user's; and
+// nothing at all in a folder others can write in, or while another holds the
+// folder's flock(). The start goes on in every case.
+TEST(InstanceLock, TheFirstStartAfterABootRemovesOnlyLeftoversOfTheCacheFolder)
+{
+    const bool root = ::geteuid() == 0;
+    struct Row {
+        const char *name;
+        bool goes;
+        bool needsRoot;
+        // Puts it into the folder (the user's documents at hand); the names it made.
+        std::function<QStringList(const QString &folder, const Account &, std::vector<std::unique_ptr<Holder>> &)> put;
+    };
+    const auto leftover = [](const QString &folder, const QByteArray &seed, const QByteArray &content, int days) {
+        const QString path = writeFile(folder + "/" + identityNameOf(seed), content, 0600);
+        age(path, days);
+        return path;
+    };
+    using Holders = std::vector<std::unique_ptr<Holder>>;
+    const Row rows[] = {
+        {"a year of boots", true, false,
+         [&](const QString &folder, const Account &, Holders &) {
+             QStringList made;
+             for (int boot = 0; boot < 365; ++boot)
+                 made << leftover(folder, "boot " + QByteArray::number(boot), "4242\n/srv/lumor\n", 8 + boot);
+             return made;
+         }},
+        {"empty, a power cut before its note", true, false,
+         [&](const QString &folder, const Account &, Holders &) {
+             return QStringList{leftover(folder, "cut", "", 8)};
+         }},
+        {"taken six days ago", false, false,
+         [&](const QString &folder, const Account &, Holders &) {
+             return QStringList{leftover(folder, "lately", "4242\n", 6)};
+         }},
+        {"held, taken a month ago", false, false,
+         [&](const QString &folder, const Account &, Holders &holders) {
+             const QString path = leftover(folder, "held", "4242\n", 30);
+             holders.push_back(std::make_unique<Holder>(path, O_RDWR, Holder::Kind::WriteLock));
+             EXPECT_EQ(holders.back()->status(), Holder::Held);
+             return QStringList{path};
+         }},
+        {"other names", false, false,
+         [&](const QString &folder, const Account &, Holders &) {
+             const QString name = identityNameOf("named");
+             const QString hex = name.mid(9, 32);
+             QStringList made;
+             for (const QString &other : {name + "~", name + ".tmp", "lumor-id-" + hex.toUpper() + ".lock",
+                                          "lumor-id-" + hex.left(31) + ".lock", "lumor-" + hex + ".lock",
+                                          "x" + name, QString("notes.txt")}) {
+                 made << writeFile(folder + "/" + other, "the user's", 0600);
+                 age(made.back(), 30);
+             }
+             return made;
+         }},
+        {"a link to a file of the user's", false, false,
+         [&](const QString &folder, const Account &account, Holders &) {
+             const QString mine = writeFile(account.documents() + "/mine.txt", "the user's", 0600);
+             age(mine, 30);
+             const QString link = folder + "/" + identityNameOf("link");
+             EXPECT_TRUE(QFile::link(mine, link));
+             age(link, 30);
+             return QStringList{link, mine};
+         }},
+        {"a link to nothing", false, false,
+         [&](const QString &folder, const Account &account, Holders &) {
+             const QString link = folder + "/" + identityNameOf("nothing");
+             EXPECT_TRUE(QFile::link(account.root.filePath("nothing"), link));
+             age(link, 30);
+             return QStringList{link};
+         }},
+        {"a second name of a file of the user's", false, false,
+         [&](const QString &folder, const Account &account, Holders &) {
+             const QString mine = writeFile(account.documents() + "/mine.txt", "the user's", 0600);
+             const QString name = folder + "/" + identityNameOf("hard link");
+             EXPECT_EQ(::link(path8(mine).constData(), path8(name).constData()), 0);
+             age(mine, 30);
+             return QStringList{name, mine};
+         }},
+        {"readable by others", false, false,
+         [&](const QString &folder, const Account &, Holders &) {
+             const QString path = leftover(folder, "readable", "4242\n", 30);
+             EXPECT_EQ(::chmod(path8(path).constData(), 0644), 0);
+             age(path, 30);
+             return QStringList{path};
+         }},
+        {"a folder", false, false,
+         [&](const QString &folder, const Account &, Holders &) {
+             const QString path = folder + "/" + identityNameOf("folder");
+             EXPECT_TRUE(QDir().mkpath(path + "/inside"));
+             age(path, 30);
+             return QStringList{path, path + "/inside"};
+         }},
+        {"a FIFO", false, false,
+         [&](const QString &folder, const Account &, Holders &) {
+             const QString path = folder + "/" + identityNameOf("fifo");
+             EXPECT_EQ(::mkfifo(path8(path).constData(), 0600), 0);
+             age(path, 30);
+             return QStringList{path};
+         }},
+        {"another user's", false, true,
+         [&](const QString &folder, const Account &, Holders &) {
+             const QString path = leftover(folder, "stranger", "4242\n", 30);
+             EXPECT_EQ(::chown(path8(path).constData(), kOtherUser, kOtherUser), 0);
+             age(path, 30);
+             return QStringList{path};
+         }},
+    };
+    enum class Folder { Private, OthersCanWrite, FlockHeldByAnother };
+    for (const Folder kind : {Folder::Private, Folder::OthersCanWrite, Folder::FlockHeldByAnother}) {
+        SCOPED_TRACE(kind == Folder::Private ? "a private folder"
+                     : kind == Folder::OthersCanWrite ? "a folder others can write in"
+                                                      : "another holds the folder's flock()");
+        Account account;
+        const QString folder = account.makeFolder("home/.cache/lumor", 0700);
+        ::chmod(path8(account.home() + "/.cache").constData(), 0700);
+        Holders holders;
+        std::vector<std::pair<const Row *, QStringList>> put;
+        for (const Row &row : rows) {
+            if (row.needsRoot && !root) {
+                std::cout << "[ NOTE     ] not tried, another user's file needs root: " << row.name << "\n";
+                continue;
+            }
+            put.emplace_back(&row, row.put(folder, account, holders));
+        }
+        std::map<QString, Kept> before;
+        for (const auto &[row, paths] : put) {
+            for (const QString &path : paths)
+                before[path] = keptOf(path);
+        }
+        if (kind == Folder::OthersCanWrite) {
+            ASSERT_EQ(::chmod(path8(folder).constData(), 0777), 0);
+        }
+        if (kind == Folder::FlockHeldByAnother) {
+            holders.push_back(std::make_unique<Holder>(folder, O_RDONLY, Holder::Kind::Flock));
+            ASSERT_EQ(holders.back()->status(), Holder::Held);
+        }
+
+        InstanceLock start(account.program(), {{}, {}, account.home()});
+        ASSERT_EQ(start.tryLock(), Result::Acquired) << start.errorString().toStdString();
+        const bool swept = kind == Folder::Private;
+        QStringList stay;
+        for (const auto &[row, paths] : put) {
+            SCOPED_TRACE(row->name);
+            for (const QString &path : paths) {
+                if (row->goes && swept) {
+                    EXPECT_FALSE(snapshot(path).exists) << path.toStdString();
+                    continue;
+                }
+                EXPECT_EQ(keptOf(path), before[path]) << path.toStdString();
+                if (QFileInfo(path).absolutePath() == folder)
+                    stay << QFileInfo(path).fileName();
+            }
+        }
+        // Besides what stayed, its own file, where the folder took one.
+        QStringList made
+            = QDir(folder).entryList(QDir::AllEntries | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot);
+        for (const QString &name : std::as_const(stay))
+            EXPECT_TRUE(made.removeOne(name)) << name.toStdString();
+        EXPECT_EQ(made.size(), kind == Folder::OthersCanWrite ? 0 : 1) << made.join(", ").toStdString();
+        for (const QString &name : std::as_const(made))
+            EXPECT_TRUE(name.startsWith("lumor-id-")) << name.toStdString();
+        InstanceLock second(account.program(), {{}, {}, account.home()});
+        EXPECT_EQ(second.tryLock(), Result::AlreadyRunning);
+    }
+}
+
+// Whether thread tid of this process is asleep (a wait of its own, not a lock's).
+bool asleep(pid_t tid)
+{
+    QFile call(QString("/proc/self/task/%1/syscall").arg(tid));
+    if (!call.open(QIODevice::ReadOnly))
+        return false;
+    bool number = false;
+    const long which = call.readAll().split(' ').value(0).toLong(&number);
+    return number && (which == SYS_clock_nanosleep || which == SYS_nanosleep);
+}
+
+// A start removing a leftover of the cache folder holds its lock for a moment,
+// under the folder's flock(). A start on that leftover's program folder that
+// finds it locked meanwhile waits for the flock(), looks again and runs; one
+// that finds a running copy's lock so still says that a copy is running. Here
+// this thread is the other start, which holds the folder's flock() until the
+// start waits for it, and then removes the leftover (the program folder takes
+// no lock, so the cache folder decides).
+TEST(InstanceLock, AStartMeetingAnotherThatRemovesItsFileAsALeftoverLooksAgain)
+{
+    for (const bool leftover : {true, false}) {
+        SCOPED_TRACE(leftover ? "held by a start removing it" : "held by a running copy");
+        Account account;
+        blockProgramFolder(account.program());
+        const InstanceLock::Places places{{}, {}, account.home()};
+        const QString file = lockPathOf(account.program(), places);
+        ASSERT_EQ(QFileInfo(file).absolutePath().toStdString(), account.cacheLocks().toStdString());
+        age(file, 8);
+
+        InstanceLock copy(account.program(), places);
+        const int folder = ::open(path8(account.cacheLocks()).constData(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+        ASSERT_EQ(::flock(folder, LOCK_EX | LOCK_NB), 0);
+        int removing = -1;
+        if (leftover) {
+            removing = ::open(path8(file).constData(), O_RDWR | O_CLOEXEC | O_NOFOLLOW);
+            struct flock lock{};
+            lock.l_type = F_WRLCK;
+            lock.l_whence = SEEK_SET;
+            ASSERT_EQ(::fcntl(removing, F_OFD_SETLK, &lock), 0);
+        } else {
+            ASSERT_EQ(copy.tryLock(), Result::Acquired);
+        }
+
+        InstanceLock start(account.program(), places);
+        std::atomic<pid_t> tid{0};
+        std::atomic<bool> done{false};
+        Result result = Result::Failed;
+        std::thread starting([&] {
+            tid = ::gettid();
+            result = start.tryLock();
+            done = true;
+        });
+        const QDeadlineTimer deadline(10000);
+        while (!done && !(tid && asleep(tid)) && !deadline.hasExpired())
+            std::this_thread::yield();
+        const bool waited = !done;
+        if (leftover) {
+            EXPECT_EQ(::unlink(path8(file).constData()), 0);
+            ::close(removing);
+        }
+        ::flock(folder, LOCK_UN);
+        ::close(folder);
+        starting.join();
+        EXPECT_TRUE(waited);
+        EXPECT_EQ(result, leftover ? Result::Acquired : Result::AlreadyRunning) << start.errorString().toStdString();
+        InstanceLock second(account.program(), places);
+        EXPECT_EQ(second.tryLock(), Result::AlreadyRunning);
+    }
+}
+
+// Starts racing on a program folder whose cache folder's file is a leftover
+// (nobody took it for a week, its lock is free) while starts on other program
+// folders remove the leftovers there: exactly one start on that folder runs,
+// the others say that a copy is running, and each other folder's start runs.
+// The program folder takes no lock, so the cache folder decides.
+TEST(InstanceLock, StartsRacingWithStartsThatRemoveLeftoversLetOneRun)
+{
+    constexpr int kStarts = 4; // on the folder, and as many on others
+    for (int race = 0; race < 20; ++race) {
+        SCOPED_TRACE("race " + std::to_string(race));
+        Account account;
+        blockProgramFolder(account.program());
+        const InstanceLock::Places places{{}, {}, account.home()};
+        age(lockPathOf(account.program(), places), 8);
+        QStringList leftovers;
+        for (int boot = 0; boot < 8; ++boot) {
+            const QString name = identityNameOf("boot " + QByteArray::number(boot));
+            leftovers << writeFile(account.cacheLocks() + "/" + name, "", 0600);
+            age(leftovers.back(), 8 + boot);
+        }
+        std::vector<std::unique_ptr<InstanceLock>> locks;
+        for (int i = 0; i < 2 * kStarts; ++i) {
+            const QString folder
+                = i < kStarts ? account.program() : account.root.filePath("other-" + QString::number(i));
+            QDir().mkpath(folder);
+            locks.push_back(std::make_unique<InstanceLock>(folder, places));
+        }
+        std::vector<Result> results(locks.size(), Result::Failed);
+        std::latch go(std::ptrdiff_t(locks.size()));
+        std::vector<std::thread> threads;
+        for (size_t i = 0; i < locks.size(); ++i) {
+            threads.emplace_back([&, i] {
+                go.arrive_and_wait();
+                results[i] = locks[i]->tryLock();
+            });
+        }
+        for (std::thread &thread : threads)
+            thread.join();
+        EXPECT_EQ(std::count(results.begin(), results.begin() + kStarts, Result::Acquired), 1);
+        EXPECT_EQ(std::count(results.begin(), results.begin() + kStarts, Result::AlreadyRunning), kStarts - 1);
+        EXPECT_EQ(std::count(results.begin() + kStarts, results.end(), Result::Acquired), kStarts);
+        InstanceLock probe(account.program(), places);
+        EXPECT_EQ(probe.tryLock(), Result::AlreadyRunning);
+        for (const QString &path : std::as_const(leftovers))
+            EXPECT_FALSE(QFileInfo::exists(path)) << path.toStdString();
+    }
+}
+
 // The name a lock file of the program folder's path has in a private place,
 // as the earlier versions name it.
 QString privateNameOf(const QString &programFolder)
@@ -1396,8 +1801,11 @@ TEST(InstanceLock, ACopyOfAnEarlierVersionAndOneOfThisVersionMeet)
 }
 
 // The program folder reached read-only and read-write (a bind mount): the
-// copies on either view never run together, whichever starts first, with or
-// without the lock file in the folder when the read-only one starts.
+// copies on either view never run together, with or without the lock file in
+// the folder when the read-only one starts. A copy through the read-write
+// path is met in the program folder, whatever the private places of each;
+// one through the read-only view can lock nothing there, and is met where the
+// two share a private place: the runtime folder, or the cache folder alone.
 TEST(InstanceLock, AReadOnlyAndAReadWriteViewOfOneFolderMeet)
 {
     Folders f;
@@ -1414,6 +1822,25 @@ TEST(InstanceLock, AReadOnlyAndAReadWriteViewOfOneFolderMeet)
     ASSERT_EQ(::open(path8(view + "/probe").constData(), O_RDWR | O_CREAT | O_CLOEXEC, 0600), -1);
     ASSERT_EQ(errno, EROFS);
 
+    // Private places the two starts share: one runtime folder, or the cache
+    // folder only (each a runtime folder of its own), or none.
+    const QString home = f.root.filePath("home");
+    ASSERT_TRUE(QDir().mkpath(home));
+    ::chmod(path8(home).constData(), 0700);
+    const QString otherRuntime = f.root.filePath("run-other");
+    ASSERT_TRUE(QDir().mkpath(otherRuntime));
+    ::chmod(path8(otherRuntime).constData(), 0700);
+    struct Shared {
+        const char *name;
+        InstanceLock::Places first;
+        InstanceLock::Places second;
+        bool any;
+    };
+    const Shared sharing[] = {
+        {"one runtime folder", f.runtimeOnly(), f.runtimeOnly(), true},
+        {"the cache folder only", {f.locks(), {}, home}, {otherRuntime, {}, home}, true},
+        {"no private place", f.runtimeOnly(), {otherRuntime, {}, {}}, false},
+    };
     struct Order {
         const char *name;
         QString first;
@@ -1425,17 +1852,23 @@ TEST(InstanceLock, AReadOnlyAndAReadWriteViewOfOneFolderMeet)
         {"read-only first, the file there", view, f.programA(), true},
         {"read-only first, no file", view, f.programA(), false},
     };
-    for (const Order &order : orders) {
-        SCOPED_TRACE(order.name);
-        QFile::remove(f.inProgramA());
-        if (order.fileThere)
-            writeFile(f.inProgramA(), "", 0600);
-        InstanceLock first(order.first, f.runtimeOnly());
-        ASSERT_EQ(first.tryLock(), Result::Acquired) << first.errorString().toStdString();
-        InstanceLock second(order.second, f.runtimeOnly());
-        EXPECT_EQ(second.tryLock(), Result::AlreadyRunning) << second.errorString().toStdString();
-        first.unlock();
-        EXPECT_EQ(second.tryLock(), Result::Acquired) << second.errorString().toStdString();
+    for (const Shared &shared : sharing) {
+        for (const Order &order : orders) {
+            // A copy through the read-only view holds nothing in the program
+            // folder: a start after it is met only in a private place.
+            if (order.first == view && !shared.any)
+                continue;
+            SCOPED_TRACE(std::string(shared.name) + ", " + order.name);
+            QFile::remove(f.inProgramA());
+            if (order.fileThere)
+                writeFile(f.inProgramA(), "", 0600);
+            InstanceLock first(order.first, shared.first);
+            ASSERT_EQ(first.tryLock(), Result::Acquired) << first.errorString().toStdString();
+            InstanceLock second(order.second, shared.second);
+            EXPECT_EQ(second.tryLock(), Result::AlreadyRunning) << second.errorString().toStdString();
+            first.unlock();
+            EXPECT_EQ(second.tryLock(), Result::Acquired) << second.errorString().toStdString();
+        }
     }
 }
 
