@@ -2161,6 +2161,12 @@ public:
         h.setup.PortUse1 = h.ptyPath;
         h.syncOptions();
         connected = h.links->ConnectSign(SignLinkTarget::configuredSign(h.setup), false) == LinkOutcome::Connected;
+        // A loaded machine may hold a frame or its answer in the pty longer
+        // than the quiet period: time stands still until it got there, or the
+        // wait for the answer would jump to the next due call and every later
+        // poll would come that much later.
+        h.virtualTraffic = std::make_unique<LinkTraffic>(*h.virtualTime);
+        h.virtualTraffic->watch(h.protocol);
         feed = std::make_unique<DataFileFeed>(*h.context);
         QObject::connect(feed.get(), &DataFileFeed::polled, [this] { ++polls; });
         QObject::connect(&h.sign, &SimSign::frameReceived, [this](const SimSign::Frame &f) {
@@ -2903,13 +2909,18 @@ TEST(DataFileNotices, RenamingProducerGetsEveryPollWhateverBecomesOfItsFolder)
                     produce();
             });
         }
+        // The sign's line holds the third poll's frame for a while, as a
+        // loaded machine does: the polls keep their times all the same.
+        const qint64 periodMs = c.periodS * 1000;
+        run.at(3 * periodMs - 10, [&run] { run.h.sign.stallPty(100); });
         run.runTo(runMs);
         ASSERT_TRUE(run.ok);
         ASSERT_GE(first, 0);
         // Every poll after the first version finds a new one.
-        const qint64 periodMs = c.periodS * 1000;
         const int withNew = int(runMs / periodMs - first / periodMs);
         EXPECT_EQ(run.frames.size(), withNew - c.missed);
+        for (const SettledFeed::Sent &f : run.frames)
+            EXPECT_EQ(f.ms % periodMs, 0) << "a frame between the polls, at " << f.ms;
         EXPECT_EQ(run.torn(), 0);
         EXPECT_TRUE(run.inOrder());
         EXPECT_EQ(linesStartingWith(run.h.reporter.logs, restlessLine), 0);
