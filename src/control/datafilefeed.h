@@ -104,6 +104,8 @@ private:
     std::optional<FileStamp> lookAtArrivals(const QString &path);
     // The log says once for each kind why renames were not known at a poll.
     void sayNoticesUnknown(const QString &path);
+    // Why the folder gives no notices, from the error arming the watch met.
+    QString noNoticesReason(int error) const;
     // Reads and sends a file that came whole; false when it was written during the read.
     bool sendWhole();
     // At the watch's tick while a changed file waits to hold still.
