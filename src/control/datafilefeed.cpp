@@ -386,8 +386,8 @@ bool DataFileFeed::cameWhole(const std::optional<FileStamp> &now)
     if (!now)
         return false;
     // The version a rename brought in, with no notice of its name after it,
-    // and nothing has changed it since (a write through a name in another
-    // folder changes its stamp).
+    // and nothing has changed it since (a write through another name of the
+    // file, in this folder or another, changes its stamp).
     if (m_arrival.renamedIn && m_arrival.version == now)
         return true;
     // The notices tell how it came: not renamed in, or written since.

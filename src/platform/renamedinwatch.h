@@ -58,7 +58,8 @@ public:
         bool renamedIn = false;
         Unknown unknown = Unknown::None;
         // The file as it was right after the rename notice was read (one
-        // written since through a name in another folder has another stamp).
+        // written since through another of its names, which gives no notice
+        // of this name, has another stamp).
         std::optional<FileStamp> version;
     };
 

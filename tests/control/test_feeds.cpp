@@ -2938,17 +2938,24 @@ TEST(DataFileNotices, RenamingProducerGetsEveryPollWhateverBecomesOfItsFolder)
 
 // A version renamed in is whole, and only that one: written in place
 // afterwards, through its own name or through another name of the same file
-// in another folder (a producer keeping its working file there), in two
-// halves, each later version is sent only once it has held still.
+// (a producer keeping its working file in another folder, or beside it), in
+// two halves, each later version is sent only once it has held still.
 TEST(DataFileNotices, ARenameMakesWholeOnlyTheVersionItBroughtIn)
 {
-    for (const bool elsewhere : {true, false}) {
+    const struct {
+        const char *name;
+        const char *work; // the working file, linked to the data file (null: none, written through its name)
+    } ways[] = {
+        {"through a link in another folder", "work/text.work"},
+        {"through a link in the same folder", "text.work"},
+        {"through its name", nullptr},
+    };
+    for (const auto &way : ways) {
         for (const qint64 pause : {500, 900}) {
-            SCOPED_TRACE(testing::Message() << (elsewhere ? "through a link in another folder" : "through its name")
-                                            << ", halves " << pause << " ms apart");
+            SCOPED_TRACE(testing::Message() << way.name << ", halves " << pause << " ms apart");
             SettledFeed run(2);
             ASSERT_TRUE(run.connected);
-            const QString work = run.h.dir.filePath(QStringLiteral("work/text.work"));
+            const QString work = run.h.dir.filePath(QLatin1String(way.work ? way.work : "text.work"));
             ASSERT_TRUE(QDir().mkpath(QFileInfo(work).absolutePath()));
             run.feed->setTimerOn(true);
             // The working file, linked under a temporary name and renamed over the data file.
@@ -2956,7 +2963,7 @@ TEST(DataFileNotices, ARenameMakesWholeOnlyTheVersionItBroughtIn)
             ASSERT_TRUE(run.h.writeFile(work, SettledFeed::whole(0)) && run.stamp(work));
             ASSERT_EQ(::link(QFile::encodeName(work).constData(), QFile::encodeName(temp).constData()), 0);
             ASSERT_EQ(::rename(QFile::encodeName(temp).constData(), QFile::encodeName(run.path).constData()), 0);
-            const QString through = elsewhere ? work : run.path;
+            const QString through = way.work ? work : run.path;
             constexpr int Split = SettledFeed::Leading + 30;
             constexpr int Versions = 9;
             for (int g = 1; g <= Versions; ++g) {
