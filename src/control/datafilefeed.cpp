@@ -20,6 +20,8 @@
 #include <QFileInfo>
 #include <QPointer>
 
+#include <cerrno>
+
 DataFileFeed::DataFileFeed(const FeedContext &context, QObject *parent)
     : QObject(parent)
     , m_ctx(context)
@@ -88,6 +90,16 @@ std::optional<FileStamp> DataFileFeed::lookAtArrivals(const QString &path)
     return fileStampOf(path);
 }
 
+QString DataFileFeed::noNoticesReason(int error) const
+{
+    // A watch refused for lack of room is the system's limit of watches
+    // (shared by every program of this user), not a full disk.
+    if (error == ENOSPC)
+        return text("the system's limit of folder watches is reached: fs.inotify.max_user_watches",
+                    "시스템의 폴더 감시 수 한도에 이르렀습니다: fs.inotify.max_user_watches");
+    return systemErrorText(error, m_ctx.language);
+}
+
 void DataFileFeed::sayNoticesUnknown(const QString &path)
 {
     using Unknown = RenamedInWatch::Unknown;
@@ -110,6 +122,13 @@ void DataFileFeed::sayNoticesUnknown(const QString &path)
                     "디스크가 연결되어 변경 알림을 잃었습니다. 그동안의 새 버전은 %1초 동안 멈춘 뒤에 "
                     "보냅니다(마지막 쓰기 뒤에 바뀐 경우는 바로). 지금부터 다시 이름 바꾸기를 봅니다: %2");
         break;
+    case Unknown::Regained:
+        line = text("Data file's folder can be watched again: it gives change notices from now on, so renames "
+                    "are seen again; a new version found now is sent once it has held still for %1 s, unless its "
+                    "change time is after its last write: %2",
+                    "데이터 파일 폴더를 다시 감시할 수 있어 지금부터 변경 알림을 받고 이름 바꾸기를 다시 봅니다. "
+                    "지금 찾은 새 버전은 %1초 동안 멈춘 뒤에 보냅니다(마지막 쓰기 뒤에 바뀐 경우는 바로): %2");
+        break;
     case Unknown::NoNotices:
         line = text("Data file's folder gives no change notices (%3), so renames cannot be told here: each new "
                     "version is sent once it has held still for %1 s (one that never does is not sent), unless its "
@@ -117,8 +136,7 @@ void DataFileFeed::sayNoticesUnknown(const QString &path)
                     "데이터 파일 폴더가 변경 알림을 주지 않아(%3) 여기서는 이름 바꾸기를 알 수 없습니다. 새 버전은 "
                     "모두 %1초 동안 멈춘 뒤에 보냅니다(멈추지 않는 파일은 보내지 않고, 마지막 쓰기 뒤에 바뀐 "
                     "경우는 바로 보냄): %2")
-                   .replace(QStringLiteral("%3"),
-                            systemErrorText(m_arrivals ? m_arrivals->error() : 0, m_ctx.language));
+                   .replace(QStringLiteral("%3"), noNoticesReason(m_arrivals ? m_arrivals->error() : 0));
         break;
     case Unknown::Remote:
         line = text("Data file's folder is on a network or FUSE file system, whose change notices miss the changes "
@@ -368,8 +386,8 @@ bool DataFileFeed::cameWhole(const std::optional<FileStamp> &now)
     if (!now)
         return false;
     // The version a rename brought in, with no notice of its name after it,
-    // and nothing has changed it since (a write through a name in another
-    // folder changes its stamp).
+    // and nothing has changed it since (a write through another name of the
+    // file, in this folder or another, changes its stamp).
     if (m_arrival.renamedIn && m_arrival.version == now)
         return true;
     // The notices tell how it came: not renamed in, or written since.

@@ -25,8 +25,8 @@ class QFileInfo;
 // at the poll that finds it: the folder's notices, read in their order, say
 // that the last thing that happened to the name was a rename (a write
 // through it comes after the rename in the same queue), and its stamp is
-// still the one it had when that notice was read (a write through a name in
-// another folder changes it). Only where the notices cannot tell (the file
+// still the one it had when that notice was read (a write through another
+// name of the file, in this folder or another, changes it). Only where the notices cannot tell (the file
 // came before the watch, or while notices were lost, or the folder gives
 // none, is remote, or the name's link leads elsewhere now) a new inode whose
 // change time is after its last write counts as renamed in; the log says
@@ -104,6 +104,8 @@ private:
     std::optional<FileStamp> lookAtArrivals(const QString &path);
     // The log says once for each kind why renames were not known at a poll.
     void sayNoticesUnknown(const QString &path);
+    // Why the folder gives no notices, from the error arming the watch met.
+    QString noNoticesReason(int error) const;
     // Reads and sends a file that came whole; false when it was written during the read.
     bool sendWhole();
     // At the watch's tick while a changed file waits to hold still.

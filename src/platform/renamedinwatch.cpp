@@ -72,7 +72,18 @@ bool onRemoteFileSystem(const QByteArray &folder)
     }
 }
 
+RenamedInWatch::WatchFault &watchFault()
+{
+    static RenamedInWatch::WatchFault fault;
+    return fault;
+}
+
 } // namespace
+
+void RenamedInWatch::setWatchFault(WatchFault fault)
+{
+    watchFault() = std::move(fault);
+}
 
 RenamedInWatch::RenamedInWatch() = default;
 
@@ -123,8 +134,11 @@ bool RenamedInWatch::sync(const QString &path)
     struct stat folder {};
     const bool there = !target.name.isEmpty() && ::stat(QFile::encodeName(target.folder).constData(), &folder) == 0
                        && S_ISDIR(folder.st_mode);
-    if (m_fd >= 0 && sameTarget && there && !m_stale && folder.st_dev == m_device && folder.st_ino == m_inode)
+    const bool sameFolder = sameTarget && there && folder.st_dev == m_device && folder.st_ino == m_inode;
+    if (m_fd >= 0 && sameFolder && !m_stale)
         return false; // the folder watched is still the one that holds the name
+    // The folder that gave no notices at the last look, tried again.
+    const bool refused = m_fd < 0 && m_error != 0 && sameFolder;
     // Another name, or the folder is not the one watched: what it said is of another file.
     disarm();
     m_renamedIn = false;
@@ -141,19 +155,24 @@ bool RenamedInWatch::sync(const QString &path)
     if (!there)
         return true;
     const QByteArray encoded = QFile::encodeName(m_folder);
+    m_device = folder.st_dev;
+    m_inode = folder.st_ino;
     m_fd = ::inotify_init1(IN_NONBLOCK | IN_CLOEXEC);
-    if (m_fd < 0 || ::inotify_add_watch(m_fd, encoded.constData(), Mask) < 0) {
-        m_error = errno;
+    const int fault = m_fd >= 0 && watchFault() ? watchFault()(m_folder) : 0;
+    if (m_fd < 0 || fault != 0 || ::inotify_add_watch(m_fd, encoded.constData(), Mask) < 0) {
+        m_error = fault != 0 ? fault : errno;
         disarm();
         return true;
     }
+    // The same folder gives notices now (its mode, or the system's limit,
+    // changed): it was not replaced, as far as its identity tells.
+    if (refused)
+        m_gap = Unknown::Regained;
     // Replaced between the look at it and the watch: armed again at the next look.
     struct stat watched {};
     if (::stat(encoded.constData(), &watched) != 0 || watched.st_dev != folder.st_dev
         || watched.st_ino != folder.st_ino)
         m_stale = true;
-    m_device = folder.st_dev;
-    m_inode = folder.st_ino;
     m_remote = onRemoteFileSystem(encoded);
     return true;
 }

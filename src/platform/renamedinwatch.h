@@ -5,6 +5,7 @@
 #include <QByteArray>
 #include <QString>
 
+#include <functional>
 #include <optional>
 #include <sys/types.h>
 
@@ -28,7 +29,8 @@
 // removed, renamed away, made anew, or mounted on, and a link that now names
 // another file, arm a new watch (the old descriptor is closed), and how the
 // file there came is then unknown until a notice of the name tells. A folder
-// removed or renamed away is watched anew as soon as its notice is read.
+// removed or renamed away is watched anew as soon as its notice is read. A
+// folder that gave no notices (see error()) is tried again at every look.
 class RenamedInWatch
 {
 public:
@@ -44,6 +46,7 @@ public:
         Started,   // the watch was armed for this name since the file came
         Relinked,  // the name's link now leads to another file
         NoFolder,  // no folder holds the name
+        Regained,  // the folder gave no notices until now: the same folder can be watched again
         Lost,      // the kernel's queue of notices overflowed since
         Replaced,  // the folder was removed, renamed away, replaced, made or mounted on since
         Remote,    // the folder is on a network or FUSE file system: changes made elsewhere give no notice
@@ -55,7 +58,8 @@ public:
         bool renamedIn = false;
         Unknown unknown = Unknown::None;
         // The file as it was right after the rename notice was read (one
-        // written since through a name in another folder has another stamp).
+        // written since through another of its names, which gives no notice
+        // of this name, has another stamp).
         std::optional<FileStamp> version;
     };
 
@@ -75,6 +79,11 @@ public:
     // Bytes of notices waiting to be read.
     int waiting() const;
 
+    // Tests stand in for a folder that cannot be watched: the function gives
+    // the error number arming the watch on folder meets (0: armed as usual).
+    using WatchFault = std::function<int(const QString &folder)>;
+    static void setWatchFault(WatchFault fault);
+
 private:
     // Arms it anew where the name or its folder changed (true then).
     bool sync(const QString &path);
@@ -88,7 +97,7 @@ private:
     QString m_path;   // the name asked for, as given
     QString m_folder; // where it finally leads
     QByteArray m_name;
-    dev_t m_device = 0;
+    dev_t m_device = 0; // the folder watched, or the one that gave no notices
     ino_t m_inode = 0;
     int m_fd = -1;
     int m_error = 0;

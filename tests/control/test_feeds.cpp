@@ -8,6 +8,7 @@
 #include "control/serverline.h"
 #include "control/weatherdata.h"
 #include "feedtesthelpers.h"
+#include "language/systemerrortext.h"
 #include "peers/dataserverclient.h"
 #include "peers/ftpserverpeer.h"
 #include "platform/codepage.h"
@@ -2161,6 +2162,12 @@ public:
         h.setup.PortUse1 = h.ptyPath;
         h.syncOptions();
         connected = h.links->ConnectSign(SignLinkTarget::configuredSign(h.setup), false) == LinkOutcome::Connected;
+        // A loaded machine may hold a frame or its answer in the pty longer
+        // than the quiet period: time stands still until it got there, or the
+        // wait for the answer would jump to the next due call and every later
+        // poll would come that much later.
+        h.virtualTraffic = std::make_unique<LinkTraffic>(*h.virtualTime);
+        h.virtualTraffic->watch(h.protocol);
         feed = std::make_unique<DataFileFeed>(*h.context);
         QObject::connect(feed.get(), &DataFileFeed::polled, [this] { ++polls; });
         QObject::connect(&h.sign, &SimSign::frameReceived, [this](const SimSign::Frame &f) {
@@ -2903,13 +2910,18 @@ TEST(DataFileNotices, RenamingProducerGetsEveryPollWhateverBecomesOfItsFolder)
                     produce();
             });
         }
+        // The sign's line holds the third poll's frame for a while, as a
+        // loaded machine does: the polls keep their times all the same.
+        const qint64 periodMs = c.periodS * 1000;
+        run.at(3 * periodMs - 10, [&run] { run.h.sign.stallPty(100); });
         run.runTo(runMs);
         ASSERT_TRUE(run.ok);
         ASSERT_GE(first, 0);
         // Every poll after the first version finds a new one.
-        const qint64 periodMs = c.periodS * 1000;
         const int withNew = int(runMs / periodMs - first / periodMs);
         EXPECT_EQ(run.frames.size(), withNew - c.missed);
+        for (const SettledFeed::Sent &f : run.frames)
+            EXPECT_EQ(f.ms % periodMs, 0) << "a frame between the polls, at " << f.ms;
         EXPECT_EQ(run.torn(), 0);
         EXPECT_TRUE(run.inOrder());
         EXPECT_EQ(linesStartingWith(run.h.reporter.logs, restlessLine), 0);
@@ -2926,17 +2938,24 @@ TEST(DataFileNotices, RenamingProducerGetsEveryPollWhateverBecomesOfItsFolder)
 
 // A version renamed in is whole, and only that one: written in place
 // afterwards, through its own name or through another name of the same file
-// in another folder (a producer keeping its working file there), in two
-// halves, each later version is sent only once it has held still.
+// (a producer keeping its working file in another folder, or beside it), in
+// two halves, each later version is sent only once it has held still.
 TEST(DataFileNotices, ARenameMakesWholeOnlyTheVersionItBroughtIn)
 {
-    for (const bool elsewhere : {true, false}) {
+    const struct {
+        const char *name;
+        const char *work; // the working file, linked to the data file (null: none, written through its name)
+    } ways[] = {
+        {"through a link in another folder", "work/text.work"},
+        {"through a link in the same folder", "text.work"},
+        {"through its name", nullptr},
+    };
+    for (const auto &way : ways) {
         for (const qint64 pause : {500, 900}) {
-            SCOPED_TRACE(testing::Message() << (elsewhere ? "through a link in another folder" : "through its name")
-                                            << ", halves " << pause << " ms apart");
+            SCOPED_TRACE(testing::Message() << way.name << ", halves " << pause << " ms apart");
             SettledFeed run(2);
             ASSERT_TRUE(run.connected);
-            const QString work = run.h.dir.filePath(QStringLiteral("work/text.work"));
+            const QString work = run.h.dir.filePath(QLatin1String(way.work ? way.work : "text.work"));
             ASSERT_TRUE(QDir().mkpath(QFileInfo(work).absolutePath()));
             run.feed->setTimerOn(true);
             // The working file, linked under a temporary name and renamed over the data file.
@@ -2944,7 +2963,7 @@ TEST(DataFileNotices, ARenameMakesWholeOnlyTheVersionItBroughtIn)
             ASSERT_TRUE(run.h.writeFile(work, SettledFeed::whole(0)) && run.stamp(work));
             ASSERT_EQ(::link(QFile::encodeName(work).constData(), QFile::encodeName(temp).constData()), 0);
             ASSERT_EQ(::rename(QFile::encodeName(temp).constData(), QFile::encodeName(run.path).constData()), 0);
-            const QString through = elsewhere ? work : run.path;
+            const QString through = way.work ? work : run.path;
             constexpr int Split = SettledFeed::Leading + 30;
             constexpr int Versions = 9;
             for (int g = 1; g <= Versions; ++g) {
@@ -3167,6 +3186,93 @@ TEST(DataFileNotices, WhereRenamesCannotBeToldTheLogSaysSoOnceAnEpisode)
     EXPECT_EQ(run.torn(), 0);
     EXPECT_EQ(linesStartingWith(run.h.reporter.logs, replacedLine), 2);
     EXPECT_EQ(linesStartingWith(run.h.reporter.logs, restlessLine), 0);
+}
+
+// A folder that gives no notices says why, once, in the language in use: the
+// system's limit of watches reached (the watch refused for lack of room) is
+// said as that, not as a full disk; any other refusal in the system's own
+// words. Once the same folder can be watched again (its mode given back, the
+// limit raised) the log says that, once, never that the folder was replaced,
+// and renames count again: the version renamed in after it goes at its poll.
+// Renamed away and made anew since the last refusal, it is said as replaced.
+TEST(DataFileNotices, AFolderWithoutNoticesSaysWhyAndWhenItCanBeWatchedAgain)
+{
+    const struct {
+        const char *name;
+        bool korean;
+        int error;
+        const char *reason; // as the log says it; null: the system's words in the language in use
+        bool replaced;      // renamed away and made anew between the last refusal and the watch armed
+    } cases[] = {
+        {"the system's limit of watches", false, ENOSPC,
+         "the system's limit of folder watches is reached: fs.inotify.max_user_watches", false},
+        {"the system's limit of watches, in Korean", true, ENOSPC,
+         "시스템의 폴더 감시 수 한도에 이르렀습니다: fs.inotify.max_user_watches", false},
+        {"a folder the program may not read", false, EACCES, nullptr, false},
+        {"a folder the program may not read, in Korean", true, EACCES, nullptr, false},
+        {"a folder the program may not read, renamed away and made anew", false, EACCES, nullptr, true},
+        {"a folder the program may not read, renamed away and made anew, in Korean", true, EACCES, nullptr, true},
+    };
+    struct Unfaulted {
+        ~Unfaulted() { RenamedInWatch::setWatchFault(nullptr); }
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.name);
+        // The folder refuses a watch until 11 s; the last refusal is at the poll at 10 s.
+        bool refusing = true;
+        const Unfaulted unfaulted;
+        SettledFeed run(2);
+        ASSERT_TRUE(run.connected);
+        run.h.language.loadBuiltIn(c.korean, QStringLiteral("1.0.0.0"));
+        const auto said = [&c](const char *english, const char *korean) {
+            return QString::fromUtf8(c.korean ? korean : english);
+        };
+        const QString reason = c.reason ? QString::fromUtf8(c.reason) : systemErrorText(c.error, run.h.language);
+        const QString noNotices = said("Data file's folder gives no change notices (",
+                                       "데이터 파일 폴더가 변경 알림을 주지 않아(")
+                                  + reason + QLatin1Char(')');
+        const QString regained = said("Data file's folder can be watched again: it gives change notices from now on",
+                                      "데이터 파일 폴더를 다시 감시할 수 있어 지금부터 변경 알림을 받고");
+        const QString replaced = said("Data file's folder was made, removed, renamed away, replaced or mounted on",
+                                      "데이터 파일 폴더가 지난 확인 뒤에 새로 만들어졌거나");
+        const QString prod = run.h.dir.filePath(QStringLiteral("prod"));
+        ASSERT_TRUE(QDir().mkpath(prod));
+        run.path = prod + QStringLiteral("/text.dat");
+        run.file = run.path;
+        run.h.setup.DataFile = run.path;
+        RenamedInWatch::setWatchFault([&refusing, prod, error = c.error](const QString &folder) {
+            return refusing && folder == prod ? error : 0;
+        });
+        run.feed->setTimerOn(true);
+        int next = 0;
+        for (qint64 t = 250; t < 20000; t += 1500)
+            run.at(t, [&] { run.rename(next++); });
+        if (c.replaced)
+            run.at(10500, [&] {
+                run.ok = run.ok && QDir().rename(prod, prod + QStringLiteral(".old")) && QDir().mkpath(prod);
+            });
+        run.at(11000, [&] { refusing = false; });
+        run.runTo(20000);
+        ASSERT_TRUE(run.ok);
+        EXPECT_EQ(run.torn(), 0);
+        EXPECT_EQ(linesStartingWith(run.h.reporter.logs, noNotices), 1) << run.h.reporter.logs.join('\n').toStdString();
+        EXPECT_EQ(linesStartingWith(run.h.reporter.logs, regained), c.replaced ? 0 : 1);
+        EXPECT_EQ(linesStartingWith(run.h.reporter.logs, replaced), c.replaced ? 1 : 0);
+        EXPECT_EQ(linesStartingWith(run.h.reporter.logs, restlessLine), 0);
+        if (c.error == ENOSPC) {
+            for (const QString &line : run.h.reporter.logs) {
+                EXPECT_FALSE(line.contains(systemErrorText(ENOSPC, run.h.language))) << line.toStdString();
+                EXPECT_FALSE(line.contains(QStringLiteral("No space left"))) << line.toStdString();
+            }
+        }
+        // Renamed every 1.5 s, no version held still while renames could not be
+        // told; the one found when the watch was armed waits, and every poll
+        // from the next one on sends what was renamed in.
+        ASSERT_EQ(run.frames.size(), 4);
+        EXPECT_EQ(run.frames[0].ms, 14000);
+        EXPECT_TRUE(run.inOrder());
+        EXPECT_EQ(DataFileFeedProbe::arrivals(*run.feed)->folder(), prod);
+    }
 }
 
 // ------------------------------------------------------------ production data and colour table
