@@ -145,9 +145,10 @@ void TFormMain::showStatus(const QString &text, int panel)
         StatusPanels[panel]->setText(withoutControls(text));
 }
 
-void TFormMain::showNotice(const QString &text)
+void TFormMain::showNotice(const Notice &notice)
 {
-    m_notice = text;
+    m_notice = notice;
+    const QString text = notice.text();
     if (text.isEmpty()) {
         StatusNotice->hide();
         StatusNotice->setText(QString());
@@ -166,7 +167,7 @@ void TFormMain::showNotice(const QString &text)
 
 void TFormMain::dismissNotice()
 {
-    showNotice(QString());
+    showNotice(Notice{});
 }
 
 int TFormMain::showMessageBox(const MessageBoxRequest &request)

@@ -192,9 +192,9 @@ public:
 
     // Reporter
     void showStatus(const QString &text, int panel = 1) override;
-    void showNotice(const QString &text) override;
+    void showNotice(const Notice &notice) override;
     // The notice the status bar holds ("" when none), as given.
-    QString noticeText() const { return m_notice; }
+    QString noticeText() const { return m_notice.text(); }
     // The user clicked the notice away.
     void dismissNotice();
     void addLogLine(const QString &prefix, const QString &text) override;
@@ -414,7 +414,7 @@ private:
     // Start-up reports (the settings file, the configured link) wait for the window.
     void afterFirstShow();
     QList<MessageBoxRequest> m_startupNotices;
-    QString m_notice; // what StatusNotice shows, as given
+    Notice m_notice; // what StatusNotice shows, as given
     bool m_holdBoxes = false;
     bool m_shownOnce = false;
     // Clears a link's "connected" status text once the link closes or fails.

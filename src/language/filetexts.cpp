@@ -194,6 +194,13 @@ QString refusedRecordNotice(const FileProblem &problem, const FLanguage &languag
     return why + QStringLiteral(": ") + shown.path;
 }
 
+QString refusedRecordWords(const FileProblem &problem, const FLanguage &language)
+{
+    const QString notice = refusedRecordNotice(problem, language);
+    const QString path = QStringLiteral(": ") + problem.shown().path;
+    return notice.endsWith(path) ? notice.chopped(path.size()) : notice;
+}
+
 QString fileNotSavedText(const FileProblem &problem, const FLanguage &language, bool namedAlready)
 {
     const QString why = namedAlready && problem.kind == Kind::Error && problem.code

@@ -16,6 +16,9 @@ QString fileProblemText(const FileProblem &problem, const FLanguage &language);
 // what became of it and why first, the record's path last, so that a notice
 // cut at its end still says what it is about.
 QString refusedRecordNotice(const FileProblem &problem, const FLanguage &language);
+// That notice without the record's path (problem.shown().path), for a
+// notice that puts the path after words of its own.
+QString refusedRecordWords(const FileProblem &problem, const FLanguage &language);
 
 // What a write of one file (writeFileAtomically) met, in the language in use:
 // the system's words for a file, or the folder and why for a flush, as
