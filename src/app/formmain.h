@@ -14,6 +14,7 @@
 #include <QPointer>
 #include <QStringList>
 
+class NoticeButton;
 class ShutdownDeadline;
 class StatusClock;
 class QAction;
@@ -275,7 +276,7 @@ private:
     QWidget *PanelPreviewButton = nullptr;
     QLabel *StatusPanels[4] = {};
     StatusClock *StatusClockPanel = nullptr; // holds StatusPanels[3]
-    QPushButton *StatusNotice = nullptr;     // beside panel 1 while a notice is held
+    NoticeButton *StatusNotice = nullptr;    // beside panel 1 while a notice is held
 
     QPushButton *BNew = nullptr;
     QPushButton *BOpen = nullptr;

@@ -1,4 +1,5 @@
 #include "app/formmain.h"
+#include "app/noticebutton.h"
 #include "app/session.h"
 #include "common/reporter.h"
 #include "common/modalseam.h"
@@ -11,12 +12,14 @@
 
 #include <QAccessible>
 #include <QAction>
+#include <QApplication>
 #include <QComboBox>
 #include <QDateTime>
 #include <QToolButton>
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
+#include <QFontMetrics>
 #include <QLabel>
 #include <QLineEdit>
 #include <QGroupBox>
@@ -139,6 +142,8 @@ TEST_F(MainWindowTest, StartCompletesCutSavesAndLogsAJournalItRefuses)
 
 // Problems at one start: the notice shows the first, what it is about, then
 // how many more the log window has, its path last; the log has each of them.
+// The whole notice is the button's tool tip and what a screen reader reads,
+// as text (the tool tip's markup stays in the tool tip).
 TEST_F(MainWindowTest, AStartNoticeShowsTheFirstProblemAndHowManyMore)
 {
     const QString notAFolder = QStringLiteral(" is not a folder but a file, so nothing can be kept in it");
@@ -185,6 +190,17 @@ TEST_F(MainWindowTest, AStartNoticeShowsTheFirstProblemAndHowManyMore)
         const QString log = QString::fromUtf8(readAll(logFile()));
         for (const QString &line : row.logged)
             EXPECT_TRUE(log.contains(line)) << line.toStdString() << "\n" << log.toStdString();
+
+        auto *button = ctl<QPushButton>(m, "StatusNotice");
+        EXPECT_TRUE(button->toolTip().contains(notice.toHtmlEscaped())) << button->toolTip().toStdString();
+        QAccessibleInterface *read = QAccessible::queryAccessibleInterface(button);
+        ASSERT_NE(read, nullptr);
+        EXPECT_EQ(read->text(QAccessible::Name).toStdString(), notice.toStdString());
+        EXPECT_EQ(read->text(QAccessible::Description).toStdString(), "Click to dismiss this notice.");
+        // Clicked away, it says nothing more.
+        QTest::mouseClick(button, Qt::LeftButton);
+        EXPECT_EQ(read->text(QAccessible::Name), QString());
+        EXPECT_EQ(read->text(QAccessible::Description), QString());
     }
 }
 
@@ -225,6 +241,51 @@ TEST_F(MainWindowTest, AStartNoticeIsInTheLanguageInUse)
         EXPECT_EQ(notice.text().toStdString(), (row.words + row.more + ": " + exeDir + "SD_Memory").toStdString());
         EXPECT_EQ(notice.path, exeDir + "SD_Memory");
         EXPECT_EQ(notice.moreShort, QStringLiteral(" (+2)"));
+    }
+}
+
+// A notice wider than its room gives up its path first, cut in the middle,
+// then all of it (": …" stands for it), then the end of its words; the count
+// stays whole after them, in short where the long one would leave too few
+// of the words. What it shows fits the room and is cut between glyphs, with
+// "…" where it is cut.
+TEST_F(MainWindowTest, ANoticeThatDoesNotFitGivesUpItsPathBeforeItsWordsAndCount)
+{
+    const QFontMetrics fm(QApplication::font());
+    const QChar cut(0x2026);
+    const QString words = QStringLiteral("SD_Memory is not a folder but a file, so nothing can be kept in it");
+    const QString more = QStringLiteral(" (and 3 more in the log window)");
+    const QString path = QStringLiteral("/home/someone/.local/share/Lumor/SD_Memory");
+    const Notice three{words, more, QStringLiteral(" (+3)"), path};
+    const Notice pathless{words, more, QStringLiteral(" (+3)")};
+    const Notice single{words, {}, {}, path};
+    const QString lead = words + more + ": ";
+    const int width = fm.horizontalAdvance(three.text());
+    const struct {
+        const char *name;
+        const Notice &notice;
+        int room;
+        QString begins, ends;
+    } rows[] = {
+        {"all of it", three, width, three.text(), path},
+        {"the path cut in the middle", three, fm.horizontalAdvance(lead + path.left(20)), lead + "/home", "Memory"},
+        {"the path dropped", three, fm.horizontalAdvance(lead + path.left(3)), lead + cut, lead + cut},
+        {"the words cut", three, fm.horizontalAdvance(words.left(20) + more), words.left(10), more},
+        {"the count in short", three, fm.horizontalAdvance(words.left(12) + " (+3)"), words.left(6), " (+3)"},
+        {"no path: the words cut", pathless, fm.horizontalAdvance(words.left(20) + more), words.left(10), more},
+        {"one problem: its words cut", single, fm.horizontalAdvance(words.left(20)), words.left(10), QString(cut)},
+        {"a bar narrower still: a letter and the count", three, fm.horizontalAdvance(words.left(2) + cut + " (+3)"),
+         words.left(1), QString(cut) + " (+3)"},
+    };
+    for (const auto &row : rows) {
+        const QString shown = fittedNotice(row.notice, fm, row.room);
+        SCOPED_TRACE(std::string(row.name) + ": " + shown.toStdString());
+        EXPECT_TRUE(shown.startsWith(row.begins));
+        EXPECT_TRUE(shown.endsWith(row.ends));
+        EXPECT_LE(fm.horizontalAdvance(shown), row.room);
+        EXPECT_EQ(shown.count(cut), shown == row.notice.text() ? 0 : 1);
+        // Words cut after a space end with "…" at the word.
+        EXPECT_FALSE(shown.contains(QStringLiteral(" ") + cut) && !shown.endsWith(QStringLiteral(": ") + cut));
     }
 }
 
