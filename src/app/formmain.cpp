@@ -1,6 +1,7 @@
 #include "app/formmain.h"
 
 #include "app/formmainpreviewpanels.h"
+#include "app/noticebutton.h"
 #include "app/statusclock.h"
 #include "content/previewdriver.h"
 
@@ -145,28 +146,19 @@ void TFormMain::showStatus(const QString &text, int panel)
         StatusPanels[panel]->setText(withoutControls(text));
 }
 
-void TFormMain::showNotice(const QString &text)
+void TFormMain::showNotice(const Notice &notice)
 {
-    m_notice = text;
-    if (text.isEmpty()) {
-        StatusNotice->hide();
-        StatusNotice->setText(QString());
-        StatusNotice->setToolTip(QString());
-        return;
-    }
-    const QString shown = withoutControls(text);
-    // A '&' in a file name is no mnemonic.
-    StatusNotice->setText(QString(shown).replace(QLatin1Char('&'), QLatin1String("&&")));
-    // Told as rich text always, so that nothing in a name is taken for markup.
-    const QString dismiss = m_session->language().either("Click to dismiss this notice.", "누르면 이 알림을 닫습니다.");
-    StatusNotice->setToolTip(
-        QStringLiteral("<p>%1</p><p>%2</p>").arg(shown.toHtmlEscaped(), dismiss.toHtmlEscaped()));
-    StatusNotice->show();
+    m_notice = notice;
+    // One line, as every panel: what reached it raw is shown escaped.
+    const Notice shown{withoutControls(notice.words), withoutControls(notice.more), withoutControls(notice.moreShort),
+                       withoutControls(notice.path)};
+    StatusNotice->setNotice(shown, m_session->language().either("Click to dismiss this notice.",
+                                                                "누르면 이 알림을 닫습니다."));
 }
 
 void TFormMain::dismissNotice()
 {
-    showNotice(QString());
+    showNotice(Notice{});
 }
 
 int TFormMain::showMessageBox(const MessageBoxRequest &request)

@@ -14,6 +14,7 @@
 #include <QPointer>
 #include <QStringList>
 
+class NoticeButton;
 class ShutdownDeadline;
 class StatusClock;
 class QAction;
@@ -192,9 +193,9 @@ public:
 
     // Reporter
     void showStatus(const QString &text, int panel = 1) override;
-    void showNotice(const QString &text) override;
+    void showNotice(const Notice &notice) override;
     // The notice the status bar holds ("" when none), as given.
-    QString noticeText() const { return m_notice; }
+    QString noticeText() const { return m_notice.text(); }
     // The user clicked the notice away.
     void dismissNotice();
     void addLogLine(const QString &prefix, const QString &text) override;
@@ -275,7 +276,7 @@ private:
     QWidget *PanelPreviewButton = nullptr;
     QLabel *StatusPanels[4] = {};
     StatusClock *StatusClockPanel = nullptr; // holds StatusPanels[3]
-    QPushButton *StatusNotice = nullptr;     // beside panel 1 while a notice is held
+    NoticeButton *StatusNotice = nullptr;    // beside panel 1 while a notice is held
 
     QPushButton *BNew = nullptr;
     QPushButton *BOpen = nullptr;
@@ -414,7 +415,7 @@ private:
     // Start-up reports (the settings file, the configured link) wait for the window.
     void afterFirstShow();
     QList<MessageBoxRequest> m_startupNotices;
-    QString m_notice; // what StatusNotice shows, as given
+    Notice m_notice; // what StatusNotice shows, as given
     bool m_holdBoxes = false;
     bool m_shownOnce = false;
     // Clears a link's "connected" status text once the link closes or fails.

@@ -4,6 +4,7 @@
 #include "app/fixedheightheader.h"
 #include "app/formmain.h"
 #include "app/mainlayout.h"
+#include "app/noticebutton.h"
 #include "app/statusclock.h"
 #include "common/screenfit.h"
 #include "platform/fontcoverage.h"
@@ -401,11 +402,11 @@ void TFormMain::buildDesign()
         if (i == 1) {
             // A notice the user must see stays beside the outcome panel,
             // which goes on showing the routine lines, until it is clicked away.
-            StatusNotice = new QPushButton(this);
+            StatusNotice = new NoticeButton(this);
             StatusNotice->setObjectName(QStringLiteral("StatusNotice"));
             StatusNotice->setFlat(true);
             StatusNotice->setFocusPolicy(Qt::NoFocus);
-            // Its start stays in view when it is cut: a notice begins with what it is about.
+            // A notice begins with what it is about: what does not fit is cut at its end.
             StatusNotice->setStyleSheet(QStringLiteral("QPushButton { color: #b00000; text-align: left; border: none;"
                                                        " padding: 0px 4px; }"));
             StatusNotice->setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Preferred);

@@ -39,7 +39,7 @@ Session::Session(const QString &exeDir, Reporter &reporter)
     m_folders.make();
     m_log.setLogFolder(m_folders.path(m_folders.LogDir) + QLatin1Char('/'));
     m_log.bindLogAutoSave(&m_setup.LogAutoSave);
-    m_log.setLossNotice([this] { m_reporter.showNotice(m_log.lossText()); });
+    m_log.setLossNotice([this] { m_reporter.showNotice(Notice::of({m_log.lossNotice()}, m_language)); });
     // Saves a kill cut short are completed or rolled back before anything is
     // read; the program holds its instance lock, so no save runs now. What
     // could not be done is logged once the settings say how.
@@ -136,7 +136,7 @@ void Session::LoadLanguage(const QString &langCode)
 void Session::refreshParamFile()
 {
     const QString path = m_folders.path(m_folders.SDMemoryDir + QStringLiteral("/PARAM000.LMX"));
-    QString problem;
+    NoticeItem problem;
     if (!RefreshParamFile(path, m_setup, Clock::now().date(), &m_param, &problem, m_language.isKorean()))
         reportAtStart(problem);
     // The week mask has no settings key: the block is where it survives a restart.
@@ -151,29 +151,24 @@ void Session::reportStartupProblems()
     // (SD_Memory a file, a FIFO, a link to nothing, ...), what the start
     // could not do, and each record of a save it left alone with the files it
     // names (one this program did not write, or whose files have changed).
-    QStringList notices;
+    QList<NoticeItem> notices;
     if (m_log.lostLines() > 0)
-        notices << m_log.lossText();
-    for (const QString &line : m_folders.notFolders(m_language.isKorean())) {
-        AddLogLine(QString(), line);
-        notices << line;
+        notices << m_log.lossNotice();
+    for (const NoticeItem &notFolder : m_folders.notFolders(m_language.isKorean())) {
+        AddLogLine(QString(), notFolder.text());
+        notices << notFolder;
     }
     notices << std::exchange(m_startNotices, {});
     for (const FileProblem &journal : std::as_const(m_refusedJournals))
-        notices << repairNotice(journal, m_language);
+        notices << NoticeItem{repairNoticeWords(journal, m_language), journal.shown().path};
     m_refusedJournals.clear();
-    if (notices.isEmpty())
-        return;
-    QString notice = notices.constFirst();
-    if (notices.size() > 1)
-        notice += m_language.either(" (and %1 more in the log window)", " (그 밖에 %1개, 로그 창에 있습니다)")
-                      .arg(notices.size() - 1);
-    m_reporter.showNotice(notice);
+    if (!notices.isEmpty())
+        m_reporter.showNotice(Notice::of(notices, m_language));
 }
 
-void Session::reportAtStart(const QString &problem)
+void Session::reportAtStart(const NoticeItem &problem)
 {
-    AddLogLine(QString(), problem);
+    AddLogLine(QString(), problem.text());
     m_startNotices << problem;
 }
 

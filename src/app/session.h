@@ -108,7 +108,7 @@ public:
 private:
     // A start-up problem: logged now, and shown where the user looks at the
     // end of the start (reportStartupProblems).
-    void reportAtStart(const QString &problem);
+    void reportAtStart(const NoticeItem &problem);
     struct FileStamp {
         QDateTime modified;
         qint64 size = -1;
@@ -127,7 +127,7 @@ private:
     QStringList m_fileVersion;
     QList<FileProblem> m_unrepaired; // what the start-up repair did or left alone, for the log
     QList<FileProblem> m_refusedJournals; // what the start-up did with saves cut short that the user must hear of, told once on the status bar
-    QStringList m_startNotices; // what the start could not do, logged already, until the start's notice
+    QList<NoticeItem> m_startNotices; // what the start could not do, logged already, until the start's notice
     _STSetup m_setup;
     std::optional<SetupOnDisk> m_setupOnDisk;
     FLanguage m_language;

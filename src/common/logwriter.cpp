@@ -253,16 +253,14 @@ int LogWriter::lostLines() const
     return m_lostLines;
 }
 
-QString LogWriter::lossText() const
+NoticeItem LogWriter::lossNotice() const
 {
     if (m_lostLines == 0)
         return {};
-    const QString file = shownName(QDir::toNativeSeparators(m_lossFile));
     const QString why = dayFileError(m_lossError, m_korean);
-    // What it is about first, the file last: a notice that does not fit is cut at its end.
-    return m_korean ? QStringLiteral("로그가 저장되지 않습니다(%2). 로그 창에만 남습니다: %1").arg(file, why)
-                    : QStringLiteral("The log is not saved (%2); its lines stay in the log window only: %1")
-                          .arg(file, why);
+    return {m_korean ? QStringLiteral("로그가 저장되지 않습니다(%1). 로그 창에만 남습니다").arg(why)
+                     : QStringLiteral("The log is not saved (%1); its lines stay in the log window only").arg(why),
+            shownName(QDir::toNativeSeparators(m_lossFile))};
 }
 
 void LogWriter::setKorean(bool korean)

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "common/notice.h"
+
 #include <QColor>
 #include <QDateTime>
 #include <QLocale>
@@ -58,8 +60,10 @@ public:
     void setLossNotice(std::function<void()> notice);
     // Lines lost since the last one the file took.
     int lostLines() const;
-    // What the notice shows: why the day's file takes no lines, the file last.
-    QString lossText() const;
+    // What the notice shows: why the day's file takes no lines, and the file.
+    NoticeItem lossNotice() const;
+    // The same on one line, the file last.
+    QString lossText() const { return lossNotice().text(); }
     // The language of the texts above.
     void setKorean(bool korean);
 

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "common/messageboxrequest.h"
+#include "common/notice.h"
 
 #include <QString>
 
@@ -17,7 +18,7 @@ public:
     // alone, a log that is no longer saved). The window keeps it on the status
     // bar until the user clicks it away or a newer notice takes its place:
     // the lines of panel 1 come and go beside it. Without such a place, panel 1.
-    virtual void showNotice(const QString &text) { showStatus(text, 1); }
+    virtual void showNotice(const Notice &notice) { showStatus(notice.text(), 1); }
     // One log line (empty prefix, or a sign's name followed by " : ").
     virtual void addLogLine(const QString &prefix, const QString &text) = 0;
     // The program-wide message box; returns 6, 7, 2 or 0.

@@ -125,7 +125,7 @@ _STParam defaultParam(const _STSetup &s, const QDate &today)
 }
 
 bool RefreshParamFile(const QString &path, const _STSetup &setup, const QDate &today, _STParam *param,
-                      QString *problem, bool korean)
+                      NoticeItem *problem, bool korean)
 {
     const QString shown = QDir::toNativeSeparators(path);
     _STParam block;
@@ -135,9 +135,9 @@ bool RefreshParamFile(const QString &path, const _STSetup &setup, const QDate &t
         const QByteArray head = in.read(_STParam::Size);
         if (in.failed()) {
             if (problem)
-                *problem = (korean ? QStringLiteral("전광판 매개변수 파일은 %1: %2")
-                                   : QStringLiteral("The sign's parameter file %1: %2"))
-                               .arg(in.reason(korean), shown);
+                *problem = {(korean ? QStringLiteral("전광판 매개변수 파일은 %1") : QStringLiteral("The sign's parameter file %1"))
+                                .arg(in.reason(korean)),
+                            shown};
             return false;
         }
         block = _STParam::parse(head);
@@ -154,9 +154,10 @@ bool RefreshParamFile(const QString &path, const _STSetup &setup, const QDate &t
         QString why = fileNotSavedText(failed, builtInLanguage(korean), true);
         if (why.endsWith(QLatin1Char('.')))
             why.chop(1);
-        *problem = (korean ? QStringLiteral("전광판 매개변수 파일에 쓸 수 없습니다: %1: %2")
-                           : QStringLiteral("The sign's parameter file cannot be written: %1: %2"))
-                       .arg(why, shown);
+        *problem = {(korean ? QStringLiteral("전광판 매개변수 파일에 쓸 수 없습니다: %1")
+                            : QStringLiteral("The sign's parameter file cannot be written: %1"))
+                        .arg(why),
+                    shown};
     }
     return false;
 }

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "common/notice.h"
 #include "platform/recordfield.h"
 
 #include <QByteArray>
@@ -92,6 +93,6 @@ _STParam defaultParam(const _STSetup &setup, const QDate &today);
 // as exactly Size bytes; a missing one is created from the defaults. *param
 // (when given) receives the block. A file that exists but cannot be read is
 // left alone and *param unchanged. Returns false when the file could not be
-// read or written; *problem (when given) then names it and says why.
+// read or written; *problem (when given) then says why, and names the file.
 bool RefreshParamFile(const QString &path, const _STSetup &setup, const QDate &today,
-                      _STParam *param = nullptr, QString *problem = nullptr, bool korean = false);
+                      _STParam *param = nullptr, NoticeItem *problem = nullptr, bool korean = false);

@@ -86,9 +86,9 @@ QList<FileProblem> WorkingFolders::completeInterruptedSaves(QList<FileProblem> *
     return problems;
 }
 
-QStringList WorkingFolders::notFolders(bool korean) const
+QList<NoticeItem> WorkingFolders::notFolders(bool korean) const
 {
-    QStringList lines;
+    QList<NoticeItem> lines;
     for (const QString &folder : {DataDir, TextDir, ImageDir, SchDir, MovieDir, SysDir, SkinDir, SDMemoryDir, LogDir}) {
         const QString named = folder.endsWith(QLatin1Char('/')) ? folder.chopped(1) : folder;
         const QString at = path(named);
@@ -105,12 +105,10 @@ QStringList WorkingFolders::notFolders(bool korean) const
                            : S_ISFIFO(st.st_mode) ? (korean ? "FIFO" : "a FIFO")
                            : S_ISSOCK(st.st_mode) ? (korean ? "소켓" : "a socket")
                                                   : (korean ? "장치" : "a device");
-        const QString shown = shownName(QDir::toNativeSeparators(at));
-        // Which folder and what it is first, its path last: a start notice
-        // that does not fit is cut at its end.
-        lines << (korean ? QStringLiteral("%1은(는) 폴더가 아니라 %2이므로 그 안에 아무것도 둘 수 없습니다: %3")
-                         : QStringLiteral("%1 is not a folder but %2, so nothing can be kept in it: %3"))
-                     .arg(named, QString::fromUtf8(what), shown);
+        lines << NoticeItem{(korean ? QStringLiteral("%1은(는) 폴더가 아니라 %2이므로 그 안에 아무것도 둘 수 없습니다")
+                                    : QStringLiteral("%1 is not a folder but %2, so nothing can be kept in it"))
+                                .arg(named, QString::fromUtf8(what)),
+                            shownName(QDir::toNativeSeparators(at))};
     }
     return lines;
 }

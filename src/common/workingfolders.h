@@ -1,5 +1,6 @@
 #pragma once
 
+#include "common/notice.h"
 #include "platform/systemerror.h"
 
 #include <QList>
@@ -29,9 +30,9 @@ struct WorkingFolders {
     // there whose name differs only in letter case is the one meant.
     QString path(const QString &relative) const;
     // The working folders that are something else under their name (a file,
-    // a FIFO, a link to nothing, ...): nothing can go into them. One line
-    // each, naming the folder and what it is.
-    QStringList notFolders(bool korean) const;
+    // a FIFO, a link to nothing, ...): nothing can go into them. One each,
+    // naming the folder and what it is, its path apart.
+    QList<NoticeItem> notFolders(bool korean) const;
     // Makes the folders that are missing; a failure shows later, where the folder is used.
     void make() const;
     // Completes or rolls back the saves a kill interrupted (sets of files, the

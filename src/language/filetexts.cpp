@@ -192,23 +192,21 @@ QString writeProblemText(const FileProblem &problem, const FLanguage &language)
     return problem.kind == Kind::Error ? systemErrorText(problem.code, language) : fileProblemText(problem, language);
 }
 
-QString refusedRecordNotice(const FileProblem &problem, const FLanguage &language)
+QString repairNoticeWords(const FileProblem &problem, const FLanguage &language)
 {
     const FileProblem shown = problem.shown();
-    const QString why = language.isKorean() ? QStringLiteral("저장 기록을 ") + koreanWhy(shown, language)
-                                            : QStringLiteral("Save record ") + problem.why();
-    return why + QStringLiteral(": ") + shown.path;
+    if (problem.kind == Kind::NotObeyed)
+        return language.isKorean() ? QStringLiteral("저장 기록을 ") + koreanWhy(shown, language)
+                                   : QStringLiteral("Save record ") + problem.why();
+    QString why = language.isKorean() ? koreanWhy(shown, language) : problem.why();
+    if (!why.isEmpty())
+        why[0] = why[0].toUpper();
+    return why;
 }
 
 QString repairNotice(const FileProblem &problem, const FLanguage &language)
 {
-    if (problem.kind == Kind::NotObeyed)
-        return refusedRecordNotice(problem, language);
-    const FileProblem shown = problem.shown();
-    QString why = language.isKorean() ? koreanWhy(shown, language) : problem.why();
-    if (!why.isEmpty())
-        why[0] = why[0].toUpper();
-    return why + QStringLiteral(": ") + shown.path;
+    return repairNoticeWords(problem, language) + QStringLiteral(": ") + problem.shown().path;
 }
 
 QString fileNotSavedText(const FileProblem &problem, const FLanguage &language, bool namedAlready)

@@ -1,4 +1,5 @@
 #include "app/formmain.h"
+#include "app/noticebutton.h"
 #include "app/session.h"
 #include "common/reporter.h"
 #include "common/modalseam.h"
@@ -9,13 +10,16 @@
 #include "platform/shownname.h"
 #include "schedule/schedulelayout.h"
 
+#include <QAccessible>
 #include <QAction>
+#include <QApplication>
 #include <QComboBox>
 #include <QDateTime>
 #include <QToolButton>
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
+#include <QFontMetrics>
 #include <QLabel>
 #include <QLineEdit>
 #include <QGroupBox>
@@ -157,23 +161,68 @@ TEST_F(MainWindowTest, AFileKeptAsideAtTheStartIsNamedInTheLogAndTheNotice)
     EXPECT_TRUE(m.noticeText().endsWith(": " + text + "b.lag")) << m.noticeText().toStdString();
 }
 
-// Several problems at one start: the notice shows the first, what it is
-// about before the path, and says how many more the log window has; the log
-// has each of them. Both languages.
+// Problems at one start: the notice shows the first, what it is about, then
+// how many more the log window has, its path last; the log has each of them.
+// The whole notice is the button's tool tip and what a screen reader reads,
+// as text (the tool tip's markup stays in the tool tip).
 TEST_F(MainWindowTest, AStartNoticeShowsTheFirstProblemAndHowManyMore)
 {
-    writeAll(exeDir + "Sys/Skin", "a file where a folder should be");
-    writeAll(exeDir + "SD_Memory", "a file where the card should be");
-    plantRefusedJournal(exeDir + "Data/Text/a.lag.lumor-commit");
-    TFormMain &m = start();
-    const QString notAFolder = QStringLiteral(" is not a folder but a file, so nothing can be kept in it: ") + exeDir;
-    const QString skin = "Sys/Skin" + notAFolder + "Sys/Skin";
-    EXPECT_EQ(m.noticeText(), skin + " (and 3 more in the log window)");
-    const QString log = QString::fromUtf8(readAll(logFile()));
-    for (const QString &line : QStringList{skin, "SD_Memory" + notAFolder + "SD_Memory",
-                                           "The sign's parameter file cannot be written: ",
-                                           exeDir + "Data/Text/a.lag.lumor-commit: not obeyed: "})
-        EXPECT_TRUE(log.contains(line)) << line.toStdString() << "\n" << log.toStdString();
+    const QString notAFolder = QStringLiteral(" is not a folder but a file, so nothing can be kept in it");
+    const QString journal = QStringLiteral("Data/Text/a.lag.lumor-commit");
+    const struct {
+        const char *name;
+        QStringList files, journals;
+        QString begins, ends; // what the notice begins and ends with
+        QStringList logged;
+    } rows[] = {
+        {"three kinds",
+         {"Sys/Skin", "SD_Memory"},
+         {journal},
+         "Sys/Skin" + notAFolder + " (and 3 more in the log window): ",
+         ": " + exeDir + "Sys/Skin",
+         {"Sys/Skin" + notAFolder + ": " + exeDir + "Sys/Skin", "SD_Memory" + notAFolder + ": " + exeDir + "SD_Memory",
+          "The sign's parameter file cannot be written: ", exeDir + journal + ": not obeyed: "}},
+        {"the card and its parameter file",
+         {"SD_Memory"},
+         {},
+         "SD_Memory" + notAFolder + " (and 1 more in the log window): ",
+         ": " + exeDir + "SD_Memory",
+         {"The sign's parameter file cannot be written: ", ": " + exeDir + "SD_Memory/PARAM000.LMX"}},
+        {"a save record alone",
+         {},
+         {journal},
+         "Save record not obeyed: ",
+         ": " + exeDir + journal,
+         {exeDir + journal + ": not obeyed: "}},
+    };
+    for (const auto &row : rows) {
+        SCOPED_TRACE(row.name);
+        main.reset();
+        QDir(exeDir).removeRecursively();
+        for (const QString &file : row.files)
+            writeAll(exeDir + file, "a file where a folder should be");
+        for (const QString &record : row.journals)
+            plantRefusedJournal(exeDir + record);
+        TFormMain &m = start();
+        const QString notice = m.noticeText();
+        EXPECT_TRUE(notice.startsWith(row.begins) && notice.endsWith(row.ends)) << notice.toStdString();
+        EXPECT_EQ(notice.count(QStringLiteral(" more in the log window)")), row.begins.contains(" more ") ? 1 : 0);
+        EXPECT_EQ(notice.count(exeDir), 1) << notice.toStdString();
+        const QString log = QString::fromUtf8(readAll(logFile()));
+        for (const QString &line : row.logged)
+            EXPECT_TRUE(log.contains(line)) << line.toStdString() << "\n" << log.toStdString();
+
+        auto *button = ctl<QPushButton>(m, "StatusNotice");
+        EXPECT_TRUE(button->toolTip().contains(notice.toHtmlEscaped())) << button->toolTip().toStdString();
+        QAccessibleInterface *read = QAccessible::queryAccessibleInterface(button);
+        ASSERT_NE(read, nullptr);
+        EXPECT_EQ(read->text(QAccessible::Name).toStdString(), notice.toStdString());
+        EXPECT_EQ(read->text(QAccessible::Description).toStdString(), "Click to dismiss this notice.");
+        // Clicked away, it says nothing more.
+        QTest::mouseClick(button, Qt::LeftButton);
+        EXPECT_EQ(read->text(QAccessible::Name), QString());
+        EXPECT_EQ(read->text(QAccessible::Description), QString());
+    }
 }
 
 // The same start in either language, as the session tells it: one notice,
@@ -181,19 +230,19 @@ TEST_F(MainWindowTest, AStartNoticeShowsTheFirstProblemAndHowManyMore)
 TEST_F(MainWindowTest, AStartNoticeIsInTheLanguageInUse)
 {
     struct Notices : Reporter {
-        QStringList shown;
+        QList<Notice> shown;
         void showStatus(const QString &, int) override {}
-        void showNotice(const QString &text) override { shown << text; }
+        void showNotice(const Notice &notice) override { shown << notice; }
         void addLogLine(const QString &, const QString &) override {}
         int showMessageBox(const MessageBoxRequest &) override { return MbClosed; }
     };
     const struct {
         const char *code;
-        QString first, more;
+        QString words, more;
     } rows[] = {
-        {"eng", QStringLiteral("SD_Memory is not a folder but a FIFO, so nothing can be kept in it: %1SD_Memory"),
+        {"eng", QStringLiteral("SD_Memory is not a folder but a FIFO, so nothing can be kept in it"),
          QStringLiteral(" (and 2 more in the log window)")},
-        {"kor", QStringLiteral("SD_Memory은(는) 폴더가 아니라 FIFO이므로 그 안에 아무것도 둘 수 없습니다: %1SD_Memory"),
+        {"kor", QStringLiteral("SD_Memory은(는) 폴더가 아니라 FIFO이므로 그 안에 아무것도 둘 수 없습니다"),
          QStringLiteral(" (그 밖에 2개, 로그 창에 있습니다)")},
     };
     for (const auto &row : rows) {
@@ -208,7 +257,56 @@ TEST_F(MainWindowTest, AStartNoticeIsInTheLanguageInUse)
         session.LoadLanguage(QString::fromLatin1(row.code));
         session.refreshParamFile();
         session.reportStartupProblems();
-        EXPECT_EQ(reporter.shown, QStringList{row.first.arg(exeDir) + row.more});
+        ASSERT_EQ(reporter.shown.size(), 1);
+        const Notice &notice = reporter.shown.constFirst();
+        EXPECT_EQ(notice.text().toStdString(), (row.words + row.more + ": " + exeDir + "SD_Memory").toStdString());
+        EXPECT_EQ(notice.path, exeDir + "SD_Memory");
+        EXPECT_EQ(notice.moreShort, QStringLiteral(" (+2)"));
+    }
+}
+
+// A notice wider than its room gives up its path first, cut in the middle,
+// then all of it (": …" stands for it), then the end of its words; the count
+// stays whole after them, in short where the long one would leave too few
+// of the words. What it shows fits the room and is cut between glyphs, with
+// "…" where it is cut.
+TEST_F(MainWindowTest, ANoticeThatDoesNotFitGivesUpItsPathBeforeItsWordsAndCount)
+{
+    const QFontMetrics fm(QApplication::font());
+    const QChar cut(0x2026);
+    const QString words = QStringLiteral("SD_Memory is not a folder but a file, so nothing can be kept in it");
+    const QString more = QStringLiteral(" (and 3 more in the log window)");
+    const QString path = QStringLiteral("/home/someone/.local/share/Lumor/SD_Memory");
+    const Notice three{words, more, QStringLiteral(" (+3)"), path};
+    const Notice pathless{words, more, QStringLiteral(" (+3)")};
+    const Notice single{words, {}, {}, path};
+    const QString lead = words + more + ": ";
+    const int width = fm.horizontalAdvance(three.text());
+    const struct {
+        const char *name;
+        const Notice &notice;
+        int room;
+        QString begins, ends;
+    } rows[] = {
+        {"all of it", three, width, three.text(), path},
+        {"the path cut in the middle", three, fm.horizontalAdvance(lead + path.left(20)), lead + "/home", "Memory"},
+        {"the path dropped", three, fm.horizontalAdvance(lead + path.left(3)), lead + cut, lead + cut},
+        {"the words cut", three, fm.horizontalAdvance(words.left(20) + more), words.left(10), more},
+        {"the count in short", three, fm.horizontalAdvance(words.left(12) + " (+3)"), words.left(6), " (+3)"},
+        {"no path: the words cut", pathless, fm.horizontalAdvance(words.left(20) + more), words.left(10), more},
+        {"one problem: its words cut", single, fm.horizontalAdvance(words.left(20)), words.left(10), QString(cut)},
+        {"a bar narrower still: a letter and the count", three, fm.horizontalAdvance(words.left(2) + cut + " (+3)"),
+         words.left(1), QString(cut) + " (+3)"},
+    };
+    for (const auto &row : rows) {
+        const QString shown = fittedNotice(row.notice, fm, row.room);
+        SCOPED_TRACE(std::string(row.name) + ": " + shown.toStdString());
+        EXPECT_TRUE(shown.startsWith(row.begins));
+        EXPECT_TRUE(shown.endsWith(row.ends));
+        EXPECT_LE(fm.horizontalAdvance(shown), row.room);
+        EXPECT_EQ(shown.count(cut), shown == row.notice.text() ? 0 : 1);
+        // Words cut after a space end with "…" at the word.
+        EXPECT_FALSE(shown.contains(QStringLiteral(" ") + cut) && !shown.endsWith(QStringLiteral(": ") + cut));
     }
 }
 
@@ -250,10 +348,10 @@ TEST_F(MainWindowTest, AStartNoticeOutlastsTheFeedsLinesUntilClickedAway)
 
     // A notice never widens the window, however long it is.
     const int narrowest = m.minimumSizeHint().width();
-    m.showNotice(QStringLiteral("a very long notice ").repeated(40));
+    m.showNotice(Notice{QStringLiteral("a very long notice ").repeated(40)});
     EXPECT_EQ(m.minimumSizeHint().width(), narrowest);
     // A newer notice of the same weight takes its place.
-    m.showNotice(QStringLiteral("newer notice"));
+    m.showNotice(Notice{QStringLiteral("newer notice")});
     EXPECT_FALSE(showsLineStartingWith(m, notice));
     EXPECT_TRUE(showsLineStartingWith(m, QStringLiteral("newer notice")));
     // A click puts it away; panel 1 keeps its line.
@@ -288,12 +386,14 @@ TEST_F(MainWindowTest, NamesWithLineBreaksAndTabsAreShownEscaped)
         EXPECT_EQ(line.count('\t'), 1);
         EXPECT_EQ(line.count('\r'), &line == &lines.last() ? 0 : 1);
     }
-    // The status bar names it the same way, on one line, as text.
-    const QStringList onTheBar = statusBarShows(m);
-    EXPECT_TRUE(std::any_of(onTheBar.begin(), onTheBar.end(),
-                            [&](const QString &t) { return t.endsWith(": " + shown); }))
-        << onTheBar.join(u'|').toStdString();
-    for (const QString &text : statusBarShows(m))
+    // The status bar names it the same way, on one line, as text: in the
+    // whole notice its tool tip and a screen reader give, and in as much of
+    // it as the bar has room for.
+    auto *notice = ctl<QPushButton>(m, "StatusNotice");
+    const QString whole = QAccessible::queryAccessibleInterface(notice)->text(QAccessible::Name);
+    EXPECT_TRUE(whole.endsWith(": " + shown)) << whole.toStdString();
+    EXPECT_TRUE(notice->toolTip().contains((": " + shown).toHtmlEscaped())) << notice->toolTip().toStdString();
+    for (const QString &text : statusBarShows(m) + QStringList{whole})
         EXPECT_FALSE(std::any_of(text.begin(), text.end(), [](QChar c) { return c.category() == QChar::Other_Control; }))
             << text.toStdString();
 
@@ -303,7 +403,7 @@ TEST_F(MainWindowTest, NamesWithLineBreaksAndTabsAreShownEscaped)
     // A direction override would turn the rest of the line round; an isolate would reorder it.
     m.showStatus(QString::fromUtf16(u"a\u202Etad.\u2067x No file found."), 1);
     EXPECT_EQ(m.statusText(1), QStringLiteral("a\\u202etad.\\u2067x No file found."));
-    m.showNotice(QString::fromUtf16(u"\u202Eb.dat"));
+    m.showNotice(Notice{QString::fromUtf16(u"\u202Eb.dat")});
     EXPECT_EQ(ctl<QPushButton>(m, "StatusNotice")->text(), QStringLiteral("\\u202eb.dat"));
     m.AddLogLine(QStringLiteral("Hall\n[01/01 00:00:00]\t Exit Program : "), QStringLiteral("sent"));
     EXPECT_TRUE(readAll(logFile()).endsWith("\tHall\\n[01/01 00:00:00]\\t Exit Program :  sent\r\n"));

@@ -300,9 +300,14 @@ TEST_F(MainWindowFaults, StartupNamesWhatIsNoFileOrNoFolder)
             continue;
         }
         const QString said = row.said.arg(path);
-        // The notice may go on with how many more problems the log window has.
-        EXPECT_TRUE(std::any_of(shown.begin(), shown.end(), [&](const QString &s) { return s.startsWith(said); }))
-            << shown.join(u'|').toStdString();
+        // The notice may say how many more problems the log window has, before the path.
+        const QString pathLast = QStringLiteral(": ") + path;
+        const auto says = [&](const QString &s) {
+            if (!said.endsWith(pathLast))
+                return s.startsWith(said);
+            return s.startsWith(said.chopped(pathLast.size())) && s.endsWith(pathLast);
+        };
+        EXPECT_TRUE(std::any_of(shown.begin(), shown.end(), says)) << shown.join(u'|').toStdString();
         EXPECT_TRUE(readAll(logFile()).contains(said.toUtf8())) << readAll(logFile()).toStdString();
     }
 }

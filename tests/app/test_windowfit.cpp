@@ -3,6 +3,7 @@
 // lies within the screen's available room; content that cannot shrink
 // scrolls, so its controls stay reachable.
 #include "app/formmain.h"
+#include "app/noticebutton.h"
 #include "common/formmessage.h"
 #include "common/modalseam.h"
 #include "content/formcdmatext.h"
@@ -16,14 +17,17 @@
 #include "signlink/formuserset.h"
 
 #include <QAbstractButton>
+#include <QAccessible>
 #include <QApplication>
 #include <QFile>
 #include <QFontMetrics>
 #include <QLabel>
+#include <QPainter>
 #include <QPushButton>
 #include <QScreen>
 #include <QScrollArea>
 #include <QScrollBar>
+#include <QStatusBar>
 #include <QTableView>
 #include <QTest>
 #include <QTimer>
@@ -401,6 +405,119 @@ TEST_F(MainWindowFit, OpensWithTheScheduleAndTheCommandsInView)
         auto *control = m.findChild<QWidget *>(QLatin1String(name));
         ASSERT_NE(control, nullptr) << name;
         expectInView(control, name);
+    }
+}
+
+namespace {
+
+// How wide red text's ink is in image, in its pixels: from its first column with red to its last.
+int inkWidth(const QImage &image)
+{
+    int first = image.width();
+    int last = -1;
+    for (int y = 0; y < image.height(); ++y) {
+        for (int x = 0; x < image.width(); ++x) {
+            const QColor c = image.pixelColor(x, y);
+            if (c.red() - c.green() > 60 && c.red() - c.blue() > 60) {
+                first = std::min(first, x);
+                last = std::max(last, x);
+            }
+        }
+    }
+    return last < 0 ? 0 : last - first + 1;
+}
+
+} // namespace
+
+// A start that met problems shows the first of them on the status bar, on
+// this screen at this scale, in the room it had before it was cut to fit
+// (twice the routine line's): as much as fits, cut between two glyphs with
+// "…", never in the middle of one, with the count of the others in view
+// ahead of the path. The whole notice is its tool tip, and what a screen
+// reader reads, as text. In either language (Korean captions leave it less
+// room).
+TEST_F(MainWindowFit, AStartNoticeKeepsItsCountInViewAndIsCutBetweenGlyphs)
+{
+    writeAll(exeDir + QStringLiteral("SD_Memory"), "a file where the card should be");
+    writeAll(exeDir + QStringLiteral("Sys/Skin"), "a file where a folder should be");
+    writeAll(exeDir + QStringLiteral("Data/Text/a.lag.lumor-commit"), "R\t\t../n[\n");
+    TFormMain m(exeDir);
+    m.FormCreate();
+    m.show();
+    QApplication::setActiveWindow(&m);
+    const struct {
+        const char *langCode;
+        QString more, moreShort, hint;
+    } rows[] = {
+        {"eng", QStringLiteral(" (and 3 more in the log window)"), QStringLiteral(" (+3)"),
+         QStringLiteral("Click to dismiss this notice.")},
+        // Told again in Korean: the two folders, the start's other problems told already.
+        {"kor", QStringLiteral(" (그 밖에 1개, 로그 창에 있습니다)"), QStringLiteral(" (+1)"),
+         QStringLiteral("누르면 이 알림을 닫습니다.")},
+    };
+    for (const auto &row : rows) {
+        SCOPED_TRACE(row.langCode);
+        if (QByteArray(row.langCode) == "kor") {
+            m.session().setup().LangCode = QLatin1String(row.langCode);
+            m.LoadLanguage(QLatin1String(row.langCode));
+            m.session().reportStartupProblems();
+        }
+        QCoreApplication::processEvents();
+        QCoreApplication::processEvents();
+        auto *notice = m.findChild<NoticeButton *>(QStringLiteral("StatusNotice"));
+        ASSERT_NE(notice, nullptr);
+        ASSERT_TRUE(notice->isVisible());
+        const QString whole = m.noticeText();
+        ASSERT_TRUE(whole.endsWith(row.more + QStringLiteral(": ") + exeDir + QStringLiteral("Sys/Skin")))
+            << whole.toStdString();
+        const QString words = whole.left(whole.indexOf(row.more));
+
+        const QString shown = notice->text().replace(QStringLiteral("&&"), QStringLiteral("&"));
+        SCOPED_TRACE(shown.toStdString());
+        EXPECT_TRUE(shown == whole || shown.contains(QChar(0x2026)));
+        // What it is about first, the count next, whole, then whatever of the path fits.
+        const qsizetype count = std::max(shown.indexOf(row.more), shown.indexOf(row.moreShort));
+        ASSERT_GT(count, 0);
+        const QString before = shown.left(count);
+        EXPECT_TRUE(words.startsWith(before.endsWith(QChar(0x2026)) ? before.chopped(1) : before));
+        // Its text is what fits its room, as its own font measures it, and the
+        // room is what it had: twice the routine line's.
+        EXPECT_LE(notice->fontMetrics().horizontalAdvance(shown), notice->textRoom());
+        QLabel *routine = m.statusBar()->findChildren<QLabel *>().value(1);
+        ASSERT_NE(routine, nullptr);
+        EXPECT_NEAR(notice->width(), 2 * routine->width(), 2)
+            << "notice " << notice->width() << ", routine line " << routine->width();
+        // As drawn, none of it is cut off: its ink is as wide as that of the
+        // same text drawn where nothing clips it.
+        const QImage drawn = notice->grab().toImage();
+        const qreal dpr = drawn.devicePixelRatio();
+        QImage free((QSizeF(notice->fontMetrics().horizontalAdvance(shown) + 20, notice->height()) * dpr).toSize(),
+                    QImage::Format_ARGB32);
+        free.setDevicePixelRatio(dpr);
+        free.fill(Qt::white);
+        {
+            QPainter painter(&free);
+            painter.setFont(notice->font());
+            painter.setPen(QColor(0xb0, 0, 0));
+            painter.drawText(QPointF(10, notice->fontMetrics().ascent()), shown);
+        }
+        const int ink = inkWidth(drawn);
+        ASSERT_GT(ink, 0) << "no text drawn";
+        EXPECT_LE(std::abs(ink - inkWidth(free)), 2) << "drawn " << ink << " of " << inkWidth(free);
+
+        QAccessibleInterface *read = QAccessible::queryAccessibleInterface(notice);
+        ASSERT_NE(read, nullptr);
+        EXPECT_EQ(read->text(QAccessible::Name), whole);
+        EXPECT_EQ(read->text(QAccessible::Description), row.hint);
+        EXPECT_TRUE(notice->toolTip().contains(whole.toHtmlEscaped()));
+        if (qEnvironmentVariableIsSet("LUMOR_SHOT_DIR")) {
+            const QSize given = givenScreen();
+            EXPECT_TRUE(m.grab().save(screenshotFile(QStringLiteral("notice-%1x%2-%3x-%4.png")
+                                                         .arg(given.width())
+                                                         .arg(given.height())
+                                                         .arg(m.screen()->devicePixelRatio())
+                                                         .arg(QLatin1String(row.langCode)))));
+        }
     }
 }
 

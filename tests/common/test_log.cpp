@@ -536,6 +536,9 @@ TEST_F(LogTest, LostLinesAreToldOncePerRunAndCountedInTheFile)
         // What it is about first, the file last; in Korean the system's reason in Korean too.
         EXPECT_EQ(writer.lossText(),
                   QStringLiteral("The log is not saved (%1); its lines stay in the log window only: %2").arg(why, day));
+        // The file apart from the words, for a notice that puts it after words of its own.
+        EXPECT_EQ(writer.lossNotice().path, day);
+        EXPECT_FALSE(writer.lossNotice().words.contains(day));
         writer.setKorean(true);
         const QString korean = writer.lossText();
         writer.setKorean(false);

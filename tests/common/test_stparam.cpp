@@ -244,15 +244,16 @@ TEST_F(ParamFile, ShortWriteKeepsTheOldFile)
 TEST_F(ParamFile, MissingFolderReportsFailure)
 {
     const QString nowhere = dir.filePath("nowhere/PARAM000.LMX");
-    QString problem;
+    NoticeItem problem;
     EXPECT_FALSE(RefreshParamFile(nowhere, defaultSettings(), today(), nullptr, &problem));
-    // What it is about first, the file last, the system's reason in the language in use.
-    EXPECT_EQ(problem, QStringLiteral("The sign's parameter file cannot be written: %1. Nothing was written: %2")
-                           .arg(QString::fromLocal8Bit(std::strerror(ENOENT)), nowhere));
+    // What it is about, the system's reason in the language in use, and the file apart.
+    EXPECT_EQ(problem, (NoticeItem{QStringLiteral("The sign's parameter file cannot be written: %1. Nothing was written")
+                                       .arg(QString::fromLocal8Bit(std::strerror(ENOENT))),
+                                   nowhere}));
     EXPECT_FALSE(RefreshParamFile(nowhere, defaultSettings(), today(), nullptr, &problem, true));
-    EXPECT_EQ(problem, QStringLiteral("전광판 매개변수 파일에 쓸 수 없습니다: 그런 파일이나 폴더가 없습니다. 아무것도 쓰지 "
-                                      "않았습니다: ")
-                           + nowhere);
+    EXPECT_EQ(problem.text(), QStringLiteral("전광판 매개변수 파일에 쓸 수 없습니다: 그런 파일이나 폴더가 없습니다. 아무것도 "
+                                             "쓰지 않았습니다: ")
+                                  + nowhere);
 }
 
 // Blocks read back from PARAM000.LMX, however damaged: every byte is kept.

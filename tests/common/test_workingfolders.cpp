@@ -67,7 +67,7 @@ TEST(WorkingFolders, EachFolderThatIsNoFolderIsNamed)
     const QString exe = dir.path() + QLatin1Char('/');
     const WorkingFolders made(exe);
     made.make();
-    EXPECT_EQ(made.notFolders(false), QStringList());
+    EXPECT_EQ(made.notFolders(false), QList<NoticeItem>());
 
     QDir().mkpath(exe + QStringLiteral("card"));
     ASSERT_TRUE(QDir(exe + QStringLiteral("SD_Memory")).removeRecursively());
@@ -80,14 +80,14 @@ TEST(WorkingFolders, EachFolderThatIsNoFolderIsNamed)
     ASSERT_EQ(::mkfifo(QFile::encodeName(exe + QStringLiteral("Log")).constData(), 0600), 0);
     ASSERT_TRUE(QDir(exe + QStringLiteral("Data/Movie")).removeRecursively());
     const WorkingFolders f(exe);
-    // Which folder and what it is first, its path last.
-    const QString cannot = QStringLiteral(", so nothing can be kept in it: ") + exe;
+    // Which folder and what it is, its path apart.
+    const QString cannot = QStringLiteral(", so nothing can be kept in it");
     EXPECT_EQ(f.notFolders(false),
-              (QStringList{QStringLiteral("Data/Image is not a folder but a link to nothing") + cannot
-                               + QStringLiteral("Data/Image"),
-                           QStringLiteral("Sys/Skin is not a folder but a file") + cannot + QStringLiteral("Sys/Skin"),
-                           QStringLiteral("Log is not a folder but a FIFO") + cannot + QStringLiteral("Log")}));
-    EXPECT_EQ(f.notFolders(true).value(2),
+              (QList<NoticeItem>{
+                  {QStringLiteral("Data/Image is not a folder but a link to nothing") + cannot, exe + "Data/Image"},
+                  {QStringLiteral("Sys/Skin is not a folder but a file") + cannot, exe + "Sys/Skin"},
+                  {QStringLiteral("Log is not a folder but a FIFO") + cannot, exe + "Log"}}));
+    EXPECT_EQ(f.notFolders(true).value(2).text(),
               QStringLiteral("Log은(는) 폴더가 아니라 FIFO이므로 그 안에 아무것도 둘 수 없습니다: ") + exe + QStringLiteral("Log"));
 }
 

@@ -263,10 +263,10 @@ const QList<Reader> &readers()
         {"parameter block refresh", "SD_Memory/PARAM000.LMX", Kind::Record,
          [](ReaderTable &t) {
              // One that cannot be read is left as it is, and named.
-             QString problem;
+             NoticeItem problem;
              EXPECT_FALSE(RefreshParamFile(t.path(QStringLiteral("SD_Memory/PARAM000.LMX")), t.setup,
                                            QDate(2026, 1, 1), nullptr, &problem));
-             return problem;
+             return problem.text();
          }},
         {"resolver configuration", "Sys/resolv.conf", Kind::Settings,
          [](ReaderTable &t) {

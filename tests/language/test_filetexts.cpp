@@ -81,3 +81,24 @@ TEST(FileTexts, ACommitsOutcomeSaysWhatBecameOfTheFiles)
               QStringLiteral("저장했지만 예전 파일을 지우지 못했습니다 (/t/a.lag2: 입출력 오류입니다). 다음 저장이나 시작 때 지웁니다"));
     EXPECT_EQ(commitOutcomeText(CommitResult{}, korean), QString());
 }
+
+// A save record the start left alone, told by a notice that puts the
+// record's path after words of its own: the same words, the path apart
+// (shown as every name is, a line break escaped).
+TEST(FileTexts, ARefusedRecordsWordsAreItsNoticeWithoutItsPath)
+{
+    using Kind = FileProblem::Kind;
+    const FileProblem refused = FileProblem(Kind::NotObeyed, QStringLiteral("/t/a\nb.lag.lumor-commit"))
+                                    .withCause(FileProblem(Kind::Damaged, QStringLiteral("/t/a\nb.lag.lumor-commit")));
+    const QString path = QStringLiteral("/t/a\\nb.lag.lumor-commit");
+    ASSERT_EQ(refused.shown().path, path);
+    for (const bool korean : {false, true}) {
+        SCOPED_TRACE(korean);
+        const FLanguage &language = builtInLanguage(korean);
+        const QString words = repairNoticeWords(refused, language);
+        EXPECT_EQ(words + QStringLiteral(": ") + path, repairNotice(refused, language));
+        EXPECT_TRUE(words.startsWith(korean ? QStringLiteral("저장 기록을 ") : QStringLiteral("Save record ")))
+            << words.toStdString();
+        EXPECT_FALSE(words.contains(QStringLiteral("lumor-commit"))) << words.toStdString();
+    }
+}
