@@ -2,7 +2,8 @@
 """Runs a command on a desktop as a user meets it: its own X display (Xvfb,
 1024x768), the openbox window manager, and a busy process on the same
 processor core as the command, so that the window manager and the program
-race as on a loaded machine.
+race as on a loaded machine. Runs at once take different cores while there
+are enough.
 
     openbox_session.py COMMAND [ARG ...]
 
@@ -14,6 +15,7 @@ fails, so that nothing waits on it for longer.
 """
 import os
 import shutil
+import socket
 import subprocess
 import sys
 import tempfile
@@ -64,6 +66,24 @@ def stop(process):
         process.wait()
 
 
+def claim_core(cores):
+    """The highest of cores that no other run holds, and what holds it for this
+    run until this process ends. A name in the abstract socket namespace is
+    the machine's claim on a core: nothing is left on disk, so nothing another
+    user made can be in the way, and the kernel lets go of it with the process,
+    however that ends. With every core held, the highest is shared."""
+    for core in sorted(cores, reverse=True):
+        claim = None
+        try:
+            claim = socket.socket(socket.AF_UNIX, socket.SOCK_STREAM)
+            claim.bind(f"\0lumor-chooser-focus-core-{core}")
+            return core, claim
+        except OSError:
+            if claim:
+                claim.close()
+    return max(cores), None
+
+
 def main(argv):
     if len(argv) < 2:
         print(__doc__, file=sys.stderr)
@@ -74,8 +94,10 @@ def main(argv):
               + " (scripts/install-deps.sh installs them)")
         return SKIP
     # One core of those this process may use: the command and the busy
-    # process share it.
-    core = max(os.sched_getaffinity(0))
+    # process share it. Another run at once (a second checkout's suite) takes
+    # another core, so that two programs and two busy processes do not meet
+    # on one.
+    core, claim = claim_core(os.sched_getaffinity(0))
 
     def pinned():
         os.sched_setaffinity(0, {core})
@@ -117,6 +139,8 @@ def main(argv):
         finally:
             for server in reversed(servers):
                 stop(server)
+            if claim:
+                claim.close()
 
 
 if __name__ == "__main__":

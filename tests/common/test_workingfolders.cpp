@@ -565,88 +565,160 @@ TEST(WorkingFolders, EachWritersOwnJournalIsObeyedWhereItSaves)
     }
 }
 
-// A text or CDMA text saved by Save As into any folder the start looks in,
-// cut short by a kill at a rename or flush: the next start completes it or
-// puts the old set back, and so does the next save of that text, which then
-// goes in (a kill before the journal was in leaves the old set, and what it
-// left is cleared by the start). Nothing of the save is left either way. The
-// text loses its third part with the old set, as a save of fewer parts does.
-// In the texts' own folder the save is killed at every rename and flush; in
-// the others at every kind of step (see killPoints): each kill is a fork.
-TEST(WorkingFolders, ATextSavedInAnyFolderIsFinishedAfterAKill)
+// A text or CDMA text saved by Save As into one of the folders the start
+// looks in, cut short by a kill at a rename or flush. The text loses its
+// third part with the old set, as a save of fewer parts does. In the texts'
+// own folder the save is killed at every rename and flush; in the others at
+// every kind of step (see killPoints). Each kill is a fork and a few flushes,
+// so each kind of text, folder and what comes after the kill is a test of its
+// own: none runs long on a loaded machine.
+namespace {
+
+struct KilledTextSaveRow {
+    const char *name;
+    bool cdma;
+    const char *folder; // "" is the program folder itself
+};
+
+void PrintTo(const KilledTextSaveRow &row, std::ostream *os)
 {
-    const QStringList folders = {"", "Data", "Data/Text", "Data/Image", "Data/Sch", "Data/Movie", "Sys", "SD_Memory",
-                                 "Log"};
-    QTemporaryDir dir;
-    const QString exe = dir.path() + QLatin1Char('/');
-    WorkingFolders(exe).make();
+    *os << row.name;
+}
+
+class KilledTextSave : public ::testing::TestWithParam<KilledTextSaveRow>
+{
+protected:
     struct Set {
         QList<FileContent> files;
         QStringList leaving;
     };
-    for (const bool cdma : {false, true}) {
-        for (const QString &at : folders) {
-            SCOPED_TRACE(std::string(cdma ? "a CDMA text" : "a text") + " in '" + at.toStdString() + "'");
-            const QString folder = at.isEmpty() ? dir.path() : exe + at;
-            const QString head = folder + (cdma ? "/news.cdm" : "/note.lag");
-            QStringList paths;
-            for (int i = 0; i < (cdma ? FileSetNaming::CdmaLines : FileSetNaming::TextParts); ++i)
-                paths << (cdma ? FileSetNaming::cdmaLine(head, i) : FileSetNaming::textPart(head, i));
-            paths << FileSetNaming::layoutOf(head) << FileSetNaming::bitmapOf(head);
-            // The old set has every part; the new ones leave a text's third part out.
-            auto setOf = [&](const QByteArray &tag) {
-                Set set;
-                for (const QString &p : std::as_const(paths)) {
-                    if (!cdma && p == FileSetNaming::textPart(head, 2) && tag != "old")
-                        set.leaving << p;
-                    else
-                        set.files << FileContent{p, tag + " " + QFileInfo(p).fileName().toUtf8()};
-                }
-                return set;
-            };
-            auto writeOld = [&] {
-                for (const FileContent &f : setOf("old").files)
-                    writeAll(f.path, f.bytes);
-            };
-            auto save = [&](const QByteArray &tag) {
-                const Set set = setOf(tag);
-                return commitFileSet(set.files, set.leaving);
-            };
-            auto startUp = [&] { EXPECT_EQ(WorkingFolders(exe).completeInterruptedSaves(), QStringList()); };
-            QList<int> leftAJournal;
-            const QList<SaveStep> steps = expectOldOrNewSetAtKills(
-                paths, folder, writeOld, [&] { ASSERT_TRUE(save("new").saved()); }, startUp, KillStep::Any,
-                at == QLatin1String("Data/Text"), [&](int n) {
-                    if (QFileInfo::exists(head + CommitJournalMarker))
-                        leftAJournal << n;
-                });
-            for (const KillStep kind : {KillStep::Rename, KillStep::Flush})
-                EXPECT_GT(stepCount(steps, kind), 0);
-            // The next save of the text instead of a start, after each kill
-            // that left a journal. (A kill before the journal was in left
-            // the old set, and what it left was cleared by the start above.)
-            EXPECT_FALSE(leftAJournal.isEmpty()) << "no kill left a journal for the next save";
-            for (const int n : std::as_const(leftAJournal)) {
-                writeOld();
-                ASSERT_EQ(saveKilledAt(KillStep::Any, n, [&] {
-                              if (!save("new"))
-                                  ::_exit(3);
-                          }),
-                          KillOutcome::Killed)
-                    << "step " << n;
-                ASSERT_TRUE(QFileInfo::exists(head + CommitJournalMarker)) << "step " << n;
-                const CommitResult saved = save("newer");
-                EXPECT_EQ(saved.outcome, CommitResult::Outcome::Saved) << "step " << n << ": "
-                                                                       << saved.message().toStdString();
-                for (const FileContent &f : setOf("newer").files)
-                    EXPECT_EQ(readAll(f.path), f.bytes) << "step " << n;
-                for (const QString &gone : setOf("newer").leaving)
-                    EXPECT_FALSE(QFileInfo::exists(gone)) << "step " << n;
-                EXPECT_EQ(QDir(folder).entryList({"*.lumor-*"}, QDir::Files | QDir::Hidden), QStringList())
-                    << "step " << n;
-            }
-            for (const QString &p : std::as_const(paths))
-                QFile::remove(p);
+
+    void SetUp() override
+    {
+        ASSERT_TRUE(dir.isValid());
+        WorkingFolders(exe).make();
+        for (int i = 0; i < (cdma ? FileSetNaming::CdmaLines : FileSetNaming::TextParts); ++i)
+            paths << (cdma ? FileSetNaming::cdmaLine(head, i) : FileSetNaming::textPart(head, i));
+        paths << FileSetNaming::layoutOf(head) << FileSetNaming::bitmapOf(head);
+    }
+
+    // The old set has every part; the new ones leave a text's third part out.
+    Set setOf(const QByteArray &tag) const
+    {
+        Set set;
+        for (const QString &p : paths) {
+            if (!cdma && p == FileSetNaming::textPart(head, 2) && tag != "old")
+                set.leaving << p;
+            else
+                set.files << FileContent{p, tag + " " + QFileInfo(p).fileName().toUtf8()};
         }
+        return set;
+    }
+    void writeOld() const
+    {
+        for (const FileContent &f : setOf("old").files)
+            writeAll(f.path, f.bytes);
+    }
+    CommitResult save(const QByteArray &tag) const
+    {
+        const Set set = setOf(tag);
+        return commitFileSet(set.files, set.leaving);
+    }
+    bool everyStep() const { return folder == exe + QLatin1String("Data/Text"); }
+
+    QTemporaryDir dir;
+    const QString exe = dir.path() + QLatin1Char('/');
+    const bool cdma = GetParam().cdma;
+    const QString folder = *GetParam().folder ? exe + QLatin1String(GetParam().folder) : dir.path();
+    const QString head = folder + (cdma ? "/news.cdm" : "/note.lag");
+    QStringList paths;
+};
+
+} // namespace
+
+// The next start completes the save or puts the old set back, and nothing of
+// the save is left (a kill before the journal was in leaves the old set).
+TEST_P(KilledTextSave, TheNextStartFinishesIt)
+{
+    const QList<SaveStep> steps = expectOldOrNewSetAtKills(
+        paths, folder, [this] { writeOld(); }, [this] { ASSERT_TRUE(save("new").saved()); },
+        [this] { EXPECT_EQ(WorkingFolders(exe).completeInterruptedSaves(), QStringList()); }, KillStep::Any,
+        everyStep());
+    for (const KillStep kind : {KillStep::Rename, KillStep::Flush})
+        EXPECT_GT(stepCount(steps, kind), 0);
+}
+
+// The next save of the text instead of a start, after each kill that left a
+// journal: it completes or undoes the one cut short, goes in itself, and
+// nothing of either is left.
+TEST_P(KilledTextSave, TheNextSaveFinishesItAndGoesIn)
+{
+    // A kill at a step leaves the disk as the step found it, so a save run
+    // here tells which steps find the journal in.
+    const QString journal = head + CommitJournalMarker;
+    QList<int> findTheJournal;
+    int at = 0;
+    auto probe = [&] {
+        ++at;
+        if (QFileInfo::exists(journal))
+            findTheJournal << at;
+    };
+    writeOld();
+    setRenameObserver([&](const QString &, const QString &) { probe(); });
+    setFlushObserver([&](const QString &) { probe(); });
+    const bool probed = save("new").saved();
+    setRenameObserver({});
+    setFlushObserver({});
+    ASSERT_TRUE(probed);
+    writeOld();
+    const QList<SaveStep> steps = stepsOfSave([this] { ASSERT_TRUE(save("new").saved()); });
+    QList<int> leaveAJournal;
+    for (const int n : killPoints(steps, KillStep::Any, everyStep())) {
+        if (findTheJournal.contains(n))
+            leaveAJournal << n;
+    }
+    ASSERT_FALSE(leaveAJournal.isEmpty()) << "no kill leaves a journal for the next save";
+
+    for (const int n : std::as_const(leaveAJournal)) {
+        writeOld();
+        ASSERT_EQ(saveKilledAt(KillStep::Any, n, [&] {
+                      if (!save("new"))
+                          ::_exit(3);
+                  }),
+                  KillOutcome::Killed)
+            << "step " << n;
+        ASSERT_TRUE(QFileInfo::exists(journal)) << "step " << n;
+        const CommitResult saved = save("newer");
+        EXPECT_EQ(saved.outcome, CommitResult::Outcome::Saved) << "step " << n << ": " << saved.message().toStdString();
+        for (const FileContent &f : setOf("newer").files)
+            EXPECT_EQ(readAll(f.path), f.bytes) << "step " << n;
+        for (const QString &gone : setOf("newer").leaving)
+            EXPECT_FALSE(QFileInfo::exists(gone)) << "step " << n;
+        EXPECT_EQ(QDir(folder).entryList({"*.lumor-*"}, QDir::Files | QDir::Hidden), QStringList()) << "step " << n;
     }
 }
+
+constexpr KilledTextSaveRow KilledTextSaveRows[] = {
+    {"Text_ProgramFolder", false, ""},
+    {"Text_Data", false, "Data"},
+    {"Text_DataText", false, "Data/Text"},
+    {"Text_DataImage", false, "Data/Image"},
+    {"Text_DataSch", false, "Data/Sch"},
+    {"Text_DataMovie", false, "Data/Movie"},
+    {"Text_Sys", false, "Sys"},
+    {"Text_SDMemory", false, "SD_Memory"},
+    {"Text_Log", false, "Log"},
+    {"CdmaText_ProgramFolder", true, ""},
+    {"CdmaText_Data", true, "Data"},
+    {"CdmaText_DataText", true, "Data/Text"},
+    {"CdmaText_DataImage", true, "Data/Image"},
+    {"CdmaText_DataSch", true, "Data/Sch"},
+    {"CdmaText_DataMovie", true, "Data/Movie"},
+    {"CdmaText_Sys", true, "Sys"},
+    {"CdmaText_SDMemory", true, "SD_Memory"},
+    {"CdmaText_Log", true, "Log"},
+};
+INSTANTIATE_TEST_SUITE_P(EveryFolder, KilledTextSave, ::testing::ValuesIn(KilledTextSaveRows),
+                         [](const ::testing::TestParamInfo<KilledTextSaveRow> &info) {
+                             return std::string(info.param.name);
+                         });

@@ -151,15 +151,14 @@ inline QList<int> killPoints(const QList<SaveStep> &steps, KillStep kind, bool e
 
 // Kills save at each of its steps of the kind in turn, or at the chosen ones
 // (everyStep false, see killPoints), each time starting from the old files
-// (writeOld), and runs what the next start runs (startUp); killed(n) is told
-// of each kill at the n-th step before that. The files must then be all old
-// or all new, and nothing of the save may be left in folder. Returns the
-// steps the save made.
+// (writeOld), and runs what the next start runs (startUp). The files must
+// then be all old or all new, and nothing of the save may be left in folder.
+// Returns the steps the save made.
 inline QList<SaveStep> expectOldOrNewSetAtKills(const QStringList &paths, const QString &folder,
                                                 const std::function<void()> &writeOld,
                                                 const std::function<void()> &save,
                                                 const std::function<void()> &startUp, KillStep step,
-                                                bool everyStep, const std::function<void(int)> &killed = {})
+                                                bool everyStep)
 {
     auto contents = [&] {
         QList<QByteArray> all;
@@ -180,8 +179,6 @@ inline QList<SaveStep> expectOldOrNewSetAtKills(const QStringList &paths, const 
         writeOld();
         const KillOutcome outcome = saveKilledAt(step, n, save);
         EXPECT_NE(outcome, KillOutcome::Failed) << "step " << n;
-        if (outcome == KillOutcome::Killed && killed)
-            killed(n);
         startUp();
         const QList<QByteArray> now = contents();
         EXPECT_TRUE(now == oldSet || now == newSet) << "killed at step " << n << ": a mixed set";
