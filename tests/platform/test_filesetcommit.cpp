@@ -1294,6 +1294,16 @@ struct CarriedSave {
     const char *wrote; // the file of the set the user wrote meanwhile, if any
 };
 
+// Takes every backup of a save away, as a clean-up after a crash or a copy
+// that skips such names does.
+bool removeBackups(const QString &folder)
+{
+    for (const QString &name : QDir(folder).entryList({"*.lumor-save-backup"}, QDir::Files))
+        if (!QFile::remove(folder + "/" + name))
+            return false;
+    return true;
+}
+
 bool leftWhereItWas(const QString &saved, const QString &start)
 {
     return ::rename(QFile::encodeName(saved).constData(), QFile::encodeName(start).constData()) == 0;
@@ -1316,20 +1326,10 @@ const CarriedSave carriedSaves[] = {
      [](const QString &saved, const QString &start) { return run("cp", {"-r", saved, start}); }, nullptr},
     // The backups taken away after the kill.
     {"BackupsRemoved", "every backup taken away", false, 0, 0, {2, 3},
-     then([](const QString &saved) {
-         for (const QString &name : QDir(saved).entryList({"*.lumor-save-backup"}, QDir::Files))
-             if (!QFile::remove(saved + "/" + name))
-                 return false;
-         return true;
-     }),
+     then(removeBackups),
      nullptr},
     {"BackupsRemovedOnCard", "every backup taken away on a card without hard links", true, 0, 0, {3},
-     then([](const QString &saved) {
-         for (const QString &name : QDir(saved).entryList({"*.lumor-save-backup"}, QDir::Files))
-             if (!QFile::remove(saved + "/" + name))
-                 return false;
-         return true;
-     }),
+     then(removeBackups),
      nullptr},
     // A file the build had not replaced yet, written by the user.
     {"InPlaceSizeKept", "SCHED000.LMX written in place, its size kept", false, 0, 0, {2, 3},
