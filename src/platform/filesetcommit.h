@@ -1,6 +1,7 @@
 #pragma once
 
 #include "platform/atomicfile.h"
+#include "platform/commitrecord.h"
 #include "platform/filesetnaming.h"
 #include "platform/systemerror.h"
 
@@ -101,32 +102,3 @@ int completeInterruptedCommits(const QString &folder, QList<FileProblem> *proble
 // The same, told in English.
 int completeInterruptedCommits(const QString &folder, QStringList *problems = nullptr, QStringList *done = nullptr,
                                const QList<FileSetNaming::Writer> &writers = FileSetNaming::all());
-
-// One step of a journal: a rename (from over to) or a removal (to), with
-// what the journal notes (FileIdentity) of a rename's file (the new file or
-// backup it puts in) and of the file of the set it replaces or removes;
-// empty where it notes nothing.
-struct CommitStep {
-    enum Kind { Rename, Remove } kind;
-    QString from; // a rename's file
-    QString to;
-    QByteArray fromId;
-    QByteArray toId;
-};
-// The steps of a journal's text; nothing when any line is no step or names
-// anything but a plain file name (no folder part, not empty, not "." or "..").
-std::optional<QList<CommitStep>> readCommitJournal(const QByteArray &text);
-
-// Why a journal under this name with these steps is none that one of the
-// writers could have written; empty when it could. The program names a
-// journal after the first file of its set (NAME.lumor-commit); each rename
-// puts one of its temporary files or backups under the file of the set it was
-// made for, and each removal names such a file, a part the writer takes out
-// of a set (NAME.lag2 of a text) or a file the journal puts in from a
-// temporary file (a file new to the folder that a roll-back takes away
-// again), never one it notes as no file.
-FileProblem journalNotOurs(const QString &journalName, const QList<CommitStep> &steps,
-                           const QList<FileSetNaming::Writer> &writers = FileSetNaming::all());
-// The same, in English words.
-QString notAJournalOfOurs(const QString &journalName, const QList<CommitStep> &steps,
-                          const QList<FileSetNaming::Writer> &writers = FileSetNaming::all());

@@ -1,0 +1,639 @@
+#include "platform/commitrecord.h"
+
+#include "platform/atomicfile.h"
+#include "platform/clock.h"
+#include "platform/fileidentity.h"
+
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+#include <QHash>
+
+#include <algorithm>
+#include <cerrno>
+#include <cstdio>
+#include <fcntl.h>
+#include <sys/stat.h>
+
+namespace CommitRecord {
+
+using Kind = FileProblem::Kind;
+
+void Text::rename(const QString &from, const QString &to, const QByteArray &fromSaid, const QByteArray &toSaid)
+{
+    auto said = [](const QByteArray &id) { return id.isEmpty() ? QByteArray(FileIdentity::Unnoted) : id; };
+    bytes += "R\t" + QFileInfo(from).fileName().toUtf8() + '\t' + QFileInfo(to).fileName().toUtf8() + '\t'
+             + said(fromSaid) + '\t' + said(toSaid) + '\n';
+}
+
+void Text::remove(const QString &file, const QByteArray &said)
+{
+    bytes += "X\t" + QFileInfo(file).fileName().toUtf8();
+    if (!said.isEmpty())
+        bytes += '\t' + said;
+    bytes += '\n';
+}
+
+bool entryExists(const QString &path)
+{
+    struct stat st;
+    return ::lstat(QFile::encodeName(path).constData(), &st) == 0;
+}
+
+bool fileOrLinkThere(const QString &path)
+{
+    struct stat st;
+    return ::lstat(QFile::encodeName(path).constData(), &st) == 0 && (S_ISREG(st.st_mode) || S_ISLNK(st.st_mode));
+}
+
+bool isBackupName(const QString &name)
+{
+    return name.endsWith(QLatin1String(SaveFileMarker) + QStringLiteral("backup"));
+}
+
+QString setNameOf(const QString &journalPath)
+{
+    return journalPath.chopped(qsizetype(qstrlen(CommitJournalMarker)));
+}
+
+namespace {
+
+// A plain file under the name (a temporary file the save wrote).
+bool plainFileThere(const QString &path)
+{
+    struct stat st;
+    return ::lstat(QFile::encodeName(path).constData(), &st) == 0 && S_ISREG(st.st_mode);
+}
+
+// Whether two names are one file (hard links of it).
+bool oneFile(const QString &a, const QString &b)
+{
+    struct stat sa;
+    struct stat sb;
+    return ::lstat(QFile::encodeName(a).constData(), &sa) == 0 && ::lstat(QFile::encodeName(b).constData(), &sb) == 0
+           && sa.st_dev == sb.st_dev && sa.st_ino == sb.st_ino;
+}
+
+bool isPlainName(const QString &name)
+{
+    return !name.isEmpty() && name != QLatin1String(".") && name != QLatin1String("..")
+           && !name.contains(QLatin1Char('/')) && !name.contains(QChar(0));
+}
+
+// Moves a file of the set that a record would replace or remove, but that is
+// not as the record notes it, aside in its folder under a name no writer or
+// reader of the program uses and nothing of the program removes
+// (NAME.kept-20261216-0812, then NAME.kept-20261216-0812-2, ...): a rename,
+// which reads nothing and never replaces another file. The new path, or
+// nothing with errno.
+std::optional<QString> keepAside(const QString &path)
+{
+    const QString base = path + QStringLiteral(".kept-") + Clock::now().toString(QStringLiteral("yyyyMMdd-hhmm"));
+    const QByteArray from = QFile::encodeName(path);
+    for (int n = 1; n < 1000; ++n) {
+        const QString kept = n == 1 ? base : base + QLatin1Char('-') + QString::number(n);
+        const QByteArray to = QFile::encodeName(kept);
+        notifyRenameObserver(path, kept);
+        if (const int fault = diskFault(DiskStep::Rename, kept)) {
+            errno = fault;
+            return std::nullopt;
+        }
+        if (::renameat2(AT_FDCWD, from.constData(), AT_FDCWD, to.constData(), RENAME_NOREPLACE) == 0)
+            return kept;
+        if (errno == EEXIST)
+            continue;
+        // A file system that cannot be told not to replace: the name is
+        // looked at first (nothing else renames here while the program runs).
+        if (errno != EINVAL && errno != ENOSYS)
+            return std::nullopt;
+        if (entryExists(kept))
+            continue;
+        if (::rename(from.constData(), to.constData()) == 0)
+            return kept;
+        return std::nullopt;
+    }
+    errno = EEXIST;
+    return std::nullopt;
+}
+
+// Why a file is kept aside: what the record noted of it.
+Kind keptKindFor(const QByteArray &said)
+{
+    if (said == FileIdentity::Nothing)
+        return Kind::KeptMade;
+    if (said.startsWith('A') || said.startsWith('H'))
+        return Kind::KeptChanged;
+    return Kind::KeptUnnoted;
+}
+
+// Where the content of a file of the set comes from when a record is
+// completed: its temporary file, its backup, what is under its name now, or
+// nothing (the name is to hold no file); Gone where that content is lost.
+enum class Source { Temp, Backup, Here, Nothing, Gone };
+
+// One file of a set as a record names it, with the temporary file and backup
+// that stand for it.
+struct Member {
+    // What the record does with the file: puts the new file in from its
+    // temporary file (Forward), takes it out with the old set (Leaving), puts
+    // the old file back from its backup (PutBack), takes out a file new to the
+    // folder that a roll-back moves away again (TakenOut), or leaves it as it
+    // is and only clears the program's own names (AsItIs).
+    enum class Role { Forward, Leaving, PutBack, TakenOut, AsItIs };
+
+    QString name;
+    QString temp;       // the temporary file the record names for it
+    QString backup;     // its backup, where the record names one
+    QStringList ours;   // every temporary file and backup the record names for it
+    bool fromTemp = false;
+    bool fromBackup = false;
+    bool removed = false;
+    QByteArray renameSaid; // what the record notes the name held before a rename
+    QByteArray removeSaid; // what it notes of a file it removes
+    QByteArray tempSaid;   // what it notes of the new file in the temporary file
+    QByteArray backupSaid; // what it notes of the backup
+
+    Role role() const
+    {
+        if (fromBackup)
+            return Role::PutBack;
+        if (fromTemp && removed)
+            return Role::TakenOut;
+        if (fromTemp)
+            return Role::Forward;
+        return removed ? Role::Leaving : Role::AsItIs;
+    }
+    // What the record notes the name holds until the record acts on it.
+    QByteArray said() const
+    {
+        const Role r = role();
+        return r == Role::TakenOut || r == Role::Leaving ? removeSaid : renameSaid;
+    }
+};
+
+// The files a record names, each with its temporary file and backup, in the
+// order the record first names them.
+QList<Member> membersOf(const QList<CommitStep> &steps)
+{
+    QList<Member> members;
+    QHash<QString, qsizetype> at;
+    auto member = [&](const QString &name) -> Member & {
+        const auto found = at.constFind(name);
+        if (found != at.constEnd())
+            return members[*found];
+        at.insert(name, members.size());
+        members.append(Member{});
+        members.last().name = name;
+        return members.last();
+    };
+    for (const CommitStep &step : steps) {
+        if (step.kind == CommitStep::Rename) {
+            Member &m = member(step.to);
+            if (isBackupName(step.from)) {
+                m.backup = step.from;
+                m.fromBackup = true;
+                m.backupSaid = step.fromId;
+            } else {
+                m.temp = step.from;
+                m.fromTemp = true;
+                m.tempSaid = step.fromId;
+            }
+            m.renameSaid = step.toId;
+            if (!m.ours.contains(step.from))
+                m.ours << step.from;
+            continue;
+        }
+        const QString owner = saveFileOwner(step.to);
+        if (owner.isEmpty()) {
+            Member &m = member(step.to);
+            m.removed = true;
+            m.removeSaid = step.toId;
+            continue;
+        }
+        Member &m = member(owner);
+        if (isBackupName(step.to))
+            m.backup = step.to;
+        else if (m.temp.isEmpty())
+            m.temp = step.to;
+        if (!m.ours.contains(step.to))
+            m.ours << step.to;
+    }
+    return members;
+}
+
+// What is on the disk for one member, and where the record's end state (its
+// own) and the other end state (the old set for a record that puts the new
+// one in, the new set for one that puts the old back) would take its
+// content from. Only what the file system says is asked; nothing is read.
+struct MemberState {
+    bool here = false;    // something under its name
+    bool asSaid = false;  // and that is as the record notes it
+    Source own = Source::Gone;
+    Source other = Source::Gone;
+};
+
+MemberState stateOf(const QDir &dir, const Member &m)
+{
+    MemberState s;
+    const QString path = dir.filePath(m.name);
+    s.here = entryExists(path);
+    const QByteArray said = m.said();
+    s.asSaid = !said.isEmpty()
+               && FileIdentity::stillAsNoted(path, said, m.backup.isEmpty() ? QString() : dir.filePath(m.backup));
+    const bool temp = !m.temp.isEmpty() && plainFileThere(dir.filePath(m.temp));
+    const bool backup = !m.backup.isEmpty() && fileOrLinkThere(dir.filePath(m.backup));
+    const Source oldOne = backup ? Source::Backup : said == FileIdentity::Nothing ? Source::Nothing : Source::Gone;
+    switch (m.role()) {
+    case Member::Role::Forward:
+        // The name holds the old file (or the user's) while the new one
+        // waits. Once the new one is gone from its temporary name, the name
+        // holds it, unless it still holds the old file: as noted, its
+        // backup's other name, or a file that looks as the old one did and
+        // not as the new one (the new file was lost, not renamed).
+        if (temp) {
+            s.own = Source::Temp;
+            s.other = s.here ? Source::Here : oldOne;
+        } else if (!s.here) {
+            s.own = Source::Gone;
+            s.other = oldOne;
+        } else if ((s.asSaid || (!m.backup.isEmpty() && oneFile(path, dir.filePath(m.backup)))
+                    || FileIdentity::looksAsNoted(path, said))
+                   && !FileIdentity::looksAsNoted(path, m.tempSaid)) {
+            s.own = Source::Gone;
+            s.other = Source::Here;
+        } else {
+            s.own = Source::Here;
+            s.other = oldOne;
+        }
+        break;
+    case Member::Role::Leaving:
+        s.own = Source::Nothing;
+        s.other = s.here ? Source::Here : Source::Gone;
+        break;
+    case Member::Role::PutBack:
+        // The name holds the new file until the backup is renamed over it;
+        // then the old one, unless it still looks as the new file did and
+        // not as the backup (the backup was lost, not renamed).
+        if (backup) {
+            s.own = Source::Backup;
+            s.other = s.here ? Source::Here : temp ? Source::Temp : Source::Gone;
+        } else if (!s.here) {
+            s.own = Source::Gone;
+            s.other = temp ? Source::Temp : Source::Gone;
+        } else if ((s.asSaid || FileIdentity::looksAsNoted(path, said))
+                   && !FileIdentity::looksAsNoted(path, m.backupSaid)) {
+            s.own = Source::Gone;
+            s.other = Source::Here;
+        } else {
+            s.own = Source::Here;
+            s.other = temp ? Source::Temp : Source::Gone;
+        }
+        break;
+    case Member::Role::TakenOut:
+        s.own = Source::Nothing;
+        s.other = temp ? Source::Temp : s.here ? Source::Here : Source::Gone;
+        break;
+    case Member::Role::AsItIs:
+        // A roll-back's file that was never replaced: the new one is still
+        // in its temporary file, where the record names one.
+        s.own = s.here ? Source::Here : backup ? Source::Backup : Source::Nothing;
+        s.other = m.temp.isEmpty() ? s.own : temp ? Source::Temp : Source::Gone;
+        break;
+    }
+    return s;
+}
+
+// Whether a record puts the old files back (a roll-back's): one that renames
+// a backup back, or takes a temporary file away; the others put the new ones in.
+bool putsBack(const QList<CommitStep> &steps)
+{
+    return std::any_of(steps.begin(), steps.end(), [](const CommitStep &step) {
+        return step.kind == CommitStep::Rename ? isBackupName(step.from)
+                                               : !saveFileOwner(step.to).isEmpty() && !isBackupName(step.to);
+    });
+}
+
+// A record that takes each member's content from the chosen source: what a
+// start writes before it acts when it cannot complete a record as it stands,
+// so that a kill meanwhile finds the same choice. A name that takes a
+// content other than the record's own is noted as nothing: it is kept aside.
+QList<CommitStep> recordOf(const QList<Member> &members, const QList<Source> &choice, const QList<Source> &own)
+{
+    QList<CommitStep> steps;
+    auto removeOurs = [&](const Member &m, const QString &except) {
+        for (const QString &name : m.ours)
+            if (name != except)
+                steps.append({CommitStep::Remove, {}, name, {}, {}});
+    };
+    for (qsizetype i = 0; i < members.size(); ++i) {
+        const Member &m = members[i];
+        const QByteArray said = choice[i] == own[i] ? m.said() : QByteArray();
+        switch (choice[i]) {
+        case Source::Temp:
+            steps.append({CommitStep::Rename, m.temp, m.name, m.tempSaid, said});
+            removeOurs(m, m.temp);
+            break;
+        case Source::Backup:
+            steps.append({CommitStep::Rename, m.backup, m.name, m.backupSaid, said});
+            removeOurs(m, m.backup);
+            break;
+        case Source::Nothing:
+            // A file of the set is taken out as a part that leaves it, or as
+            // one put in from its temporary file (a file new to the folder);
+            // a name that holds nothing needs neither.
+            if (!m.temp.isEmpty())
+                steps.append({CommitStep::Rename, m.temp, m.name, m.tempSaid, QByteArray(FileIdentity::Nothing)});
+            if (!m.temp.isEmpty() || m.role() == Member::Role::Leaving)
+                steps.append({CommitStep::Remove, {}, m.name, {}, said});
+            removeOurs(m, m.temp);
+            break;
+        case Source::Here:
+        case Source::Gone:
+            removeOurs(m, {});
+            break;
+        }
+    }
+    return steps;
+}
+
+QByteArray textOf(const QList<CommitStep> &steps)
+{
+    Text text;
+    for (const CommitStep &step : steps) {
+        if (step.kind == CommitStep::Rename)
+            text.rename(step.from, step.to, step.fromId, step.toId);
+        else
+            text.remove(step.to, step.toId);
+    }
+    return text.bytes;
+}
+
+} // namespace
+
+Completion complete(const QString &journalPath, const QList<CommitStep> &recorded)
+{
+    const QDir dir = QFileInfo(journalPath).absoluteDir();
+    Completion done;
+    auto failed = [&](Kind kind, const QString &path, int code = 0) {
+        if (!done.failure)
+            done.failure = FileProblem(kind, path, code);
+    };
+    QList<Member> members = membersOf(recorded);
+    QList<MemberState> states;
+    for (const Member &m : std::as_const(members))
+        states << stateOf(dir, m);
+    QList<Source> own;
+    QList<Source> other;
+    for (const MemberState &s : std::as_const(states)) {
+        own << s.own;
+        other << s.other;
+        done.whole = done.whole && s.own != Source::Gone;
+    }
+    QList<Source> choice = own;
+    QList<CommitStep> steps = recorded;
+    if (!done.whole) {
+        for (qsizetype i = 0; i < members.size(); ++i)
+            if (own[i] == Source::Gone)
+                done.gone << members[i].name;
+        done.turned = std::none_of(other.begin(), other.end(), [](Source s) { return s == Source::Gone; });
+        done.whole = done.turned;
+        for (qsizetype i = 0; i < members.size(); ++i)
+            choice[i] = done.turned || own[i] == Source::Gone ? other[i] : own[i];
+        // Written down before anything changes, so that a kill finds the choice made.
+        steps = recordOf(members, choice, own);
+        QString temp;
+        if (!writeTemporaryBeside(journalPath, textOf(steps), &temp)
+            || !renameIntoPlace(temp, journalPath, nullptr, Durability::Kill) || !syncFolder(dir.path())) {
+            const int code = errno;
+            if (!temp.isEmpty())
+                removeFile(temp);
+            failed(Kind::Error, journalPath, code);
+            return done;
+        }
+        members = membersOf(steps);
+        states.clear();
+        own.clear();
+        for (const Member &m : std::as_const(members)) {
+            states << stateOf(dir, m);
+            own << states.last().own;
+        }
+        choice = own;
+    }
+    done.back = putsBack(steps);
+
+    // Whether a file of the set may be replaced or removed: asked again at
+    // the moment it would be, not taken from the look above.
+    auto asNotedNow = [&](const Member &m) {
+        return FileIdentity::stillAsNoted(dir.filePath(m.name), m.said(),
+                                          m.backup.isEmpty() ? QString() : dir.filePath(m.backup));
+    };
+    auto keep = [&](const Member &m) {
+        const QString path = dir.filePath(m.name);
+        const std::optional<QString> kept = keepAside(path);
+        if (kept)
+            done.kept << FileProblem(keptKindFor(m.said()), path, 0, *kept);
+        else
+            failed(Kind::NotKept, path, errno);
+        return kept.has_value();
+    };
+
+    // The renames, each file of the set that is not as noted moved aside first.
+    bool renamed = false;
+    QList<const Member *> toRemove;
+    for (qsizetype i = 0; i < members.size(); ++i) {
+        const Member &m = members[i];
+        const QString path = dir.filePath(m.name);
+        const bool replacing = choice[i] == Source::Temp || choice[i] == Source::Backup;
+        if (entryExists(path) && (replacing || choice[i] == Source::Nothing)) {
+            if (asNotedNow(m)) {
+                if (!replacing)
+                    toRemove << &m;
+            } else if (keep(m)) {
+                renamed = true;
+            } else {
+                continue;
+            }
+        }
+        if (!replacing)
+            continue;
+        const QString from = dir.filePath(choice[i] == Source::Temp ? m.temp : m.backup);
+        if (renameIntoPlace(from, path, nullptr, Durability::Kill)) {
+            renamed = true;
+            done.replaced << m.name;
+        } else {
+            failed(Kind::Error, path, errno);
+        }
+    }
+    // One flush makes every rename last before anything the record could
+    // still need goes.
+    if (renamed && !syncFolder(dir.path()))
+        failed(Kind::FolderNotFlushed, dir.path(), errno);
+    if (done.failure)
+        return done;
+
+    // The removals, in the record's order: the files of the set it takes out
+    // (still as noted, else kept aside), then the program's own names.
+    QStringList removals;
+    for (const CommitStep &step : std::as_const(steps)) {
+        const bool setFile = std::any_of(toRemove.begin(), toRemove.end(), [&](const Member *m) { return m->name == step.to; });
+        if (step.kind == CommitStep::Remove && !removals.contains(step.to)
+            && (!saveFileOwner(step.to).isEmpty() || setFile))
+            removals << step.to;
+    }
+    for (const Member &m : std::as_const(members))
+        for (const QString &name : m.ours)
+            if (!removals.contains(name))
+                removals << name;
+    for (const QString &name : std::as_const(removals)) {
+        const QString path = dir.filePath(name);
+        if (saveFileOwner(name).isEmpty()) {
+            const auto m = std::find_if(toRemove.begin(), toRemove.end(), [&](const Member *m) { return m->name == name; });
+            if (!entryExists(path))
+                continue;
+            if (!asNotedNow(**m)) {
+                keep(**m);
+                continue;
+            }
+        } else if (!fileOrLinkThere(path)) {
+            // The program's own names go as files or links; anything else
+            // there (a folder) is none of its own.
+            continue;
+        }
+        const bool there = entryExists(path);
+        if (!removeFile(path))
+            failed(Kind::Error, path, errno);
+        else if (there)
+            done.removed << name;
+    }
+    if (done.failure)
+        return done;
+    if (!removeFile(journalPath))
+        done.journalLeft = FileProblem(Kind::JournalLeft, journalPath, errno);
+    return done;
+}
+
+FileProblem whatItDid(const QString &journalPath, const Completion &done)
+{
+    FileProblem did(!done.whole ? Kind::NotWhole : done.back ? Kind::PutBack : Kind::Completed, setNameOf(journalPath));
+    did.replaced = done.replaced;
+    did.removed = done.removed;
+    did.gone = done.gone;
+    return did;
+}
+
+} // namespace CommitRecord
+
+using CommitRecord::isBackupName;
+using Kind = FileProblem::Kind;
+
+std::optional<QList<CommitStep>> readCommitJournal(const QByteArray &text)
+{
+    using CommitRecord::isPlainName;
+
+    // An identity is letters, digits and '-' (FileIdentity).
+    auto isIdentity = [](const QByteArray &field) {
+        return !field.isEmpty() && std::all_of(field.begin(), field.end(), [](char c) {
+            return (c >= '0' && c <= '9') || (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || c == '-';
+        });
+    };
+    QList<CommitStep> steps;
+    const QList<QByteArray> lines = text.split('\n');
+    for (const QByteArray &line : lines) {
+        if (line.isEmpty())
+            continue;
+        const QList<QByteArray> fields = line.split('\t');
+        const bool rename = fields[0] == "R";
+        const qsizetype names = rename ? 2 : 1;
+        // A rename notes its file and its target, or nothing (the records of
+        // an early version); a removal its file, or nothing.
+        if ((!rename && fields[0] != "X") || (fields.size() != 1 + names && fields.size() != 1 + 2 * names))
+            return std::nullopt;
+        CommitStep step{rename ? CommitStep::Rename : CommitStep::Remove, {}, {}, {}, {}};
+        QStringList plain;
+        for (qsizetype i = 1; i <= names; ++i) {
+            const QString name = QString::fromUtf8(fields[i]);
+            if (!isPlainName(name))
+                return std::nullopt;
+            plain << name;
+        }
+        for (qsizetype i = 1 + names; i < fields.size(); ++i)
+            if (!isIdentity(fields[i]))
+                return std::nullopt;
+        if (fields.size() > 1 + names)
+            step.toId = fields.last();
+        if (rename && fields.size() > 1 + names)
+            step.fromId = fields[3];
+        if (rename) {
+            step.from = plain[0];
+            step.to = plain[1];
+        } else {
+            step.to = plain[0];
+        }
+        steps.push_back(step);
+    }
+    return steps;
+}
+
+QString notAJournalOfOurs(const QString &journalName, const QList<CommitStep> &steps,
+                          const QList<FileSetNaming::Writer> &writers)
+{
+    const FileProblem why = journalNotOurs(journalName, steps, writers);
+    return why.isNone() ? QString() : why.why();
+}
+
+namespace {
+
+// Why the steps are none the writer's save of the set could have written.
+FileProblem notTheWritersJournal(FileSetNaming::Writer writer, const QString &set, const QList<CommitStep> &steps)
+{
+    // The files the commit wrote: each is put in from a temporary file of its own.
+    QStringList written;
+    for (const CommitStep &step : steps)
+        if (step.kind == CommitStep::Rename && !isBackupName(step.from))
+            written << step.to;
+    for (const CommitStep &step : steps) {
+        if (step.kind == CommitStep::Rename) {
+            if (saveFileOwner(step.from) != step.to)
+                return FileProblem(Kind::RenameNotOurs, step.from, 0, step.to);
+            if (!FileSetNaming::isMember(writer, set, step.to))
+                return FileProblem(Kind::NotOfTheSet, step.to, 0, set);
+            continue;
+        }
+        const QString owner = saveFileOwner(step.to);
+        if (!owner.isEmpty()) {
+            if (!FileSetNaming::isMember(writer, set, owner))
+                return FileProblem(Kind::NotOfTheSet, step.to, 0, set);
+        } else if ((!written.contains(step.to) && !FileSetNaming::mayLeave(writer, set, step.to))
+                   || FileIdentity::namesNoFile(step.toId)) {
+            // A file of the set goes only as the file or link the save wrote
+            // or found; a folder, FIFO or device never was one.
+            return FileProblem(Kind::RemoveNotOurs, step.to, 0, set);
+        }
+    }
+    return {};
+}
+
+} // namespace
+
+FileProblem journalNotOurs(const QString &journalName, const QList<CommitStep> &steps,
+                           const QList<FileSetNaming::Writer> &writers)
+{
+    const QString marker = QLatin1String(CommitJournalMarker);
+    const QString set = journalName.endsWith(marker) ? journalName.chopped(marker.size()) : QString();
+    if (set.isEmpty())
+        return FileProblem(Kind::NotNamedAfterAFile, journalName);
+    if (writers.isEmpty())
+        return FileProblem(Kind::NoWriterHere, set);
+    // Refused, the journal is told as the first writer's, or as the sign
+    // data's where it is named as that one's.
+    FileProblem refusal;
+    for (const FileSetNaming::Writer writer : writers) {
+        const FileProblem why = notTheWritersJournal(writer, set, steps);
+        if (why.isNone())
+            return {};
+        if (refusal.isNone() || (writer == FileSetNaming::Writer::SignData && FileSetNaming::isUsualHead(writer, set)))
+            refusal = why;
+    }
+    return refusal;
+}
+
