@@ -475,7 +475,8 @@ Completion complete(const QString &journalPath, const QList<CommitStep> &recorde
     // (still as noted, else kept aside), then the program's own names.
     QStringList removals;
     for (const CommitStep &step : std::as_const(steps)) {
-        const bool setFile = std::any_of(toRemove.begin(), toRemove.end(), [&](const Member *m) { return m->name == step.to; });
+        const bool setFile =
+            std::any_of(toRemove.begin(), toRemove.end(), [&](const Member *m) { return m->name == step.to; });
         if (step.kind == CommitStep::Remove && !removals.contains(step.to)
             && (!saveFileOwner(step.to).isEmpty() || setFile))
             removals << step.to;
@@ -487,7 +488,8 @@ Completion complete(const QString &journalPath, const QList<CommitStep> &recorde
     for (const QString &name : std::as_const(removals)) {
         const QString path = dir.filePath(name);
         if (saveFileOwner(name).isEmpty()) {
-            const auto m = std::find_if(toRemove.begin(), toRemove.end(), [&](const Member *m) { return m->name == name; });
+            const auto m =
+                std::find_if(toRemove.begin(), toRemove.end(), [&](const Member *m) { return m->name == name; });
             if (!entryExists(path))
                 continue;
             if (!asNotedNow(**m)) {

@@ -144,7 +144,8 @@ std::optional<CommitResult::Holds> rollBack(const QString &journalPath, const QL
             *log << what;
     };
     QString temp;
-    if (!writeTemporaryBeside(journalPath, back.bytes, &temp) || !renameIntoPlace(temp, journalPath, nullptr, Durability::Kill)) {
+    if (!writeTemporaryBeside(journalPath, back.bytes, &temp)
+        || !renameIntoPlace(temp, journalPath, nullptr, Durability::Kill)) {
         const int code = errno;
         if (!temp.isEmpty())
             removeFile(temp);
@@ -154,7 +155,9 @@ std::optional<CommitResult::Holds> rollBack(const QString &journalPath, const QL
         // in at the next save or start.
         const bool allNew = renamed == files.size() && !movedBack.contains(true);
         const bool allOld = std::all_of(movedBack.begin(), movedBack.begin() + renamed, [](bool b) { return b; });
-        return allNew ? CommitResult::Holds::New : allOld ? CommitResult::Holds::OldUntilNew : CommitResult::Holds::Mixed;
+        return allNew   ? CommitResult::Holds::New
+               : allOld ? CommitResult::Holds::OldUntilNew
+                        : CommitResult::Holds::Mixed;
     }
     // The old files go back all the same; a power cut may still find the
     // journal as it was, which puts the new files in.

@@ -979,14 +979,17 @@ TEST(FileIdentity, AFileIsAsNotedOnlyWhileNothingChangedIt)
          [](const QString &f, const QString &) { return ::chmod(QFile::encodeName(f).constData(), 0600) == 0; }, false,
          true},
         {"a copy with its times renamed over it", false,
-         [&](const QString &f, const QString &) { return run({"cp", "-a", f, f + ".copy"}) && run({"mv", f + ".copy", f}); },
+         [&](const QString &f, const QString &) {
+             return run({"cp", "-a", f, f + ".copy"}) && run({"mv", f + ".copy", f});
+         },
          false, true},
         {"given another hard link", false,
          [](const QString &f, const QString &) {
              return ::link(QFile::encodeName(f).constData(), QFile::encodeName(f + ".twin").constData()) == 0;
          },
          false, true},
-        {"its backup taken away", true, [](const QString &, const QString &b) { return QFile::remove(b); }, false, true},
+        {"its backup taken away", true, [](const QString &, const QString &b) { return QFile::remove(b); }, false,
+         true},
         {"another file renamed over its backup", true,
          [](const QString &, const QString &b) {
              return ::rename(QFile::encodeName(b + ".spare").constData(), QFile::encodeName(b).constData()) == 0;
@@ -1196,11 +1199,10 @@ TEST(FileSetCommit, ARecordOfAnEarlierVersionIsCompletedWithoutReadingItsFiles)
             writeAll(sched + marker + "backup", "old schedule");
             writeAll(sched + marker + "Zz99Yy", "new schedule");
             auto ids = [](const QByteArray &both) { return both.isEmpty() ? QByteArray() : '\t' + both; };
-            writeAll(frame + CommitJournalMarker, "R\tFRAME000.LMX.lumor-save-Ab12Cd\tFRAME000.LMX" + ids(version.frames)
-                                                      + "\nR\tSCHED000.LMX.lumor-save-Zz99Yy\tSCHED000.LMX"
-                                                      + ids(version.schedule)
-                                                      + "\nX\tFRAME000.LMX.lumor-save-backup\n"
-                                                        "X\tSCHED000.LMX.lumor-save-backup\n");
+            writeAll(frame + CommitJournalMarker,
+                     "R\tFRAME000.LMX.lumor-save-Ab12Cd\tFRAME000.LMX" + ids(version.frames)
+                         + "\nR\tSCHED000.LMX.lumor-save-Zz99Yy\tSCHED000.LMX" + ids(version.schedule)
+                         + "\nX\tFRAME000.LMX.lumor-save-backup\nX\tSCHED000.LMX.lumor-save-backup\n");
 
             const qint64 before = bytesReadSoFar();
             QList<FileProblem> problems;
@@ -1312,7 +1314,9 @@ bool leftWhereItWas(const QString &saved, const QString &start)
 // In a folder, then carried to the start's folder where it was.
 std::function<bool(const QString &, const QString &)> then(std::function<bool(const QString &)> change)
 {
-    return [change](const QString &saved, const QString &start) { return change(saved) && leftWhereItWas(saved, start); };
+    return [change](const QString &saved, const QString &start) {
+        return change(saved) && leftWhereItWas(saved, start);
+    };
 }
 
 const CarriedSave carriedSaves[] = {
@@ -1344,7 +1348,8 @@ const CarriedSave carriedSaves[] = {
      true, 0, 0, {3},
      then([](const QString &saved) {
          const struct timespec was = timeOf(saved + "/MOVIE000.lmx");
-         return writeInPlace(saved + "/MOVIE000.lmx", (3 << 20) / 2 + 1000, "X") && setTime(saved + "/MOVIE000.lmx", was);
+         return writeInPlace(saved + "/MOVIE000.lmx", (3 << 20) / 2 + 1000, "X")
+                && setTime(saved + "/MOVIE000.lmx", was);
      }),
      "MOVIE000.lmx"},
     {"CpOverParam", "another parameter block copied over PARAM000.LMX with cp", false, 0, 0, {2, 3},
@@ -1500,7 +1505,9 @@ TEST_P(CarriedSaveTest, TheBuildIsFinishedAndEveryByteTheUserWroteStays)
 
 INSTANTIATE_TEST_SUITE_P(FileSetCommit, CarriedSaveTest,
                          testing::Range(0, int(sizeof(carriedSaves) / sizeof(carriedSaves[0]))),
-                         [](const testing::TestParamInfo<int> &info) { return std::string(carriedSaves[info.param].tag); });
+                         [](const testing::TestParamInfo<int> &info) {
+                             return std::string(carriedSaves[info.param].tag);
+                         });
 
 // A start killed at any step of its own completion of a record (a file kept
 // aside, a rename, the record turned round and written again, a flush, a
@@ -1573,5 +1580,68 @@ TEST(FileSetCommit, AStartKilledWhileItCompletesARecordIsFinishedByTheNext)
             }
         }
         EXPECT_GT(steps, 1) << row.what;
+    }
+}
+
+// What a user may put under a name of the set between a kill and the start
+// that is no plain file (a FIFO, a folder with files in it, a link to their
+// own file, a link to nothing): the start moves it aside as it is, opening
+// nothing (a FIFO must not hang it), following no link, and finishes the set.
+TEST(FileSetCommit, WhatIsNoFileUnderASetsNameIsKeptAsideAsItIs)
+{
+    const struct {
+        const char *what;
+        std::function<bool(const QString &path, const QString &outside)> make;
+        std::function<bool(const QString &kept, const QString &outside)> keptAsItWas;
+    } rows[] = {
+        {"a FIFO",
+         [](const QString &p, const QString &) { return ::mkfifo(QFile::encodeName(p).constData(), 0600) == 0; },
+         [](const QString &k, const QString &) {
+             struct stat st {};
+             return ::lstat(QFile::encodeName(k).constData(), &st) == 0 && S_ISFIFO(st.st_mode);
+         }},
+        {"a folder with a file in it",
+         [](const QString &p, const QString &) {
+             writeAll(p + "/inside", "the user's");
+             return true;
+         },
+         [](const QString &k, const QString &) { return readAll(k + "/inside") == "the user's"; }},
+        {"a link to the user's file", [](const QString &p, const QString &o) { return QFile::link(o, p); },
+         [](const QString &k, const QString &o) {
+             return QFileInfo(k).symLinkTarget() == o && readAll(o) == "the user's";
+         }},
+        {"a link to nothing", [](const QString &p, const QString &o) { return QFile::link(o + ".gone", p); },
+         [](const QString &k, const QString &o) {
+             return QFileInfo(k).isSymLink() && QFileInfo(k).symLinkTarget() == o + ".gone";
+         }},
+    };
+    for (const auto &row : rows) {
+        SCOPED_TRACE(row.what);
+        QTemporaryDir dir;
+        QTemporaryDir outside;
+        const QString user = outside.filePath("notes.txt");
+        writeAll(user, "the user's");
+        const QString frame = dir.filePath("FRAME000.LMX");
+        const QString sched = dir.filePath("SCHED000.LMX");
+        writeAll(frame, "old frames");
+        writeAll(sched, "old schedule");
+        ASSERT_EQ(saveKilledAtRename(3, [&] {
+                      if (!commitFileSet({{frame, "new frames"}, {sched, "new schedule"}}))
+                          ::_exit(3);
+                  }),
+                  KillOutcome::Killed);
+        ASSERT_TRUE(QFile::remove(sched));
+        ASSERT_TRUE(row.make(sched, user));
+
+        QList<FileProblem> problems;
+        QList<FileProblem> done;
+        completeInterruptedCommits(dir.path(), &problems, &done, {FileSetNaming::Writer::SignData});
+        EXPECT_EQ(texts(problems), QStringList());
+        EXPECT_EQ(readAll(frame), "new frames");
+        EXPECT_EQ(readAll(sched), "new schedule");
+        ASSERT_EQ(done.size(), 2) << texts(done).join(u'\n').toStdString();
+        EXPECT_EQ(done[0].kind, FileProblem::Kind::KeptChanged);
+        EXPECT_TRUE(row.keptAsItWas(done[0].other, user)) << done[0].other.toStdString();
+        EXPECT_EQ(namesIn(dir.path()).filter(".lumor-"), QStringList());
     }
 }
