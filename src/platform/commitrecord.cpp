@@ -247,18 +247,18 @@ MemberState stateOf(const QDir &dir, const Member &m)
     case Member::Role::Forward:
         // The name holds the old file (or the user's) while the new one
         // waits. Once the new one is gone from its temporary name, the name
-        // holds it, unless it still holds the old file: as noted, its
-        // backup's other name, or a file that looks as the old one did and
-        // not as the new one (the new file was lost, not renamed).
+        // holds it, unless it still holds the old file: its backup's other
+        // name (the new file is never that), or as noted or looking as the old
+        // one did and not as the new one (the new file was lost, not renamed).
         if (temp) {
             s.own = Source::Temp;
             s.other = s.here ? Source::Here : oldOne;
         } else if (!s.here) {
             s.own = Source::Gone;
             s.other = oldOne;
-        } else if ((s.asSaid || (!m.backup.isEmpty() && oneFile(path, dir.filePath(m.backup)))
-                    || FileIdentity::looksAsNoted(path, said))
-                   && !FileIdentity::looksAsNoted(path, m.tempSaid)) {
+        } else if ((!m.backup.isEmpty() && oneFile(path, dir.filePath(m.backup)))
+                   || ((s.asSaid || FileIdentity::looksAsNoted(path, said))
+                       && !FileIdentity::looksAsNoted(path, m.tempSaid))) {
             s.own = Source::Gone;
             s.other = Source::Here;
         } else {

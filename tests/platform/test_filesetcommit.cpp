@@ -21,6 +21,7 @@
 #include <gtest/gtest.h>
 
 #include <cerrno>
+#include <ctime>
 #include <fcntl.h>
 #include <functional>
 #include <memory>
@@ -392,6 +393,16 @@ QMap<QString, QByteArray> keptIn(const QString &folder)
     return kept;
 }
 
+// Writes a file as an earlier save left it: an hour before the next one.
+// (A file written in the same tick of the clock as the save's own new file,
+// with its size, would look as that file does.)
+void writeEarlier(const QString &path, const QByteArray &bytes)
+{
+    writeAll(path, bytes);
+    const struct timespec times[2] = {{0, UTIME_OMIT}, {::time(nullptr) - 3600, 0}};
+    ::utimensat(AT_FDCWD, QFile::encodeName(path).constData(), times, 0);
+}
+
 QList<FileProblem::Kind> kindsOf(const QList<FileProblem> &problems)
 {
     QList<FileProblem::Kind> kinds;
@@ -439,8 +450,8 @@ TEST(FileSetCommit, ARecordWhoseFilesAreGoneEndsWholeTheOtherWayOrSaysSo)
         QTemporaryDir dir;
         const QString lag = dir.filePath("a.lag");
         const QString rbc = dir.filePath("a.rbc");
-        writeAll(lag, "old lag");
-        writeAll(rbc, "old rbc");
+        writeEarlier(lag, "old lag");
+        writeEarlier(rbc, "old rbc");
         auto save = [&](const QByteArray &tag) { return commitFileSet({{lag, tag + " lag"}, {rbc, tag + " rbc"}}); };
         if (row.killedAt > 0) {
             ASSERT_EQ(saveKilledAtRename(row.killedAt, [&] {
@@ -1546,7 +1557,7 @@ TEST(FileSetCommit, AStartKilledWhileItCompletesARecordIsFinishedByTheNext)
             SCOPED_TRACE(testing::Message() << row.what << ", the start killed at its step " << n);
             QTemporaryDir dir;
             for (const QString &name : names)
-                writeAll(dir.filePath(name), "old " + name.toUtf8());
+                writeEarlier(dir.filePath(name), "old " + name.toUtf8());
             ASSERT_EQ(saveKilledAtRename(3, [&] {
                           QList<FileContent> set;
                           for (const QString &name : names)
