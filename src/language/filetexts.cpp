@@ -115,17 +115,12 @@ QString koreanWhy(const FileProblem &p, const FLanguage &language)
                    .arg(p.gone.join(QStringLiteral(", ")))
                + koreanFilesTouched(p);
     case Kind::KeptChanged:
-        return QStringLiteral("%1(으)로 옮겨 두었습니다: 중단된 저장을 마치면서 바꾸거나 지울 파일이지만, 그 저장 뒤에"
-                              " 바뀌었습니다 (크기, 시각 또는 백업과의 링크)")
-            .arg(keptName(p));
     case Kind::KeptMade:
-        return QStringLiteral("%1(으)로 옮겨 두었습니다: 중단된 저장을 마치면서 바꾸거나 지울 파일이지만, 그 저장이"
-                              " 시작될 때 이 이름에는 아무것도 없었습니다")
-            .arg(keptName(p));
     case Kind::KeptUnnoted:
-        return QStringLiteral("%1(으)로 옮겨 두었습니다: 중단된 저장을 마치면서 바꾸거나 지울 파일이지만, 그 저장 기록에"
-                              " 무엇이 들어 있었는지 적혀 있지 않습니다")
-            .arg(keptName(p));
+        return QStringLiteral("%1(으)로 옮겨 두었습니다: 중단된 저장을 마치면서 바꾸거나 지울 파일이지만, ").arg(keptName(p))
+               + (p.kind == Kind::KeptChanged ? QStringLiteral("그 저장 뒤에 바뀌었습니다 (크기, 시각 또는 백업과의 링크)")
+                  : p.kind == Kind::KeptMade  ? QStringLiteral("그 저장이 시작될 때 이 이름에는 아무것도 없었습니다")
+                                              : QStringLiteral("그 저장 기록에 무엇이 들어 있었는지 적혀 있지 않습니다"));
     case Kind::NotKept:
         return QStringLiteral("보관하려고 옮기지 못했습니다 (%1)").arg(error);
     case Kind::NotCompleted:

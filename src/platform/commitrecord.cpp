@@ -19,19 +19,28 @@ namespace CommitRecord {
 
 using Kind = FileProblem::Kind;
 
-void Text::rename(const QString &from, const QString &to, const QByteArray &fromSaid, const QByteArray &toSaid)
+CommitStep renameStep(const QString &from, const QString &to, const QByteArray &fromSaid, const QByteArray &toSaid)
 {
-    auto said = [](const QByteArray &id) { return id.isEmpty() ? QByteArray(FileIdentity::Unnoted) : id; };
-    bytes += "R\t" + QFileInfo(from).fileName().toUtf8() + '\t' + QFileInfo(to).fileName().toUtf8() + '\t'
-             + said(fromSaid) + '\t' + said(toSaid) + '\n';
+    return {CommitStep::Rename, QFileInfo(from).fileName(), QFileInfo(to).fileName(), fromSaid, toSaid};
 }
 
-void Text::remove(const QString &file, const QByteArray &said)
+CommitStep removeStep(const QString &file, const QByteArray &said)
 {
-    bytes += "X\t" + QFileInfo(file).fileName().toUtf8();
-    if (!said.isEmpty())
-        bytes += '\t' + said;
-    bytes += '\n';
+    return {CommitStep::Remove, {}, QFileInfo(file).fileName(), {}, said};
+}
+
+QByteArray textOf(const QList<CommitStep> &steps)
+{
+    auto said = [](const QByteArray &id) { return id.isEmpty() ? QByteArray(FileIdentity::Unnoted) : id; };
+    QByteArray text;
+    for (const CommitStep &step : steps) {
+        if (step.kind == CommitStep::Rename)
+            text += "R\t" + step.from.toUtf8() + '\t' + step.to.toUtf8() + '\t' + said(step.fromId) + '\t'
+                    + said(step.toId) + '\n';
+        else
+            text += "X\t" + step.to.toUtf8() + (step.toId.isEmpty() ? QByteArray() : '\t' + step.toId) + '\n';
+    }
+    return text;
 }
 
 bool entryExists(const QString &path)
@@ -221,25 +230,30 @@ QList<Member> membersOf(const QList<CommitStep> &steps)
     return members;
 }
 
-// What is on the disk for one member, and where the record's end state (its
-// own) and the other end state (the old set for a record that puts the new
-// one in, the new set for one that puts the old back) would take its
-// content from. Only what the file system says is asked; nothing is read.
-struct MemberState {
-    bool here = false;    // something under its name
-    bool asSaid = false;  // and that is as the record notes it
+// Whether what is under a member's name is as the record notes it, asked of
+// the file system now.
+bool asNoted(const QDir &dir, const Member &m)
+{
+    return FileIdentity::stillAsNoted(dir.filePath(m.name), m.said(),
+                                      m.backup.isEmpty() ? QString() : dir.filePath(m.backup));
+}
+
+// Where the record's end state (its own) and the other end state (the old set
+// for a record that puts the new one in, the new set for one that puts the
+// old back) would take a member's content from. Only what the file system
+// says is asked; nothing is read.
+struct Sources {
     Source own = Source::Gone;
     Source other = Source::Gone;
 };
 
-MemberState stateOf(const QDir &dir, const Member &m)
+Sources sourcesOf(const QDir &dir, const Member &m)
 {
-    MemberState s;
+    Sources s;
     const QString path = dir.filePath(m.name);
-    s.here = entryExists(path);
+    const bool here = entryExists(path);
     const QByteArray said = m.said();
-    s.asSaid = !said.isEmpty()
-               && FileIdentity::stillAsNoted(path, said, m.backup.isEmpty() ? QString() : dir.filePath(m.backup));
+    const bool asSaid = asNoted(dir, m);
     const bool temp = !m.temp.isEmpty() && plainFileThere(dir.filePath(m.temp));
     const bool backup = !m.backup.isEmpty() && fileOrLinkThere(dir.filePath(m.backup));
     const Source oldOne = backup ? Source::Backup : said == FileIdentity::Nothing ? Source::Nothing : Source::Gone;
@@ -252,12 +266,12 @@ MemberState stateOf(const QDir &dir, const Member &m)
         // one did and not as the new one (the new file was lost, not renamed).
         if (temp) {
             s.own = Source::Temp;
-            s.other = s.here ? Source::Here : oldOne;
-        } else if (!s.here) {
+            s.other = here ? Source::Here : oldOne;
+        } else if (!here) {
             s.own = Source::Gone;
             s.other = oldOne;
         } else if ((!m.backup.isEmpty() && oneFile(path, dir.filePath(m.backup)))
-                   || ((s.asSaid || FileIdentity::looksAsNoted(path, said))
+                   || ((asSaid || FileIdentity::looksAsNoted(path, said))
                        && !FileIdentity::looksAsNoted(path, m.tempSaid))) {
             s.own = Source::Gone;
             s.other = Source::Here;
@@ -268,7 +282,7 @@ MemberState stateOf(const QDir &dir, const Member &m)
         break;
     case Member::Role::Leaving:
         s.own = Source::Nothing;
-        s.other = s.here ? Source::Here : Source::Gone;
+        s.other = here ? Source::Here : Source::Gone;
         break;
     case Member::Role::PutBack:
         // The name holds the new file until the backup is renamed over it;
@@ -276,11 +290,11 @@ MemberState stateOf(const QDir &dir, const Member &m)
         // not as the backup (the backup was lost, not renamed).
         if (backup) {
             s.own = Source::Backup;
-            s.other = s.here ? Source::Here : temp ? Source::Temp : Source::Gone;
-        } else if (!s.here) {
+            s.other = here ? Source::Here : temp ? Source::Temp : Source::Gone;
+        } else if (!here) {
             s.own = Source::Gone;
             s.other = temp ? Source::Temp : Source::Gone;
-        } else if ((s.asSaid || FileIdentity::looksAsNoted(path, said))
+        } else if ((asSaid || FileIdentity::looksAsNoted(path, said))
                    && !FileIdentity::looksAsNoted(path, m.backupSaid)) {
             s.own = Source::Gone;
             s.other = Source::Here;
@@ -291,12 +305,12 @@ MemberState stateOf(const QDir &dir, const Member &m)
         break;
     case Member::Role::TakenOut:
         s.own = Source::Nothing;
-        s.other = temp ? Source::Temp : s.here ? Source::Here : Source::Gone;
+        s.other = temp ? Source::Temp : here ? Source::Here : Source::Gone;
         break;
     case Member::Role::AsItIs:
         // A roll-back's file that was never replaced: the new one is still
         // in its temporary file, where the record names one.
-        s.own = s.here ? Source::Here : backup ? Source::Backup : Source::Nothing;
+        s.own = here ? Source::Here : backup ? Source::Backup : Source::Nothing;
         s.other = m.temp.isEmpty() ? s.own : temp ? Source::Temp : Source::Gone;
         break;
     }
@@ -356,18 +370,6 @@ QList<CommitStep> recordOf(const QList<Member> &members, const QList<Source> &ch
     return steps;
 }
 
-QByteArray textOf(const QList<CommitStep> &steps)
-{
-    Text text;
-    for (const CommitStep &step : steps) {
-        if (step.kind == CommitStep::Rename)
-            text.rename(step.from, step.to, step.fromId, step.toId);
-        else
-            text.remove(step.to, step.toId);
-    }
-    return text.bytes;
-}
-
 } // namespace
 
 Completion complete(const QString &journalPath, const QList<CommitStep> &recorded)
@@ -379,12 +381,10 @@ Completion complete(const QString &journalPath, const QList<CommitStep> &recorde
             done.failure = FileProblem(kind, path, code);
     };
     QList<Member> members = membersOf(recorded);
-    QList<MemberState> states;
-    for (const Member &m : std::as_const(members))
-        states << stateOf(dir, m);
     QList<Source> own;
     QList<Source> other;
-    for (const MemberState &s : std::as_const(states)) {
+    for (const Member &m : std::as_const(members)) {
+        const Sources s = sourcesOf(dir, m);
         own << s.own;
         other << s.other;
         done.whole = done.whole && s.own != Source::Gone;
@@ -395,10 +395,11 @@ Completion complete(const QString &journalPath, const QList<CommitStep> &recorde
         for (qsizetype i = 0; i < members.size(); ++i)
             if (own[i] == Source::Gone)
                 done.gone << members[i].name;
-        done.turned = std::none_of(other.begin(), other.end(), [](Source s) { return s == Source::Gone; });
-        done.whole = done.turned;
+        // All the other way where that is whole, else as much of each as is there.
+        const bool turned = std::none_of(other.begin(), other.end(), [](Source s) { return s == Source::Gone; });
+        done.whole = turned;
         for (qsizetype i = 0; i < members.size(); ++i)
-            choice[i] = done.turned || own[i] == Source::Gone ? other[i] : own[i];
+            choice[i] = turned || own[i] == Source::Gone ? other[i] : own[i];
         // Written down before anything changes, so that a kill finds the choice made.
         steps = recordOf(members, choice, own);
         QString temp;
@@ -411,22 +412,14 @@ Completion complete(const QString &journalPath, const QList<CommitStep> &recorde
             return done;
         }
         members = membersOf(steps);
-        states.clear();
-        own.clear();
-        for (const Member &m : std::as_const(members)) {
-            states << stateOf(dir, m);
-            own << states.last().own;
-        }
-        choice = own;
+        choice.clear();
+        for (const Member &m : std::as_const(members))
+            choice << sourcesOf(dir, m).own;
     }
     done.back = putsBack(steps);
 
-    // Whether a file of the set may be replaced or removed: asked again at
-    // the moment it would be, not taken from the look above.
-    auto asNotedNow = [&](const Member &m) {
-        return FileIdentity::stillAsNoted(dir.filePath(m.name), m.said(),
-                                          m.backup.isEmpty() ? QString() : dir.filePath(m.backup));
-    };
+    // Whether a file of the set may be replaced or removed is asked again at
+    // the moment it would be (asNoted), not taken from the look above.
     auto keep = [&](const Member &m) {
         const QString path = dir.filePath(m.name);
         const std::optional<QString> kept = keepAside(path);
@@ -445,7 +438,7 @@ Completion complete(const QString &journalPath, const QList<CommitStep> &recorde
         const QString path = dir.filePath(m.name);
         const bool replacing = choice[i] == Source::Temp || choice[i] == Source::Backup;
         if (entryExists(path) && (replacing || choice[i] == Source::Nothing)) {
-            if (asNotedNow(m)) {
+            if (asNoted(dir, m)) {
                 if (!replacing)
                     toRemove << &m;
             } else if (keep(m)) {
@@ -492,7 +485,7 @@ Completion complete(const QString &journalPath, const QList<CommitStep> &recorde
                 std::find_if(toRemove.begin(), toRemove.end(), [&](const Member *m) { return m->name == name; });
             if (!entryExists(path))
                 continue;
-            if (!asNotedNow(**m)) {
+            if (!asNoted(dir, **m)) {
                 keep(**m);
                 continue;
             }

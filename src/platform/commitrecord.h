@@ -54,13 +54,12 @@ QString notAJournalOfOurs(const QString &journalName, const QList<CommitStep> &s
 
 namespace CommitRecord {
 
-// A record's text, step by step, as a save writes it.
-struct Text {
-    QByteArray bytes;
-
-    void rename(const QString &from, const QString &to, const QByteArray &fromSaid, const QByteArray &toSaid);
-    void remove(const QString &file, const QByteArray &said = {});
-};
+// A rename step of a record (from over to), by the files' names, with what
+// the record notes of both; and a removal step.
+CommitStep renameStep(const QString &from, const QString &to, const QByteArray &fromSaid, const QByteArray &toSaid);
+CommitStep removeStep(const QString &file, const QByteArray &said = {});
+// A record's text, as a save writes it.
+QByteArray textOf(const QList<CommitStep> &steps);
 
 // Anything under the name, a link to nothing included.
 bool entryExists(const QString &path);
@@ -79,7 +78,6 @@ struct Completion {
     QStringList removed;                // names removed
     QList<FileProblem> kept;            // files moved aside
     QStringList gone;                   // files whose content the record was to give them is lost
-    bool turned = false;                // completed the other way round (gone says why)
     bool whole = true;                  // false: the set is part old, part new
     bool back = false;                  // the record completed puts the old files back
 };

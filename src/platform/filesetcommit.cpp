@@ -78,7 +78,7 @@ Obeyed obeyJournal(const QString &path, const QList<FileSetNaming::Writer> &writ
     const FileProblem notOurs = journalNotOurs(QFileInfo(path).fileName(), *steps, writers);
     if (!notOurs.isNone())
         return refuse(notOurs);
-    Completion completed = complete(path, *steps);
+    const Completion completed = complete(path, *steps);
     result.kept = completed.kept;
     if (completed.failure) {
         result.outcome = Obeyed::Failed;
@@ -111,40 +111,41 @@ std::optional<CommitResult::Holds> rollBack(const QString &journalPath, const QL
 {
     const QStringList &temps = staged.temps;
     const QStringList &backups = staged.backups;
-    Text back;
-    // The files a new content put in went back under their temporary name.
+    QList<CommitStep> back;
+    // Which files new to the folder went back under their temporary names.
     QList<bool> movedBack(files.size(), false);
     for (qsizetype j = 0; j < renamed; ++j) {
         // The name holds the file this save put in: noted as it is now.
         const QByteArray now = FileIdentity::noted(files[j].path).value_or(QByteArray());
         if (!backups[j].isEmpty()) {
-            back.rename(backups[j], files[j].path, FileIdentity::noted(backups[j]).value_or(QByteArray()), now);
+            const QByteArray backup = FileIdentity::noted(backups[j]).value_or(QByteArray());
+            back << renameStep(backups[j], files[j].path, backup, now);
         } else if (renameIntoPlace(files[j].path, temps[j], nullptr, Durability::Kill)) {
             // A file new to the folder first goes back under its temporary
             // name (the journal still puts it in after a kill), so that the
             // journal turned round removes only names of the program's own.
-            back.remove(temps[j]);
+            back << removeStep(temps[j]);
             movedBack[j] = true;
         } else {
             // It could not go back under its temporary name: it goes under
             // its own, and the journal keeps the rename that put it in, which
             // shows the start that completes it that the file is one this
             // save wrote.
-            back.rename(temps[j], files[j].path, {}, FileIdentity::Nothing);
-            back.remove(files[j].path, now);
+            back << renameStep(temps[j], files[j].path, {}, FileIdentity::Nothing);
+            back << removeStep(files[j].path, now);
         }
     }
     for (qsizetype j = renamed; j < files.size(); ++j) {
-        back.remove(temps[j]);
+        back << removeStep(temps[j]);
         if (!backups[j].isEmpty())
-            back.remove(backups[j]);
+            back << removeStep(backups[j]);
     }
     auto tell = [&](const FileProblem &what) {
         if (log)
             *log << what;
     };
     QString temp;
-    if (!writeTemporaryBeside(journalPath, back.bytes, &temp)
+    if (!writeTemporaryBeside(journalPath, textOf(back), &temp)
         || !renameIntoPlace(temp, journalPath, nullptr, Durability::Kill)) {
         const int code = errno;
         if (!temp.isEmpty())
@@ -163,21 +164,21 @@ std::optional<CommitResult::Holds> rollBack(const QString &journalPath, const QL
     // journal as it was, which puts the new files in.
     if (!syncFolder(QFileInfo(journalPath).absolutePath()))
         tell(FileProblem(Kind::RollBackNotFlushed, journalPath, errno));
-    const Completion done = complete(journalPath, readCommitJournal(back.bytes).value_or(QList<CommitStep>()));
+    const Completion done = complete(journalPath, back);
     if (done.failure) {
         tell(FileProblem(Kind::RollBackIncomplete, journalPath).withCause(*done.failure));
         // The turned journal stays and puts the old files back at the next
         // save or start; where they are all back already, only the removal
         // of the program's own temporary files waits.
-        int back = 0;
+        int putBack = 0;
         for (qsizetype j = 0; j < renamed; ++j) {
             const QString name = QFileInfo(files[j].path).fileName();
             if (movedBack[j] || done.replaced.contains(name) || done.removed.contains(name))
-                ++back;
+                ++putBack;
         }
-        if (back == renamed)
+        if (putBack == renamed)
             return std::nullopt;
-        return back == 0 && renamed == files.size() ? CommitResult::Holds::NewUntilOld : CommitResult::Holds::Mixed;
+        return putBack == 0 && renamed == files.size() ? CommitResult::Holds::NewUntilOld : CommitResult::Holds::Mixed;
     }
     for (const FileProblem &kept : done.kept)
         tell(kept);
@@ -415,16 +416,16 @@ CommitResult commitFileSet(const QList<FileContent> &given, const QStringList &l
     }
 
     // The decision: from here on the new set goes in, now or at the next start.
-    Text forward;
+    QList<CommitStep> forward;
     for (qsizetype i = 0; i < files.size(); ++i)
-        forward.rename(temps[i], files[i].path, staged.written[i], staged.found[i]);
+        forward << renameStep(temps[i], files[i].path, staged.written[i], staged.found[i]);
     for (qsizetype i = 0; i < going.size(); ++i)
-        forward.remove(going[i], goingIds[i]);
+        forward << removeStep(going[i], goingIds[i]);
     for (qsizetype i = 0; i < backups.size(); ++i)
         if (!backups[i].isEmpty())
-            forward.remove(backups[i]);
+            forward << removeStep(backups[i]);
     QString journalTemp;
-    if (!writeTemporaryBeside(journalPath, forward.bytes, &journalTemp)
+    if (!writeTemporaryBeside(journalPath, textOf(forward), &journalTemp)
         || !renameIntoPlace(journalTemp, journalPath, nullptr, Durability::Kill)) {
         const int code = errno;
         if (!journalTemp.isEmpty())
@@ -462,7 +463,7 @@ CommitResult commitFileSet(const QList<FileContent> &given, const QStringList &l
     // The new files are in and are the saved set, whatever follows; an old
     // file the journal could not remove stays listed there for the next save
     // or start.
-    const Completion done = complete(journalPath, readCommitJournal(forward.bytes).value_or(QList<CommitStep>()));
+    const Completion done = complete(journalPath, forward);
     result.log << done.kept;
     if (done.failure) {
         result.outcome = CommitResult::Outcome::SavedLeftOver;

@@ -142,17 +142,14 @@ QString FileProblem::plainWhy() const
                    .arg(gone.join(QStringLiteral(", ")))
                + filesItTouched();
     case K::KeptChanged:
-        return QStringLiteral("kept as %1: the completion of a save cut short would have replaced or removed it, but"
-                              " it changed after that save (its size, its times or its link with its backup)")
-            .arg(keptName);
     case K::KeptMade:
-        return QStringLiteral("kept as %1: the completion of a save cut short would have replaced or removed it, but"
-                              " nothing was under its name when that save began")
-            .arg(keptName);
     case K::KeptUnnoted:
-        return QStringLiteral("kept as %1: the completion of a save cut short would have replaced or removed it, but"
-                              " that save's record does not say what it held")
-            .arg(keptName);
+        return QStringLiteral("kept as %1: the completion of a save cut short would have replaced or removed it, but ")
+                   .arg(keptName)
+               + (kind == K::KeptChanged ? QStringLiteral("it changed after that save (its size, its times or its link"
+                                                          " with its backup)")
+                  : kind == K::KeptMade  ? QStringLiteral("nothing was under its name when that save began")
+                                         : QStringLiteral("that save's record does not say what it held"));
     case K::NotKept:
         return QStringLiteral("could not be moved aside to keep it (%1)").arg(error);
     case K::NotCompleted:

@@ -51,6 +51,23 @@ QByteArray path8(const QString &path)
     return QFile::encodeName(path);
 }
 
+// Runs body on a thread of its own in a mount namespace of its own, once
+// mounted (what that namespace mounts) succeeds there. Empty, or why no such
+// namespace could be had (body has not run then).
+std::string inOwnMountNamespace(const std::function<bool()> &mounted, const std::function<void()> &body)
+{
+    std::string noNamespace;
+    std::thread([&] {
+        if (::unshare(CLONE_NEWNS) != 0 || ::mount(nullptr, "/", nullptr, MS_REC | MS_PRIVATE, nullptr) != 0
+            || !mounted()) {
+            noNamespace = std::strerror(errno);
+            return;
+        }
+        body();
+    }).join();
+    return noNamespace;
+}
+
 struct Folders {
     QTemporaryDir root;
     QString programA() const { return root.filePath("a"); }
@@ -544,25 +561,21 @@ TEST(InstanceLock, WithoutTheMachinesBootIdTheCacheFolderTakesNoLock)
     Account account;
     blockProgramFolder(account.program());
     const QString runtime = account.makeFolder("run", 0700);
-    std::string noNamespace;
     Result withoutRuntime = Result::Acquired;
     QString english;
     QString korean;
     Result withRuntime = Result::Failed;
-    std::thread([&] {
-        // /proc/sys/kernel/random hidden, in a mount namespace of this thread's own.
-        if (::unshare(CLONE_NEWNS) != 0 || ::mount(nullptr, "/", nullptr, MS_REC | MS_PRIVATE, nullptr) != 0
-            || ::mount("none", "/proc/sys/kernel/random", "tmpfs", 0, nullptr) != 0) {
-            noNamespace = std::strerror(errno);
-            return;
-        }
-        InstanceLock terminal(account.program(), {{}, {}, account.home()});
-        withoutRuntime = terminal.tryLock();
-        english = terminal.errorString();
-        korean = terminal.errorString(true);
-        InstanceLock desktop(account.program(), {runtime, {}, account.home()});
-        withRuntime = desktop.tryLock();
-    }).join();
+    // /proc/sys/kernel/random hidden, in a mount namespace of its own.
+    const std::string noNamespace = inOwnMountNamespace(
+        [] { return ::mount("none", "/proc/sys/kernel/random", "tmpfs", 0, nullptr) == 0; },
+        [&] {
+            InstanceLock terminal(account.program(), {{}, {}, account.home()});
+            withoutRuntime = terminal.tryLock();
+            english = terminal.errorString();
+            korean = terminal.errorString(true);
+            InstanceLock desktop(account.program(), {runtime, {}, account.home()});
+            withRuntime = desktop.tryLock();
+        });
     if (!noNamespace.empty())
         GTEST_SKIP() << "no mount namespace of its own here: " << noNamespace;
     EXPECT_EQ(withoutRuntime, Result::Failed);
@@ -1299,18 +1312,17 @@ TEST(InstanceLock, ACopyOnAnotherMachineSharingTheHomeKeepsNoStartOut)
         const InstanceLock::Places there = placesOf("run-there");
         const InstanceLock::Places here = placesOf("run-here");
         std::unique_ptr<InstanceLock> copy;
-        std::string noNamespace;
-        std::thread([&] {
-            // A mount namespace of this thread's own.
-            if (::unshare(CLONE_NEWNS) != 0 || ::mount(nullptr, "/", nullptr, MS_REC | MS_PRIVATE, nullptr) != 0
-                || ::mount(path8(theirs).constData(), path8(account.program()).constData(), nullptr, MS_BIND, nullptr)
-                    != 0) {
-                noNamespace = std::strerror(errno);
-                return;
-            }
-            copy = std::make_unique<InstanceLock>(account.program(), there);
-            EXPECT_EQ(copy->tryLock(), Result::Acquired) << copy->errorString().toStdString();
-        }).join();
+        // Their folder at the same path, in a mount namespace of its own.
+        const std::string noNamespace = inOwnMountNamespace(
+            [&] {
+                return ::mount(path8(theirs).constData(), path8(account.program()).constData(), nullptr, MS_BIND,
+                               nullptr)
+                       == 0;
+            },
+            [&] {
+                copy = std::make_unique<InstanceLock>(account.program(), there);
+                EXPECT_EQ(copy->tryLock(), Result::Acquired) << copy->errorString().toStdString();
+            });
         if (!noNamespace.empty())
             GTEST_SKIP() << "no mount namespace of its own here: " << noNamespace;
         ASSERT_TRUE(QFileInfo::exists(theirs + "/lumor.lock")); // it ran on their folder
@@ -1361,22 +1373,20 @@ TEST(InstanceLock, MachinesWithTheSameProgramFolderNumbersAreToldApartByTheirBoo
         const InstanceLock::Places there = placesOf("run-there");
         const InstanceLock::Places here = placesOf("run-here");
         std::unique_ptr<InstanceLock> copy;
-        std::string noNamespace;
-        std::thread([&] {
-            // A mount namespace of this thread's own, where the kernel's boot id is theirs.
-            if (::unshare(CLONE_NEWNS) != 0 || ::mount(nullptr, "/", nullptr, MS_REC | MS_PRIVATE, nullptr) != 0
-                || ::mount(path8(theirBootId).constData(), "/proc/sys/kernel/random/boot_id", nullptr, MS_BIND,
-                           nullptr)
-                    != 0) {
-                noNamespace = std::strerror(errno);
-                return;
-            }
-            QFile seen("/proc/sys/kernel/random/boot_id");
-            EXPECT_TRUE(seen.open(QIODevice::ReadOnly));
-            EXPECT_EQ(seen.readAll().trimmed(), row.theirBootId);
-            copy = std::make_unique<InstanceLock>(account.program(), there);
-            EXPECT_EQ(copy->tryLock(), Result::Acquired) << copy->errorString().toStdString();
-        }).join();
+        // A mount namespace of its own, where the kernel's boot id is theirs.
+        const std::string noNamespace = inOwnMountNamespace(
+            [&] {
+                return ::mount(path8(theirBootId).constData(), "/proc/sys/kernel/random/boot_id", nullptr, MS_BIND,
+                               nullptr)
+                       == 0;
+            },
+            [&] {
+                QFile seen("/proc/sys/kernel/random/boot_id");
+                EXPECT_TRUE(seen.open(QIODevice::ReadOnly));
+                EXPECT_EQ(seen.readAll().trimmed(), row.theirBootId);
+                copy = std::make_unique<InstanceLock>(account.program(), there);
+                EXPECT_EQ(copy->tryLock(), Result::Acquired) << copy->errorString().toStdString();
+            });
         if (!noNamespace.empty())
             GTEST_SKIP() << "no mount namespace of its own here: " << noNamespace;
 
