@@ -46,13 +46,16 @@ Session::Session(const QString &exeDir, Reporter &reporter)
     QList<FileProblem> repaired;
     m_unrepaired = m_folders.completeInterruptedSaves(&repaired);
     // What the user must hear of at once: a record left alone, a set left
-    // part old, part new, and each file moved aside to keep it.
+    // part old, part new, a record that could not be completed (with what
+    // its set holds until the next start), and each file moved aside to
+    // keep it.
     using K = FileProblem::Kind;
     for (const FileProblem &problem : std::as_const(m_unrepaired))
-        if (problem.kind == K::NotObeyed || problem.kind == K::NotWhole)
+        if (problem.kind == K::NotObeyed || problem.kind == K::NotWhole || problem.kind == K::NotCompleted)
             m_refusedJournals << problem;
     for (const FileProblem &done : std::as_const(repaired))
-        if (done.kind == K::KeptChanged || done.kind == K::KeptMade || done.kind == K::KeptUnnoted)
+        if (done.kind == K::KeptChanged || done.kind == K::KeptMade || done.kind == K::KeptUnnoted
+            || done.kind == K::KeptNew || done.kind == K::KeptUntimed || done.kind == K::KeptOld)
             m_refusedJournals << done;
     m_unrepaired << repaired;
     m_protocol.ComCloseCnt = 0;

@@ -80,8 +80,6 @@ QString koreanWhy(const FileProblem &p, const FLanguage &language)
         return QStringLiteral("탭이나 줄바꿈이 든 이름은 저장할 수 없습니다");
     case Kind::NotAPart:
         return QStringLiteral("%1의 파일들과 함께 없어질 파일인데 이름이 다릅니다").arg(p.other);
-    case Kind::FolderNotFile:
-        return QStringLiteral("파일이 아니라 폴더입니다");
     case Kind::LeftOver:
         return QStringLiteral("예전 파일을 지우지 못했습니다 (%1). 다음 저장이나 시작 때 지웁니다").arg(error);
     case Kind::JournalLeft:
@@ -109,22 +107,62 @@ QString koreanWhy(const FileProblem &p, const FLanguage &language)
                + QStringLiteral("마치지 못한 저장 전의 %1 파일들로 되돌렸습니다").arg(p.path) + koreanFilesTouched(p);
     case Kind::NotObeyed:
         return QStringLiteral("따르지 않았습니다: %1. 그것과 옆의 파일들은 그대로 둡니다").arg(innerWhy);
-    case Kind::NotWhole:
-        return QStringLiteral("중단된 저장을 할 수 있는 데까지 마쳤지만, 그 파일 일부가 없어서(%1) 파일들이 예전 것과 새것이"
-                              " 섞여 있습니다. 다시 저장하십시오 (전광판 데이터는 다시 만드십시오)")
-                   .arg(p.gone.join(QStringLiteral(", ")))
+    case Kind::NotWhole: {
+        QStringList why;
+        if (!p.gone.isEmpty())
+            why << QStringLiteral("그 파일 일부가 없고(%1)").arg(p.gone.join(QStringLiteral(", ")));
+        if (!p.unsure.isEmpty())
+            why << QStringLiteral("새 %1이(가) 들어갔는지 알 수 없어서(그대로 두고 예전 파일은 보관했습니다)")
+                       .arg(p.unsure.join(QStringLiteral(", ")));
+        return QStringLiteral("중단된 저장을 할 수 있는 데까지 마쳤지만, %1 파일들이 예전 것과 새것이 섞여 있습니다."
+                              " 다시 저장하십시오 (전광판 데이터는 다시 만드십시오)")
+                   .arg(why.join(QStringLiteral(" ")))
                + koreanFilesTouched(p);
+    }
     case Kind::KeptChanged:
     case Kind::KeptMade:
     case Kind::KeptUnnoted:
+    case Kind::KeptNew:
+    case Kind::KeptUntimed:
         return QStringLiteral("%1(으)로 옮겨 두었습니다: 중단된 저장을 마치면서 바꾸거나 지울 파일이지만, ").arg(keptName(p))
                + (p.kind == Kind::KeptChanged ? QStringLiteral("그 저장 뒤에 바뀌었습니다 (크기, 시각 또는 백업과의 링크)")
                   : p.kind == Kind::KeptMade  ? QStringLiteral("그 저장이 시작될 때 이 이름에는 아무것도 없었습니다")
-                                              : QStringLiteral("그 저장 기록에 무엇이 들어 있었는지 적혀 있지 않습니다"));
+                  : p.kind == Kind::KeptNew   ? QStringLiteral("그 저장의 새 파일인데 이제 파일들에 들어가지 않습니다")
+                  : p.kind == Kind::KeptUntimed
+                      ? QStringLiteral("디스크가 쓴 시각을 남기지 않아 그 저장 뒤에 바뀌었는지 알 수 없습니다")
+                      : QStringLiteral("그 저장 기록에 무엇이 들어 있었는지 적혀 있지 않습니다"));
+    case Kind::KeptOld:
+        return QStringLiteral("예전 파일을 %1(으)로 보관했습니다: 중단된 저장의 새 파일이 들어갔는지 알 수 없습니다")
+            .arg(keptName(p));
+    case Kind::KeptNoFile:
+        return QStringLiteral("%1(으)로 옮겨 두었습니다: 파일이 아닌데, 저장이 이 이름에 파일을 넣습니다").arg(keptName(p));
+    case Kind::RecordBusy:
+        return QStringLiteral("다른 프로그램이 이 파일들을 저장하거나 그 저장을 마치는 중입니다. 끝난 뒤 다시 하십시오");
     case Kind::NotKept:
         return QStringLiteral("보관하려고 옮기지 못했습니다 (%1)").arg(error);
-    case Kind::NotCompleted:
-        return QStringLiteral("중단된 저장을 마치지 못했습니다 (%1). 다음 시작 때 다시 합니다").arg(inner);
+    case Kind::NotCompleted: {
+        QString holding;
+        if (p.holds) {
+            switch (*p.holds) {
+            case SetHolds::New:
+                holding = QStringLiteral(". 새 파일들은 제자리에 있지만 전원이 끊기면 일부가 되돌아갈 수 있습니다");
+                break;
+            case SetHolds::OldUntilNew:
+                holding = QStringLiteral(". 예전 파일들이 아직 제자리에 있으며, 그때 새 파일들을 넣습니다");
+                break;
+            case SetHolds::NewUntilOld:
+                holding = QStringLiteral(". 새 파일들이 아직 제자리에 있으며, 그때 예전 파일들로 되돌립니다");
+                break;
+            case SetHolds::Old:
+                holding = QStringLiteral(". 예전 파일들은 제자리로 돌아왔습니다");
+                break;
+            case SetHolds::Mixed:
+                holding = QStringLiteral(". 그때까지 파일들은 예전 것과 새것이 섞여 있습니다");
+                break;
+            }
+        }
+        return QStringLiteral("중단된 저장을 마치지 못했습니다 (%1). 다음 시작 때 다시 합니다").arg(inner) + holding;
+    }
     case Kind::NotSearched:
         return QStringLiteral("폴더를 읽을 수 없습니다: %1. 그곳에서 중단된 저장은 마치지 못했습니다").arg(error);
     case Kind::StaleRemoved:
@@ -263,6 +301,7 @@ QString commitOutcomeText(const CommitResult &result, const FLanguage &language)
                                      " the old ones back.",
                                      ". 새 파일들이 아직 제자리에 있으며, 다음 시작이나 다음 저장 때 예전 파일들로 되돌립니다.");
         case CommitResult::Holds::Mixed:
+        case CommitResult::Holds::Old:
             break;
         }
         return why
@@ -309,6 +348,7 @@ QString unsettledCardText(const FLanguage &language, CommitResult::Holds holds)
                                "카드에는 아직 새 전광판 데이터가 있으며, 다음 시작이나 저장 때 예전 데이터로 되돌립니다."
                                " 지금 카드를 빼지 마십시오.");
     case CommitResult::Holds::Mixed:
+    case CommitResult::Holds::Old:
         break;
     }
     return language.either("The card now holds part of the old and part of the new sign data: do not take the card"

@@ -34,11 +34,23 @@ QByteArray textOf(const QList<CommitStep> &steps)
     auto said = [](const QByteArray &id) { return id.isEmpty() ? QByteArray(FileIdentity::Unnoted) : id; };
     QByteArray text;
     for (const CommitStep &step : steps) {
-        if (step.kind == CommitStep::Rename)
+        switch (step.kind) {
+        case CommitStep::Rename:
             text += "R\t" + step.from.toUtf8() + '\t' + step.to.toUtf8() + '\t' + said(step.fromId) + '\t'
                     + said(step.toId) + '\n';
-        else
+            break;
+        case CommitStep::Remove:
             text += "X\t" + step.to.toUtf8() + (step.toId.isEmpty() ? QByteArray() : '\t' + step.toId) + '\n';
+            break;
+        case CommitStep::Keep:
+        case CommitStep::Gone:
+        case CommitStep::Unsure:
+            text += QByteArray(1, "KGU"[step.kind - CommitStep::Keep]) + '\t' + step.to.toUtf8() + '\n';
+            break;
+        case CommitStep::Mixed:
+            text += "P\n";
+            break;
+        }
     }
     return text;
 }
@@ -47,6 +59,12 @@ bool entryExists(const QString &path)
 {
     struct stat st;
     return ::lstat(QFile::encodeName(path).constData(), &st) == 0;
+}
+
+bool isFolder(const QString &path)
+{
+    struct stat st;
+    return ::lstat(QFile::encodeName(path).constData(), &st) == 0 && S_ISDIR(st.st_mode);
 }
 
 bool fileOrLinkThere(const QString &path)
@@ -65,39 +83,17 @@ QString setNameOf(const QString &journalPath)
     return journalPath.chopped(qsizetype(qstrlen(CommitJournalMarker)));
 }
 
-namespace {
-
-// A plain file under the name (a temporary file the save wrote).
-bool plainFileThere(const QString &path)
-{
-    struct stat st;
-    return ::lstat(QFile::encodeName(path).constData(), &st) == 0 && S_ISREG(st.st_mode);
-}
-
-// Whether two names are one file (hard links of it).
-bool oneFile(const QString &a, const QString &b)
-{
-    struct stat sa;
-    struct stat sb;
-    return ::lstat(QFile::encodeName(a).constData(), &sa) == 0 && ::lstat(QFile::encodeName(b).constData(), &sb) == 0
-           && sa.st_dev == sb.st_dev && sa.st_ino == sb.st_ino;
-}
-
-bool isPlainName(const QString &name)
-{
-    return !name.isEmpty() && name != QLatin1String(".") && name != QLatin1String("..")
-           && !name.contains(QLatin1Char('/')) && !name.contains(QChar(0));
-}
-
 // Moves a file of the set that a record would replace or remove, but that is
 // not as the record notes it, aside in its folder under a name no writer or
 // reader of the program uses and nothing of the program removes
 // (NAME.kept-20261216-0812, then NAME.kept-20261216-0812-2, ...): a rename,
-// which reads nothing and never replaces another file. The new path, or
+// which reads nothing and never replaces another file. A backup kept as the
+// old file takes the name of the file it stands for (as). The new path, or
 // nothing with errno.
-std::optional<QString> keepAside(const QString &path)
+std::optional<QString> keepAside(const QString &path, const QString &as)
 {
-    const QString base = path + QStringLiteral(".kept-") + Clock::now().toString(QStringLiteral("yyyyMMdd-hhmm"));
+    const QString base = (as.isEmpty() ? path : as) + QStringLiteral(".kept-")
+                         + Clock::now().toString(QStringLiteral("yyyyMMdd-hhmm"));
     const QByteArray from = QFile::encodeName(path);
     for (int n = 1; n < 1000; ++n) {
         const QString kept = n == 1 ? base : base + QLatin1Char('-') + QString::number(n);
@@ -125,13 +121,43 @@ std::optional<QString> keepAside(const QString &path)
     return std::nullopt;
 }
 
+namespace {
+
+// A plain file under the name (a temporary file the save wrote).
+bool plainFileThere(const QString &path)
+{
+    struct stat st;
+    return ::lstat(QFile::encodeName(path).constData(), &st) == 0 && S_ISREG(st.st_mode);
+}
+
+// Whether two names are one file (hard links of it).
+bool oneFile(const QString &a, const QString &b)
+{
+    struct stat sa;
+    struct stat sb;
+    return ::lstat(QFile::encodeName(a).constData(), &sa) == 0 && ::lstat(QFile::encodeName(b).constData(), &sb) == 0
+           && sa.st_dev == sb.st_dev && sa.st_ino == sb.st_ino;
+}
+
+bool isPlainName(const QString &name)
+{
+    return !name.isEmpty() && name != QLatin1String(".") && name != QLatin1String("..")
+           && !name.contains(QLatin1Char('/')) && !name.contains(QChar(0));
+}
+
+// What a record notes of a new file of its save that a record written again
+// no longer puts in: kept aside, told as that.
+constexpr char NewOfTheSave[] = "N";
+
 // Why a file is kept aside: what the record noted of it.
-Kind keptKindFor(const QByteArray &said)
+Kind keptKindFor(const QByteArray &said, bool timesTell)
 {
     if (said == FileIdentity::Nothing)
         return Kind::KeptMade;
+    if (said == NewOfTheSave)
+        return Kind::KeptNew;
     if (said.startsWith('A') || said.startsWith('H'))
-        return Kind::KeptChanged;
+        return timesTell ? Kind::KeptChanged : Kind::KeptUntimed;
     return Kind::KeptUnnoted;
 }
 
@@ -196,6 +222,8 @@ QList<Member> membersOf(const QList<CommitStep> &steps)
         return members.last();
     };
     for (const CommitStep &step : steps) {
+        if (step.kind != CommitStep::Rename && step.kind != CommitStep::Remove)
+            continue;
         if (step.kind == CommitStep::Rename) {
             Member &m = member(step.to);
             if (isBackupName(step.from)) {
@@ -231,55 +259,101 @@ QList<Member> membersOf(const QList<CommitStep> &steps)
 }
 
 // Whether what is under a member's name is as the record notes it, asked of
-// the file system now.
-bool asNoted(const QDir &dir, const Member &m)
+// the file system now. On a disk that does not date a write, nothing is.
+bool asNoted(const QDir &dir, const Member &m, bool timesTell)
 {
-    return FileIdentity::stillAsNoted(dir.filePath(m.name), m.said(),
+    const QByteArray said = m.said();
+    if (!timesTell && said != FileIdentity::Nothing)
+        return false;
+    return FileIdentity::stillAsNoted(dir.filePath(m.name), said,
                                       m.backup.isEmpty() ? QString() : dir.filePath(m.backup));
+}
+
+// Whether what is under a name looks as a noted file: its size and time of
+// its last write, or its size alone on a disk that does not date a write.
+bool looksAs(const QString &path, const QByteArray &id, bool timesTell)
+{
+    return timesTell ? FileIdentity::looksAsNoted(path, id) : FileIdentity::sizeAsNoted(path, id);
 }
 
 // Where the record's end state (its own) and the other end state (the old set
 // for a record that puts the new one in, the new set for one that puts the
 // old back) would take a member's content from. Only what the file system
-// says is asked; nothing is read.
+// says is asked; nothing is read. unsure: nothing tells whether the name
+// holds the old file or the new one (it is left as it is).
+// How a completion may tell the files apart: whether the disk dates a write,
+// and whether the save that wrote the record completes it right after its own
+// renames (a name whose temporary file is gone then holds the new file).
+struct Looks {
+    bool timesTell = true;
+    bool renamedByTheSave = false;
+};
+
 struct Sources {
     Source own = Source::Gone;
     Source other = Source::Gone;
+    bool unsure = false;
 };
 
-Sources sourcesOf(const QDir &dir, const Member &m)
+Sources sourcesOf(const QDir &dir, const Member &m, const Looks &looks)
 {
+    const bool timesTell = looks.timesTell;
     Sources s;
     const QString path = dir.filePath(m.name);
     const bool here = entryExists(path);
     const QByteArray said = m.said();
-    const bool asSaid = asNoted(dir, m);
     const bool temp = !m.temp.isEmpty() && plainFileThere(dir.filePath(m.temp));
     const bool backup = !m.backup.isEmpty() && fileOrLinkThere(dir.filePath(m.backup));
     const Source oldOne = backup ? Source::Backup : said == FileIdentity::Nothing ? Source::Nothing : Source::Gone;
     switch (m.role()) {
-    case Member::Role::Forward:
+    case Member::Role::Forward: {
         // The name holds the old file (or the user's) while the new one
         // waits. Once the new one is gone from its temporary name, the name
         // holds it, unless it still holds the old file: its backup's other
-        // name (the new file is never that), or as noted or looking as the old
+        // name (the new file never is that), or as noted or looking as the old
         // one did and not as the new one (the new file was lost, not renamed).
         if (temp) {
             s.own = Source::Temp;
             s.other = here ? Source::Here : oldOne;
-        } else if (!here) {
+            break;
+        }
+        if (!here) {
             s.own = Source::Gone;
             s.other = oldOne;
-        } else if ((!m.backup.isEmpty() && oneFile(path, dir.filePath(m.backup)))
-                   || ((asSaid || FileIdentity::looksAsNoted(path, said))
-                       && !FileIdentity::looksAsNoted(path, m.tempSaid))) {
+            break;
+        }
+        if (backup && oneFile(path, dir.filePath(m.backup))) {
             s.own = Source::Gone;
             s.other = Source::Here;
-        } else {
+            break;
+        }
+        if (looks.renamedByTheSave) {
             s.own = Source::Here;
             s.other = oldOne;
+            break;
         }
+        // Nothing else tells it without reading it: the new file where it
+        // looks as that one and not as the old; the old where the other way
+        // round. Where both or neither, a backup that was a hard link of the
+        // old file, is still there with its times and is not the name's other
+        // name shows a name that holds another file than the old one. Else
+        // it may be either (times not kept by a copy, a write of the same
+        // size in the same tick, a disk that keeps no times); a record of an
+        // earlier version, which notes no times, takes it for the new file.
+        const bool looksOld = asNoted(dir, m, timesTell) || looksAs(path, said, timesTell);
+        const bool looksNew = looksAs(path, m.tempSaid, timesTell);
+        if (looksOld && !looksNew) {
+            s.own = Source::Gone;
+            s.other = Source::Here;
+            break;
+        }
+        s.own = Source::Here;
+        s.other = oldOne;
+        const bool timesNoted = said.startsWith('A') || said.startsWith('H');
+        const bool notTheOld = backup && said.startsWith('H') && looksAs(dir.filePath(m.backup), said, timesTell);
+        s.unsure = timesNoted && looksOld == looksNew && !notTheOld;
         break;
+    }
     case Member::Role::Leaving:
         s.own = Source::Nothing;
         s.other = here ? Source::Here : Source::Gone;
@@ -294,8 +368,8 @@ Sources sourcesOf(const QDir &dir, const Member &m)
         } else if (!here) {
             s.own = Source::Gone;
             s.other = temp ? Source::Temp : Source::Gone;
-        } else if ((asSaid || FileIdentity::looksAsNoted(path, said))
-                   && !FileIdentity::looksAsNoted(path, m.backupSaid)) {
+        } else if ((asNoted(dir, m, timesTell) || looksAs(path, said, timesTell))
+                   && !looksAs(path, m.backupSaid, timesTell)) {
             s.own = Source::Gone;
             s.other = Source::Here;
         } else {
@@ -322,16 +396,56 @@ Sources sourcesOf(const QDir &dir, const Member &m)
 bool putsBack(const QList<CommitStep> &steps)
 {
     return std::any_of(steps.begin(), steps.end(), [](const CommitStep &step) {
-        return step.kind == CommitStep::Rename ? isBackupName(step.from)
-                                               : !saveFileOwner(step.to).isEmpty() && !isBackupName(step.to);
+        if (step.kind == CommitStep::Rename)
+            return isBackupName(step.from);
+        return step.kind == CommitStep::Remove && !saveFileOwner(step.to).isEmpty() && !isBackupName(step.to);
     });
+}
+
+// What a start that completed a record before wrote into it of what it found.
+struct Found {
+    bool mixed = false;
+    QStringList gone;
+    QStringList unsure;
+    QStringList keep; // backups to keep aside as the old files
+};
+
+Found foundIn(const QList<CommitStep> &steps)
+{
+    Found found;
+    for (const CommitStep &step : steps) {
+        QStringList *list = step.kind == CommitStep::Gone     ? &found.gone
+                            : step.kind == CommitStep::Unsure ? &found.unsure
+                            : step.kind == CommitStep::Keep   ? &found.keep
+                                                              : nullptr;
+        if (list && !list->contains(step.to))
+            *list << step.to;
+        found.mixed = found.mixed || step.kind == CommitStep::Mixed;
+    }
+    return found;
+}
+
+QList<CommitStep> stepsOf(const Found &found)
+{
+    QList<CommitStep> steps;
+    for (const QString &name : found.keep)
+        steps.append({CommitStep::Keep, {}, name, {}, {}});
+    for (const QString &name : found.gone)
+        steps.append({CommitStep::Gone, {}, name, {}, {}});
+    for (const QString &name : found.unsure)
+        steps.append({CommitStep::Unsure, {}, name, {}, {}});
+    if (found.mixed)
+        steps.append({CommitStep::Mixed, {}, {}, {}, {}});
+    return steps;
 }
 
 // A record that takes each member's content from the chosen source: what a
 // start writes before it acts when it cannot complete a record as it stands,
 // so that a kill meanwhile finds the same choice. A name that takes a
-// content other than the record's own is noted as nothing: it is kept aside.
-QList<CommitStep> recordOf(const QList<Member> &members, const QList<Source> &choice, const QList<Source> &own)
+// content other than the record's own is noted as nothing it can be taken
+// as: it is kept aside, a new file of the save told as that. The backup of a
+// file left as it is since it may be either is kept, not removed.
+QList<CommitStep> recordOf(const QList<Member> &members, const QList<Source> &choice, const QList<Sources> &found)
 {
     QList<CommitStep> steps;
     auto removeOurs = [&](const Member &m, const QString &except) {
@@ -341,7 +455,10 @@ QList<CommitStep> recordOf(const QList<Member> &members, const QList<Source> &ch
     };
     for (qsizetype i = 0; i < members.size(); ++i) {
         const Member &m = members[i];
-        const QByteArray said = choice[i] == own[i] ? m.said() : QByteArray();
+        const bool newHere = found[i].own == Source::Here && m.role() == Member::Role::Forward;
+        const QByteArray said = choice[i] == found[i].own ? m.said()
+                                : newHere                 ? QByteArray(NewOfTheSave)
+                                                          : QByteArray();
         switch (choice[i]) {
         case Source::Temp:
             steps.append({CommitStep::Rename, m.temp, m.name, m.tempSaid, said});
@@ -363,17 +480,62 @@ QList<CommitStep> recordOf(const QList<Member> &members, const QList<Source> &ch
             break;
         case Source::Here:
         case Source::Gone:
-            removeOurs(m, {});
+            removeOurs(m, found[i].unsure ? m.backup : QString());
             break;
         }
     }
     return steps;
 }
 
+// What the set holds where a completion stopped: by the renames still to do.
+SetHolds holdsOf(const QDir &dir, const QList<Member> &members, bool back, bool whole, const Looks &looks)
+{
+    if (!whole)
+        return SetHolds::Mixed;
+    int renames = 0;
+    int pending = 0;
+    for (const Member &m : members) {
+        const Member::Role role = m.role();
+        if (role != Member::Role::Forward && role != Member::Role::PutBack)
+            continue;
+        ++renames;
+        const Source own = sourcesOf(dir, m, looks).own;
+        if (own == Source::Temp || own == Source::Backup)
+            ++pending;
+    }
+    if (pending == 0)
+        return back ? SetHolds::Old : SetHolds::New;
+    if (pending == renames)
+        return back ? SetHolds::NewUntilOld : SetHolds::OldUntilNew;
+    return SetHolds::Mixed;
+}
+
+// Writes a record again under its name, locked before it is in place.
+bool writeAgain(const QString &journalPath, const QList<CommitStep> &steps, RecordLock &lock)
+{
+    QString temp;
+    RecordLock next;
+    if (!writeTemporaryBeside(journalPath, textOf(steps), &temp)) {
+        return false;
+    }
+    next.lockNew(temp);
+    if (!renameIntoPlace(temp, journalPath, nullptr, Durability::Kill)
+        || !syncFolder(QFileInfo(journalPath).absolutePath())) {
+        const int code = errno;
+        removeFile(temp);
+        errno = code;
+        return false;
+    }
+    lock = std::move(next);
+    return true;
+}
+
 } // namespace
 
-Completion complete(const QString &journalPath, const QList<CommitStep> &recorded)
+Completion complete(const QString &journalPath, const QList<CommitStep> &recorded, RecordLock &lock, bool timesTell,
+                    bool renamedByTheSave)
 {
+    const Looks looks{timesTell, renamedByTheSave};
     const QDir dir = QFileInfo(journalPath).absoluteDir();
     Completion done;
     auto failed = [&](Kind kind, const QString &path, int code = 0) {
@@ -381,42 +543,60 @@ Completion complete(const QString &journalPath, const QList<CommitStep> &recorde
             done.failure = FileProblem(kind, path, code);
     };
     QList<Member> members = membersOf(recorded);
-    QList<Source> own;
-    QList<Source> other;
+    QList<Sources> found;
+    QStringList gone;
+    QStringList unsure;
     for (const Member &m : std::as_const(members)) {
-        const Sources s = sourcesOf(dir, m);
-        own << s.own;
-        other << s.other;
-        done.whole = done.whole && s.own != Source::Gone;
+        found << sourcesOf(dir, m, looks);
+        if (found.last().own == Source::Gone)
+            gone << m.name;
+        if (found.last().unsure)
+            unsure << m.name;
     }
-    QList<Source> choice = own;
     QList<CommitStep> steps = recorded;
-    if (!done.whole) {
-        for (qsizetype i = 0; i < members.size(); ++i)
-            if (own[i] == Source::Gone)
-                done.gone << members[i].name;
+    Found said = foundIn(recorded);
+    if (!gone.isEmpty() || !unsure.isEmpty()) {
         // All the other way where that is whole, else as much of each as is there.
-        const bool turned = std::none_of(other.begin(), other.end(), [](Source s) { return s == Source::Gone; });
-        done.whole = turned;
-        for (qsizetype i = 0; i < members.size(); ++i)
-            choice[i] = turned || own[i] == Source::Gone ? other[i] : own[i];
-        // Written down before anything changes, so that a kill finds the choice made.
-        steps = recordOf(members, choice, own);
-        QString temp;
-        if (!writeTemporaryBeside(journalPath, textOf(steps), &temp)
-            || !renameIntoPlace(temp, journalPath, nullptr, Durability::Kill) || !syncFolder(dir.path())) {
-            const int code = errno;
-            if (!temp.isEmpty())
-                removeFile(temp);
-            failed(Kind::Error, journalPath, code);
+        const bool turned = !gone.isEmpty() && std::none_of(found.begin(), found.end(), [](const Sources &s) {
+            return s.other == Source::Gone;
+        });
+        QList<Source> choice;
+        for (const Sources &s : std::as_const(found))
+            choice << (turned || s.own == Source::Gone ? s.other : s.own);
+        said.mixed = said.mixed || !turned || !unsure.isEmpty();
+        for (const QString &name : std::as_const(gone))
+            if (!said.gone.contains(name))
+                said.gone << name;
+        for (qsizetype i = 0; i < members.size(); ++i) {
+            const Member &m = members[i];
+            if (!found[i].unsure)
+                continue;
+            if (!said.unsure.contains(m.name))
+                said.unsure << m.name;
+            if (!m.backup.isEmpty() && fileOrLinkThere(dir.filePath(m.backup)) && !said.keep.contains(m.backup))
+                said.keep << m.backup;
+        }
+        // Written down before anything changes, so that a kill finds the
+        // choice made and what was found.
+        steps = recordOf(members, choice, found) + stepsOf(said);
+        if (!writeAgain(journalPath, steps, lock)) {
+            failed(Kind::Error, journalPath, errno);
+            done.holds = holdsOf(dir, members, putsBack(recorded), !said.mixed, looks);
             return done;
         }
         members = membersOf(steps);
-        choice.clear();
-        for (const Member &m : std::as_const(members))
-            choice << sourcesOf(dir, m).own;
     }
+    QList<Source> choice;
+    for (const Member &m : std::as_const(members))
+        choice << sourcesOf(dir, m, looks).own;
     done.back = putsBack(steps);
+    done.whole = !said.mixed;
+    done.gone = said.gone;
+    done.unsure = said.unsure;
+    auto stopped = [&] {
+        done.holds = holdsOf(dir, members, done.back, done.whole, looks);
+        return done;
+    };
 
     // Whether a file of the set may be replaced or removed is asked again at
     // the moment it would be (asNoted), not taken from the look above.
@@ -424,7 +604,7 @@ Completion complete(const QString &journalPath, const QList<CommitStep> &recorde
         const QString path = dir.filePath(m.name);
         const std::optional<QString> kept = keepAside(path);
         if (kept)
-            done.kept << FileProblem(keptKindFor(m.said()), path, 0, *kept);
+            done.kept << FileProblem(keptKindFor(m.said(), timesTell), path, 0, *kept);
         else
             failed(Kind::NotKept, path, errno);
         return kept.has_value();
@@ -438,7 +618,7 @@ Completion complete(const QString &journalPath, const QList<CommitStep> &recorde
         const QString path = dir.filePath(m.name);
         const bool replacing = choice[i] == Source::Temp || choice[i] == Source::Backup;
         if (entryExists(path) && (replacing || choice[i] == Source::Nothing)) {
-            if (asNoted(dir, m)) {
+            if (asNoted(dir, m, timesTell)) {
                 if (!replacing)
                     toRemove << &m;
             } else if (keep(m)) {
@@ -457,12 +637,27 @@ Completion complete(const QString &journalPath, const QList<CommitStep> &recorde
             failed(Kind::Error, path, errno);
         }
     }
+    // The old content of a file that may hold either stays, under a name of
+    // the file's own.
+    for (const QString &backup : std::as_const(said.keep)) {
+        const QString path = dir.filePath(backup);
+        if (!fileOrLinkThere(path))
+            continue;
+        const QString of = dir.filePath(saveFileOwner(backup));
+        const std::optional<QString> kept = keepAside(path, of);
+        if (kept) {
+            done.kept << FileProblem(Kind::KeptOld, of, 0, *kept);
+            renamed = true;
+        } else {
+            failed(Kind::NotKept, of, errno);
+        }
+    }
     // One flush makes every rename last before anything the record could
     // still need goes.
     if (renamed && !syncFolder(dir.path()))
         failed(Kind::FolderNotFlushed, dir.path(), errno);
     if (done.failure)
-        return done;
+        return stopped();
 
     // The removals, in the record's order: the files of the set it takes out
     // (still as noted, else kept aside), then the program's own names.
@@ -476,7 +671,7 @@ Completion complete(const QString &journalPath, const QList<CommitStep> &recorde
     }
     for (const Member &m : std::as_const(members))
         for (const QString &name : m.ours)
-            if (!removals.contains(name))
+            if (!removals.contains(name) && !said.keep.contains(name))
                 removals << name;
     for (const QString &name : std::as_const(removals)) {
         const QString path = dir.filePath(name);
@@ -485,13 +680,13 @@ Completion complete(const QString &journalPath, const QList<CommitStep> &recorde
                 std::find_if(toRemove.begin(), toRemove.end(), [&](const Member *m) { return m->name == name; });
             if (!entryExists(path))
                 continue;
-            if (!asNoted(dir, **m)) {
+            if (!asNoted(dir, **m, timesTell)) {
                 keep(**m);
                 continue;
             }
-        } else if (!fileOrLinkThere(path)) {
-            // The program's own names go as files or links; anything else
-            // there (a folder) is none of its own.
+        } else if (isFolder(path)) {
+            // The program's own names go by name, whatever they hold; a
+            // folder under one is none of its own.
             continue;
         }
         const bool there = entryExists(path);
@@ -501,8 +696,10 @@ Completion complete(const QString &journalPath, const QList<CommitStep> &recorde
             done.removed << name;
     }
     if (done.failure)
-        return done;
-    if (!removeFile(journalPath))
+        return stopped();
+    // A record that is no longer the one held (another process wrote one
+    // meanwhile where the disk cannot lock) is that process's.
+    if (lock.stillNamed(journalPath) && !removeFile(journalPath))
         done.journalLeft = FileProblem(Kind::JournalLeft, journalPath, errno);
     return done;
 }
@@ -513,6 +710,7 @@ FileProblem whatItDid(const QString &journalPath, const Completion &done)
     did.replaced = done.replaced;
     did.removed = done.removed;
     did.gone = done.gone;
+    did.unsure = done.unsure;
     return did;
 }
 
@@ -537,6 +735,22 @@ std::optional<QList<CommitStep>> readCommitJournal(const QByteArray &text)
         if (line.isEmpty())
             continue;
         const QList<QByteArray> fields = line.split('\t');
+        // What a start found: a name, or nothing for a set left mixed.
+        static const QByteArray foundKinds = "KGU";
+        if (fields[0].size() == 1 && foundKinds.contains(fields[0][0])) {
+            const QString name = QString::fromUtf8(fields.value(1));
+            if (fields.size() != 2 || !isPlainName(name))
+                return std::nullopt;
+            const auto kind = CommitStep::Kind(CommitStep::Keep + foundKinds.indexOf(fields[0][0]));
+            steps.push_back({kind, {}, name, {}, {}});
+            continue;
+        }
+        if (fields[0] == "P") {
+            if (fields.size() != 1)
+                return std::nullopt;
+            steps.push_back({CommitStep::Mixed, {}, {}, {}, {}});
+            continue;
+        }
         const bool rename = fields[0] == "R";
         const qsizetype names = rename ? 2 : 1;
         // A rename notes its file and its target, or nothing (the records of
@@ -587,6 +801,23 @@ FileProblem notTheWritersJournal(FileSetNaming::Writer writer, const QString &se
         if (step.kind == CommitStep::Rename && !isBackupName(step.from))
             written << step.to;
     for (const CommitStep &step : steps) {
+        switch (step.kind) {
+        case CommitStep::Rename:
+        case CommitStep::Remove:
+            break;
+        case CommitStep::Keep:
+            // Only a backup of a file of the set is kept as its old file.
+            if (!isBackupName(step.to) || !FileSetNaming::isMember(writer, set, saveFileOwner(step.to)))
+                return FileProblem(Kind::NotOfTheSet, step.to, 0, set);
+            continue;
+        case CommitStep::Gone:
+        case CommitStep::Unsure:
+            if (!FileSetNaming::isMember(writer, set, step.to))
+                return FileProblem(Kind::NotOfTheSet, step.to, 0, set);
+            continue;
+        case CommitStep::Mixed:
+            continue;
+        }
         if (step.kind == CommitStep::Rename) {
             if (saveFileOwner(step.from) != step.to)
                 return FileProblem(Kind::RenameNotOurs, step.from, 0, step.to);

@@ -60,10 +60,24 @@ bool looksAsNoted(const QString &path, const QByteArray &id)
         return false;
     const QList<QByteArray> fields = id.mid(1).split('-');
     struct stat st;
+    if (fields.size() != 5 || !looked(path, &st) || !(S_ISREG(st.st_mode) || S_ISLNK(st.st_mode))
+        || fields[0] != QByteArray::number(qint64(st.st_size)))
+        return false;
+    const qint64 second = fields[1].toLongLong();
+    if (second == qint64(st.st_mtim.tv_sec) && fields[2] == QByteArray::number(qint64(st.st_mtim.tv_nsec)))
+        return true;
+    // A copy that keeps times in whole seconds (tar) or a FAT card's two.
+    return st.st_mtim.tv_nsec == 0 && second - qint64(st.st_mtim.tv_sec) >= 0 && second - qint64(st.st_mtim.tv_sec) < 2;
+}
+
+bool sizeAsNoted(const QString &path, const QByteArray &id)
+{
+    if (!id.startsWith('A') && !id.startsWith('H'))
+        return false;
+    const QList<QByteArray> fields = id.mid(1).split('-');
+    struct stat st;
     return fields.size() == 5 && looked(path, &st) && (S_ISREG(st.st_mode) || S_ISLNK(st.st_mode))
-           && fields[0] == QByteArray::number(qint64(st.st_size))
-           && fields[1] == QByteArray::number(qint64(st.st_mtim.tv_sec))
-           && fields[2] == QByteArray::number(qint64(st.st_mtim.tv_nsec));
+           && fields[0] == QByteArray::number(qint64(st.st_size));
 }
 
 bool namesNoFile(const QByteArray &id)

@@ -39,9 +39,14 @@ bool stillAsNoted(const QString &path, const QByteArray &id, const QString &back
 
 // Whether what is under path has the size and the time of its last write
 // that id notes: what a copy or move that keeps times keeps too, and a file
-// put under another name by a rename. Not enough to replace or remove a file
-// by, but to tell which of two noted files a name holds.
+// put under another name by a rename, or a copy that keeps the time in whole
+// seconds (tar) or in a FAT card's steps of two. Not enough to replace or
+// remove a file by, but to tell which of two noted files a name holds.
 bool looksAsNoted(const QString &path, const QByteArray &id);
+
+// Whether what is under path has the size id notes: all a disk that does
+// not date a write tells of a file written since.
+bool sizeAsNoted(const QString &path, const QByteArray &id);
 
 // What a record holds where it notes nothing of a file.
 inline constexpr char Unnoted[] = "U";

@@ -6,6 +6,7 @@
 #include "platform/foldernames.h"
 #include "platform/foundfile.h"
 #include "platform/readablefile.h"
+#include "platform/recordlock.h"
 #include "platform/programfolder.h"
 #include "platform/systemerror.h"
 
@@ -29,8 +30,9 @@ struct Obeyed {
         Done,    // every step done (or nothing was there)
         Failed,  // a step failed: it stays for the next save or start
         Refused, // none this program could have written, or not a file: left as it is
+        Held,    // a save or completion of ours runs on it in another process: left to it
     } outcome = Done;
-    FileProblem failure;     // Failed, Refused
+    FileProblem failure;     // Failed (with what the set holds, where its steps began), Refused
     FileProblem done;        // Done: what it did, for the log (NotWhole: the set is part old, part new)
     QList<FileProblem> kept; // Done: the files moved aside
     FileProblem journalLeft; // Done, but the journal could not be removed
@@ -44,6 +46,19 @@ Obeyed obeyJournal(const QString &path, const QList<FileSetNaming::Writer> &writ
         result.failure = why;
         return result;
     };
+    // One process at a time: the record is read, and its files looked at,
+    // only under its lock, so that what is read is what is acted on.
+    RecordLock lock;
+    switch (lock.take(path)) {
+    case RecordLock::Taken::Gone:
+        return result;
+    case RecordLock::Taken::Held:
+        result.outcome = Obeyed::Held;
+        return result;
+    case RecordLock::Taken::Locked:
+    case RecordLock::Taken::Unlocked:
+        break;
+    }
     struct stat st;
     if (::lstat(QFile::encodeName(path).constData(), &st) != 0) {
         const int code = errno;
@@ -78,11 +93,14 @@ Obeyed obeyJournal(const QString &path, const QList<FileSetNaming::Writer> &writ
     const FileProblem notOurs = journalNotOurs(QFileInfo(path).fileName(), *steps, writers);
     if (!notOurs.isNone())
         return refuse(notOurs);
-    const Completion completed = complete(path, *steps);
+    // Whether a file's times tell that nothing changed it is asked of the
+    // record, a file of the program's own, never of the set's.
+    const Completion completed = complete(path, *steps, lock, lock.diskDatesWrites());
     result.kept = completed.kept;
     if (completed.failure) {
         result.outcome = Obeyed::Failed;
         result.failure = *completed.failure;
+        result.failure.holds = completed.holds;
         return result;
     }
     result.done = whatItDid(path, completed);
@@ -107,7 +125,8 @@ struct Staged {
 // the old files are back, else what the set holds until the next save or
 // start completes the journal that stays.
 std::optional<CommitResult::Holds> rollBack(const QString &journalPath, const QList<FileContent> &files,
-                                            const Staged &staged, qsizetype renamed, QList<FileProblem> *log)
+                                            const Staged &staged, qsizetype renamed, RecordLock &lock,
+                                            QList<FileProblem> *log)
 {
     const QStringList &temps = staged.temps;
     const QStringList &backups = staged.backups;
@@ -145,8 +164,9 @@ std::optional<CommitResult::Holds> rollBack(const QString &journalPath, const QL
             *log << what;
     };
     QString temp;
+    RecordLock turned;
     if (!writeTemporaryBeside(journalPath, textOf(back), &temp)
-        || !renameIntoPlace(temp, journalPath, nullptr, Durability::Kill)) {
+        || (turned.lockNew(temp), !renameIntoPlace(temp, journalPath, nullptr, Durability::Kill))) {
         const int code = errno;
         if (!temp.isEmpty())
             removeFile(temp);
@@ -160,11 +180,12 @@ std::optional<CommitResult::Holds> rollBack(const QString &journalPath, const QL
                : allOld ? CommitResult::Holds::OldUntilNew
                         : CommitResult::Holds::Mixed;
     }
+    lock = std::move(turned);
     // The old files go back all the same; a power cut may still find the
     // journal as it was, which puts the new files in.
     if (!syncFolder(QFileInfo(journalPath).absolutePath()))
         tell(FileProblem(Kind::RollBackNotFlushed, journalPath, errno));
-    const Completion done = complete(journalPath, back);
+    const Completion done = complete(journalPath, back, lock);
     if (done.failure) {
         tell(FileProblem(Kind::RollBackIncomplete, journalPath).withCause(*done.failure));
         // The turned journal stays and puts the old files back at the next
@@ -315,6 +336,8 @@ CommitResult commitFileSet(const QList<FileContent> &given, const QStringList &l
     if (entryExists(journalPath)) {
         const Obeyed earlier = obeyJournal(journalPath, {*writer});
         result.log << earlier.kept;
+        if (earlier.outcome == Obeyed::Held)
+            return fail(FileProblem(Kind::RecordBusy, files.first().path));
         if (earlier.outcome == Obeyed::Refused) {
             result.inTheWay = true;
             fail(FileProblem(Kind::JournalInTheWay, journalPath).withCause(earlier.failure));
@@ -322,8 +345,15 @@ CommitResult commitFileSet(const QList<FileContent> &given, const QStringList &l
             result.code = 0;
             return result;
         }
-        if (earlier.outcome == Obeyed::Failed)
-            return fail(FileProblem(Kind::EarlierSave, files.first().path).withCause(earlier.failure));
+        if (earlier.outcome == Obeyed::Failed) {
+            fail(FileProblem(Kind::EarlierSave, files.first().path).withCause(earlier.failure));
+            // The earlier save's record stays: what its set holds until the
+            // next start or save completes it, not the files as they were.
+            const std::optional<SetHolds> holds = earlier.failure.holds;
+            result.unsettled = holds && *holds != SetHolds::Old;
+            result.holds = holds.value_or(SetHolds::Mixed);
+            return result;
+        }
         if (!earlier.done.isNone())
             result.log << earlier.done;
         if (!earlier.journalLeft.isNone())
@@ -360,14 +390,26 @@ CommitResult commitFileSet(const QList<FileContent> &given, const QStringList &l
     for (const FileContent &f : std::as_const(files)) {
         QString backup;
         QByteArray found = FileIdentity::Nothing;
+        // What is no file or link under a name of the set (a FIFO, a socket,
+        // a folder) was never one of the set's: it is moved aside as it is,
+        // and the new file takes the name.
+        if (entryExists(f.path) && !fileOrLinkThere(f.path)) {
+            const std::optional<QString> kept = keepAside(f.path);
+            if (!kept) {
+                const int code = errno;
+                dropAll();
+                return fail(FileProblem(Kind::NotKept, f.path, code));
+            }
+            result.log << FileProblem(Kind::KeptNoFile, f.path, 0, *kept);
+        }
         if (entryExists(f.path)) {
             backup = f.path + marker + QStringLiteral("backup");
             // A backup is the program's by its name: one here now is left
             // from a save that could not take it away again (no journal of
-            // the set is left), and goes. Anything but a file or a link under
-            // that name is none of ours and stops the save.
+            // the set is left), and goes, whatever it holds. Only a folder
+            // under that name is none of ours and stops the save.
             if (entryExists(backup)) {
-                if (!fileOrLinkThere(backup)) {
+                if (isFolder(backup)) {
                     dropAll();
                     result.inTheWay = true;
                     return fail(FileProblem(Kind::BackupInTheWay, backup));
@@ -424,9 +466,12 @@ CommitResult commitFileSet(const QList<FileContent> &given, const QStringList &l
     for (qsizetype i = 0; i < backups.size(); ++i)
         if (!backups[i].isEmpty())
             forward << removeStep(backups[i]);
+    // The record is locked before it is in place, and stays locked until it
+    // is gone: no other process completes it while this save runs.
     QString journalTemp;
+    RecordLock lock;
     if (!writeTemporaryBeside(journalPath, textOf(forward), &journalTemp)
-        || !renameIntoPlace(journalTemp, journalPath, nullptr, Durability::Kill)) {
+        || (lock.lockNew(journalTemp), !renameIntoPlace(journalTemp, journalPath, nullptr, Durability::Kill))) {
         const int code = errno;
         if (!journalTemp.isEmpty())
             removeFile(journalTemp);
@@ -441,7 +486,7 @@ CommitResult commitFileSet(const QList<FileContent> &given, const QStringList &l
     // A decision that may not outlast a power cut is taken back.
     if (!syncFolder(folder)) {
         folderFailed();
-        settle(rollBack(journalPath, files, staged, 0, &result.log));
+        settle(rollBack(journalPath, files, staged, 0, lock, &result.log));
         return result;
     }
 
@@ -452,18 +497,18 @@ CommitResult commitFileSet(const QList<FileContent> &given, const QStringList &l
             continue;
         // The set cannot go in: the journal turns round and puts the old files back.
         fail(FileProblem(Kind::Error, files[i].path, errno));
-        settle(rollBack(journalPath, files, staged, i, &result.log));
+        settle(rollBack(journalPath, files, staged, i, lock, &result.log));
         return result;
     }
     if (!syncFolder(folder)) {
         folderFailed();
-        settle(rollBack(journalPath, files, staged, files.size(), &result.log));
+        settle(rollBack(journalPath, files, staged, files.size(), lock, &result.log));
         return result;
     }
     // The new files are in and are the saved set, whatever follows; an old
     // file the journal could not remove stays listed there for the next save
     // or start.
-    const Completion done = complete(journalPath, forward);
+    const Completion done = complete(journalPath, forward, lock, true, true);
     result.log << done.kept;
     if (done.failure) {
         result.outcome = CommitResult::Outcome::SavedLeftOver;
@@ -522,6 +567,10 @@ int completeInterruptedCommits(const QString &folder, QList<FileProblem> *proble
         if (!obeyed.journalLeft.isNone() && problems)
             *problems << obeyed.journalLeft;
         switch (obeyed.outcome) {
+        case Obeyed::Held:
+            // A save of ours runs on it (another copy on a shared card
+            // folder): it completes its own record.
+            break;
         case Obeyed::Done:
             if (obeyed.done.isNone())
                 break;

@@ -49,11 +49,9 @@ struct CommitResult {
     // part old, part new until the next save of the set or the next start
     // completes the journal that stays.
     bool unsettled = false;
-    // What an unsettled set holds until then: the new files all in (only
-    // the old ones' removal waits), the old files all still there (the
-    // journal puts the new ones in then), the new files all still there (the
-    // journal puts the old ones back then), or part of each.
-    enum class Holds { Mixed, New, OldUntilNew, NewUntilOld };
+    // What an unsettled set holds until then (never Old: a set whose old
+    // files are all back is settled).
+    using Holds = SetHolds;
     Holds holds = Holds::Mixed;
     // What failed, or the old file left over, as a value the language layer words.
     FileProblem problem;

@@ -103,8 +103,6 @@ QString FileProblem::plainWhy() const
         return QStringLiteral("a name with a tab or a line break cannot be saved");
     case K::NotAPart:
         return QStringLiteral("leaves the set of %1 but has another name").arg(other);
-    case K::FolderNotFile:
-        return QStringLiteral("a folder, not a file");
     case K::LeftOver:
         return QStringLiteral("an old file could not be removed (%1); the next save or start removes it").arg(error);
     case K::JournalLeft:
@@ -135,26 +133,68 @@ QString FileProblem::plainWhy() const
     case K::NotObeyed:
         return QStringLiteral("not obeyed: %1; it and the files beside it are left as they are")
             .arg(cause ? cause->plainWhy() : QString());
-    case K::NotWhole:
+    case K::NotWhole: {
+        QStringList why;
+        if (!gone.isEmpty())
+            why << QStringLiteral("files of it are gone (%1)").arg(gone.join(QStringLiteral(", ")));
+        if (!unsure.isEmpty())
+            why << QStringLiteral("nothing tells whether the new %1 went in (each left as it is, its old file kept)")
+                       .arg(unsure.join(QStringLiteral(", ")));
         return QStringLiteral("a save cut short was completed as far as it could be, but the files of its set are part"
-                              " old, part new, since files of it are gone (%1): save them again (the sign data: build"
-                              " again)")
-                   .arg(gone.join(QStringLiteral(", ")))
+                              " old, part new, since %1: save them again (the sign data: build again)")
+                   .arg(why.join(QStringLiteral(", and ")))
                + filesItTouched();
+    }
     case K::KeptChanged:
     case K::KeptMade:
     case K::KeptUnnoted:
+    case K::KeptNew:
+    case K::KeptUntimed:
         return QStringLiteral("kept as %1: the completion of a save cut short would have replaced or removed it, but ")
                    .arg(keptName)
-               + (kind == K::KeptChanged ? QStringLiteral("it changed after that save (its size, its times or its link"
-                                                          " with its backup)")
-                  : kind == K::KeptMade  ? QStringLiteral("nothing was under its name when that save began")
-                                         : QStringLiteral("that save's record does not say what it held"));
+               + (kind == K::KeptChanged  ? QStringLiteral("it changed after that save (its size, its times or its link"
+                                                           " with its backup)")
+                  : kind == K::KeptMade   ? QStringLiteral("nothing was under its name when that save began")
+                  : kind == K::KeptNew    ? QStringLiteral("it is a new file of that save, which the set no longer takes")
+                  : kind == K::KeptUntimed ? QStringLiteral("the disk does not date a write, so nothing tells whether it"
+                                                            " changed after that save")
+                                          : QStringLiteral("that save's record does not say what it held"));
+    case K::KeptOld:
+        return QStringLiteral("its old file is kept as %1: nothing tells whether the new file of a save cut short went"
+                              " in")
+            .arg(keptName);
+    case K::KeptNoFile:
+        return QStringLiteral("kept as %1: it is no file, and a save puts a file under its name").arg(keptName);
+    case K::RecordBusy:
+        return QStringLiteral("another program is saving these files or completing their save; try again when it has"
+                              " finished");
     case K::NotKept:
         return QStringLiteral("could not be moved aside to keep it (%1)").arg(error);
-    case K::NotCompleted:
+    case K::NotCompleted: {
+        QString holding;
+        if (holds) {
+            switch (*holds) {
+            case SetHolds::New:
+                holding = QStringLiteral("; the new files are in place, but a power cut could still undo part of them");
+                break;
+            case SetHolds::OldUntilNew:
+                holding = QStringLiteral("; the old files are still in place, and it puts the new ones in");
+                break;
+            case SetHolds::NewUntilOld:
+                holding = QStringLiteral("; the new files are still in place, and it puts the old ones back");
+                break;
+            case SetHolds::Old:
+                holding = QStringLiteral("; the old files are back in place");
+                break;
+            case SetHolds::Mixed:
+                holding = QStringLiteral("; until then the files are part old, part new");
+                break;
+            }
+        }
         return QStringLiteral("an interrupted save could not be completed (%1); it is tried again at the next start")
-            .arg(inner);
+                   .arg(inner)
+               + holding;
+    }
     case K::NotSearched:
         return QStringLiteral("the folder cannot be read: %1; a save a kill interrupted there is not completed")
             .arg(error);
@@ -207,6 +247,8 @@ FileProblem FileProblem::shown() const
     for (QString &name : s.removed)
         name = shownName(name);
     for (QString &name : s.gone)
+        name = shownName(name);
+    for (QString &name : s.unsure)
         name = shownName(name);
     if (cause)
         s.cause = std::make_shared<const FileProblem>(cause->shown());

@@ -5,6 +5,7 @@
 
 #include <cerrno>
 #include <memory>
+#include <optional>
 
 // The system's words for an error number (by default the last call's), as the
 // log and the messages quote them.
@@ -12,6 +13,13 @@ QString systemError(int code = errno);
 // The same in the language in use: the common numbers have Korean words of
 // their own; the others, and every number in English, are the system's words.
 QString systemError(int code, bool korean);
+
+// What a set of files a save or its completion left holds, where it could
+// not finish: the new files all in (only the old ones' removal waits), the
+// old files all still there (the record puts the new ones in), the new files
+// all still there (the record puts the old ones back), the old files all
+// back, or part of each.
+enum class SetHolds { Mixed, New, OldUntilNew, NewUntilOld, Old };
 
 // What a step of a save, a file set's commit or a start-up's completion of
 // one met, as a value: the kind, the file or folder it is about, a second name
@@ -30,7 +38,6 @@ struct FileProblem {
         NotInFolder,        // path: not in the folder of other
         BadName,            // path: a name with a tab or a line break
         NotAPart,           // path: a file that leaves the set but does not have the name of other
-        FolderNotFile,      // path: a folder where a file of the set belongs
         LeftOver,           // path: an old file that could not be removed (code); the new files are in
         JournalLeft,        // path: a journal whose steps are all done could not be removed (code)
         EarlierSave,        // path: an earlier save of this set could not be completed (cause)
@@ -42,12 +49,21 @@ struct FileProblem {
         PutBack,            // path: the set whose old files were put back
         NotObeyed,          // path: a journal left as it is (cause: why)
         NotWhole,           // path: the set of a journal completed as far as it could be, part old, part new
-                            // (gone: the files whose content is lost)
+                            // (gone: the files whose content is lost; unsure: the files that may hold
+                            // either, left as they are)
         KeptChanged,        // path: a file of a set moved aside to other, not as the save's record notes it
         KeptMade,           // path: the same, where the record notes nothing under its name
         KeptUnnoted,        // path: the same, where the record notes nothing of it (an earlier version's)
+        KeptNew,            // path: the same, a new file of that save, which the set no longer takes
+        KeptUntimed,        // path: the same, on a disk that does not date a write (nothing tells it unchanged)
+        KeptOld,            // path: its old file (the save's backup of it) moved aside to other, since
+                            // nothing tells whether the new file went in
+        KeptNoFile,         // path: what is no file (a FIFO, a folder, ...) moved aside to other by a save
+                            // that puts a file under its name
+        RecordBusy,         // path: a save of the set or its completion runs in another process
         NotKept,            // path: a file to move aside that could not be moved (code)
         NotCompleted,       // path: a journal whose step failed (cause); tried again at the next start
+                            // (holds: what its set holds until then, where its steps began)
         NotSearched,        // path: a folder that cannot be read (code); nothing completed there
         StaleRemoved,       // path: a temporary file or backup of an interrupted save, removed
         StaleNotRemoved,    // path: the same, that could not be removed (code)
@@ -74,6 +90,8 @@ struct FileProblem {
     QStringList replaced;
     QStringList removed;
     QStringList gone;
+    QStringList unsure;
+    std::optional<SetHolds> holds;
 
     FileProblem() = default;
     FileProblem(Kind k, QString p, int c = 0, QString o = {}) : kind(k), path(std::move(p)), other(std::move(o)), code(c) {}

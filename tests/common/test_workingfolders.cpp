@@ -323,7 +323,7 @@ TEST(WorkingFolders, OnlyJournalsOfOurOwnAreObeyedAndEachIsSaid)
         }
         QByteArray text = c.text;
         if (c.obeyed)
-            text = renameLine("a.lag.lumor-save-Ab12Cd", "a.lag", NotedBefore)
+            text = renameLine("a.lag.lumor-save-Ab12Cd", "a.lag", NotedBefore, notedNow(folder + "/a.lag"))
                    + renameLine("a.rbc.lumor-save-Cd34Ef", "a.rbc", notedNow(folder + "/a.rbc"))
                    + removeLine("a.lag2", notedNow(folder + "/a.lag2")) + removeLine("a.lag.lumor-save-backup")
                    + removeLine("a.rbc.lumor-save-backup");
@@ -549,7 +549,7 @@ TEST(WorkingFolders, EachWritersOwnJournalIsObeyedWhereItSaves)
         writeAll(folder + "/" + second, "old second");
         writeAll(folder + "/" + second + ".lumor-save-backup", "old second");
         writeAll(folder + "/" + first + CommitJournalMarker,
-                 renameLine(first + ".lumor-save-Zz99Yy", first, NotedBefore)
+                 renameLine(first + ".lumor-save-Zz99Yy", first, NotedBefore, notedNow(folder + "/" + first))
                      + renameLine(second + ".lumor-save-Ab12Cd", second, notedNow(folder + "/" + second))
                      + removeLine(first + ".lumor-save-backup") + removeLine(second + ".lumor-save-backup"));
         QStringList done;

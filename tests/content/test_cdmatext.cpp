@@ -1,6 +1,7 @@
 #include "common/workingfolders.h"
 #include "content/cdmatext.h"
 #include "schedule/rtfwriter.h"
+#include "support/failingrename.h"
 #include "support/bytemutator.h"
 #include "support/killatrename.h"
 #include "support/testfiles.h"
@@ -145,8 +146,8 @@ TEST(CdmaText, AFailedSaveChangesNoFile)
     ASSERT_TRUE(old.open(QIODevice::WriteOnly));
     old.write("old line");
     old.close();
-    // The bitmap's name is taken by a folder: that file cannot be written.
-    ASSERT_TRUE(QDir().mkpath(exe + QStringLiteral("Keep.bzp")));
+    // The disk refuses the bitmap: that file cannot be put in.
+    const FailingRename refused(exe + QStringLiteral("Keep.bzp"));
     auto one = lineOf({{QStringLiteral("new"), Red}});
     QTextDocument empty;
     QString error;

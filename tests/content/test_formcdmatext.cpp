@@ -14,7 +14,10 @@
 #include <QTextEdit>
 #include <gtest/gtest.h>
 
+#include <optional>
+
 #include "answeredmodals.h"
+#include "support/failingrename.h"
 #include "support/screenshot.h"
 
 namespace {
@@ -101,8 +104,8 @@ TEST_F(CdmaEditorTest, YesToTheSaveQuestionCountsOnlyWhenTheSaveWorked)
 {
     type(0, QStringLiteral("x"));
     editor->show();
-    // The bitmap's name is a folder: the save fails and the editor stays open.
-    ASSERT_TRUE(QDir().mkpath(dir.filePath(QStringLiteral("Bad.bzp"))));
+    // The disk refuses the bitmap: the save fails and the editor stays open.
+    std::optional<FailingRename> refused(std::in_place, dir.filePath(QStringLiteral("Bad.bzp")));
     files << dir.filePath(QStringLiteral("Bad.cdm"));
     answers << MbFirst;
     editor->NExitClick();
@@ -113,6 +116,7 @@ TEST_F(CdmaEditorTest, YesToTheSaveQuestionCountsOnlyWhenTheSaveWorked)
     EXPECT_FALSE(QFile::exists(dir.filePath(QStringLiteral("Bad.cdm"))));
     EXPECT_EQ(editor->FilePath, QString());
 
+    refused.reset();
     // Cancel keeps it open, No lets it go.
     answers << MbThird;
     editor->NExitClick();

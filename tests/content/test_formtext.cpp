@@ -19,6 +19,7 @@
 #include "schedule/rtfreader.h"
 #include "schedule/textimage.h"
 #include "platform/readablefile.h"
+#include "support/failingrename.h"
 #include "support/notafile.h"
 #include "support/testfiles.h"
 #include "support/screenshot.h"
@@ -399,7 +400,7 @@ TEST_F(TextEditorTest, ATextInCapitalsIsSavedOverItsOwnFiles)
 TEST_F(TextEditorTest, FailedSaveIsReportedAndChangesNothing)
 {
     const QString lag = text(QStringLiteral("blocked.lag"));
-    ASSERT_TRUE(QDir().mkpath(withExtension(lag, QStringLiteral(".bzp"))));
+    const FailingRename refused(withExtension(lag, QStringLiteral(".bzp")));
     auto e = editor();
     type(e->part(0), QStringLiteral("저장 안 됨"), Qt::yellow, 12);
     fileAnswers << lag;

@@ -2,6 +2,7 @@
 #include "content/textlayout.h"
 #include "platform/atomicfile.h"
 #include "platform/filesetcommit.h"
+#include "support/failingrename.h"
 #include "support/killatrename.h"
 #include "support/testfiles.h"
 
@@ -252,10 +253,9 @@ TEST(TextFiles, WrittenTogetherOrNotAtAll)
     EXPECT_EQ(readAll(bzp), "bmp");
     EXPECT_EQ(QFile::permissions(lag), newFilePermissions()); // not the temporary file's private mode
 
-    // The last file cannot be put in place (a folder holds its name): the
+    // The last file cannot be put in place (the disk refuses its rename): the
     // files renamed before it are put back as they were.
-    ASSERT_TRUE(QFile::remove(bzp));
-    ASSERT_TRUE(QDir(dir.path()).mkdir(QStringLiteral("a.bzp")));
+    const FailingRename refused(bzp);
     const CommitResult failed = commitFileSet({{lag, "two"}, {rbc, "REC"}, {bzp, "BMP"}});
     EXPECT_FALSE(failed);
     EXPECT_TRUE(failed.message().startsWith(bzp)) << failed.message().toStdString();

@@ -434,7 +434,7 @@ TEST(FileSetCommit, ARecordWhoseFilesAreGoneEndsWholeTheOtherWayOrSaysSo)
         QList<QByteArray> kept;         // the bytes of the files it kept aside
     } rows[] = {
         {"the new a.rbc taken away after a.lag went in", 3, {"a.rbc.lumor-save-??????"}, oldSet,
-         {K::KeptUnnoted, K::PutBack}, {"new lag"}},
+         {K::KeptNew, K::PutBack}, {"new lag"}},
         {"the new a.lag taken away before it went in", 2, {"a.lag.lumor-save-??????"}, oldSet, {K::PutBack}, {}},
         {"every new file taken away", 2, {"*.lumor-save-??????"}, oldSet, {K::PutBack}, {}},
         {"a.lag's backup taken away after it went in", 3, {"a.lag.lumor-save-backup"}, newSet, {K::Completed}, {}},
@@ -543,7 +543,7 @@ TEST(FileSetCommit, PlantedLinksAreNeverWrittenThrough)
             if (c.saved) {
                 EXPECT_FALSE(QFileInfo(link).isSymLink());
                 EXPECT_EQ(readAll(dir.filePath("a.rbc")), "new rbc");
-                EXPECT_EQ(namesIn(dir.path()), (QStringList{"a.lag", "a.rbc"}));
+                EXPECT_EQ(namesIn(dir.path()), (QStringList{"a.lag", "a.rbc"})) << result.message().toStdString() << texts(result.log).join(u'\n').toStdString();
             } else {
                 EXPECT_TRUE(QFileInfo(link).isSymLink());
                 EXPECT_TRUE(error.contains(link)) << error.toStdString();
@@ -1160,7 +1160,14 @@ TEST(FileSetCommit, AJournalOnACardWithoutHardLinksOutlastsARemount)
             QList<FileProblem> problems;
             completeInterruptedCommits(remounted.path(), &problems, nullptr, {FileSetNaming::Writer::SignData});
             removeStaleSaveFiles(remounted.path(), nullptr, &problems);
-            EXPECT_EQ(texts(problems), QStringList());
+            // A file renamed in before the kill looks now as much the old one
+            // as the new (times gone, no link, the same size): the start says
+            // it cannot tell, and keeps the old bytes.
+            for (const FileProblem &p : std::as_const(problems)) {
+                EXPECT_EQ(p.kind, FileProblem::Kind::NotWhole) << p.text().toStdString();
+                EXPECT_EQ(p.gone, QStringList());
+                EXPECT_FALSE(p.unsure.isEmpty());
+            }
             QStringList now;
             for (const QString &name : names)
                 now << QString::fromUtf8(readAll(remounted.filePath(name)).left(3));
@@ -1305,6 +1312,10 @@ struct CarriedSave {
     QList<int> killedAt; // the renames the build is killed before (2: before the first file, 3: after it)
     std::function<bool(const QString &saved, const QString &start)> carry;
     const char *wrote; // the file of the set the user wrote meanwhile, if any
+    // The file renamed in before the kill that nothing tells from the old
+    // one after the carry (its times gone with them), if any: the start says
+    // the set may be part old, part new and keeps the old bytes.
+    const char *unsure = nullptr;
 };
 
 // Takes every backup of a save away, as a clean-up after a crash or a copy
@@ -1338,7 +1349,8 @@ const CarriedSave carriedSaves[] = {
     {"Card3x100MB", "a card without hard links, 3 animations of 100 MB, left as it was", true, 3, qint64(100) << 20,
      {3}, leftWhereItWas, nullptr},
     {"CopiedWithCpR256MB", "an animation of 256 MB, the folder copied with cp -r", false, 1, qint64(256) << 20, {3},
-     [](const QString &saved, const QString &start) { return run("cp", {"-r", saved, start}); }, nullptr},
+     [](const QString &saved, const QString &start) { return run("cp", {"-r", saved, start}); }, nullptr,
+     "FRAME000.LMX"},
     // The backups taken away after the kill.
     {"BackupsRemoved", "every backup taken away", false, 0, 0, {2, 3},
      then(removeBackups),
@@ -1480,7 +1492,13 @@ TEST_P(CarriedSaveTest, TheBuildIsFinishedAndEveryByteTheUserWroteStays)
         QList<FileProblem> done;
         completeInterruptedCommits(start, &problems, &done, {FileSetNaming::Writer::SignData});
         EXPECT_LT(bytesReadSoFar() - before, 64 << 10) << "bytes read";
-        EXPECT_EQ(texts(problems), QStringList());
+        if (row.unsure) {
+            ASSERT_EQ(problems.size(), 1) << texts(problems).join(u'\n').toStdString();
+            EXPECT_EQ(problems[0].kind, FileProblem::Kind::NotWhole);
+            EXPECT_EQ(problems[0].unsure, QStringList{row.unsure});
+        } else {
+            EXPECT_EQ(texts(problems), QStringList());
+        }
         for (const QString &name : std::as_const(names))
             EXPECT_TRUE(readAll(start + "/" + name) == contentOf(name, 'n')) << name.toStdString() << " is not new";
         EXPECT_EQ(QDir(start).entryList({"*.lumor-*"}, QDir::Files | QDir::Hidden), QStringList());
