@@ -1,6 +1,7 @@
 #include "app/session.h"
 
 #include "common/reporter.h"
+#include "common/savelog.h"
 #include "language/filetexts.h"
 #include "platform/clock.h"
 #include "platform/programfolder.h"
@@ -52,7 +53,7 @@ Session::Session(const QString &exeDir, Reporter &reporter)
         if (problem.kind == K::NotObeyed || problem.kind == K::NotWhole)
             m_refusedJournals << problem;
     for (const FileProblem &done : std::as_const(repaired))
-        if (done.kind == K::KeptChanged || done.kind == K::KeptMade || done.kind == K::KeptUnnoted)
+        if (keptAside(done))
             m_refusedJournals << done;
     m_unrepaired << repaired;
     m_protocol.ComCloseCnt = 0;
