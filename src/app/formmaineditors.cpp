@@ -50,7 +50,7 @@ ItemEditResult TFormMain::editFrameList(const QString &path)
 
 ItemEditResult TFormMain::editCdmaText(const QString &path)
 {
-    TFormCDMAText editor(m_session->setup(), m_session->folders(), this);
+    TFormCDMAText editor(m_session->setup(), m_session->folders(), *this, this);
     CDMATextForm = &editor;
     editor.showApplyButton(true);
     editor.SetLineSize(m_session->setup().ModuleWidth * 16, 18);
@@ -73,7 +73,7 @@ ItemEditResult TFormMain::editCdmaText(const QString &path)
 
 void TFormMain::BitBtnCDMAClick()
 {
-    TFormCDMAText editor(m_session->setup(), m_session->folders(), this);
+    TFormCDMAText editor(m_session->setup(), m_session->folders(), *this, this);
     CDMATextForm = &editor;
     editor.SetLineSize(m_session->setup().ModuleWidth * 16 + 2, 18);
     editor.exec();

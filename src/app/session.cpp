@@ -1,6 +1,7 @@
 #include "app/session.h"
 
 #include "common/reporter.h"
+#include "common/savelog.h"
 #include "language/filetexts.h"
 #include "platform/clock.h"
 #include "platform/programfolder.h"
@@ -54,8 +55,7 @@ Session::Session(const QString &exeDir, Reporter &reporter)
         if (problem.kind == K::NotObeyed || problem.kind == K::NotWhole || problem.kind == K::NotCompleted)
             m_refusedJournals << problem;
     for (const FileProblem &done : std::as_const(repaired))
-        if (done.kind == K::KeptChanged || done.kind == K::KeptMade || done.kind == K::KeptUnnoted
-            || done.kind == K::KeptNew || done.kind == K::KeptUntimed || done.kind == K::KeptOld)
+        if (keptAside(done))
             m_refusedJournals << done;
     m_unrepaired << repaired;
     m_protocol.ComCloseCnt = 0;

@@ -5,6 +5,7 @@
 
 #include "common/messageboxrequest.h"
 #include "common/modalseam.h"
+#include "common/savelog.h"
 #include "common/setup.h"
 #include "common/workingfolders.h"
 #include "platform/programfolder.h"
@@ -47,8 +48,9 @@ QString cdmaFilter(const _STSetup &setup)
 
 } // namespace
 
-TFormCDMAText::TFormCDMAText(const _STSetup &setup, const WorkingFolders &folders, QWidget *owner)
-    : QDialog(owner), m_setup(setup), m_folders(folders)
+TFormCDMAText::TFormCDMAText(const _STSetup &setup, const WorkingFolders &folders, Reporter &reporter,
+                             QWidget *owner)
+    : QDialog(owner), m_setup(setup), m_folders(folders), m_reporter(reporter)
 {
     setObjectName(QStringLiteral("FormCDMAText"));
     if (owner)
@@ -369,6 +371,7 @@ bool TFormCDMAText::saveTo(const QString &path)
     const bool saved = CdmaText::save(documents(), path, qMax(1, m_setup.ModuleWidth), qMax(1, m_setup.ModuleHeight),
                                       m_folders.ExeDir, outcome);
     const FLanguage &language = builtInLanguage(FLanguage::usesKoreanTable(m_setup.LangCode));
+    reportSaveLog(outcome.log, m_reporter, language);
     const QString error = commitOutcomeText(outcome, language);
     if (!saved)
         EditorDialogs::inform(this, inLanguage(m_setup, "Not saved\r\n", "저장 실패\r\n") + error);

@@ -15,6 +15,7 @@ class QMenuBar;
 class QTextEdit;
 class QToolBar;
 class QToolButton;
+class Reporter;
 struct WorkingFolders;
 struct _STSetup;
 
@@ -25,7 +26,8 @@ class TFormCDMAText : public QDialog, public UnsavedWork
 {
     Q_OBJECT
 public:
-    TFormCDMAText(const _STSetup &setup, const WorkingFolders &folders, QWidget *owner = nullptr);
+    // reporter: the program's log and the notice on its status bar.
+    TFormCDMAText(const _STSetup &setup, const WorkingFolders &folders, Reporter &reporter, QWidget *owner = nullptr);
 
     // Lays the window out for lines W x H pixels.
     void SetLineSize(int W, int H);
@@ -85,6 +87,7 @@ private:
 
     const _STSetup &m_setup;
     const WorkingFolders &m_folders;
+    Reporter &m_reporter;
     std::array<QTextEdit *, 4> m_lines{};
     std::array<int, 4> m_limits{{40, 40, 40, 40}};
     std::array<int, 4> m_lengths{};

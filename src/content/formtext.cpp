@@ -3,6 +3,7 @@
 #include "common/keyboardback.h"
 #include "common/modalseam.h"
 #include "common/reporter.h"
+#include "common/savelog.h"
 #include "common/setup.h"
 #include "content/formseting.h"
 #include "content/formtextposition.h"
@@ -808,8 +809,7 @@ bool TFormText::saveDDay()
 bool TFormText::commitText(const QList<FileContent> &files, const QStringList &leaving, const _STTextForm &record)
 {
     const CommitResult saved = commitFileSet(files, leaving);
-    for (const FileProblem &line : saved.log)
-        m_context.reporter.addLogLine(QString(), fileProblemText(line, m_context.language));
+    reportSaveLog(saved.log, m_context.reporter, m_context.language);
     // Saved with an old file left over is saved: the new files are the text.
     if (saved.outcome != CommitResult::Outcome::Saved)
         errorBox(commitOutcomeText(saved, m_context.language));

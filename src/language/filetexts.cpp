@@ -231,7 +231,12 @@ QString repairNoticeWords(const FileProblem &problem, const FLanguage &language)
     if (problem.kind == Kind::NotObeyed)
         return language.isKorean() ? QStringLiteral("저장 기록을 ") + koreanWhy(shown, language)
                                    : QStringLiteral("Save record ") + problem.why();
-    QString why = language.isKorean() ? koreanWhy(shown, language) : problem.why();
+    // Korean has no capitals: a Latin letter that begins its words is a name's
+    // (a file kept aside), shown as it is on the disk. Every English reason
+    // begins with a word of its own, which begins the sentence.
+    if (language.isKorean())
+        return koreanWhy(shown, language);
+    QString why = problem.why();
     if (!why.isEmpty())
         why[0] = why[0].toUpper();
     return why;

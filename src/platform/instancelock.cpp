@@ -625,7 +625,8 @@ void InstanceLock::removeLeftovers(int folder, const QByteArray &own) const
 {
     // Each boot names a program folder's file afresh, so the files of boots
     // that are over would pile up. Only a file of the name this program makes,
-    // a private plain file of this user's (as every start makes it), that no
+    // a private plain file of this user's of mode 0600 (as every start makes
+    // it: one of another mode, 0700 say, is none of the program's), that no
     // start has taken for a while and whose lock this start can take now, is
     // removed: no copy on this machine holds it, and a copy on another machine
     // that holds it unseen from here would have taken it lately. All under the
@@ -645,7 +646,7 @@ void InstanceLock::removeLeftovers(int folder, const QByteArray &own) const
     }
     const time_t lastTakenBefore = ::time(nullptr) - kLeftoverAge;
     const auto leftover = [this, lastTakenBefore](const struct stat &st) {
-        return S_ISREG(st.st_mode) && st.st_uid == m_uid && st.st_nlink == 1 && (st.st_mode & 07077) == 0
+        return S_ISREG(st.st_mode) && st.st_uid == m_uid && st.st_nlink == 1 && (st.st_mode & 07777) == 0600
             && st.st_mtime < lastTakenBefore;
     };
     bool flocked = false;

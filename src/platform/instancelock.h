@@ -51,7 +51,8 @@
 // So each boot gives a cache folder a file per program folder. The start that
 // makes one (the first on that folder after a boot) removes the files there
 // that are leftovers: of the name this program gives them, private plain files
-// of the user's that no start has taken for a week, whose lock it can take. It
+// of the user's of mode 0600 (as a start makes them) that no start has taken
+// for a week, whose lock it can take. It
 // holds the folder's flock() meanwhile, so that a start that finds such a file
 // locked looks again rather than take it for a running copy.
 class InstanceLock

@@ -1,6 +1,7 @@
 #include "schedule/signdatabuilder.h"
 
 #include "common/reporter.h"
+#include "common/savelog.h"
 #include "common/setup.h"
 #include "language/filetexts.h"
 #include "language/flanguage.h"
@@ -489,8 +490,7 @@ bool SignDataBuilder::BuildSignData(const QString &scheduleFileName)
     // files and folders are not part of it and stay.
     const CommitResult saved = commitFileSet(built);
     const FLanguage &language = m_schedule.language();
-    for (const FileProblem &line : saved.log)
-        m_schedule.reporter().addLogLine(QString(), text("Sign data: ", "전광판 데이터: ") + fileProblemText(line, language));
+    reportSaveLog(saved.log, m_schedule.reporter(), language, text("Sign data: ", "전광판 데이터: "));
     if (!saved) {
         SchData = oldData;
         SchWindows = oldWindows;

@@ -76,6 +76,15 @@ void plantRefusedJournal(const QString &path)
     writeAll(path, "R\t\t../n[\n");
 }
 
+// The notices a session gives, and nothing else of it.
+struct Notices : Reporter {
+    QList<Notice> shown;
+    void showStatus(const QString &, int) override {}
+    void showNotice(const Notice &notice) override { shown << notice; }
+    void addLogLine(const QString &, const QString &) override {}
+    int showMessageBox(const MessageBoxRequest &) override { return MbClosed; }
+};
+
 } // namespace
 
 TEST_F(MainWindowTest, FirstStartBuildsTheProgramFolder)
@@ -161,6 +170,40 @@ TEST_F(MainWindowTest, AFileKeptAsideAtTheStartIsNamedInTheLogAndTheNotice)
     EXPECT_TRUE(m.noticeText().endsWith(": " + text + "b.lag")) << m.noticeText().toStdString();
 }
 
+// The start's notice names a file it kept aside as it is on the disk, in
+// either language, also where the name begins the notice's words.
+TEST_F(MainWindowTest, AKeptFileIsNamedInTheStartNoticeAsItIsOnTheDisk)
+{
+    const struct {
+        const char *code;
+        QString begins;
+    } rows[] = {
+        {"eng", QStringLiteral("Kept as note.lag.kept-20260309-1405: ")},
+        {"kor", QStringLiteral("note.lag.kept-20260309-1405(으)로 옮겨 두었습니다: ")},
+    };
+    const QString text = exeDir + "Data/Text/";
+    for (const auto &row : rows) {
+        SCOPED_TRACE(row.code);
+        QDir(exeDir).removeRecursively();
+        writeAll(text + "note.lag", "the user's edit");
+        writeAll(text + "note.lag.lumor-save-backup", "old");
+        writeAll(text + "note.lag.lumor-save-Xy12Zz", "new");
+        writeAll(text + "note.lag.lumor-commit", "R\tnote.lag.lumor-save-Xy12Zz\tnote.lag\tU\tA3-1-1-1-1\n"
+                                                 "X\tnote.lag.lumor-save-backup\n");
+        Notices reporter;
+        Session session(exeDir, reporter);
+        session.LoadSetup();
+        session.LoadLanguage(QString::fromLatin1(row.code));
+        session.reportStartupProblems();
+        ASSERT_EQ(QDir(text).entryList({"note.lag*"}, QDir::Files | QDir::Hidden),
+                  (QStringList{"note.lag", "note.lag.kept-20260309-1405"}));
+        ASSERT_EQ(reporter.shown.size(), 1);
+        const Notice &notice = reporter.shown.constFirst();
+        EXPECT_TRUE(notice.words.startsWith(row.begins)) << notice.words.toStdString();
+        EXPECT_EQ(notice.path, text + "note.lag");
+    }
+}
+
 // Problems at one start: the notice shows the first, what it is about, then
 // how many more the log window has, its path last; the log has each of them.
 // The whole notice is the button's tool tip and what a screen reader reads,
@@ -229,13 +272,6 @@ TEST_F(MainWindowTest, AStartNoticeShowsTheFirstProblemAndHowManyMore)
 // the first problem and how many more, every word in the language in use.
 TEST_F(MainWindowTest, AStartNoticeIsInTheLanguageInUse)
 {
-    struct Notices : Reporter {
-        QList<Notice> shown;
-        void showStatus(const QString &, int) override {}
-        void showNotice(const Notice &notice) override { shown << notice; }
-        void addLogLine(const QString &, const QString &) override {}
-        int showMessageBox(const MessageBoxRequest &) override { return MbClosed; }
-    };
     const struct {
         const char *code;
         QString words, more;

@@ -359,7 +359,7 @@ TEST_P(DesktopTest, HiddenCaptionsAndFileChoosersInTheLanguageInUse)
         frames.sbOpenFrameClick();
     }
     {
-        TFormCDMAText cdma(m.session().setup(), m.session().folders(), &m);
+        TFormCDMAText cdma(m.session().setup(), m.session().folders(), m, &m);
         cdma.NOpenClick();
         cdma.NSaveAsClick();
     }

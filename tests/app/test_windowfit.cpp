@@ -114,7 +114,7 @@ std::unique_ptr<TFormText> textEditor(TFormMain &m)
 
 std::unique_ptr<TFormCDMAText> cdmaEditor(TFormMain &m)
 {
-    return std::make_unique<TFormCDMAText>(m.session().setup(), m.session().folders(), &m);
+    return std::make_unique<TFormCDMAText>(m.session().setup(), m.session().folders(), m, &m);
 }
 
 // The transfer's refusal when the sign and the schedule differ in size.

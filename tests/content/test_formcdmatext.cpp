@@ -1,5 +1,6 @@
 #include "common/messageboxrequest.h"
 #include "common/modalseam.h"
+#include "common/reporter.h"
 #include "common/setup.h"
 #include "common/workingfolders.h"
 #include "content/cdmatext.h"
@@ -14,13 +15,28 @@
 #include <QTextEdit>
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <optional>
 
 #include "answeredmodals.h"
 #include "support/failingrename.h"
+#include "support/killatrename.h"
 #include "support/screenshot.h"
+#include "support/testfiles.h"
 
 namespace {
+
+// The program's log and the notice on its status bar, as the editor tells them.
+class CdmaReporter : public Reporter
+{
+public:
+    void showStatus(const QString &, int) override {}
+    void showNotice(const Notice &notice) override { notices << notice; }
+    void addLogLine(const QString &, const QString &text) override { logs << text; }
+    int showMessageBox(const MessageBoxRequest &) override { return MbClosed; }
+    QStringList logs;
+    QList<Notice> notices;
+};
 
 class CdmaEditorTest : public AnsweredModalsTest
 {
@@ -33,7 +49,7 @@ protected:
         setup.ModuleHeight = 2;
         setup.LangCode = QStringLiteral("kor"); // its captions follow the language
         answerModals();
-        editor = std::make_unique<TFormCDMAText>(setup, folders);
+        editor = std::make_unique<TFormCDMAText>(setup, folders, reporter);
     }
     void TearDown() override
     {
@@ -56,6 +72,7 @@ protected:
     QTemporaryDir dir;
     WorkingFolders folders;
     _STSetup setup;
+    CdmaReporter reporter;
     std::unique_ptr<TFormCDMAText> editor;
 };
 
@@ -155,7 +172,7 @@ TEST_F(CdmaEditorTest, OpenStopsAtTheFirstLineThatCannotBeRead)
 TEST_F(CdmaEditorTest, LinesAreOneLineOfAtMostFortyCharacters)
 {
     setup.ModuleWidth = 30; // 60 cells: the 40-character limit holds
-    editor = std::make_unique<TFormCDMAText>(setup, folders);
+    editor = std::make_unique<TFormCDMAText>(setup, folders, reporter);
     type(0, QString(45, QLatin1Char('a')));
     EXPECT_EQ(editor->line(0)->toPlainText().size(), 40);
     QTest::keyClick(editor->line(1), Qt::Key_Return);
@@ -167,6 +184,80 @@ TEST_F(CdmaEditorTest, LinesAreOneLineOfAtMostFortyCharacters)
     editor->SetLineSize(96, 18);
     EXPECT_EQ(editor->line(0)->size(), QSize(96, 18));
     EXPECT_EQ(editor->line(1)->y() - editor->line(0)->y(), 20);
+}
+
+// A CDMA text whose save was killed once its record was in, one of its line
+// files written since: the next save through the editor first completes that
+// record, keeping the changed file aside, and says so in the language in use,
+// in the log (the file kept and the save completed) and in the notice on the
+// status bar (the kept file by its name on the disk, the line file's path
+// last).
+TEST_F(CdmaEditorTest, ASaveThatKeepsAChangedLineFileAsideNamesItInTheLogAndTheNotice)
+{
+    const struct {
+        const char *code;
+        // %1: the kept file's name (the completed line: the text's first line file).
+        QString keptLine, notice, completedLine;
+    } rows[] = {
+        {"eng",
+         QStringLiteral("kept as %1: the completion of a save cut short would have replaced or removed it, but it"
+                        " changed after that save"),
+         QStringLiteral("Kept as %1: the completion of a save cut short would have replaced or removed it, but it"
+                        " changed after that save"),
+         QStringLiteral("completed an interrupted save of %1 and the files saved with it")},
+        {"kor", QStringLiteral("%1(으)로 옮겨 두었습니다: 중단된 저장을 마치면서 바꾸거나 지울 파일이지만, 그 저장 뒤에"
+                               " 바뀌었습니다"),
+         QStringLiteral("%1(으)로 옮겨 두었습니다: 중단된 저장을 마치면서 바꾸거나 지울 파일이지만, 그 저장 뒤에"
+                        " 바뀌었습니다"),
+         QStringLiteral("%1 및 함께 저장한 파일들의 중단된 저장을 마쳤습니다")},
+    };
+    for (const auto &row : rows) {
+        SCOPED_TRACE(row.code);
+        setup.LangCode = QString::fromLatin1(row.code);
+        reporter = CdmaReporter();
+        editor = std::make_unique<TFormCDMAText>(setup, folders, reporter);
+        const QString folder = dir.filePath(QString::fromLatin1(row.code)); // outside the working folders
+        ASSERT_TRUE(QDir().mkpath(folder));
+        const QString cdm = folder + QStringLiteral("/sale.cdm");
+        const QString second = CdmaText::linePath(cdm, 1);
+        QTextDocument old, cut, empty;
+        old.setPlainText(QStringLiteral("old"));
+        cut.setPlainText(QStringLiteral("cut short"));
+        ASSERT_TRUE(CdmaText::save({&old, &old, &empty, &empty}, cdm, 6, 2, folders.ExeDir));
+        // Killed before its first file went in: its record is in place.
+        const auto cutShort = [&] { CdmaText::save({&cut, &cut, &empty, &empty}, cdm, 6, 2, folders.ExeDir); };
+        ASSERT_EQ(saveKilledAtRename(2, cutShort), KillOutcome::Killed);
+        ASSERT_TRUE(QFileInfo::exists(cdm + QStringLiteral(".lumor-commit")));
+        ASSERT_TRUE(writeAll(second, "the user's own line"));
+
+        editor->SetFileName(cdm);
+        editor->FilePath = cdm;
+        type(0, QStringLiteral("new"));
+        ASSERT_TRUE(editor->NSaveClick());
+        EXPECT_TRUE(messages.isEmpty()) << messages.join(u'|').toStdString();
+
+        const QStringList keptNames = QDir(folder).entryList({QStringLiteral("sale.cdm2.kept-*")}, QDir::Files);
+        ASSERT_EQ(keptNames.size(), 1);
+        const QString kept = keptNames.constFirst();
+        EXPECT_EQ(readAll(folder + QLatin1Char('/') + kept), "the user's own line");
+        EXPECT_EQ(QDir(folder).entryList({QStringLiteral("*.lumor-*")}, QDir::Files | QDir::Hidden), QStringList());
+        QTextDocument line;
+        ASSERT_TRUE(CdmaText::loadLine(cdm, &line));
+        EXPECT_EQ(line.toPlainText(), QStringLiteral("new"));
+
+        const QString log = reporter.logs.join(u'\n');
+        const auto logged = [&](const QString &begins) {
+            return std::any_of(reporter.logs.begin(), reporter.logs.end(),
+                               [&](const QString &l) { return l.startsWith(begins); });
+        };
+        EXPECT_TRUE(logged(second + QStringLiteral(": ") + row.keptLine.arg(kept))) << log.toStdString();
+        EXPECT_TRUE(logged(row.completedLine.arg(cdm))) << log.toStdString();
+        ASSERT_EQ(reporter.notices.size(), 1) << log.toStdString();
+        const Notice &notice = reporter.notices.constFirst();
+        EXPECT_TRUE(notice.words.startsWith(row.notice.arg(kept))) << notice.words.toStdString();
+        EXPECT_EQ(notice.path, second);
+        EXPECT_EQ(notice.more, QString());
+    }
 }
 
 // Part of the screenshot run: formcdmatext.png and form3color.png.

@@ -1444,13 +1444,14 @@ Kept keptOf(const QString &path)
 
 // What a cache folder may hold besides a start's own file. The start that
 // makes its file there (the first on its program folder after a boot) removes
-// the files of boots that are over: of the name it gives them, private plain
-// files of the user's that no start has taken for a week, whose lock it can
-// take. Nothing else: not one taken within the week (a machine sharing the
-// folder may hold it unseen from here), nor one held, nor another name, a
-// link, a file with a second name or one others can read, another user's; and
-// nothing at all in a folder others can write in, or while another holds the
-// folder's flock(). The start goes on in every case.
+// the files of boots that are over: of the name it gives them, plain files of
+// the user's, mode 0600 as a start makes them, that no start has taken for a
+// week, whose lock it can take. Nothing else: not one taken within the week (a
+// machine sharing the folder may hold it unseen from here), nor one held, nor
+// another name, a link, a file with a second name, one others can read or of
+// another mode, another user's; and nothing at all in a folder others can
+// write in, or while another holds the folder's flock(). The start goes on in
+// every case.
 TEST(InstanceLock, TheFirstStartAfterABootRemovesOnlyLeftoversOfTheCacheFolder)
 {
     const bool root = ::geteuid() == 0;
@@ -1465,6 +1466,13 @@ TEST(InstanceLock, TheFirstStartAfterABootRemovesOnlyLeftoversOfTheCacheFolder)
         const QString path = writeFile(folder + "/" + identityNameOf(seed), content, 0600);
         age(path, days);
         return path;
+    };
+    // A leftover but for its mode.
+    const auto ofMode = [&](const QString &folder, const QByteArray &seed, mode_t mode) {
+        const QString path = leftover(folder, seed, "4242\n", 30);
+        EXPECT_EQ(::chmod(path8(path).constData(), mode), 0);
+        age(path, 30);
+        return QStringList{path};
     };
     using Holders = std::vector<std::unique_ptr<Holder>>;
     const Row rows[] = {
@@ -1534,6 +1542,12 @@ TEST(InstanceLock, TheFirstStartAfterABootRemovesOnlyLeftoversOfTheCacheFolder)
              age(path, 30);
              return QStringList{path};
          }},
+        // A start makes its file 0600: one of that name with another mode,
+        // the user's alone all the same, is left as it is.
+        {"the user's alone, mode 0700", false, false,
+         [&](const QString &folder, const Account &, Holders &) { return ofMode(folder, "executable", 0700); }},
+        {"the user's alone, mode 0400", false, false,
+         [&](const QString &folder, const Account &, Holders &) { return ofMode(folder, "read-only", 0400); }},
         {"a folder", false, false,
          [&](const QString &folder, const Account &, Holders &) {
              const QString path = folder + "/" + identityNameOf("folder");
