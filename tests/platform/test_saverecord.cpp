@@ -1,0 +1,446 @@
+// The edges of a save cut short: who may act on a save's record and when,
+// what the disk can tell of a file, what a user puts under a set's name, and
+// what a start says of a set it could not make whole.
+#include "platform/atomicfile.h"
+#include "platform/clock.h"
+#include "platform/commitrecord.h"
+#include "platform/fileidentity.h"
+#include "platform/filesetcommit.h"
+#include "platform/recordlock.h"
+#include "platform/systemerror.h"
+#include "support/journallines.h"
+#include "support/killatrename.h"
+#include "support/testfiles.h"
+
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+#include <QMap>
+#include <QTemporaryDir>
+#include <gtest/gtest.h>
+
+#include <cerrno>
+#include <csignal>
+#include <ctime>
+#include <fcntl.h>
+#include <functional>
+#include <sys/socket.h>
+#include <sys/stat.h>
+#include <sys/un.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+namespace {
+
+using K = FileProblem::Kind;
+
+const QStringList signData = {"FRAME000.LMX", "SCHED000.LMX", "PARAM000.LMX", "MOVIE000.lmx"};
+
+QByteArray oldBytes(const QString &name)
+{
+    return "old " + name.toUtf8();
+}
+
+QByteArray newBytes(const QString &name)
+{
+    return "new " + name.toUtf8();
+}
+
+// Writes the old set as an earlier build left it, an hour before.
+void writeOldSet(const QString &folder)
+{
+    for (const QString &name : signData) {
+        const QString path = folder + "/" + name;
+        writeAll(path, oldBytes(name));
+        const struct timespec times[2] = {{0, UTIME_OMIT}, {::time(nullptr) - 3600, 0}};
+        ::utimensat(AT_FDCWD, QFile::encodeName(path).constData(), times, 0);
+    }
+}
+
+CommitResult buildNewSet(const QString &folder)
+{
+    QList<FileContent> set;
+    for (const QString &name : signData)
+        set << FileContent{folder + "/" + name, newBytes(name)};
+    return commitFileSet(set);
+}
+
+QByteArray setIn(const QString &folder)
+{
+    QByteArray set;
+    for (const QString &name : signData)
+        set += (set.isEmpty() ? "" : "|") + readAll(folder + "/" + name).left(3);
+    return set;
+}
+
+QStringList ourNamesIn(const QString &folder)
+{
+    return QDir(folder).entryList(QDir::AllEntries | QDir::System | QDir::Hidden | QDir::NoDotAndDotDot)
+        .filter(".lumor-");
+}
+
+QMap<QString, QByteArray> keptIn(const QString &folder)
+{
+    QMap<QString, QByteArray> kept;
+    for (const QString &name : QDir(folder).entryList({"*.kept-*"}, QDir::Files | QDir::Hidden))
+        kept.insert(name, readAll(folder + "/" + name));
+    return kept;
+}
+
+QStringList texts(const QList<FileProblem> &problems)
+{
+    QStringList all;
+    for (const FileProblem &p : problems)
+        all << p.text();
+    return all;
+}
+
+QList<K> kindsOf(const QList<FileProblem> &problems)
+{
+    QList<K> kinds;
+    for (const FileProblem &p : problems)
+        kinds << p.kind;
+    return kinds;
+}
+
+// What a start does in the card's folder: the records there completed, then
+// what saves cut short left removed.
+struct Start {
+    QList<FileProblem> problems;
+    QList<FileProblem> done;
+};
+
+Start startIn(const QString &folder)
+{
+    Start start;
+    completeInterruptedCommits(folder, &start.problems, &start.done, {FileSetNaming::Writer::SignData});
+    removeStaleSaveFiles(folder, nullptr, &start.problems);
+    return start;
+}
+
+// Work run in a child process that stops right before its n-th rename and
+// waits there until the test lets it go on: a save or a start that still
+// runs while another process looks at the same files.
+class StoppedChild
+{
+public:
+    StoppedChild(int n, const std::function<bool()> &work)
+    {
+        if (::pipe(m_stopped) != 0 || ::pipe(m_go) != 0)
+            return;
+        m_pid = ::fork();
+        if (m_pid != 0) {
+            ::close(m_stopped[1]);
+            ::close(m_go[0]);
+            return;
+        }
+        ::close(m_stopped[0]);
+        ::close(m_go[1]);
+        int renames = 0;
+        setRenameObserver([&](const QString &, const QString &) {
+            if (++renames != n)
+                return;
+            const char stop = 's';
+            char go = 0;
+            if (::write(m_stopped[1], &stop, 1) != 1 || ::read(m_go[0], &go, 1) != 1)
+                ::_exit(4);
+        });
+        ::_exit(work() ? 0 : 3);
+    }
+    ~StoppedChild() { finish(); }
+
+    // Whether the child stopped where it was told to.
+    bool stopped()
+    {
+        char stop = 0;
+        ssize_t got;
+        do {
+            got = ::read(m_stopped[0], &stop, 1);
+        } while (got < 0 && errno == EINTR);
+        return got == 1;
+    }
+    // Lets it go on and waits for it: its exit code (-1: killed or lost).
+    int finish()
+    {
+        if (m_pid <= 0)
+            return -1;
+        const char go = 'g';
+        [[maybe_unused]] const ssize_t sent = ::write(m_go[1], &go, 1);
+        ::close(m_go[1]);
+        ::close(m_stopped[0]);
+        int status = 0;
+        while (::waitpid(m_pid, &status, 0) < 0 && errno == EINTR) {
+        }
+        m_pid = -1;
+        return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+    }
+
+private:
+    pid_t m_pid = -1;
+    int m_stopped[2] = {-1, -1};
+    int m_go[2] = {-1, -1};
+};
+
+} // namespace
+
+// A record is acted on by one process at a time. A save that still runs
+// (stopped before its third rename, its record in place and FRAME000.LMX in)
+// is left to itself by a start in another process, and by a save of the same
+// set there; a start that is completing a record (another copy of the program
+// on a shared card folder) is left to itself by a second start. None of them
+// says anything of it, and the one that runs ends with the whole new set and
+// nothing kept aside.
+TEST(SaveRecord, ARecordIsActedOnByOneProcessAtATime)
+{
+    const QString record = QStringLiteral("FRAME000.LMX") + CommitJournalMarker;
+    const struct {
+        const char *what;
+        bool killedFirst; // a build killed after its first rename, then a start that runs
+        int stopAt;       // the rename the running process stops before
+    } rows[] = {
+        {"a build that still runs", false, 3},
+        {"a start that is completing a killed build", true, 1},
+        {"a start that is completing a killed build, one file in", true, 2},
+    };
+    for (const auto &row : rows) {
+        SCOPED_TRACE(row.what);
+        QTemporaryDir dir;
+        writeOldSet(dir.path());
+        if (row.killedFirst) {
+            ASSERT_EQ(saveKilledAtRename(3, [&] {
+                          if (!buildNewSet(dir.path()))
+                              ::_exit(3);
+                      }),
+                      KillOutcome::Killed);
+        }
+        StoppedChild running(row.stopAt, [&] {
+            if (row.killedFirst) {
+                const Start start = startIn(dir.path());
+                return start.problems.isEmpty() && kindsOf(start.done) == QList<K>{K::Completed};
+            }
+            return bool(buildNewSet(dir.path()));
+        });
+        ASSERT_TRUE(running.stopped());
+        ASSERT_TRUE(QFileInfo::exists(dir.filePath(record)));
+        const QStringList before = everythingUnder(dir.path());
+
+        const Start second = startIn(dir.path());
+        EXPECT_EQ(texts(second.problems), QStringList());
+        EXPECT_EQ(texts(second.done), QStringList());
+        const CommitResult save = buildNewSet(dir.path());
+        EXPECT_FALSE(save);
+        EXPECT_EQ(save.problem.kind, K::RecordBusy) << save.message().toStdString();
+        EXPECT_EQ(everythingUnder(dir.path()), before) << "the other process's files were touched";
+
+        EXPECT_EQ(running.finish(), 0);
+        EXPECT_EQ(setIn(dir.path()), "new|new|new|new");
+        EXPECT_EQ(ourNamesIn(dir.path()), QStringList());
+        EXPECT_EQ(keptIn(dir.path()), (QMap<QString, QByteArray>()));
+    }
+}
+
+// The lock is the record's own: only a write lock counts. A reader's lock on
+// the record (anybody who can read the folder can take one) never keeps a
+// start from completing it, and a record whose save was killed is completed
+// by the next start whatever lock that save held.
+TEST(SaveRecord, OnlyARunningSavesLockKeepsAStartAway)
+{
+    QTemporaryDir dir;
+    writeOldSet(dir.path());
+    ASSERT_EQ(saveKilledAtRename(3, [&] {
+                  if (!buildNewSet(dir.path()))
+                      ::_exit(3);
+              }),
+              KillOutcome::Killed);
+    const QString record = dir.filePath(QStringLiteral("FRAME000.LMX") + CommitJournalMarker);
+    // Only its owner can write the record a save made.
+    struct stat st {};
+    ASSERT_EQ(::stat(QFile::encodeName(record).constData(), &st), 0);
+    EXPECT_EQ(st.st_mode & 0777, 0600u);
+
+    const int reader = ::open(QFile::encodeName(record).constData(), O_RDONLY);
+    ASSERT_GE(reader, 0);
+    struct flock shared {};
+    shared.l_type = F_RDLCK;
+    shared.l_whence = SEEK_SET;
+    ASSERT_EQ(::fcntl(reader, F_OFD_SETLK, &shared), 0);
+    const Start start = startIn(dir.path());
+    ::close(reader);
+    EXPECT_EQ(texts(start.problems), QStringList());
+    EXPECT_EQ(kindsOf(start.done), QList<K>{K::Completed});
+    EXPECT_EQ(setIn(dir.path()), "new|new|new|new");
+    EXPECT_EQ(ourNamesIn(dir.path()), QStringList());
+}
+
+// Whether a disk dates a write is asked of a file of the program's own, the
+// record: on this disk a write moves its time (and its bytes stay as they
+// were); where the seam stands in for a disk that keeps times, it does not.
+TEST(RecordLock, TheDiskIsAskedWithTheRecordItself)
+{
+    QTemporaryDir dir;
+    const QString record = dir.filePath(QStringLiteral("FRAME000.LMX") + CommitJournalMarker);
+    writeAll(record, "R\tFRAME000.LMX.lumor-save-Ab12Cd\tFRAME000.LMX\tU\t-\n");
+    const QByteArray before = readAll(record);
+    RecordLock lock;
+    ASSERT_EQ(lock.take(record), RecordLock::Taken::Locked);
+    EXPECT_TRUE(lock.diskDatesWrites());
+    EXPECT_EQ(readAll(record), before);
+    setWritesDated(false);
+    EXPECT_FALSE(lock.diskDatesWrites());
+    setWritesDated(true);
+    // A second process finds it held; once it is let go, it is free.
+    const pid_t child = ::fork();
+    if (child == 0) {
+        RecordLock other;
+        ::_exit(other.take(record) == RecordLock::Taken::Held ? 0 : 1);
+    }
+    int status = 0;
+    ASSERT_EQ(::waitpid(child, &status, 0), child);
+    EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0);
+    lock = RecordLock();
+    RecordLock again;
+    EXPECT_EQ(again.take(record), RecordLock::Taken::Locked);
+    EXPECT_EQ(RecordLock().take(dir.filePath("none")), RecordLock::Taken::Gone);
+}
+
+// On a disk that does not date a write (a FAT card some drivers serve), a
+// file of the set that the user wrote in place after a kill looks as the
+// save noted it. The start replaces or removes no file on the strength of
+// its times there: every one it would replace is kept aside as it is, the
+// user's bytes with it, and the set ends all new.
+TEST(SaveRecord, OnADiskThatDoesNotDateAWriteEveryFileToReplaceIsKeptAside)
+{
+    QTemporaryDir dir;
+    writeOldSet(dir.path());
+    ASSERT_EQ(saveKilledAtRename(3, [&] {
+                  if (!buildNewSet(dir.path()))
+                      ::_exit(3);
+              }),
+              KillOutcome::Killed);
+    const QString param = dir.filePath("PARAM000.LMX");
+    ASSERT_TRUE(QFile::resize(param, 0) && writeAll(param, "OLD PARAM000.LMX"));
+    setWritesDated(false);
+    const Start start = startIn(dir.path());
+    setWritesDated(true);
+    EXPECT_EQ(texts(start.problems), QStringList());
+    EXPECT_EQ(setIn(dir.path()), "new|new|new|new");
+    EXPECT_EQ(ourNamesIn(dir.path()), QStringList());
+    const QList<QByteArray> kept = keptIn(dir.path()).values();
+    EXPECT_TRUE(kept.contains("OLD PARAM000.LMX")) << "the user's bytes are lost";
+    EXPECT_TRUE(kept.contains(oldBytes("SCHED000.LMX")));
+    EXPECT_TRUE(kept.contains(oldBytes("MOVIE000.lmx")));
+    int untimed = 0;
+    for (const FileProblem &d : start.done)
+        untimed += d.kind == K::KeptUntimed;
+    EXPECT_EQ(untimed, 3) << texts(start.done).join(u'\n').toStdString();
+}
+
+// What a user puts under a name of a set that is no file (a FIFO, a socket, a
+// folder) never stops the set's saves: a save moves it aside as it is and
+// says so, makes no backup of it, and the next saves go in as usual. What is
+// no folder under a backup's name is the program's, and goes.
+TEST(SaveRecord, WhatAUserPutsUnderASetsNameNeverStopsItsSaves)
+{
+    const struct {
+        const char *what;
+        std::function<bool(const QString &path)> make;
+        mode_t type;
+    } rows[] = {
+        {"a FIFO", [](const QString &p) { return ::mkfifo(QFile::encodeName(p).constData(), 0600) == 0; }, S_IFIFO},
+        {"a socket",
+         [](const QString &p) {
+             const int fd = ::socket(AF_UNIX, SOCK_STREAM, 0);
+             struct sockaddr_un at {};
+             at.sun_family = AF_UNIX;
+             const QByteArray name = QFile::encodeName(p);
+             if (fd < 0 || size_t(name.size()) >= sizeof(at.sun_path))
+                 return false;
+             ::memcpy(at.sun_path, name.constData(), size_t(name.size()));
+             const bool bound = ::bind(fd, reinterpret_cast<const sockaddr *>(&at), sizeof(at)) == 0;
+             ::close(fd);
+             return bound;
+         },
+         S_IFSOCK},
+        {"a folder with a file in it", [](const QString &p) { return writeAll(p + "/inside", "the user's"); },
+         S_IFDIR},
+    };
+    for (const auto &row : rows) {
+        SCOPED_TRACE(row.what);
+        QTemporaryDir dir;
+        const QString lag = dir.filePath("note.lag");
+        const QString rbc = dir.filePath("note.rbc");
+        auto save = [&](const QByteArray &tag) { return commitFileSet({{lag, tag + " lag"}, {rbc, tag + " rbc"}}); };
+        ASSERT_TRUE(save("first"));
+        ASSERT_TRUE(QFile::remove(lag));
+        ASSERT_TRUE(row.make(lag));
+        const CommitResult second = save("second");
+        EXPECT_TRUE(second) << second.message().toStdString();
+        ASSERT_EQ(kindsOf(second.log), QList<K>{K::KeptNoFile}) << texts(second.log).join(u'\n').toStdString();
+        struct stat st {};
+        ASSERT_EQ(::lstat(QFile::encodeName(second.log[0].other).constData(), &st), 0);
+        EXPECT_EQ(st.st_mode & S_IFMT, row.type);
+        const CommitResult third = save("third");
+        EXPECT_TRUE(third) << third.message().toStdString();
+        EXPECT_EQ(readAll(lag), "third lag");
+        EXPECT_EQ(ourNamesIn(dir.path()), QStringList());
+
+        // The same thing under the backup's name goes.
+        ASSERT_TRUE(row.make(lag + SaveFileMarker + "backup") || row.type == S_IFDIR);
+        if (row.type != S_IFDIR) {
+            const CommitResult fourth = save("fourth");
+            EXPECT_TRUE(fourth) << fourth.message().toStdString();
+            EXPECT_EQ(ourNamesIn(dir.path()), QStringList());
+        }
+    }
+}
+
+// A build killed once every new file was in and FRAME000.LMX's backup was
+// gone (its second removal), the new MOVIE000.lmx then taken away by the
+// user: the set can be made neither all new nor all old. Whichever start
+// completes the record (the first, or the next after the first was killed at
+// any of its steps, right after it wrote its choice into the record too)
+// says the same: part old, part new, MOVIE000.lmx gone.
+TEST(SaveRecord, AStartCutShortAfterItsChoiceIsToldTheSameByTheNext)
+{
+    auto leaveMixed = [](const QString &folder) {
+        // Killed at the flush after the renames (its last): every backup
+        // still there.
+        QTemporaryDir scratch;
+        writeOldSet(scratch.path());
+        const QList<SaveStep> build = stepsOfSave([&] { buildNewSet(scratch.path()); });
+        writeOldSet(folder);
+        const KillOutcome killed = saveKilledAt(KillStep::Flush, stepCount(build, KillStep::Flush), [&] {
+            if (!buildNewSet(folder))
+                ::_exit(3);
+        });
+        return killed == KillOutcome::Killed && setIn(folder) == "new|new|new|new"
+               && QFile::remove(folder + "/FRAME000.LMX" + SaveFileMarker + "backup")
+               && QFile::remove(folder + "/MOVIE000.lmx");
+    };
+    auto toldMixed = [](const QList<FileProblem> &said) {
+        return said.size() == 1 && said[0].kind == K::NotWhole && said[0].gone == QStringList{"MOVIE000.lmx"}
+               && said[0].text().contains("part old, part new");
+    };
+    int steps = 0;
+    for (int n = 0; n < 60; ++n) {
+        SCOPED_TRACE(testing::Message() << "the start killed at its step " << n);
+        QTemporaryDir dir;
+        ASSERT_TRUE(leaveMixed(dir.path()));
+        QList<FileProblem> said;
+        if (n == 0) {
+            said = startIn(dir.path()).problems;
+        } else {
+            const KillOutcome first = saveKilledAt(KillStep::Any, n, [&] { startIn(dir.path()); });
+            ASSERT_NE(first, KillOutcome::Failed);
+            if (first == KillOutcome::Finished) {
+                steps = n - 1;
+                break;
+            }
+            said = startIn(dir.path()).problems;
+        }
+        EXPECT_TRUE(toldMixed(said)) << texts(said).join(u'\n').toStdString();
+        EXPECT_EQ(setIn(dir.path()), "new|new|new|old");
+        EXPECT_EQ(ourNamesIn(dir.path()), QStringList());
+    }
+    EXPECT_GT(steps, 2);
+}
