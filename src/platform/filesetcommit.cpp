@@ -588,8 +588,11 @@ int completeInterruptedCommits(const QString &folder, QList<FileProblem> *proble
                 *problems << FileProblem(Kind::NotObeyed, path).withCause(obeyed.failure);
             break;
         case Obeyed::Failed:
-            if (problems)
-                *problems << FileProblem(Kind::NotCompleted, path).withCause(obeyed.failure);
+            if (problems) {
+                FileProblem notCompleted = FileProblem(Kind::NotCompleted, path).withCause(obeyed.failure);
+                notCompleted.holds = obeyed.failure.holds;
+                *problems << notCompleted;
+            }
             break;
         }
     }

@@ -65,6 +65,13 @@ CommitResult buildNewSet(const QString &folder)
     return commitFileSet(set);
 }
 
+// Sets a file's time of the last write, as a copy that does not keep it.
+bool setTime(const QString &path, time_t when)
+{
+    const struct timespec times[2] = {{0, UTIME_OMIT}, {when, 0}};
+    return ::utimensat(AT_FDCWD, QFile::encodeName(path).constData(), times, AT_SYMLINK_NOFOLLOW) == 0;
+}
+
 QByteArray setIn(const QString &folder)
 {
     QByteArray set;
@@ -443,4 +450,221 @@ TEST(SaveRecord, AStartCutShortAfterItsChoiceIsToldTheSameByTheNext)
         EXPECT_EQ(ourNamesIn(dir.path()), QStringList());
     }
     EXPECT_GT(steps, 2);
+}
+
+// A build killed once FRAME000.LMX went in, on a card the start can no longer
+// write (write-protected, or mounted read-only after errors), or one where a
+// file to keep aside cannot be moved (999 kept names taken): the start says
+// the record is not completed and that the card holds part of each build
+// until then, and a build meanwhile says the same, never that the card was
+// kept as it was.
+TEST(SaveRecord, ACardLeftMixedIsAlwaysSaid)
+{
+    const struct {
+        const char *what;
+        int fault;             // the error a step meets
+        const char *refusedAt; // the steps that meet it: renames onto names with this in them ("": every step)
+    } rows[] = {
+        {"a read-only card", EROFS, ""},
+        {"no name left to keep a changed file aside", EIO, ".kept-"},
+    };
+    for (const auto &row : rows) {
+        SCOPED_TRACE(row.what);
+        QTemporaryDir dir;
+        writeOldSet(dir.path());
+        ASSERT_EQ(saveKilledAtRename(3, [&] {
+                      if (!buildNewSet(dir.path()))
+                          ::_exit(3);
+                  }),
+                  KillOutcome::Killed);
+        // The user wrote PARAM000.LMX since: it is to be kept aside.
+        ASSERT_TRUE(writeAll(dir.filePath("PARAM000.LMX"), "the user's"));
+        const QString refusedAt = QString::fromLatin1(row.refusedAt);
+        setDiskFault([&](DiskStep step, const QString &at) {
+            if (refusedAt.isEmpty())
+                return row.fault;
+            return step == DiskStep::Rename && at.contains(refusedAt) ? row.fault : 0;
+        });
+        const Start start = startIn(dir.path());
+        const CommitResult build = buildNewSet(dir.path());
+        setDiskFault(nullptr);
+
+        ASSERT_EQ(kindsOf(start.problems), QList<K>{K::NotCompleted}) << texts(start.problems).join(u'\n').toStdString();
+        ASSERT_TRUE(start.problems[0].holds.has_value());
+        EXPECT_EQ(*start.problems[0].holds, SetHolds::Mixed);
+        EXPECT_TRUE(start.problems[0].text().contains("part old, part new")) << start.problems[0].text().toStdString();
+        EXPECT_EQ(readAll(dir.filePath("PARAM000.LMX")), "the user's");
+        EXPECT_FALSE(build);
+        EXPECT_TRUE(build.unsettled) << build.message().toStdString();
+        EXPECT_EQ(build.holds, SetHolds::Mixed);
+
+        // Once the card takes writes again, the next start finishes it.
+        const Start later = startIn(dir.path());
+        EXPECT_EQ(texts(later.problems), QStringList());
+        EXPECT_EQ(setIn(dir.path()), "new|new|new|new");
+        EXPECT_TRUE(keptIn(dir.path()).values().contains("the user's"));
+    }
+}
+
+// A file whose new content went in before the kill, or did not: its
+// temporary file is gone, and nothing on the disk tells it (a card without
+// hard links, the folder's times not kept by a copy). The start says the set
+// is part old, part new, leaves the file as it is and keeps the old bytes
+// under a name of the file's own; it never tells it completed.
+TEST(SaveRecord, AFileNothingTellsFromTheOldIsLeftAndItsOldBytesKept)
+{
+    const struct {
+        const char *what;
+        int killedAt;           // the rename the build is killed before
+        bool tempTakenAway;     // FRAME000.LMX's new file taken away after the kill
+        QByteArray frame;       // what FRAME000.LMX holds after the start
+    } rows[] = {
+        {"renamed in, then the folder copied without its times", 3, false, "new"},
+        {"never renamed in, its new file taken away, the folder copied without its times", 2, true, "old"},
+    };
+    for (const auto &row : rows) {
+        SCOPED_TRACE(row.what);
+        QTemporaryDir dir;
+        writeOldSet(dir.path());
+        setHardLinksAllowed(false);
+        ASSERT_EQ(saveKilledAtRename(row.killedAt, [&] {
+                      if (!buildNewSet(dir.path()))
+                          ::_exit(3);
+                  }),
+                  KillOutcome::Killed);
+        setHardLinksAllowed(true);
+        for (const QString &name : QDir(dir.path()).entryList(QDir::Files | QDir::Hidden)) {
+            if (row.tempTakenAway && name.startsWith("FRAME000.LMX.lumor-save-") && !name.endsWith("backup")) {
+                ASSERT_TRUE(QFile::remove(dir.filePath(name)));
+            } else if (!name.endsWith(CommitJournalMarker)) {
+                ASSERT_TRUE(setTime(dir.filePath(name), 978307200));
+            }
+        }
+        const Start start = startIn(dir.path());
+        ASSERT_EQ(kindsOf(start.problems), QList<K>{K::NotWhole}) << texts(start.problems).join(u'\n').toStdString();
+        EXPECT_EQ(start.problems[0].unsure, QStringList{"FRAME000.LMX"});
+        EXPECT_EQ(readAll(dir.filePath("FRAME000.LMX")).left(3), row.frame);
+        QStringList keptOld;
+        for (const FileProblem &d : start.done)
+            if (d.kind == K::KeptOld)
+                keptOld << QFileInfo(d.other).fileName();
+        ASSERT_EQ(keptOld.size(), 1) << texts(start.done).join(u'\n').toStdString();
+        EXPECT_TRUE(keptOld[0].startsWith("FRAME000.LMX.kept-"));
+        EXPECT_EQ(readAll(dir.filePath(keptOld[0])), oldBytes("FRAME000.LMX"));
+        EXPECT_EQ(ourNamesIn(dir.path()), QStringList());
+        EXPECT_TRUE(buildNewSet(dir.path()));
+        EXPECT_EQ(readAll(dir.filePath(keptOld[0])), oldBytes("FRAME000.LMX")) << "a kept file is never removed";
+    }
+}
+
+namespace {
+
+// The field of a record's rename line for name: 3 what the new file is
+// noted as, 4 what the file found under name is.
+QByteArray notedIn(const QString &record, const QString &name, int field)
+{
+    for (const QByteArray &line : readAll(record).split('\n')) {
+        const QList<QByteArray> fields = line.split('\t');
+        if (fields.size() == 5 && fields[0] == "R" && fields[2] == name.toUtf8())
+            return fields[field];
+    }
+    return {};
+}
+
+} // namespace
+
+// Three guards of the start, each where nothing else would catch what it
+// stops:
+// - a name that is still its backup's other name holds the old file, even
+//   where its time says it is the new one (the new file was lost, and the
+//   old one got the new file's time);
+// - a file kept aside never takes the name of an earlier kept file;
+// - a file noted with its backup as a second name is as noted only while it
+//   still is that (another file with the same size and times renamed over it
+//   in the tick the save noted it).
+TEST(SaveRecord, GuardsThatNothingElseHolds)
+{
+    const QString frameRecord = QStringLiteral("FRAME000.LMX") + CommitJournalMarker;
+    {
+        SCOPED_TRACE("the backup's other name, with the new file's time");
+        QTemporaryDir dir;
+        writeOldSet(dir.path());
+        ASSERT_EQ(saveKilledAtRename(2, [&] {
+                      if (!buildNewSet(dir.path()))
+                          ::_exit(3);
+                  }),
+                  KillOutcome::Killed);
+        const QByteArray newNoted = notedIn(dir.filePath(frameRecord), "FRAME000.LMX", 3);
+        const QList<QByteArray> fields = newNoted.mid(1).split('-');
+        ASSERT_EQ(fields.size(), 5) << newNoted.toStdString();
+        for (const QString &name : QDir(dir.path()).entryList({"FRAME000.LMX.lumor-save-??????"}, QDir::Files)) {
+            if (!name.endsWith("backup")) {
+                ASSERT_TRUE(QFile::remove(dir.filePath(name)));
+            }
+        }
+        const struct timespec times[2] = {{0, UTIME_OMIT}, {time_t(fields[1].toLongLong()), long(fields[2].toLong())}};
+        ASSERT_EQ(::utimensat(AT_FDCWD, QFile::encodeName(dir.filePath("FRAME000.LMX")).constData(), times, 0), 0);
+        const Start start = startIn(dir.path());
+        EXPECT_EQ(texts(start.problems), QStringList());
+        EXPECT_EQ(kindsOf(start.done), QList<K>{K::PutBack}) << texts(start.done).join(u'\n').toStdString();
+        EXPECT_EQ(setIn(dir.path()), "old|old|old|old");
+    }
+    {
+        SCOPED_TRACE("an earlier kept file under the kept name");
+        QTemporaryDir dir;
+        writeOldSet(dir.path());
+        ASSERT_EQ(saveKilledAtRename(3, [&] {
+                      if (!buildNewSet(dir.path()))
+                          ::_exit(3);
+                  }),
+                  KillOutcome::Killed);
+        ASSERT_TRUE(writeAll(dir.filePath("SCHED000.LMX"), "the user's"));
+        const QDateTime at(QDate(2026, 12, 16), QTime(9, 30));
+        Clock::setOverride([&] { return at; });
+        const QString earlier = dir.filePath("SCHED000.LMX.kept-20261216-0930");
+        ASSERT_TRUE(writeAll(earlier, "kept before"));
+        const Start start = startIn(dir.path());
+        Clock::reset();
+        EXPECT_EQ(texts(start.problems), QStringList());
+        EXPECT_EQ(readAll(earlier), "kept before");
+        EXPECT_EQ(readAll(earlier + "-2"), "the user's");
+        EXPECT_EQ(setIn(dir.path()), "new|new|new|new");
+    }
+    {
+        SCOPED_TRACE("another file of the same size and times renamed over a linked file");
+        // The file system stamps a change with its clock's tick: a rename
+        // done within the tick of the link gives the same change time.
+        bool made = false;
+        for (int attempt = 0; attempt < 200 && !made; ++attempt) {
+            QTemporaryDir dir;
+            const QString frame = dir.filePath("FRAME000.LMX");
+            const QString backup = frame + SaveFileMarker + "backup";
+            const QString temp = frame + SaveFileMarker + "Ab12Cd";
+            const QString users = dir.filePath("users.bin");
+            writeAll(frame, "old frames");
+            writeAll(users, "usr frames");
+            writeAll(temp, "new frames");
+            struct stat old {};
+            ::stat(QFile::encodeName(frame).constData(), &old);
+            const struct timespec times[2] = {{0, UTIME_OMIT}, old.st_mtim};
+            ::utimensat(AT_FDCWD, QFile::encodeName(users).constData(), times, 0);
+            ASSERT_TRUE(linkOrCopy(frame, backup));
+            const QByteArray noted = FileIdentity::noted(frame, true).value_or(QByteArray());
+            ::rename(QFile::encodeName(users).constData(), QFile::encodeName(frame).constData());
+            if (FileIdentity::noted(frame, true).value_or(QByteArray()) != noted)
+                continue; // the rename fell in the next tick: try again
+            made = true;
+            writeAll(frame + CommitJournalMarker,
+                     renameLine(QFileInfo(temp).fileName(), "FRAME000.LMX", noted, notedNow(temp))
+                         + removeLine(QFileInfo(backup).fileName()));
+            QList<FileProblem> problems;
+            QList<FileProblem> done;
+            completeInterruptedCommits(dir.path(), &problems, &done, {FileSetNaming::Writer::SignData});
+            EXPECT_EQ(texts(problems), QStringList());
+            EXPECT_EQ(readAll(frame), "new frames");
+            EXPECT_TRUE(keptIn(dir.path()).values().contains("usr frames")) << "the user's bytes are lost";
+        }
+        if (!made)
+            GTEST_SKIP() << "this file system never gave two changes one time";
+    }
 }
