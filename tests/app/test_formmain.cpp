@@ -5,6 +5,7 @@
 #include "common/modalseam.h"
 #include "control/datafilefeed.h"
 #include "signlink/formcomport.h"
+#include "platform/atomicfile.h"
 #include "platform/clock.h"
 #include "platform/fileidentity.h"
 #include "platform/shownname.h"
@@ -201,6 +202,48 @@ TEST_F(MainWindowTest, AKeptFileIsNamedInTheStartNoticeAsItIsOnTheDisk)
         const Notice &notice = reporter.shown.constFirst();
         EXPECT_TRUE(notice.words.startsWith(row.begins)) << notice.words.toStdString();
         EXPECT_EQ(notice.path, text + "note.lag");
+    }
+}
+
+// A record the start could not complete (a disk that refuses its renames)
+// is in the start's notice, with what its set holds until the next start:
+// here one file new and one old.
+TEST_F(MainWindowTest, ARecordTheStartCannotCompleteIsInTheNoticeWithWhatTheSetHolds)
+{
+    const struct {
+        const char *code;
+        QString says;
+    } rows[] = {
+        {"eng", QStringLiteral("until then the files are part old, part new")},
+        {"kor", QStringLiteral("그때까지 파일들은 예전 것과 새것이 섞여 있습니다")},
+    };
+    const QString text = exeDir + "Data/Text/";
+    for (const auto &row : rows) {
+        SCOPED_TRACE(row.code);
+        QDir(exeDir).removeRecursively();
+        writeAll(text + "b.lag", "new lag");
+        writeAll(text + "b.lag.lumor-save-backup", "old lag");
+        writeAll(text + "b.rbc", "old rbc");
+        writeAll(text + "b.rbc.lumor-save-backup", "old rbc");
+        writeAll(text + "b.rbc.lumor-save-Cd34Ef", "new rbc");
+        writeAll(text + "b.lag.lumor-commit",
+                 "R\tb.lag.lumor-save-Ab12Cd\tb.lag\t" + FileIdentity::noted(text + "b.lag").value_or("?")
+                     + "\tA1-1-1-1-1\nR\tb.rbc.lumor-save-Cd34Ef\tb.rbc\t"
+                     + FileIdentity::noted(text + "b.rbc.lumor-save-Cd34Ef").value_or("?") + "\t"
+                     + FileIdentity::noted(text + "b.rbc").value_or("?")
+                     + "\nX\tb.lag.lumor-save-backup\nX\tb.rbc.lumor-save-backup\n");
+        setDiskFault([](DiskStep step, const QString &) { return step == DiskStep::Rename ? EROFS : 0; });
+        Notices reporter;
+        Session session(exeDir, reporter);
+        setDiskFault(nullptr);
+        session.LoadSetup();
+        session.LoadLanguage(QString::fromLatin1(row.code));
+        session.reportStartupProblems();
+        ASSERT_EQ(reporter.shown.size(), 1);
+        const Notice &notice = reporter.shown.constFirst();
+        EXPECT_TRUE(notice.words.contains(row.says)) << notice.words.toStdString();
+        EXPECT_EQ(notice.path, text + "b.lag.lumor-commit");
+        EXPECT_EQ(readAll(text + "b.rbc"), "old rbc");
     }
 }
 
