@@ -242,11 +242,6 @@ QString repairNoticeWords(const FileProblem &problem, const FLanguage &language)
     return why;
 }
 
-QString repairNotice(const FileProblem &problem, const FLanguage &language)
-{
-    return repairNoticeWords(problem, language) + QStringLiteral(": ") + problem.shown().path;
-}
-
 QString fileNotSavedText(const FileProblem &problem, const FLanguage &language, bool namedAlready)
 {
     const QString why = namedAlready && problem.kind == Kind::Error && problem.code

@@ -12,14 +12,11 @@ class FLanguage;
 // language too. In English, the words the platform gives (FileProblem::text).
 QString fileProblemText(const FileProblem &problem, const FLanguage &language);
 
-// The start's notice of what it did with a save cut short that the user
-// must hear of: a record left alone (a NotObeyed problem), a file moved aside
-// and kept, a set left part old, part new. What and why first, the record's,
-// file's or set's path last, so that a notice cut at its end still says what
-// it is about.
-QString repairNotice(const FileProblem &problem, const FLanguage &language);
-// That notice without the path (problem.shown().path), for a notice that
-// puts the path after words of its own.
+// What the start (or a save) did with a save cut short that the user must
+// hear of at once, for a notice: a record left alone (a NotObeyed problem) or
+// not completed, a file moved aside and kept, a set left part old, part new.
+// What and why, without the path (problem.shown().path), which the notice
+// puts last, so that a notice cut at its end still says what it is about.
 QString repairNoticeWords(const FileProblem &problem, const FLanguage &language);
 
 // What a write of one file (writeFileAtomically) met, in the language in use:

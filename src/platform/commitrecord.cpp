@@ -783,13 +783,6 @@ std::optional<QList<CommitStep>> readCommitJournal(const QByteArray &text)
     return steps;
 }
 
-QString notAJournalOfOurs(const QString &journalName, const QList<CommitStep> &steps,
-                          const QList<FileSetNaming::Writer> &writers)
-{
-    const FileProblem why = journalNotOurs(journalName, steps, writers);
-    return why.isNone() ? QString() : why.why();
-}
-
 namespace {
 
 // Why the steps are none the writer's save of the set could have written.

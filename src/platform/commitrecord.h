@@ -56,9 +56,6 @@ std::optional<QList<CommitStep>> readCommitJournal(const QByteArray &text);
 // again), never one it notes as no file.
 FileProblem journalNotOurs(const QString &journalName, const QList<CommitStep> &steps,
                            const QList<FileSetNaming::Writer> &writers = FileSetNaming::all());
-// The same, in English words.
-QString notAJournalOfOurs(const QString &journalName, const QList<CommitStep> &steps,
-                          const QList<FileSetNaming::Writer> &writers = FileSetNaming::all());
 
 namespace CommitRecord {
 

@@ -83,8 +83,8 @@ TEST(FileTexts, ACommitsOutcomeSaysWhatBecameOfTheFiles)
 }
 
 // A save record the start left alone, told by a notice that puts the
-// record's path after words of its own: the same words, the path apart
-// (shown as every name is, a line break escaped).
+// record's path after words of its own: the words never carry the path
+// (which is shown as every name is, a line break escaped).
 TEST(FileTexts, ARefusedRecordsWordsAreItsNoticeWithoutItsPath)
 {
     using Kind = FileProblem::Kind;
@@ -96,7 +96,6 @@ TEST(FileTexts, ARefusedRecordsWordsAreItsNoticeWithoutItsPath)
         SCOPED_TRACE(korean);
         const FLanguage &language = builtInLanguage(korean);
         const QString words = repairNoticeWords(refused, language);
-        EXPECT_EQ(words + QStringLiteral(": ") + path, repairNotice(refused, language));
         EXPECT_TRUE(words.startsWith(korean ? QStringLiteral("저장 기록을 ") : QStringLiteral("Save record ")))
             << words.toStdString();
         EXPECT_FALSE(words.contains(QStringLiteral("lumor-commit"))) << words.toStdString();

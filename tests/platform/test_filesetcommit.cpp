@@ -943,7 +943,7 @@ TEST(FileSetCommit, AJournalTouchesOnlyItsWritersFiles)
         SCOPED_TRACE(QByteArray(row.journal + QByteArray(": ") + row.steps).replace('\t', "<TAB>").replace('\n', "<NL>").toStdString());
         const std::optional<QList<CommitStep>> steps = readCommitJournal(row.steps);
         ASSERT_TRUE(steps.has_value());
-        EXPECT_EQ(notAJournalOfOurs(QLatin1String(row.journal) + CommitJournalMarker, *steps, row.writers).isEmpty(),
+        EXPECT_EQ(journalNotOurs(QLatin1String(row.journal) + CommitJournalMarker, *steps, row.writers).isNone(),
                   row.ours);
     }
 }
