@@ -340,9 +340,9 @@ Sources sourcesOf(const QDir &dir, const Member &m, const Looks &looks)
         // it may be either (times not kept by a copy, a write of the same
         // size in the same tick, a disk that keeps no times); a record of an
         // earlier version, which notes no times, takes it for the new file.
-        const bool looksOld = asNoted(dir, m, timesTell) || looksAs(path, said, timesTell);
+        const bool looksOld = looksAs(path, said, timesTell);
         const bool looksNew = looksAs(path, m.tempSaid, timesTell);
-        if (looksOld && !looksNew) {
+        if (asNoted(dir, m, timesTell) || (looksOld && !looksNew)) {
             s.own = Source::Gone;
             s.other = Source::Here;
             break;
@@ -352,6 +352,9 @@ Sources sourcesOf(const QDir &dir, const Member &m, const Looks &looks)
         const bool timesNoted = said.startsWith('A') || said.startsWith('H');
         const bool notTheOld = backup && said.startsWith('H') && looksAs(dir.filePath(m.backup), said, timesTell);
         s.unsure = timesNoted && looksOld == looksNew && !notTheOld;
+        // Either way it stays as it is.
+        if (s.unsure)
+            s.other = Source::Here;
         break;
     }
     case Member::Role::Leaving:
