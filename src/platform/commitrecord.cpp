@@ -322,14 +322,14 @@ Sources sourcesOf(const QDir &dir, const Member &m, const Looks &looks)
             s.other = oldOne;
             break;
         }
-        if (backup && oneFile(path, dir.filePath(m.backup))) {
-            s.own = Source::Gone;
-            s.other = Source::Here;
-            break;
-        }
         if (looks.renamedByTheSave) {
             s.own = Source::Here;
             s.other = oldOne;
+            break;
+        }
+        if (backup && oneFile(path, dir.filePath(m.backup))) {
+            s.own = Source::Gone;
+            s.other = Source::Here;
             break;
         }
         // Nothing else tells it without reading it: the new file where it
@@ -687,15 +687,16 @@ Completion complete(const QString &journalPath, const QList<CommitStep> &recorde
                 keep(**m);
                 continue;
             }
-        } else if (isFolder(path)) {
+        } else {
             // The program's own names go by name, whatever they hold; a
             // folder under one is none of its own.
-            continue;
+            struct stat st;
+            if (::lstat(QFile::encodeName(path).constData(), &st) != 0 || S_ISDIR(st.st_mode))
+                continue;
         }
-        const bool there = entryExists(path);
         if (!removeFile(path))
             failed(Kind::Error, path, errno);
-        else if (there)
+        else
             done.removed << name;
     }
     if (done.failure)
