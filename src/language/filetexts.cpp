@@ -110,7 +110,8 @@ QString koreanWhy(const FileProblem &p, const FLanguage &language)
     case Kind::NotWhole: {
         QStringList why;
         if (!p.gone.isEmpty())
-            why << QStringLiteral("그 파일 일부가 없고(%1)").arg(p.gone.join(QStringLiteral(", ")));
+            why << (p.unsure.isEmpty() ? QStringLiteral("그 파일 일부가 없어서(%1)") : QStringLiteral("그 파일 일부가 없고(%1)"))
+                       .arg(p.gone.join(QStringLiteral(", ")));
         if (!p.unsure.isEmpty())
             why << QStringLiteral("새 %1이(가) 들어갔는지 알 수 없어서(그대로 두고 예전 파일은 보관했습니다)")
                        .arg(p.unsure.join(QStringLiteral(", ")));
