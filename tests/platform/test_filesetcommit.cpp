@@ -643,8 +643,14 @@ TEST(FileSetCommit, ADiskErrorAtAnyStepLeavesOldOrNewAndSaysWhy)
                                                 << (hardLinks ? "" : ", without hard links"));
                 QDir(dir.path()).removeRecursively();
                 QDir().mkpath(dir.path());
-                writeAll(paths[0], oldSet[0]);
-                writeAll(paths[1], oldSet[1]);
+                // The old files as an earlier save left them, an hour before:
+                // on a disk without hard links an old file of the new one's
+                // size written in its tick would look as that one.
+                for (int i = 0; i < 2; ++i) {
+                    writeAll(paths[i], oldSet[i]);
+                    const struct timespec times[2] = {{0, UTIME_OMIT}, {::time(nullptr) - 3600, 0}};
+                    ::utimensat(AT_FDCWD, QFile::encodeName(paths[i]).constData(), times, 0);
+                }
                 setHardLinksAllowed(hardLinks);
                 int count = 0;
                 setDiskFault([&](DiskStep s, const QString &) { return s == step && ++count == n ? EIO : 0; });
@@ -761,8 +767,12 @@ struct GrowingSet {
     {
         QDir(dir.path()).removeRecursively();
         QDir().mkpath(dir.path());
-        for (qsizetype i = 0; i < 5; ++i)
+        // As an earlier build left them, an hour before this one.
+        for (qsizetype i = 0; i < 5; ++i) {
             writeAll(paths[i], oldSet[i]);
+            const struct timespec times[2] = {{0, UTIME_OMIT}, {::time(nullptr) - 3600, 0}};
+            ::utimensat(AT_FDCWD, QFile::encodeName(paths[i]).constData(), times, 0);
+        }
     }
     CommitResult save() const
     {
