@@ -23,6 +23,7 @@
 
 #include <algorithm>
 #include <cerrno>
+#include <cstring>
 #include <ctime>
 #include <fcntl.h>
 #include <functional>
@@ -1342,15 +1343,16 @@ bool writeSetFile(const QString &path, const SetFile &f)
     return file.resize(f.size);
 }
 
-// Whether the file holds f's bytes, read a block at a time.
+// Whether the file holds f's bytes, read a block at a time into one buffer.
 bool holds(const QString &path, const SetFile &f)
 {
     QFile file(path);
     if (!file.open(QIODevice::ReadOnly) || file.size() != f.size)
         return false;
+    QByteArray read(f.bytes.size(), Qt::Uninitialized);
     for (qint64 at = 0; at < f.size; at += f.bytes.size()) {
-        const QByteArray block = f.bytes.left(f.size - at);
-        if (file.read(block.size()) != block)
+        const qint64 n = qMin(qint64(f.bytes.size()), f.size - at);
+        if (file.read(read.data(), n) != n || std::memcmp(read.constData(), f.bytes.constData(), size_t(n)) != 0)
             return false;
     }
     return true;
