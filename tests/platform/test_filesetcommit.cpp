@@ -17,16 +17,21 @@
 #include <QMap>
 #include <QProcess>
 #include <QStandardPaths>
+#include <QStorageInfo>
 #include <QTemporaryDir>
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cerrno>
+#include <cstring>
 #include <ctime>
 #include <fcntl.h>
 #include <functional>
 #include <memory>
+#include <sys/mman.h>
 #include <sys/stat.h>
 #include <unistd.h>
+#include <vector>
 
 namespace {
 
@@ -384,11 +389,19 @@ TEST(FileSetCommit, EverySpellingOfALeavingPartGoesOrTheSaveSaysWhy)
 
 namespace {
 
+// The names of the files a start moved aside and kept in folder, sorted.
+QStringList keptNamesIn(const QString &folder)
+{
+    QStringList names = QDir(folder).entryList({"*.kept-*"}, QDir::Files | QDir::Hidden);
+    names.sort();
+    return names;
+}
+
 // The files a start moved aside and kept in folder, by name, with their bytes.
 QMap<QString, QByteArray> keptIn(const QString &folder)
 {
     QMap<QString, QByteArray> kept;
-    for (const QString &name : QDir(folder).entryList({"*.kept-*"}, QDir::Files | QDir::Hidden))
+    for (const QString &name : keptNamesIn(folder))
         kept.insert(name, readAll(folder + "/" + name));
     return kept;
 }
@@ -1310,6 +1323,106 @@ bool writeInPlace(const QString &path, qint64 at, const QByteArray &bytes)
     return file.open(QIODevice::ReadWrite) && file.seek(at) && file.write(bytes) == bytes.size();
 }
 
+// What a file of a set holds: bytes, repeated to size. A large animation is
+// one mebibyte repeated, a line saying which file and which build it is,
+// then zeros: its old file is written sparse, the save is handed its new
+// bytes as that one mebibyte mapped again and again, and it is compared a
+// mebibyte at a time, so that hundreds of megabytes cost no memory (a buffer
+// of zeros never written would not do: some kernels give every page read a
+// page of its own), and yet a mebibyte of another file or of the other build
+// in it shows.
+struct SetFile {
+    QByteArray bytes;
+    qint64 size;
+};
+
+SetFile largeFile(const QByteArray &line, qint64 size)
+{
+    QByteArray block(1 << 20, '\0');
+    block.replace(0, line.size(), line);
+    return {block, size};
+}
+
+// Writes f's file; the zeros of a repeated block are holes.
+bool writeSetFile(const QString &path, const SetFile &f)
+{
+    if (f.size == f.bytes.size())
+        return writeAll(path, f.bytes);
+    QByteArray line = f.bytes;
+    while (line.endsWith('\0'))
+        line.chop(1);
+    QFile file(path);
+    if (!file.open(QIODevice::WriteOnly | QIODevice::Truncate))
+        return false;
+    for (qint64 at = 0; at < f.size; at += f.bytes.size())
+        if (!file.seek(at) || file.write(line) != line.size())
+            return false;
+    return file.resize(f.size);
+}
+
+// Whether the file holds f's bytes, read a block at a time into one buffer.
+bool holds(const QString &path, const SetFile &f)
+{
+    QFile file(path);
+    if (!file.open(QIODevice::ReadOnly) || file.size() != f.size)
+        return false;
+    QByteArray read(f.bytes.size(), Qt::Uninitialized);
+    for (qint64 at = 0; at < f.size; at += f.bytes.size()) {
+        const qint64 n = qMin(qint64(f.bytes.size()), f.size - at);
+        if (file.read(read.data(), n) != n || std::memcmp(read.constData(), f.bytes.constData(), size_t(n)) != 0)
+            return false;
+    }
+    return true;
+}
+
+// f's bytes in memory, as a save is handed them. A repeated block is one
+// memory file of it mapped after itself over the whole length: the bytes
+// take the memory of the block, however long they are. Empty where that
+// cannot be done.
+class SetFileInMemory
+{
+public:
+    explicit SetFileInMemory(const SetFile &f)
+    {
+        if (f.size == f.bytes.size()) {
+            bytes = f.bytes;
+            return;
+        }
+        const qint64 block = f.bytes.size(); // a whole number of pages
+        const qint64 page = ::sysconf(_SC_PAGESIZE);
+        const int fd = ::memfd_create("lumor-test-block", MFD_CLOEXEC);
+        if (fd < 0 || block % page != 0 || ::pwrite(fd, f.bytes.constData(), size_t(block), 0) != block) {
+            if (fd >= 0)
+                ::close(fd);
+            return;
+        }
+        m_length = (f.size + page - 1) / page * page;
+        m_base = ::mmap(nullptr, size_t(m_length), PROT_NONE, MAP_PRIVATE | MAP_ANONYMOUS | MAP_NORESERVE, -1, 0);
+        bool mapped = m_base != MAP_FAILED;
+        for (qint64 at = 0; mapped && at < m_length; at += block)
+            mapped = ::mmap(static_cast<char *>(m_base) + at, size_t(qMin(block, m_length - at)), PROT_READ,
+                            MAP_SHARED | MAP_FIXED, fd, 0)
+                     != MAP_FAILED;
+        ::close(fd);
+        if (mapped)
+            bytes = QByteArray::fromRawData(static_cast<const char *>(m_base), f.size);
+    }
+    ~SetFileInMemory()
+    {
+        bytes.clear();
+        if (m_base != MAP_FAILED)
+            ::munmap(m_base, size_t(m_length));
+    }
+    SetFileInMemory(const SetFileInMemory &) = delete;
+    SetFileInMemory &operator=(const SetFileInMemory &) = delete;
+
+    QByteArray bytes;
+
+private:
+    void *m_base = MAP_FAILED;
+    qint64 m_length = 0;
+};
+
 // What became of a sign data build killed after its record was in, before
 // the next start: where its folder went (from the folder the build saved in
 // to the one the start finds) and what was done to its files on the way.
@@ -1444,49 +1557,61 @@ class CarriedSaveTest : public testing::TestWithParam<int>
 TEST_P(CarriedSaveTest, TheBuildIsFinishedAndEveryByteTheUserWroteStays)
 {
     const CarriedSave &row = carriedSaves[GetParam()];
-    // Large sets go where they cost memory, not the disk; moving to another
-    // disk needs one.
-    QTemporaryDir parent(row.bigMovies > 0 ? QStringLiteral("/dev/shm/lumor-test-XXXXXX") : QString());
-    QTemporaryDir otherDisk(QStringLiteral("/dev/shm/lumor-test-XXXXXX"));
+    QTemporaryDir parent;
     ASSERT_TRUE(parent.isValid());
+    const qint64 movieSize = row.bigMovies > 0 ? row.bigSize : qint64(3) << 20;
+    // Moving to another disk needs one, with room for the old and the new
+    // set twice over.
     const bool anotherDisk = QByteArray(row.tag) == "MovedToAnotherDisk";
+    std::unique_ptr<QTemporaryDir> otherDisk;
     if (anotherDisk) {
+        otherDisk = std::make_unique<QTemporaryDir>(QStringLiteral("/dev/shm/lumor-test-XXXXXX"));
         struct stat here {};
         struct stat there {};
-        if (!otherDisk.isValid() || ::stat(QFile::encodeName(parent.path()).constData(), &here) != 0
-            || ::stat(QFile::encodeName(otherDisk.path()).constData(), &there) != 0 || here.st_dev == there.st_dev)
+        if (!otherDisk->isValid() || ::stat(QFile::encodeName(parent.path()).constData(), &here) != 0
+            || ::stat(QFile::encodeName(otherDisk->path()).constData(), &there) != 0 || here.st_dev == there.st_dev)
             GTEST_SKIP() << "no second disk";
+        if (QStorageInfo(otherDisk->path()).bytesAvailable() < 4 * movieSize)
+            GTEST_SKIP() << "no room on the second disk, " << otherDisk->path().toStdString();
     }
     if (QByteArray(row.tag) == "CopiedWithRsyncA" && QStandardPaths::findExecutable("rsync").isEmpty())
         GTEST_SKIP() << "no rsync";
     QStringList names = {"FRAME000.LMX", "SCHED000.LMX", "PARAM000.LMX"};
     for (int n = 0; n < qMax(row.bigMovies, 1); ++n)
         names << FileSetNaming::movieFile(n);
-    const qint64 movieSize = row.bigMovies > 0 ? row.bigSize : qint64(3) << 20;
-    auto contentOf = [&](const QString &name, char tag) {
+    auto contentOf = [&](const QString &name, char tag) -> SetFile {
         if (name.startsWith("MOVIE")) {
+            if (row.bigMovies > 0)
+                return largeFile(QByteArray(tag == 'o' ? "old " : "new ") + name.toLatin1(), movieSize);
             QByteArray bytes(movieSize, tag);
             bytes[0] = name[7].toLatin1();
-            return bytes;
+            return {bytes, movieSize};
         }
-        if (name == "PARAM000.LMX")
-            return QByteArray(31, tag);
-        return QByteArray(tag == 'o' ? "old " : "new ") + (name == "FRAME000.LMX" ? "frames" : "schedule");
+        const QByteArray bytes = name == "PARAM000.LMX"
+                                     ? QByteArray(31, tag)
+                                     : QByteArray(tag == 'o' ? "old " : "new ")
+                                           + (name == "FRAME000.LMX" ? "frames" : "schedule");
+        return {bytes, bytes.size()};
     };
     for (const int killedAt : row.killedAt) {
         SCOPED_TRACE(testing::Message() << row.what << ", killed before rename " << killedAt);
         const QString saved = parent.filePath("saved");
-        const QString start = anotherDisk ? otherDisk.filePath("start") : parent.filePath("start");
+        const QString start = anotherDisk ? otherDisk->filePath("start") : parent.filePath("start");
         QDir(saved).removeRecursively();
         QDir(start).removeRecursively();
         QDir().mkpath(saved);
         for (const QString &name : std::as_const(names))
-            writeAll(saved + "/" + name, contentOf(name, 'o'));
+            ASSERT_TRUE(writeSetFile(saved + "/" + name, contentOf(name, 'o'))) << name.toStdString();
         setHardLinksAllowed(!row.card);
         const KillOutcome outcome = saveKilledAtRename(killedAt, [&] {
+            std::vector<std::unique_ptr<SetFileInMemory>> inMemory;
             QList<FileContent> set;
-            for (const QString &name : std::as_const(names))
-                set << FileContent{saved + "/" + name, contentOf(name, 'n')};
+            for (const QString &name : std::as_const(names)) {
+                inMemory.push_back(std::make_unique<SetFileInMemory>(contentOf(name, 'n')));
+                if (inMemory.back()->bytes.isEmpty())
+                    ::_exit(4);
+                set << FileContent{saved + "/" + name, inMemory.back()->bytes};
+            }
             if (!commitFileSet(set))
                 ::_exit(3);
         });
@@ -1510,7 +1635,7 @@ TEST_P(CarriedSaveTest, TheBuildIsFinishedAndEveryByteTheUserWroteStays)
             EXPECT_EQ(texts(problems), QStringList());
         }
         for (const QString &name : std::as_const(names))
-            EXPECT_TRUE(readAll(start + "/" + name) == contentOf(name, 'n')) << name.toStdString() << " is not new";
+            EXPECT_TRUE(holds(start + "/" + name, contentOf(name, 'n'))) << name.toStdString() << " is not new";
         EXPECT_EQ(QDir(start).entryList({"*.lumor-*"}, QDir::Files | QDir::Hidden), QStringList());
         // Each file kept aside is in the log, and holds what the user wrote
         // or what the found file held.
@@ -1519,15 +1644,19 @@ TEST_P(CarriedSaveTest, TheBuildIsFinishedAndEveryByteTheUserWroteStays)
             if (!d.other.isEmpty())
                 logged << QFileInfo(d.other).fileName();
         logged.sort();
-        const QMap<QString, QByteArray> kept = keptIn(start);
-        EXPECT_EQ(QStringList(kept.keys()), logged) << texts(done).join(u'\n').toStdString();
+        const QStringList kept = keptNamesIn(start);
+        EXPECT_EQ(kept, logged) << texts(done).join(u'\n').toStdString();
+        const SetFile user{userBytes, userBytes.size()};
         if (row.wrote) {
-            EXPECT_TRUE(readAll(start + "/" + row.wrote) == userBytes || kept.values().contains(userBytes))
+            EXPECT_TRUE(holds(start + "/" + row.wrote, user)
+                        || std::any_of(kept.begin(), kept.end(),
+                                       [&](const QString &k) { return holds(start + "/" + k, user); }))
                 << "the bytes the user wrote are lost";
         }
-        for (auto k = kept.constBegin(); k != kept.constEnd(); ++k) {
-            const QString of = k.key().left(k.key().indexOf(".kept-"));
-            EXPECT_TRUE(k.value() == contentOf(of, 'o') || k.value() == userBytes) << k.key().toStdString();
+        for (const QString &k : kept) {
+            const QString of = k.left(k.indexOf(".kept-"));
+            EXPECT_TRUE(holds(start + "/" + k, contentOf(of, 'o')) || holds(start + "/" + k, user))
+                << k.toStdString();
         }
         // The next build goes in (small files: the size is not what it is about).
         QList<FileContent> next;
@@ -1538,7 +1667,7 @@ TEST_P(CarriedSaveTest, TheBuildIsFinishedAndEveryByteTheUserWroteStays)
         setHardLinksAllowed(true);
         EXPECT_TRUE(again.saved()) << again.message().toStdString();
         EXPECT_EQ(readAll(start + "/SCHED000.LMX"), "newer SCHED000.LMX");
-        EXPECT_EQ(keptIn(start).keys(), kept.keys()) << "a kept file is never removed";
+        EXPECT_EQ(keptNamesIn(start), kept) << "a kept file is never removed";
     }
 }
 

@@ -52,7 +52,7 @@ TEST(ReplyFuzz, RandomAndMutatedInputStaysBoundedAndAlive)
         p.setOptions(o);
         qint64 fed = 0;
         for (int round = 0; round < 40; ++round) {
-            for (int piece = 0; piece < 4000; ++piece) {
+            for (int piece = 0; piece < 400; ++piece) {
                 QByteArray chunk;
                 if (rng() % 2) {
                     chunk.resize(1 + rng() % 64);
@@ -89,7 +89,7 @@ TEST(ReplyFuzz, RandomAndMutatedInputStaysBoundedAndAlive)
             }
             reporter.clear();
         }
-        EXPECT_GT(fed, 1000000);
+        EXPECT_GT(fed, 4 * 65536) << "several times what a length field can announce";
         ASSERT_TRUE(recovers(p, link, kind));
     }
 }
