@@ -65,6 +65,17 @@ CommitResult buildNewSet(const QString &folder)
     return commitFileSet(set);
 }
 
+// A build killed right before its n-th rename (1: its record, 2: FRAME000.LMX,
+// 3: SCHED000.LMX, ...), in a child process.
+bool buildKilledBeforeRename(const QString &folder, int n)
+{
+    return saveKilledAtRename(n, [&] {
+               if (!buildNewSet(folder))
+                   ::_exit(3);
+           })
+           == KillOutcome::Killed;
+}
+
 // Sets a file's time of the last write, as a copy that does not keep it.
 bool setTime(const QString &path, time_t when)
 {
@@ -214,11 +225,7 @@ TEST(SaveRecord, ARecordIsActedOnByOneProcessAtATime)
         QTemporaryDir dir;
         writeOldSet(dir.path());
         if (row.killedFirst) {
-            ASSERT_EQ(saveKilledAtRename(3, [&] {
-                          if (!buildNewSet(dir.path()))
-                              ::_exit(3);
-                      }),
-                      KillOutcome::Killed);
+            ASSERT_TRUE(buildKilledBeforeRename(dir.path(), 3));
         }
         StoppedChild running(row.stopAt, [&] {
             if (row.killedFirst) {
@@ -254,11 +261,7 @@ TEST(SaveRecord, OnlyARunningSavesLockKeepsAStartAway)
 {
     QTemporaryDir dir;
     writeOldSet(dir.path());
-    ASSERT_EQ(saveKilledAtRename(3, [&] {
-                  if (!buildNewSet(dir.path()))
-                      ::_exit(3);
-              }),
-              KillOutcome::Killed);
+    ASSERT_TRUE(buildKilledBeforeRename(dir.path(), 3));
     const QString record = dir.filePath(QStringLiteral("FRAME000.LMX") + CommitJournalMarker);
     // Only its owner can write the record a save made.
     struct stat st {};
@@ -319,11 +322,7 @@ TEST(SaveRecord, OnADiskThatDoesNotDateAWriteEveryFileToReplaceIsKeptAside)
 {
     QTemporaryDir dir;
     writeOldSet(dir.path());
-    ASSERT_EQ(saveKilledAtRename(3, [&] {
-                  if (!buildNewSet(dir.path()))
-                      ::_exit(3);
-              }),
-              KillOutcome::Killed);
+    ASSERT_TRUE(buildKilledBeforeRename(dir.path(), 3));
     const QString param = dir.filePath("PARAM000.LMX");
     ASSERT_TRUE(QFile::resize(param, 0) && writeAll(param, "OLD PARAM000.LMX"));
     setWritesDated(false);
@@ -472,11 +471,7 @@ TEST(SaveRecord, ACardLeftMixedIsAlwaysSaid)
         SCOPED_TRACE(row.what);
         QTemporaryDir dir;
         writeOldSet(dir.path());
-        ASSERT_EQ(saveKilledAtRename(3, [&] {
-                      if (!buildNewSet(dir.path()))
-                          ::_exit(3);
-                  }),
-                  KillOutcome::Killed);
+        ASSERT_TRUE(buildKilledBeforeRename(dir.path(), 3));
         // The user wrote PARAM000.LMX since: it is to be kept aside.
         ASSERT_TRUE(writeAll(dir.filePath("PARAM000.LMX"), "the user's"));
         const QString refusedAt = QString::fromLatin1(row.refusedAt);
@@ -589,11 +584,7 @@ TEST(SaveRecord, GuardsThatNothingElseHolds)
         SCOPED_TRACE("the backup's other name, with the new file's time");
         QTemporaryDir dir;
         writeOldSet(dir.path());
-        ASSERT_EQ(saveKilledAtRename(2, [&] {
-                      if (!buildNewSet(dir.path()))
-                          ::_exit(3);
-                  }),
-                  KillOutcome::Killed);
+        ASSERT_TRUE(buildKilledBeforeRename(dir.path(), 2));
         const QByteArray newNoted = notedIn(dir.filePath(frameRecord), "FRAME000.LMX", 3);
         const QList<QByteArray> fields = newNoted.mid(1).split('-');
         ASSERT_EQ(fields.size(), 5) << newNoted.toStdString();
@@ -613,11 +604,7 @@ TEST(SaveRecord, GuardsThatNothingElseHolds)
         SCOPED_TRACE("an earlier kept file under the kept name");
         QTemporaryDir dir;
         writeOldSet(dir.path());
-        ASSERT_EQ(saveKilledAtRename(3, [&] {
-                      if (!buildNewSet(dir.path()))
-                          ::_exit(3);
-                  }),
-                  KillOutcome::Killed);
+        ASSERT_TRUE(buildKilledBeforeRename(dir.path(), 3));
         ASSERT_TRUE(writeAll(dir.filePath("SCHED000.LMX"), "the user's"));
         const QDateTime at(QDate(2026, 12, 16), QTime(9, 30));
         Clock::setOverride([&] { return at; });
