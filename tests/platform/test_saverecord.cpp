@@ -280,6 +280,24 @@ TEST(SaveRecord, OnlyARunningSavesLockKeepsAStartAway)
     EXPECT_EQ(kindsOf(start.done), QList<K>{K::Completed});
     EXPECT_EQ(setIn(dir.path()), "new|new|new|new");
     EXPECT_EQ(ourNamesIn(dir.path()), QStringList());
+
+    // A write lock on a record others can write (opened to them since) may
+    // be anybody's: it keeps no start away either.
+    QTemporaryDir open;
+    writeOldSet(open.path());
+    ASSERT_TRUE(buildKilledBeforeRename(open.path(), 3));
+    const QString openRecord = open.filePath(QStringLiteral("FRAME000.LMX") + CommitJournalMarker);
+    ASSERT_EQ(::chmod(QFile::encodeName(openRecord).constData(), 0666), 0);
+    const int writer = ::open(QFile::encodeName(openRecord).constData(), O_RDWR);
+    ASSERT_GE(writer, 0);
+    struct flock exclusive {};
+    exclusive.l_type = F_WRLCK;
+    exclusive.l_whence = SEEK_SET;
+    ASSERT_EQ(::fcntl(writer, F_OFD_SETLK, &exclusive), 0);
+    const Start despite = startIn(open.path());
+    ::close(writer);
+    EXPECT_EQ(texts(despite.problems), QStringList());
+    EXPECT_EQ(setIn(open.path()), "new|new|new|new");
 }
 
 // Whether a disk dates a write is asked of a file of the program's own, the
