@@ -33,10 +33,9 @@ RecordLock::~RecordLock()
     release();
 }
 
-RecordLock::RecordLock(RecordLock &&other) noexcept : m_fd(other.m_fd), m_locked(other.m_locked)
+RecordLock::RecordLock(RecordLock &&other) noexcept : m_fd(other.m_fd)
 {
     other.m_fd = -1;
-    other.m_locked = false;
 }
 
 RecordLock &RecordLock::operator=(RecordLock &&other) noexcept
@@ -44,9 +43,7 @@ RecordLock &RecordLock::operator=(RecordLock &&other) noexcept
     if (this != &other) {
         release();
         m_fd = other.m_fd;
-        m_locked = other.m_locked;
         other.m_fd = -1;
-        other.m_locked = false;
     }
     return *this;
 }
@@ -56,7 +53,6 @@ void RecordLock::release()
     if (m_fd >= 0)
         ::close(m_fd);
     m_fd = -1;
-    m_locked = false;
 }
 
 RecordLock::Taken RecordLock::take(const QString &path)
@@ -91,7 +87,6 @@ RecordLock::Taken RecordLock::take(const QString &path)
         lock.l_type = F_WRLCK;
         lock.l_whence = SEEK_SET;
         if (::fcntl(m_fd, F_OFD_SETLK, &lock) == 0) {
-            m_locked = true;
             if (stillNamed(path))
                 return Taken::Locked;
             release();
@@ -133,8 +128,7 @@ bool RecordLock::lockNew(const QString &path)
     struct flock lock{};
     lock.l_type = F_WRLCK;
     lock.l_whence = SEEK_SET;
-    m_locked = ::fcntl(m_fd, F_OFD_SETLK, &lock) == 0;
-    return m_locked;
+    return ::fcntl(m_fd, F_OFD_SETLK, &lock) == 0;
 }
 
 bool RecordLock::stillNamed(const QString &path) const

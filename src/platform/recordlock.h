@@ -47,13 +47,10 @@ public:
     // be told (no record open for writing, a disk that refuses).
     bool diskDatesWrites() const;
 
-    bool held() const { return m_locked; }
-
 private:
     void release();
 
-    int m_fd = -1;
-    bool m_locked = false;
+    int m_fd = -1; // the record open for writing (locked or not), or -1
 };
 
 // Tests stand in for a disk that keeps a file's times when it is written
