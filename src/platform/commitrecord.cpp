@@ -588,10 +588,13 @@ Completion complete(const QString &journalPath, const QList<CommitStep> &recorde
             return done;
         }
         members = membersOf(steps);
+        found.clear();
+        for (const Member &m : std::as_const(members))
+            found << sourcesOf(dir, m, looks);
     }
     QList<Source> choice;
-    for (const Member &m : std::as_const(members))
-        choice << sourcesOf(dir, m, looks).own;
+    for (const Sources &s : std::as_const(found))
+        choice << s.own;
     done.back = putsBack(steps);
     done.whole = !said.mixed;
     done.gone = said.gone;

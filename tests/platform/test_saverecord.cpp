@@ -253,6 +253,25 @@ TEST(SaveRecord, ARecordIsActedOnByOneProcessAtATime)
     }
 }
 
+namespace {
+
+// The file opened as flags say and locked (F_RDLCK, F_WRLCK) through that
+// open file, as another process holds it; -1 where either failed.
+int lockedOpen(const QString &path, int flags, short type)
+{
+    const int fd = ::open(QFile::encodeName(path).constData(), flags);
+    struct flock lock {};
+    lock.l_type = type;
+    lock.l_whence = SEEK_SET;
+    if (fd >= 0 && ::fcntl(fd, F_OFD_SETLK, &lock) != 0) {
+        ::close(fd);
+        return -1;
+    }
+    return fd;
+}
+
+} // namespace
+
 // The lock is the record's own: only a write lock counts. A reader's lock on
 // the record (anybody who can read the folder can take one) never keeps a
 // start from completing it, and a record whose save was killed is completed
@@ -268,12 +287,8 @@ TEST(SaveRecord, OnlyARunningSavesLockKeepsAStartAway)
     ASSERT_EQ(::stat(QFile::encodeName(record).constData(), &st), 0);
     EXPECT_EQ(st.st_mode & 0777, 0600u);
 
-    const int reader = ::open(QFile::encodeName(record).constData(), O_RDONLY);
+    const int reader = lockedOpen(record, O_RDONLY, F_RDLCK);
     ASSERT_GE(reader, 0);
-    struct flock shared {};
-    shared.l_type = F_RDLCK;
-    shared.l_whence = SEEK_SET;
-    ASSERT_EQ(::fcntl(reader, F_OFD_SETLK, &shared), 0);
     const Start start = startIn(dir.path());
     ::close(reader);
     EXPECT_EQ(texts(start.problems), QStringList());
@@ -288,12 +303,8 @@ TEST(SaveRecord, OnlyARunningSavesLockKeepsAStartAway)
     ASSERT_TRUE(buildKilledBeforeRename(open.path(), 3));
     const QString openRecord = open.filePath(QStringLiteral("FRAME000.LMX") + CommitJournalMarker);
     ASSERT_EQ(::chmod(QFile::encodeName(openRecord).constData(), 0666), 0);
-    const int writer = ::open(QFile::encodeName(openRecord).constData(), O_RDWR);
+    const int writer = lockedOpen(openRecord, O_RDWR, F_WRLCK);
     ASSERT_GE(writer, 0);
-    struct flock exclusive {};
-    exclusive.l_type = F_WRLCK;
-    exclusive.l_whence = SEEK_SET;
-    ASSERT_EQ(::fcntl(writer, F_OFD_SETLK, &exclusive), 0);
     const Start despite = startIn(open.path());
     ::close(writer);
     EXPECT_EQ(texts(despite.problems), QStringList());
