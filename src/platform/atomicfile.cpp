@@ -42,6 +42,29 @@ int createNewFile(const QString &path, mode_t mode)
     return ::open(QFile::encodeName(path).constData(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, mode);
 }
 
+int createTemporaryBeside(const QString &path, mode_t mode, QString *tempPath)
+{
+    // A name of our own shape (NAME.lumor-save-XXXXXX, six letters or
+    // digits), so that one left behind by a killed save is recognised and
+    // removed at the next start; made afresh, never opened where it stands.
+    static const char letters[] = "ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789";
+    for (int attempt = 0; attempt < 100; ++attempt) {
+        QString suffix;
+        for (int i = 0; i < 6; ++i)
+            suffix += QLatin1Char(letters[QRandomGenerator::global()->bounded(int(sizeof letters) - 1)]);
+        const QString temp = path + QLatin1String(SaveFileMarker) + suffix;
+        const int fd = ::open(QFile::encodeName(temp).constData(),
+                              O_RDWR | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, mode);
+        if (fd >= 0) {
+            *tempPath = temp;
+            return fd;
+        }
+        if (errno != EEXIST)
+            return -1;
+    }
+    return -1;
+}
+
 namespace {
 
 bool writeAllTo(int fd, const char *data, qint64 size)
@@ -137,22 +160,8 @@ bool writeTemporaryBeside(const QString &path, const QByteArray &bytes, QString 
     const bool plain = ::lstat(QFile::encodeName(path).constData(), &st) == 0 && S_ISREG(st.st_mode);
     const mode_t mode = plain ? (st.st_mode & 0777) : newFileMode();
 
-    // A name of our own shape (NAME.lumor-save-XXXXXX, six letters or
-    // digits), so that one left behind by a killed save is recognised and
-    // removed at the next start; made afresh, never opened where it stands.
-    static const char letters[] = "ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789";
     QString temp;
-    int fd = -1;
-    for (int attempt = 0; attempt < 100 && fd < 0; ++attempt) {
-        QString suffix;
-        for (int i = 0; i < 6; ++i)
-            suffix += QLatin1Char(letters[QRandomGenerator::global()->bounded(int(sizeof letters) - 1)]);
-        temp = path + QLatin1String(SaveFileMarker) + suffix;
-        // Private while it is written.
-        fd = createNewFile(temp, 0600);
-        if (fd < 0 && errno != EEXIST)
-            return fail(systemError());
-    }
+    const int fd = createTemporaryBeside(path, 0600, &temp);
     if (fd < 0)
         return fail(systemError());
     // A short write (disk full, size limit) must not go in place as a cut file.

@@ -85,6 +85,12 @@ bool linkOrCopy(const QString &from, const QString &to, bool *linked = nullptr);
 // or -1 with errno set.
 int createNewFile(const QString &path, mode_t mode);
 
+// Creates a new file of the program's own beside path (NAME.lumor-save-XXXXXX),
+// open for reading and writing, with mode (umask aside); nothing under its
+// name is opened or followed. The descriptor (its name in *tempPath), or -1
+// with errno set.
+int createTemporaryBeside(const QString &path, mode_t mode, QString *tempPath);
+
 // Tests stop or end the process right before a rename that makes a file
 // current, as a kill at that instant would; an empty function removes it.
 using RenameObserver = std::function<void(const QString &from, const QString &to)>;

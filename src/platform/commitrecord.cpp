@@ -8,6 +8,7 @@
 #include <QFile>
 #include <QFileInfo>
 #include <QHash>
+#include <QSet>
 
 #include <algorithm>
 #include <cerrno>
@@ -287,6 +288,7 @@ bool looksAs(const QString &path, const QByteArray &id, bool timesTell)
 struct Looks {
     bool timesTell = true;
     bool renamedByTheSave = false;
+    QSet<QString> renamed; // names whose rename the record's order shows done
 };
 
 struct Sources {
@@ -351,7 +353,9 @@ Sources sourcesOf(const QDir &dir, const Member &m, const Looks &looks)
         s.other = oldOne;
         const bool timesNoted = said.startsWith('A') || said.startsWith('H');
         const bool notTheOld = backup && said.startsWith('H') && looksAs(dir.filePath(m.backup), said, timesTell);
-        s.unsure = timesNoted && looksOld == looksNew && !notTheOld;
+        // Where its times cannot tell, the record's order may: a file it
+        // shows renamed in holds the new one.
+        s.unsure = timesNoted && looksOld == looksNew && !notTheOld && !looks.renamed.contains(m.name);
         // Either way it stays as it is.
         if (s.unsure)
             s.other = Source::Here;
@@ -392,6 +396,37 @@ Sources sourcesOf(const QDir &dir, const Member &m, const Looks &looks)
         break;
     }
     return s;
+}
+
+// The names whose new file the record's own order shows renamed in, where
+// their times tell neither (a touch, a copy that kept no times, a disk that
+// does not date a write): a save, and a completion, renames in the record's order
+// and removes the backups only after its last rename. So a backup the record
+// removes that is gone shows every rename done, and a later file that holds
+// its new file (its temporary file gone, the name looking as the new file and
+// not as the old) shows every rename before it done.
+QSet<QString> renamedByOrder(const QDir &dir, const QList<Member> &members, bool timesTell)
+{
+    bool backupGone = false;
+    qsizetype shownBefore = -1;
+    for (qsizetype i = 0; i < members.size(); ++i) {
+        const Member &m = members[i];
+        if (m.role() != Member::Role::Forward)
+            continue;
+        const QString path = dir.filePath(m.name);
+        const bool backup = !m.backup.isEmpty() && fileOrLinkThere(dir.filePath(m.backup));
+        if (!m.backup.isEmpty() && !backup)
+            backupGone = true;
+        const bool tempGone = !m.temp.isEmpty() && !plainFileThere(dir.filePath(m.temp));
+        if (tempGone && entryExists(path) && !(backup && oneFile(path, dir.filePath(m.backup)))
+            && looksAs(path, m.tempSaid, timesTell) && !looksAs(path, m.said(), timesTell))
+            shownBefore = i;
+    }
+    QSet<QString> renamed;
+    for (qsizetype i = 0; i < members.size(); ++i)
+        if (members[i].role() == Member::Role::Forward && (backupGone || i < shownBefore))
+            renamed.insert(members[i].name);
+    return renamed;
 }
 
 // Whether a record puts the old files back (a roll-back's): one that renames
@@ -518,10 +553,8 @@ bool writeAgain(const QString &journalPath, const QList<CommitStep> &steps, Reco
 {
     QString temp;
     RecordLock next;
-    if (!writeTemporaryBeside(journalPath, textOf(steps), &temp)) {
+    if (!next.writeNew(journalPath, textOf(steps), &temp))
         return false;
-    }
-    next.lockNew(temp);
     if (!renameIntoPlace(temp, journalPath, nullptr, Durability::Kill)
         || !syncFolder(QFileInfo(journalPath).absolutePath())) {
         const int code = errno;
@@ -538,7 +571,6 @@ bool writeAgain(const QString &journalPath, const QList<CommitStep> &steps, Reco
 Completion complete(const QString &journalPath, const QList<CommitStep> &recorded, RecordLock &lock, bool timesTell,
                     bool renamedByTheSave)
 {
-    const Looks looks{timesTell, renamedByTheSave};
     const QDir dir = QFileInfo(journalPath).absoluteDir();
     Completion done;
     auto failed = [&](Kind kind, const QString &path, int code = 0) {
@@ -546,6 +578,7 @@ Completion complete(const QString &journalPath, const QList<CommitStep> &recorde
             done.failure = FileProblem(kind, path, code);
     };
     QList<Member> members = membersOf(recorded);
+    Looks looks{timesTell, renamedByTheSave, renamedByOrder(dir, members, timesTell)};
     QList<Sources> found;
     QStringList gone;
     QStringList unsure;
@@ -588,6 +621,7 @@ Completion complete(const QString &journalPath, const QList<CommitStep> &recorde
             return done;
         }
         members = membersOf(steps);
+        looks.renamed = renamedByOrder(dir, members, timesTell);
         found.clear();
         for (const Member &m : std::as_const(members))
             found << sourcesOf(dir, m, looks);

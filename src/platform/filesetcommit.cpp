@@ -80,8 +80,10 @@ Obeyed obeyJournal(const QString &path, const QList<FileSetNaming::Writer> &writ
     if (in.refusal() == ReadableFile::Refusal::Missing)
         return result;
     if (in.refusal() == ReadableFile::Refusal::Unreadable) {
+        // Nothing tells how far its save went: the set may hold part of each.
         result.outcome = Obeyed::Failed;
         result.failure = FileProblem(Kind::Error, path, in.errorCode());
+        result.failure.holds = SetHolds::Mixed;
         return result;
     }
     if (in.failed())
@@ -95,7 +97,7 @@ Obeyed obeyJournal(const QString &path, const QList<FileSetNaming::Writer> &writ
         return refuse(notOurs);
     // Whether a file's times tell that nothing changed it is asked of the
     // record, a file of the program's own, never of the set's.
-    const Completion completed = complete(path, *steps, lock, lock.diskDatesWrites());
+    const Completion completed = complete(path, *steps, lock, lock.diskDatesWrites(path));
     result.kept = completed.kept;
     if (completed.failure) {
         result.outcome = Obeyed::Failed;
@@ -165,8 +167,8 @@ std::optional<CommitResult::Holds> rollBack(const QString &journalPath, const QL
     };
     QString temp;
     RecordLock turned;
-    if (!writeTemporaryBeside(journalPath, textOf(back), &temp)
-        || (turned.lockNew(temp), !renameIntoPlace(temp, journalPath, nullptr, Durability::Kill))) {
+    if (!turned.writeNew(journalPath, textOf(back), &temp)
+        || !renameIntoPlace(temp, journalPath, nullptr, Durability::Kill)) {
         const int code = errno;
         if (!temp.isEmpty())
             removeFile(temp);
@@ -470,8 +472,8 @@ CommitResult commitFileSet(const QList<FileContent> &given, const QStringList &l
     // is gone: no other process completes it while this save runs.
     QString journalTemp;
     RecordLock lock;
-    if (!writeTemporaryBeside(journalPath, textOf(forward), &journalTemp)
-        || (lock.lockNew(journalTemp), !renameIntoPlace(journalTemp, journalPath, nullptr, Durability::Kill))) {
+    if (!lock.writeNew(journalPath, textOf(forward), &journalTemp)
+        || !renameIntoPlace(journalTemp, journalPath, nullptr, Durability::Kill)) {
         const int code = errno;
         if (!journalTemp.isEmpty())
             removeFile(journalTemp);

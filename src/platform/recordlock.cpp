@@ -1,5 +1,7 @@
 #include "platform/recordlock.h"
 
+#include "platform/atomicfile.h"
+
 #include <QFile>
 
 #include <cerrno>
@@ -9,7 +11,11 @@
 
 namespace {
 
-bool writesDated = true;
+std::function<void(const QString &)> &beforeLock()
+{
+    static std::function<void(const QString &)> hook;
+    return hook;
+}
 
 bool sameFile(const struct stat &a, const struct stat &b)
 {
@@ -21,11 +27,52 @@ bool sameTime(const struct timespec &a, const struct timespec &b)
     return a.tv_sec == b.tv_sec && a.tv_nsec == b.tv_nsec;
 }
 
+bool writeLock(int fd)
+{
+    struct flock lock{};
+    lock.l_type = F_WRLCK;
+    lock.l_whence = SEEK_SET;
+    return ::fcntl(fd, F_OFD_SETLK, &lock) == 0;
+}
+
+// What a file open for reading and writing tells of its disk's times.
+enum class Dating { Dates, Keeps, CannotTell };
+
+Dating askWithFile(int fd)
+{
+    struct stat before;
+    if (::fstat(fd, &before) != 0 || before.st_size < 1)
+        return Dating::CannotTell;
+    // An hour back is beyond any disk's step of time, so that a write now
+    // shows whatever step the disk keeps. Both times are given: some drivers
+    // (FUSE exFAT) ignore a call that leaves the access time out.
+    struct timespec times[2] = {before.st_atim, before.st_mtim};
+    times[1].tv_sec -= 3600;
+    struct stat set;
+    if (::futimens(fd, times) != 0 || ::fstat(fd, &set) != 0)
+        return Dating::CannotTell;
+    // A time that did not go back (a file not this user's, a driver that
+    // ignores the call) leaves a write within the disk's step of time
+    // unseen: the write then says nothing.
+    if (set.st_mtim.tv_sec > before.st_mtim.tv_sec - 1800)
+        return Dating::CannotTell;
+    char first = 0;
+    struct stat after;
+    if (::pread(fd, &first, 1, 0) != 1 || ::pwrite(fd, &first, 1, 0) != 1 || ::fstat(fd, &after) != 0)
+        return Dating::CannotTell;
+    return sameTime(after.st_mtim, set.st_mtim) ? Dating::Keeps : Dating::Dates;
+}
+
 } // namespace
 
-void setWritesDated(bool dated)
+void setBeforeRecordLock(std::function<void(const QString &path)> hook)
 {
-    writesDated = dated;
+    beforeLock() = std::move(hook);
+}
+
+mode_t recordMode()
+{
+    return newFileMode() & ~mode_t(S_IWGRP | S_IWOTH);
 }
 
 RecordLock::~RecordLock()
@@ -33,9 +80,10 @@ RecordLock::~RecordLock()
     release();
 }
 
-RecordLock::RecordLock(RecordLock &&other) noexcept : m_fd(other.m_fd)
+RecordLock::RecordLock(RecordLock &&other) noexcept : m_fd(other.m_fd), m_writable(other.m_writable)
 {
     other.m_fd = -1;
+    other.m_writable = false;
 }
 
 RecordLock &RecordLock::operator=(RecordLock &&other) noexcept
@@ -43,7 +91,9 @@ RecordLock &RecordLock::operator=(RecordLock &&other) noexcept
     if (this != &other) {
         release();
         m_fd = other.m_fd;
+        m_writable = other.m_writable;
         other.m_fd = -1;
+        other.m_writable = false;
     }
     return *this;
 }
@@ -53,6 +103,7 @@ void RecordLock::release()
     if (m_fd >= 0)
         ::close(m_fd);
     m_fd = -1;
+    m_writable = false;
 }
 
 RecordLock::Taken RecordLock::take(const QString &path)
@@ -70,12 +121,16 @@ RecordLock::Taken RecordLock::take(const QString &path)
         // opened by nothing here (a FIFO must not hang, a device not wake).
         if (!S_ISREG(st.st_mode))
             return Taken::Unlocked;
-        m_fd = ::open(name.constData(), O_RDWR | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC);
+        constexpr int flags = O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC;
+        m_fd = ::open(name.constData(), O_RDWR | flags);
+        m_writable = m_fd >= 0;
+        // Another account's record, or a card that takes no writes: a lock
+        // held on it can still be asked of it open for reading.
+        if (m_fd < 0 && (errno == EACCES || errno == EPERM || errno == EROFS))
+            m_fd = ::open(name.constData(), O_RDONLY | flags);
         if (m_fd < 0) {
             if (errno == ENOENT || errno == ELOOP)
                 continue; // taken away or replaced by a link meanwhile: look again
-            // Not ours to write (a read-only card, another user's file):
-            // nobody holds it for a save that could complete it.
             return Taken::Unlocked;
         }
         struct stat opened;
@@ -83,52 +138,79 @@ RecordLock::Taken RecordLock::take(const QString &path)
             release();
             continue;
         }
-        struct flock lock{};
-        lock.l_type = F_WRLCK;
-        lock.l_whence = SEEK_SET;
-        if (::fcntl(m_fd, F_OFD_SETLK, &lock) == 0) {
-            if (stillNamed(path))
-                return Taken::Locked;
-            release();
-            continue;
+        if (beforeLock())
+            beforeLock()(path);
+        if (m_writable) {
+            if (writeLock(m_fd)) {
+                if (stillNamed(path))
+                    return Taken::Locked;
+                release();
+                continue;
+            }
+            if (errno != EAGAIN && errno != EACCES)
+                return Taken::Unlocked; // a disk that cannot lock
         }
-        if (errno != EAGAIN && errno != EACCES)
-            return Taken::Unlocked; // a disk that cannot lock
         struct flock holder{};
         holder.l_type = F_WRLCK;
         holder.l_whence = SEEK_SET;
         if (::fcntl(m_fd, F_OFD_GETLK, &holder) != 0)
             return Taken::Unlocked;
-        if (holder.l_type == F_UNLCK) {
-            release();
-            continue; // let go meanwhile
-        }
-        // A write lock needs the record open for writing: on a record of
-        // ours that only we can write, only a process of ours holds one.
-        // Anything else (a reader's lock, a lock on a file others could
-        // write) says nothing of a running save.
-        const bool onlyOursWrite = opened.st_uid == ::geteuid() && (opened.st_mode & (S_IWGRP | S_IWOTH)) == 0;
-        if (holder.l_type == F_WRLCK && onlyOursWrite) {
+        // A write lock is a running save's or completion's, whoever's it is
+        // and whatever the disk shows of the record's mode.
+        if (holder.l_type == F_WRLCK) {
             release();
             return Taken::Held;
         }
+        if (holder.l_type == F_UNLCK && m_writable) {
+            release();
+            continue; // let go meanwhile
+        }
+        // A reader's lock never counts; a record this process can only read
+        // it cannot lock itself.
         return Taken::Unlocked;
     }
     return Taken::Unlocked;
 }
 
-bool RecordLock::lockNew(const QString &path)
+bool RecordLock::writeNew(const QString &path, const QByteArray &text, QString *tempPath)
 {
     release();
-    m_fd = ::open(QFile::encodeName(path).constData(), O_RDWR | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC);
-    if (m_fd < 0)
-        return false;
-    // Only a process of ours can then hold a write lock on it.
-    ::fchmod(m_fd, S_IRUSR | S_IWUSR);
-    struct flock lock{};
-    lock.l_type = F_WRLCK;
-    lock.l_whence = SEEK_SET;
-    return ::fcntl(m_fd, F_OFD_SETLK, &lock) == 0;
+    for (int attempt = 0; attempt < 10; ++attempt) {
+        QString temp;
+        const int fd = createTemporaryBeside(path, recordMode(), &temp);
+        if (fd < 0)
+            return false;
+        // Locked before a byte is in it. Another process that opened it in
+        // the moment after it was made and locked it could hold it after a
+        // kill of this one: that file is left to it and another made.
+        if (!writeLock(fd) && (errno == EAGAIN || errno == EACCES)) {
+            ::close(fd);
+            ::unlink(QFile::encodeName(temp).constData());
+            continue;
+        }
+        int code = diskFault(DiskStep::Write, path);
+        for (qsizetype done = 0; !code && done < text.size();) {
+            const ssize_t n = ::pwrite(fd, text.constData() + done, size_t(text.size() - done), off_t(done));
+            if (n > 0)
+                done += n;
+            else if (n == 0 || errno != EINTR)
+                code = n == 0 ? EIO : errno;
+        }
+        if (!code && !syncHandle(fd, temp))
+            code = errno;
+        if (code) {
+            ::close(fd);
+            ::unlink(QFile::encodeName(temp).constData());
+            errno = code;
+            return false;
+        }
+        m_fd = fd;
+        m_writable = true;
+        *tempPath = temp;
+        return true;
+    }
+    errno = EAGAIN;
+    return false;
 }
 
 bool RecordLock::stillNamed(const QString &path) const
@@ -141,27 +223,21 @@ bool RecordLock::stillNamed(const QString &path) const
            && sameFile(named, opened);
 }
 
-bool RecordLock::diskDatesWrites() const
+bool RecordLock::diskDatesWrites(const QString &path) const
 {
-    if (!writesDated || m_fd < 0)
+    if (m_fd >= 0 && m_writable) {
+        const Dating record = askWithFile(m_fd);
+        if (record != Dating::CannotTell)
+            return record == Dating::Dates;
+    }
+    // A file of this process's own, whose time it may set.
+    QString temp;
+    const int fd = createTemporaryBeside(path, S_IRUSR | S_IWUSR, &temp);
+    if (fd < 0)
         return false;
-    struct stat before;
-    if (::fstat(m_fd, &before) != 0)
-        return false;
-    // An hour back is beyond any disk's step of time, so that a write now
-    // shows whatever step the disk keeps.
-    struct timespec times[2] = {{0, UTIME_OMIT}, before.st_mtim};
-    times[1].tv_sec -= 3600;
-    ::futimens(m_fd, times);
-    struct stat set;
-    if (::fstat(m_fd, &set) != 0)
-        return false;
-    char first = 0;
-    struct stat after;
-    if (::pread(m_fd, &first, 1, 0) != 1 || ::pwrite(m_fd, &first, 1, 0) != 1 || ::fstat(m_fd, &after) != 0)
-        return false;
-    // A time that did not move: a disk that keeps it, or (where it could not
-    // be set back, a record not of this user) a write within the disk's step
-    // of the record's own time; neither tells.
-    return !sameTime(after.st_mtim, set.st_mtim);
+    const char byte = '\n';
+    const Dating own = ::pwrite(fd, &byte, 1, 0) == 1 ? askWithFile(fd) : Dating::CannotTell;
+    ::close(fd);
+    ::unlink(QFile::encodeName(temp).constData());
+    return own == Dating::Dates;
 }

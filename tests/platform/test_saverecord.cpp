@@ -10,6 +10,7 @@
 #include "platform/systemerror.h"
 #include "support/journallines.h"
 #include "support/killatrename.h"
+#include "support/signdataset.h"
 #include "support/testfiles.h"
 
 #include <QDir>
@@ -32,109 +33,7 @@
 
 namespace {
 
-using K = FileProblem::Kind;
-
-const QStringList signData = {"FRAME000.LMX", "SCHED000.LMX", "PARAM000.LMX", "MOVIE000.lmx"};
-
-QByteArray oldBytes(const QString &name)
-{
-    return "old " + name.toUtf8();
-}
-
-QByteArray newBytes(const QString &name)
-{
-    return "new " + name.toUtf8();
-}
-
-// Writes the old set as an earlier build left it, an hour before.
-void writeOldSet(const QString &folder)
-{
-    for (const QString &name : signData) {
-        const QString path = folder + "/" + name;
-        writeAll(path, oldBytes(name));
-        const struct timespec times[2] = {{0, UTIME_OMIT}, {::time(nullptr) - 3600, 0}};
-        ::utimensat(AT_FDCWD, QFile::encodeName(path).constData(), times, 0);
-    }
-}
-
-CommitResult buildNewSet(const QString &folder)
-{
-    QList<FileContent> set;
-    for (const QString &name : signData)
-        set << FileContent{folder + "/" + name, newBytes(name)};
-    return commitFileSet(set);
-}
-
-// A build killed right before its n-th rename (1: its record, 2: FRAME000.LMX,
-// 3: SCHED000.LMX, ...), in a child process.
-bool buildKilledBeforeRename(const QString &folder, int n)
-{
-    return saveKilledAtRename(n, [&] {
-               if (!buildNewSet(folder))
-                   ::_exit(3);
-           })
-           == KillOutcome::Killed;
-}
-
-// Sets a file's time of the last write, as a copy that does not keep it.
-bool setTime(const QString &path, time_t when)
-{
-    const struct timespec times[2] = {{0, UTIME_OMIT}, {when, 0}};
-    return ::utimensat(AT_FDCWD, QFile::encodeName(path).constData(), times, AT_SYMLINK_NOFOLLOW) == 0;
-}
-
-QByteArray setIn(const QString &folder)
-{
-    QByteArray set;
-    for (const QString &name : signData)
-        set += (set.isEmpty() ? "" : "|") + readAll(folder + "/" + name).left(3);
-    return set;
-}
-
-QStringList ourNamesIn(const QString &folder)
-{
-    return QDir(folder).entryList(QDir::AllEntries | QDir::System | QDir::Hidden | QDir::NoDotAndDotDot)
-        .filter(".lumor-");
-}
-
-QMap<QString, QByteArray> keptIn(const QString &folder)
-{
-    QMap<QString, QByteArray> kept;
-    for (const QString &name : QDir(folder).entryList({"*.kept-*"}, QDir::Files | QDir::Hidden))
-        kept.insert(name, readAll(folder + "/" + name));
-    return kept;
-}
-
-QStringList texts(const QList<FileProblem> &problems)
-{
-    QStringList all;
-    for (const FileProblem &p : problems)
-        all << p.text();
-    return all;
-}
-
-QList<K> kindsOf(const QList<FileProblem> &problems)
-{
-    QList<K> kinds;
-    for (const FileProblem &p : problems)
-        kinds << p.kind;
-    return kinds;
-}
-
-// What a start does in the card's folder: the records there completed, then
-// what saves cut short left removed.
-struct Start {
-    QList<FileProblem> problems;
-    QList<FileProblem> done;
-};
-
-Start startIn(const QString &folder)
-{
-    Start start;
-    completeInterruptedCommits(folder, &start.problems, &start.done, {FileSetNaming::Writer::SignData});
-    removeStaleSaveFiles(folder, nullptr, &start.problems);
-    return start;
-}
+using namespace signdataset;
 
 // Work run in a child process that stops right before its n-th rename and
 // waits there until the test lets it go on: a save or a start that still
@@ -215,10 +114,14 @@ TEST(SaveRecord, ARecordIsActedOnByOneProcessAtATime)
         const char *what;
         bool killedFirst; // a build killed after its first rename, then a start that runs
         int stopAt;       // the rename the running process stops before
+        mode_t shown;     // the record's mode as the card shows it (0: as made)
     } rows[] = {
-        {"a build that still runs", false, 3},
-        {"a start that is completing a killed build", true, 1},
-        {"a start that is completing a killed build, one file in", true, 2},
+        {"a build that still runs", false, 3, 0},
+        {"a start that is completing a killed build", true, 1, 0},
+        {"a start that is completing a killed build, one file in", true, 2, 0},
+        // FAT, exFAT, NTFS and SMB drivers show the mode of their mount options.
+        {"the same on a card that shows every file as everyone's", true, 1, 0777},
+        {"the same on a card that shows every file as everyone's, one file in", true, 2, 0666},
     };
     for (const auto &row : rows) {
         SCOPED_TRACE(row.what);
@@ -226,6 +129,9 @@ TEST(SaveRecord, ARecordIsActedOnByOneProcessAtATime)
         writeOldSet(dir.path());
         if (row.killedFirst) {
             ASSERT_TRUE(buildKilledBeforeRename(dir.path(), 3));
+        }
+        if (row.shown) {
+            ASSERT_EQ(::chmod(QFile::encodeName(dir.filePath(record)).constData(), row.shown), 0);
         }
         StoppedChild running(row.stopAt, [&] {
             if (row.killedFirst) {
@@ -244,6 +150,7 @@ TEST(SaveRecord, ARecordIsActedOnByOneProcessAtATime)
         const CommitResult save = buildNewSet(dir.path());
         EXPECT_FALSE(save);
         EXPECT_EQ(save.problem.kind, K::RecordBusy) << save.message().toStdString();
+        EXPECT_EQ(QFileInfo(save.problem.path).fileName(), "FRAME000.LMX");
         EXPECT_EQ(everythingUnder(dir.path()), before) << "the other process's files were touched";
 
         EXPECT_EQ(running.finish(), 0);
@@ -272,21 +179,20 @@ int lockedOpen(const QString &path, int flags, short type)
 
 } // namespace
 
-// The lock is the record's own: only a write lock counts. A reader's lock on
-// the record (anybody who can read the folder can take one) never keeps a
-// start from completing it, and a record whose save was killed is completed
-// by the next start whatever lock that save held.
-TEST(SaveRecord, OnlyARunningSavesLockKeepsAStartAway)
+// The lock is the record's own, and only a write lock counts. A reader's
+// lock on the record (anybody who can read the folder can take one) never
+// keeps a start from completing it, and a record whose save was killed is
+// completed by the next start whatever lock that save held. A write lock
+// keeps every start and save away whoever holds it and whatever mode and
+// owner the disk shows (a card shows every file as everyone's, or as root's):
+// only whoever can open the record for writing can take one. The save kept
+// away says so, and once the holder ends, the next start completes it.
+TEST(SaveRecord, OnlyAWriteLockKeepsAStartAwayWhateverTheRecordsMode)
 {
     QTemporaryDir dir;
     writeOldSet(dir.path());
     ASSERT_TRUE(buildKilledBeforeRename(dir.path(), 3));
     const QString record = dir.filePath(QStringLiteral("FRAME000.LMX") + CommitJournalMarker);
-    // Only its owner can write the record a save made.
-    struct stat st {};
-    ASSERT_EQ(::stat(QFile::encodeName(record).constData(), &st), 0);
-    EXPECT_EQ(st.st_mode & 0777, 0600u);
-
     const int reader = lockedOpen(record, O_RDONLY, F_RDLCK);
     ASSERT_GE(reader, 0);
     const Start start = startIn(dir.path());
@@ -296,38 +202,53 @@ TEST(SaveRecord, OnlyARunningSavesLockKeepsAStartAway)
     EXPECT_EQ(setIn(dir.path()), "new|new|new|new");
     EXPECT_EQ(ourNamesIn(dir.path()), QStringList());
 
-    // A write lock on a record others can write (opened to them since) may
-    // be anybody's: it keeps no start away either.
-    QTemporaryDir open;
-    writeOldSet(open.path());
-    ASSERT_TRUE(buildKilledBeforeRename(open.path(), 3));
-    const QString openRecord = open.filePath(QStringLiteral("FRAME000.LMX") + CommitJournalMarker);
-    ASSERT_EQ(::chmod(QFile::encodeName(openRecord).constData(), 0666), 0);
-    const int writer = lockedOpen(openRecord, O_RDWR, F_WRLCK);
-    ASSERT_GE(writer, 0);
-    const Start despite = startIn(open.path());
-    ::close(writer);
-    EXPECT_EQ(texts(despite.problems), QStringList());
-    EXPECT_EQ(setIn(open.path()), "new|new|new|new");
+    const struct {
+        const char *what;
+        mode_t mode;
+        bool otherOwner;
+    } rows[] = {
+        {"as the save made it", 0, false},
+        {"everyone's (a card mounted with umask=000)", 0777, false},
+        {"another owner's, everyone may write it", 0666, true},
+    };
+    for (const auto &row : rows) {
+        SCOPED_TRACE(row.what);
+        QTemporaryDir card;
+        writeOldSet(card.path());
+        ASSERT_TRUE(buildKilledBeforeRename(card.path(), 3));
+        const QString held = card.filePath(QStringLiteral("FRAME000.LMX") + CommitJournalMarker);
+        if (row.mode) {
+            ASSERT_EQ(::chmod(QFile::encodeName(held).constData(), row.mode), 0);
+        }
+        if (row.otherOwner && ::geteuid() == 0) {
+            ASSERT_EQ(::chown(QFile::encodeName(held).constData(), 4242, 4242), 0);
+        }
+        const int writer = lockedOpen(held, O_RDWR, F_WRLCK);
+        ASSERT_GE(writer, 0);
+        const QStringList before = everythingUnder(card.path());
+        const Start kept = startIn(card.path());
+        const CommitResult save = buildNewSet(card.path());
+        EXPECT_EQ(texts(kept.problems), QStringList());
+        EXPECT_EQ(texts(kept.done), QStringList());
+        EXPECT_EQ(save.problem.kind, K::RecordBusy) << save.message().toStdString();
+        EXPECT_EQ(everythingUnder(card.path()), before) << "the holder's files were touched";
+        ::close(writer);
+        const Start after = startIn(card.path());
+        EXPECT_EQ(texts(after.problems), QStringList());
+        EXPECT_EQ(setIn(card.path()), "new|new|new|new");
+        EXPECT_EQ(keptIn(card.path()), (QMap<QString, QByteArray>()));
+    }
 }
 
-// Whether a disk dates a write is asked of a file of the program's own, the
-// record: on this disk a write moves its time (and its bytes stay as they
-// were); where the seam stands in for a disk that keeps times, it does not.
-TEST(RecordLock, TheDiskIsAskedWithTheRecordItself)
+// A record that another process holds is found held by a second one; once
+// it is let go, it is free; a name that holds nothing is gone.
+TEST(RecordLock, AHeldRecordIsFreeOnceLetGo)
 {
     QTemporaryDir dir;
     const QString record = dir.filePath(QStringLiteral("FRAME000.LMX") + CommitJournalMarker);
     writeAll(record, "R\tFRAME000.LMX.lumor-save-Ab12Cd\tFRAME000.LMX\tU\t-\n");
-    const QByteArray before = readAll(record);
     RecordLock lock;
     ASSERT_EQ(lock.take(record), RecordLock::Taken::Locked);
-    EXPECT_TRUE(lock.diskDatesWrites());
-    EXPECT_EQ(readAll(record), before);
-    setWritesDated(false);
-    EXPECT_FALSE(lock.diskDatesWrites());
-    setWritesDated(true);
-    // A second process finds it held; once it is let go, it is free.
     const pid_t child = ::fork();
     if (child == 0) {
         RecordLock other;
@@ -340,34 +261,6 @@ TEST(RecordLock, TheDiskIsAskedWithTheRecordItself)
     RecordLock again;
     EXPECT_EQ(again.take(record), RecordLock::Taken::Locked);
     EXPECT_EQ(RecordLock().take(dir.filePath("none")), RecordLock::Taken::Gone);
-}
-
-// On a disk that does not date a write (a FAT card some drivers serve), a
-// file of the set that the user wrote in place after a kill looks as the
-// save noted it. The start replaces or removes no file on the strength of
-// its times there: every one it would replace is kept aside as it is, the
-// user's bytes with it, and the set ends all new.
-TEST(SaveRecord, OnADiskThatDoesNotDateAWriteEveryFileToReplaceIsKeptAside)
-{
-    QTemporaryDir dir;
-    writeOldSet(dir.path());
-    ASSERT_TRUE(buildKilledBeforeRename(dir.path(), 3));
-    const QString param = dir.filePath("PARAM000.LMX");
-    ASSERT_TRUE(QFile::resize(param, 0) && writeAll(param, "OLD PARAM000.LMX"));
-    setWritesDated(false);
-    const Start start = startIn(dir.path());
-    setWritesDated(true);
-    EXPECT_EQ(texts(start.problems), QStringList());
-    EXPECT_EQ(setIn(dir.path()), "new|new|new|new");
-    EXPECT_EQ(ourNamesIn(dir.path()), QStringList());
-    const QList<QByteArray> kept = keptIn(dir.path()).values();
-    EXPECT_TRUE(kept.contains("OLD PARAM000.LMX")) << "the user's bytes are lost";
-    EXPECT_TRUE(kept.contains(oldBytes("SCHED000.LMX")));
-    EXPECT_TRUE(kept.contains(oldBytes("MOVIE000.lmx")));
-    int untimed = 0;
-    for (const FileProblem &d : start.done)
-        untimed += d.kind == K::KeptUntimed;
-    EXPECT_EQ(untimed, 3) << texts(start.done).join(u'\n').toStdString();
 }
 
 // What a user puts under a name of a set that is no file (a FIFO, a socket, a
@@ -648,39 +541,28 @@ TEST(SaveRecord, GuardsThatNothingElseHolds)
     }
     {
         SCOPED_TRACE("another file of the same size and times renamed over a linked file");
-        // The file system stamps a change with its clock's tick: a rename
-        // done within the tick of the link gives the same change time.
-        bool made = false;
-        for (int attempt = 0; attempt < 200 && !made; ++attempt) {
-            QTemporaryDir dir;
-            const QString frame = dir.filePath("FRAME000.LMX");
-            const QString backup = frame + SaveFileMarker + "backup";
-            const QString temp = frame + SaveFileMarker + "Ab12Cd";
-            const QString users = dir.filePath("users.bin");
-            writeAll(frame, "old frames");
-            writeAll(users, "usr frames");
-            writeAll(temp, "new frames");
-            struct stat old {};
-            ::stat(QFile::encodeName(frame).constData(), &old);
-            const struct timespec times[2] = {{0, UTIME_OMIT}, old.st_mtim};
-            ::utimensat(AT_FDCWD, QFile::encodeName(users).constData(), times, 0);
-            ASSERT_TRUE(linkOrCopy(frame, backup));
-            const QByteArray noted = FileIdentity::noted(frame, true).value_or(QByteArray());
-            ::rename(QFile::encodeName(users).constData(), QFile::encodeName(frame).constData());
-            if (FileIdentity::noted(frame, true).value_or(QByteArray()) != noted)
-                continue; // the rename fell in the next tick: try again
-            made = true;
-            writeAll(frame + CommitJournalMarker,
-                     renameLine(QFileInfo(temp).fileName(), "FRAME000.LMX", noted, notedNow(temp))
-                         + removeLine(QFileInfo(backup).fileName()));
-            QList<FileProblem> problems;
-            QList<FileProblem> done;
-            completeInterruptedCommits(dir.path(), &problems, &done, {FileSetNaming::Writer::SignData});
-            EXPECT_EQ(texts(problems), QStringList());
-            EXPECT_EQ(readAll(frame), "new frames");
-            EXPECT_TRUE(keptIn(dir.path()).values().contains("usr frames")) << "the user's bytes are lost";
-        }
-        if (!made)
-            GTEST_SKIP() << "this file system never gave two changes one time";
+        // The file system stamps a change with its clock's tick: a file renamed
+        // over the linked one within the tick of the link looks as noted by
+        // its size and times. The record notes what the name holds now, so
+        // that only the link tells it is not the file the save found.
+        QTemporaryDir dir;
+        const QString frame = dir.filePath("FRAME000.LMX");
+        const QString backup = frame + SaveFileMarker + "backup";
+        const QString temp = frame + SaveFileMarker + "Ab12Cd";
+        const QString users = dir.filePath("users.bin");
+        ASSERT_TRUE(writeAll(frame, "old frames") && writeAll(users, "usr frames") && writeAll(temp, "new frames"));
+        ASSERT_TRUE(linkOrCopy(frame, backup));
+        ASSERT_EQ(::rename(QFile::encodeName(users).constData(), QFile::encodeName(frame).constData()), 0);
+        const QByteArray noted = FileIdentity::noted(frame, true).value_or(QByteArray());
+        ASSERT_TRUE(noted.startsWith('H'));
+        writeAll(frame + CommitJournalMarker, renameLine(QFileInfo(temp).fileName(), "FRAME000.LMX", noted, notedNow(temp))
+                                                  + removeLine(QFileInfo(backup).fileName()));
+        QList<FileProblem> problems;
+        QList<FileProblem> done;
+        completeInterruptedCommits(dir.path(), &problems, &done, {FileSetNaming::Writer::SignData});
+        EXPECT_EQ(texts(problems), QStringList());
+        EXPECT_EQ(readAll(frame), "new frames");
+        EXPECT_TRUE(keptIn(dir.path()).values().contains("usr frames")) << "the user's bytes are lost";
     }
 }
+
