@@ -566,3 +566,218 @@ TEST(SaveRecord, GuardsThatNothingElseHolds)
     }
 }
 
+
+namespace {
+
+// Whether another process finds a write lock held on the file (asked of it
+// open for reading, as any account that may read it can).
+bool writeLockedElsewhere(const QString &path)
+{
+    const pid_t child = ::fork();
+    if (child == 0) {
+        const int fd = ::open(QFile::encodeName(path).constData(), O_RDONLY | O_CLOEXEC);
+        struct flock holder {};
+        holder.l_type = F_WRLCK;
+        holder.l_whence = SEEK_SET;
+        ::_exit(fd >= 0 && ::fcntl(fd, F_OFD_GETLK, &holder) == 0 && holder.l_type == F_WRLCK ? 0 : 1);
+    }
+    int status = 0;
+    return child > 0 && ::waitpid(child, &status, 0) == child && WIFEXITED(status) && WEXITSTATUS(status) == 0;
+}
+
+// A build killed right before its n-th removal, in a child process.
+bool buildKilledBeforeRemoval(const QString &folder, int n)
+{
+    const pid_t child = ::fork();
+    if (child == 0) {
+        int removals = 0;
+        setDiskFault([&](DiskStep step, const QString &) {
+            if (step == DiskStep::Remove && ++removals == n)
+                ::_exit(9);
+            return 0;
+        });
+        buildNewSet(folder);
+        ::_exit(0);
+    }
+    int status = 0;
+    return child > 0 && ::waitpid(child, &status, 0) == child && WIFEXITED(status) && WEXITSTATUS(status) == 9;
+}
+
+} // namespace
+
+// Every record a save or a start writes (a save's, a roll-back's, a start's
+// choice) is readable by whoever may read the set and writable by its owner
+// alone, from the moment it is made, and is locked before it is renamed into
+// place: no other process completes it meanwhile, and no other account can
+// open it for writing and hold it after a kill.
+TEST(SaveRecord, EveryRecordIsLockedBeforeItIsInPlaceAndWritableByItsOwnerAlone)
+{
+    const struct {
+        mode_t umask;
+        mode_t mode;
+    } masks[] = {{022, 0644}, {002, 0644}, {077, 0600}};
+    const struct {
+        const char *what;
+        std::function<bool(const QString &folder)> act;
+    } writers[] = {
+        {"a save", [](const QString &f) { return bool(buildNewSet(f)); }},
+        {"a save that turns round",
+         [](const QString &f) {
+             setDiskFault([&](DiskStep step, const QString &at) {
+                 return step == DiskStep::Rename && at.endsWith("/SCHED000.LMX") ? EIO : 0;
+             });
+             const CommitResult failed = buildNewSet(f);
+             setDiskFault(nullptr);
+             return !failed && setIn(f) == "old|old|old|old";
+         }},
+        {"a start that writes its choice",
+         [](const QString &f) {
+             if (!buildKilledBeforeRename(f, 3))
+                 return false;
+             for (const QString &name : QDir(f).entryList({"SCHED000.LMX.lumor-save-??????"}, QDir::Files))
+                 if (!name.endsWith("backup") && !QFile::remove(f + "/" + name))
+                     return false;
+             startIn(f);
+             return !QFileInfo::exists(f + "/FRAME000.LMX" + CommitJournalMarker);
+         }},
+    };
+    for (const auto &mask : masks) {
+        for (const auto &writer : writers) {
+            SCOPED_TRACE(testing::Message() << writer.what << ", umask " << std::oct << mask.umask);
+            QTemporaryDir dir;
+            writeOldSet(dir.path());
+            const mode_t before = ::umask(mask.umask);
+            QStringList seen;
+            setRenameObserver([&](const QString &from, const QString &to) {
+                if (!to.endsWith(CommitJournalMarker))
+                    return;
+                struct stat st {};
+                ::lstat(QFile::encodeName(from).constData(), &st);
+                seen << QStringLiteral("%1 %2").arg(st.st_mode & 0777, 0, 8).arg(writeLockedElsewhere(from) ? "locked"
+                                                                                                            : "free");
+            });
+            const bool acted = writer.act(dir.path());
+            setRenameObserver(nullptr);
+            ::umask(before);
+            EXPECT_TRUE(acted);
+            ASSERT_FALSE(seen.isEmpty());
+            const QString expected = QStringLiteral("%1 locked").arg(mask.mode, 0, 8);
+            EXPECT_EQ(seen, QStringList(seen.size(), expected));
+        }
+    }
+}
+
+// A record replaced between its opening and its lock (another process wrote
+// its own under the name) is looked at again: the lock is the one on the
+// record the name holds, and another process finds that one held.
+TEST(RecordLock, ARecordReplacedBeforeItIsLockedIsLookedAtAgain)
+{
+    QTemporaryDir dir;
+    const QString record = dir.filePath(QStringLiteral("FRAME000.LMX") + CommitJournalMarker);
+    const QByteArray text = "R\tFRAME000.LMX.lumor-save-Ab12Cd\tFRAME000.LMX\tU\t-\n";
+    ASSERT_TRUE(writeAll(record, text));
+    int calls = 0;
+    setBeforeRecordLock([&](const QString &path) {
+        if (++calls == 1)
+            writeAll(path + ".other", text)
+                && ::rename(QFile::encodeName(path + ".other").constData(), QFile::encodeName(path).constData()) == 0;
+    });
+    RecordLock lock;
+    const RecordLock::Taken taken = lock.take(record);
+    setBeforeRecordLock(nullptr);
+    ASSERT_EQ(taken, RecordLock::Taken::Locked);
+    EXPECT_GE(calls, 2);
+    EXPECT_TRUE(lock.stillNamed(record));
+    EXPECT_TRUE(writeLockedElsewhere(record)) << "the lock is on a file no longer under the name";
+}
+
+// A record put in place by another process while a start completes the one
+// it locked (on a disk that cannot lock) is that process's: the start never
+// removes it.
+TEST(SaveRecord, ARecordAnotherProcessPutInPlaceIsNeverRemoved)
+{
+    QTemporaryDir dir;
+    writeOldSet(dir.path());
+    ASSERT_TRUE(buildKilledBeforeRename(dir.path(), 3));
+    const QString record = dir.filePath(QStringLiteral("FRAME000.LMX") + CommitJournalMarker);
+    const QByteArray theirs = "R\tFRAME000.LMX.lumor-save-Zz99Yy\tFRAME000.LMX\tU\t-\n";
+    bool replaced = false;
+    setDiskFault([&](DiskStep step, const QString &at) {
+        if (step == DiskStep::Remove && !replaced && at.contains(SaveFileMarker)) {
+            replaced = writeAll(record + ".theirs", theirs)
+                       && ::rename(QFile::encodeName(record + ".theirs").constData(), QFile::encodeName(record).constData())
+                              == 0;
+        }
+        return 0;
+    });
+    QList<FileProblem> problems;
+    completeInterruptedCommits(dir.path(), &problems, nullptr, {FileSetNaming::Writer::SignData});
+    setDiskFault(nullptr);
+    ASSERT_TRUE(replaced);
+    EXPECT_EQ(setIn(dir.path()), "new|new|new|new");
+    EXPECT_EQ(readAll(record), theirs) << "another process's record was removed";
+}
+
+// A build whose renames were all done (it was killed at its second removal,
+// FRAME000.LMX's backup gone, or before its last renames, SCHED000.LMX in as
+// its new file), then FRAME000.LMX touched, written again with the same
+// bytes, or the folder copied without its times: nothing of FRAME000.LMX
+// tells it from the old file, but the record's order does. The start says it
+// completed the build, keeps nothing aside and names no file it cannot tell.
+// Where nothing shows its rename (killed before the third, SCHED000.LMX not
+// yet in), it may still be the old file, and is said so.
+TEST(SaveRecord, ARenameTheRecordsOrderShowsIsNeverCalledUnsure)
+{
+    const auto touch = [](const QString &f) {
+        return ::utimensat(AT_FDCWD, QFile::encodeName(f + "/FRAME000.LMX").constData(), nullptr, 0) == 0;
+    };
+    const auto sameBytesAgain = [](const QString &f) {
+        const QByteArray bytes = readAll(f + "/FRAME000.LMX");
+        QFile file(f + "/FRAME000.LMX");
+        return file.open(QIODevice::ReadWrite) && file.write(bytes) == bytes.size();
+    };
+    const auto copiedWithoutTimes = [](const QString &f) {
+        for (const QString &name : QDir(f).entryList(QDir::Files | QDir::Hidden))
+            if (!name.endsWith(CommitJournalMarker) && !setTime(f + "/" + name, 978307200))
+                return false;
+        return true;
+    };
+    const auto beforeRemoval = [](int n) { return [n](const QString &f) { return buildKilledBeforeRemoval(f, n); }; };
+    const auto beforeRename = [](int n) { return [n](const QString &f) { return buildKilledBeforeRename(f, n); }; };
+    const struct {
+        const char *what;
+        std::function<bool(const QString &)> kill;
+        bool card; // a card without hard links: the backups are copies, which tell nothing of the name
+        std::function<bool(const QString &)> change;
+        bool told; // said part old, part new (FRAME000.LMX unsure)
+    } rows[] = {
+        {"killed at its second removal, touched", beforeRemoval(2), false, touch, false},
+        {"killed at its second removal, the same bytes written again", beforeRemoval(2), false, sameBytesAgain, false},
+        {"killed at its second removal on a card, copied without times", beforeRemoval(2), true, copiedWithoutTimes,
+         false},
+        {"killed before its fourth rename on a card, touched", beforeRename(4), true, touch, false},
+        {"killed before its third rename on a card, touched", beforeRename(3), true, touch, true},
+    };
+    for (const auto &row : rows) {
+        SCOPED_TRACE(row.what);
+        QTemporaryDir dir;
+        writeOldSet(dir.path());
+        setHardLinksAllowed(!row.card);
+        const bool killed = row.kill(dir.path());
+        setHardLinksAllowed(true);
+        ASSERT_TRUE(killed);
+        ASSERT_TRUE(row.change(dir.path()));
+        const Start start = startIn(dir.path());
+        EXPECT_EQ(setIn(dir.path()), "new|new|new|new");
+        EXPECT_EQ(ourNamesIn(dir.path()), QStringList());
+        if (row.told) {
+            ASSERT_EQ(kindsOf(start.problems), QList<K>{K::NotWhole}) << texts(start.problems).join(u'\n').toStdString();
+            EXPECT_EQ(start.problems[0].unsure, QStringList{"FRAME000.LMX"});
+            EXPECT_EQ(keptIn(dir.path()).values(), QList<QByteArray>{oldBytes("FRAME000.LMX")});
+        } else {
+            EXPECT_EQ(texts(start.problems), QStringList());
+            EXPECT_EQ(kindsOf(start.done), QList<K>{K::Completed}) << texts(start.done).join(u'\n').toStdString();
+            EXPECT_EQ(keptIn(dir.path()), (QMap<QString, QByteArray>()));
+        }
+    }
+}
