@@ -25,6 +25,8 @@
 #include <ctime>
 #include <fcntl.h>
 #include <functional>
+#include <grp.h>
+#include <optional>
 #include <sys/socket.h>
 #include <sys/stat.h>
 #include <sys/un.h>
@@ -780,4 +782,145 @@ TEST(SaveRecord, ARenameTheRecordsOrderShowsIsNeverCalledUnsure)
             EXPECT_EQ(keptIn(dir.path()), (QMap<QString, QByteArray>()));
         }
     }
+}
+
+namespace {
+
+// Two accounts of one site and their shared group, as a shift office sets
+// them up: the card folder is the group's, group-writable and setgid, and
+// each account works under umask 002.
+constexpr gid_t ShiftGroup = 47100;
+constexpr uid_t FirstShift = 47101;
+constexpr uid_t SecondShift = 47102;
+
+// Runs work in a child process as account (its group the shift group's,
+// umask 002) and hands back what it returns; nothing where the child could
+// not become the account or ended otherwise.
+std::optional<QByteArray> asAccount(uid_t account, const std::function<QByteArray()> &work)
+{
+    int pipe[2];
+    if (::pipe2(pipe, O_CLOEXEC) != 0)
+        return std::nullopt;
+    const pid_t child = ::fork();
+    if (child == 0) {
+        ::close(pipe[0]);
+        const gid_t groups[] = {ShiftGroup};
+        if (::setgroups(1, groups) != 0 || ::setresgid(ShiftGroup, ShiftGroup, ShiftGroup) != 0
+            || ::setresuid(account, account, account) != 0)
+            ::_exit(2);
+        ::umask(002);
+        const QByteArray said = work();
+        const bool sent = ::write(pipe[1], said.constData(), size_t(said.size())) == said.size();
+        ::_exit(sent ? 0 : 3);
+    }
+    ::close(pipe[1]);
+    QByteArray said;
+    char buffer[4096];
+    for (ssize_t n; (n = ::read(pipe[0], buffer, sizeof buffer)) != 0;) {
+        if (n < 0 && errno == EINTR)
+            continue;
+        if (n < 0)
+            break;
+        said.append(buffer, n);
+    }
+    ::close(pipe[0]);
+    int status = 0;
+    if (child < 0 || ::waitpid(child, &status, 0) != child || !WIFEXITED(status) || WEXITSTATUS(status) != 0)
+        return std::nullopt;
+    return said;
+}
+
+// What a start as an account said and left: its problems and what it did, by
+// kind, then the set.
+QByteArray startSaid(const QString &folder)
+{
+    const Start start = startIn(folder);
+    QByteArray said;
+    for (const FileProblem &p : start.problems)
+        said += "problem " + QByteArray::number(int(p.kind)) + (p.holds ? " holds " + QByteArray::number(int(*p.holds)) : "")
+                + '\n';
+    for (const FileProblem &d : start.done)
+        said += "done " + QByteArray::number(int(d.kind)) + '\n';
+    return said + setIn(folder);
+}
+
+} // namespace
+
+// Two accounts share a card folder. The first one's build is killed once its
+// record and FRAME000.LMX are in; the second one's start completes it (its
+// record is readable by the group, and the second account may write the
+// folder), asking the disk with a file of its own, since it cannot write the
+// record: nothing is kept aside as if the disk did not date a write. A build
+// of the first account still running is left to it: the second one's start
+// says nothing, and its build is kept away. A record only its owner can read
+// (as an earlier version made it) is said to leave the card part old, part
+// new, by the start and by the next build.
+TEST(SaveRecord, AnotherAccountsSaveCutShortIsCompletedOnASharedFolder)
+{
+    if (::geteuid() != 0) {
+        if (qEnvironmentVariableIsSet("CI"))
+            FAIL() << "this test becomes two accounts: run it as root";
+        GTEST_SKIP() << "this test becomes two accounts: run it as root";
+    }
+    QTemporaryDir root;
+    ASSERT_EQ(::chmod(QFile::encodeName(root.path()).constData(), 0755), 0);
+    const QString card = root.filePath("card");
+    ASSERT_TRUE(QDir().mkdir(card));
+    ASSERT_EQ(::chown(QFile::encodeName(card).constData(), 0, ShiftGroup), 0);
+    ASSERT_EQ(::chmod(QFile::encodeName(card).constData(), 02775), 0);
+    const QString record = card + "/FRAME000.LMX" + CommitJournalMarker;
+    const QByteArray completed = "done " + QByteArray::number(int(K::Completed)) + "\nnew|new|new|new";
+
+    // Completed by the second account.
+    ASSERT_EQ(asAccount(FirstShift, [&] {
+                  writeOldSet(card);
+                  return QByteArray(buildKilledBeforeRename(card, 3) ? "killed" : "not killed");
+              }),
+              QByteArray("killed"));
+    struct stat st {};
+    ASSERT_EQ(::stat(QFile::encodeName(record).constData(), &st), 0);
+    EXPECT_EQ(st.st_mode & 0777, 0644u);
+    EXPECT_EQ(st.st_uid, FirstShift);
+    EXPECT_EQ(asAccount(SecondShift, [&] { return startSaid(card); }), completed);
+    EXPECT_EQ(ourNamesIn(card), QStringList());
+    EXPECT_EQ(keptIn(card), (QMap<QString, QByteArray>()));
+
+    // A build of the first account that still runs is left to it.
+    {
+        StoppedChild running(3, [&] {
+            const gid_t groups[] = {ShiftGroup};
+            if (::setgroups(1, groups) != 0 || ::setresgid(ShiftGroup, ShiftGroup, ShiftGroup) != 0
+                || ::setresuid(FirstShift, FirstShift, FirstShift) != 0)
+                return false;
+            ::umask(002);
+            return bool(buildNewSet(card));
+        });
+        ASSERT_TRUE(running.stopped());
+        const QStringList before = everythingUnder(card);
+        EXPECT_EQ(asAccount(SecondShift, [&] { return startSaid(card); }), "new|new|new|new");
+        EXPECT_EQ(asAccount(SecondShift, [&] { return QByteArray::number(int(buildNewSet(card).problem.kind)); }),
+                  QByteArray::number(int(K::RecordBusy)));
+        EXPECT_EQ(everythingUnder(card), before);
+        EXPECT_EQ(running.finish(), 0);
+        EXPECT_EQ(ourNamesIn(card), QStringList());
+    }
+
+    // A record only its owner can read.
+    ASSERT_EQ(asAccount(FirstShift, [&] {
+                  writeOldSet(card);
+                  return QByteArray(buildKilledBeforeRename(card, 3) ? "killed" : "not killed");
+              }),
+              QByteArray("killed"));
+    ASSERT_EQ(::chmod(QFile::encodeName(record).constData(), 0600), 0);
+    const QByteArray mixed = QByteArray::number(int(SetHolds::Mixed));
+    EXPECT_EQ(asAccount(SecondShift, [&] { return startSaid(card).split('\n').value(0); }),
+              "problem " + QByteArray::number(int(K::NotCompleted)) + " holds " + mixed);
+    EXPECT_EQ(asAccount(SecondShift,
+                        [&] {
+                            const CommitResult build = buildNewSet(card);
+                            return QByteArray(build.unsettled ? "unsettled " : "settled ")
+                                   + QByteArray::number(int(build.holds));
+                        }),
+              "unsettled " + mixed);
+    EXPECT_EQ(asAccount(FirstShift, [&] { return startSaid(card); }), completed);
 }
