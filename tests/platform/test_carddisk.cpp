@@ -39,8 +39,22 @@ bool driverLoaded()
     return ::dlsym(RTLD_DEFAULT, "lumorCardShimLoaded") != nullptr;
 }
 
-#define ASSERT_DRIVER_LOADED()                                                                                         \
-    ASSERT_TRUE(driverLoaded()) << "run it through ctest, or with LD_PRELOAD=" LUMOR_CARD_SHIM
+// Before anything else runs, the run starts itself again with the driver
+// loaded, however it was started (ctest, by hand, a debugger's run); a
+// failed start goes on without it, and every test then says so.
+[[gnu::constructor]] void loadTheDriver(int, char **argv, char **)
+{
+    if (driverLoaded() || qEnvironmentVariableIsSet("LUMOR_CARD_SHIM_TRIED"))
+        return;
+    QByteArray preload = LUMOR_CARD_SHIM;
+    if (const char *before = ::getenv("LD_PRELOAD"); before && *before)
+        preload += QByteArray(":") + before;
+    ::setenv("LD_PRELOAD", preload.constData(), 1);
+    ::setenv("LUMOR_CARD_SHIM_TRIED", "1", 1);
+    ::execv("/proc/self/exe", argv);
+}
+
+#define ASSERT_DRIVER_LOADED() ASSERT_TRUE(driverLoaded()) << "the card's driver could not be loaded: " LUMOR_CARD_SHIM
 
 // Writes bytes over the start of a file in place, as a program that opens it
 // for writing without cutting it.
