@@ -460,6 +460,8 @@ TEST_F(MainWindowFit, AStartNoticeKeepsItsCountInViewAndIsCutBetweenGlyphs)
         if (QByteArray(row.langCode) == "kor") {
             m.session().setup().LangCode = QLatin1String(row.langCode);
             m.LoadLanguage(QLatin1String(row.langCode));
+            // The English notice put away first: unread, it would stay first.
+            m.dismissNotice();
             m.session().reportStartupProblems();
         }
         QCoreApplication::processEvents();
