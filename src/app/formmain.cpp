@@ -148,17 +148,21 @@ void TFormMain::showStatus(const QString &text, int panel)
 
 void TFormMain::showNotice(const Notice &notice)
 {
-    m_notice = notice;
+    // A notice not yet clicked away may say what nothing else on the screen
+    // does (a set left part old, part new): it stays first, and what comes
+    // after it is counted in it, as the log window has it.
+    m_notice = m_notice.followedBy(notice, m_session->language());
     // One line, as every panel: what reached it raw is shown escaped.
-    const Notice shown{withoutControls(notice.words), withoutControls(notice.more), withoutControls(notice.moreShort),
-                       withoutControls(notice.path)};
+    const Notice shown{withoutControls(m_notice.words), withoutControls(m_notice.more),
+                       withoutControls(m_notice.moreShort), withoutControls(m_notice.path), m_notice.others};
     StatusNotice->setNotice(shown, m_session->language().either("Click to dismiss this notice.",
                                                                 "누르면 이 알림을 닫습니다."));
 }
 
 void TFormMain::dismissNotice()
 {
-    showNotice(Notice{});
+    m_notice = Notice{};
+    StatusNotice->setNotice(m_notice, QString());
 }
 
 int TFormMain::showMessageBox(const MessageBoxRequest &request)

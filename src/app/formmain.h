@@ -196,7 +196,7 @@ public:
     void showNotice(const Notice &notice) override;
     // The notice the status bar holds ("" when none), as given.
     QString noticeText() const { return m_notice.text(); }
-    // The user clicked the notice away.
+    // The user clicked the notice away: the next one shows alone.
     void dismissNotice();
     void addLogLine(const QString &prefix, const QString &text) override;
     int showMessageBox(const MessageBoxRequest &request) override;
@@ -415,7 +415,7 @@ private:
     // Start-up reports (the settings file, the configured link) wait for the window.
     void afterFirstShow();
     QList<MessageBoxRequest> m_startupNotices;
-    Notice m_notice; // what StatusNotice shows, as given
+    Notice m_notice; // what StatusNotice shows: the first notice not clicked away, counting the later ones
     bool m_holdBoxes = false;
     bool m_shownOnce = false;
     // Clears a link's "connected" status text once the link closes or fails.

@@ -40,7 +40,14 @@ Session::Session(const QString &exeDir, Reporter &reporter)
     m_folders.make();
     m_log.setLogFolder(m_folders.path(m_folders.LogDir) + QLatin1Char('/'));
     m_log.bindLogAutoSave(&m_setup.LogAutoSave);
-    m_log.setLossNotice([this] { m_reporter.showNotice(Notice::of({m_log.lossNotice()}, m_language)); });
+    m_log.setLossNotice([this] {
+        // Until the start's notice is out, a lost log waits to lead it: told
+        // now, it would be told twice.
+        if (m_startReported)
+            m_reporter.showNotice(Notice::of({m_log.lossNotice()}, m_language));
+        else
+            m_lossAtStart = m_log.lossNotice();
+    });
     // Saves a kill cut short are completed or rolled back before anything is
     // read; the program holds its instance lock, so no save runs now. What
     // could not be done is logged once the settings say how.
@@ -155,8 +162,6 @@ void Session::reportStartupProblems()
     // could not do, and each record of a save it left alone with the files it
     // names (one this program did not write, or whose files have changed).
     QList<NoticeItem> notices;
-    if (m_log.lostLines() > 0)
-        notices << m_log.lossNotice();
     for (const NoticeItem &notFolder : m_folders.notFolders(m_language.isKorean())) {
         AddLogLine(QString(), notFolder.text());
         notices << notFolder;
@@ -165,6 +170,13 @@ void Session::reportStartupProblems()
     for (const FileProblem &journal : std::as_const(m_refusedJournals))
         notices << NoticeItem{repairNoticeWords(journal, m_language), journal.shown().path};
     m_refusedJournals.clear();
+    // After the lines above, any of which may be the first the log loses;
+    // told in the language in use while the log still loses its lines.
+    m_startReported = true;
+    if (m_log.lostLines() > 0)
+        m_lossAtStart = m_log.lossNotice();
+    if (!m_lossAtStart.words.isEmpty())
+        notices.prepend(std::exchange(m_lossAtStart, {}));
     if (!notices.isEmpty())
         m_reporter.showNotice(Notice::of(notices, m_language));
 }

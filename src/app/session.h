@@ -128,6 +128,8 @@ private:
     QList<FileProblem> m_unrepaired; // what the start-up repair did or left alone, for the log
     QList<FileProblem> m_refusedJournals; // what the start-up did with saves cut short that the user must hear of, told once on the status bar
     QList<NoticeItem> m_startNotices; // what the start could not do, logged already, until the start's notice
+    bool m_startReported = false; // the start's notice is out: a lost log is told on its own
+    NoticeItem m_lossAtStart;     // the log lost lines before the start's notice, which tells it first
     _STSetup m_setup;
     std::optional<SetupOnDisk> m_setupOnDisk;
     FLanguage m_language;

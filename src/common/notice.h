@@ -24,9 +24,14 @@ struct Notice {
     QString more = {};      // " (and 2 more in the log window)"; empty for a single problem
     QString moreShort = {}; // the same count in a few characters (" (+2)"), for a narrow bar
     QString path = {};
+    qsizetype others = 0; // how many more problems the count tells of
 
     // The first of items with the count of the others, in the language in use.
     static Notice of(const QList<NoticeItem> &items, const FLanguage &language);
+    // This notice, still first, with later's problems added to its count: one
+    // the user has not read yet is never hidden by one that comes after it.
+    // An empty notice adds nothing; after an empty one, later shows alone.
+    Notice followedBy(const Notice &later, const FLanguage &language) const;
     // The whole notice on one line: words, count, path.
     QString text() const;
     bool isEmpty() const { return words.isEmpty() && path.isEmpty(); }

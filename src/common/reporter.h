@@ -16,8 +16,9 @@ public:
     virtual void showStatus(const QString &text, int panel = 1) = 0;
     // A notice the user must see (what the start-up could not do or left
     // alone, a log that is no longer saved). The window keeps it on the status
-    // bar until the user clicks it away or a newer notice takes its place:
-    // the lines of panel 1 come and go beside it. Without such a place, panel 1.
+    // bar until the user clicks it away: the lines of panel 1 come and go
+    // beside it, and a newer notice is added to its count, never in its
+    // place. Without such a place, panel 1.
     virtual void showNotice(const Notice &notice) { showStatus(notice.text(), 1); }
     // One log line (empty prefix, or a sign's name followed by " : ").
     virtual void addLogLine(const QString &prefix, const QString &text) = 0;

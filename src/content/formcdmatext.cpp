@@ -3,6 +3,7 @@
 #include "language/flanguage.h"
 #include "platform/filesetcommit.h"
 
+#include "common/formmessage.h"
 #include "common/messageboxrequest.h"
 #include "common/modalseam.h"
 #include "common/savelog.h"
@@ -373,10 +374,14 @@ bool TFormCDMAText::saveTo(const QString &path)
     const FLanguage &language = builtInLanguage(FLanguage::usesKoreanTable(m_setup.LangCode));
     reportSaveLog(outcome.log, m_reporter, language);
     const QString error = commitOutcomeText(outcome, language);
+    // The program's own box, sized as the text editor's and the build's are:
+    // a long text wraps in it.
+    const QString button = language.messageButton(4);
     if (!saved)
-        EditorDialogs::inform(this, inLanguage(m_setup, "Not saved\r\n", "저장 실패\r\n") + error);
+        ShowMessageBox(this, twoLineBox(inLanguage(m_setup, "Not saved", "저장 실패"), error, button),
+                       language.text(Caption::MessageCaption));
     else if (!error.isEmpty())
-        EditorDialogs::inform(this, error);
+        ShowMessageBox(this, oneButtonBox(error, button), language.text(Caption::MessageCaption));
     return saved;
 }
 

@@ -52,6 +52,12 @@ QString keptName(const FileProblem &p)
     return p.other.mid(p.other.lastIndexOf(QLatin1Char('/')) + 1);
 }
 
+// The record of the set a save could not take, by its name beside the set's first file.
+QString recordName(const FileProblem &p)
+{
+    return p.path.mid(p.path.lastIndexOf(QLatin1Char('/')) + 1) + QLatin1String(CommitJournalMarker);
+}
+
 
 QString koreanWhy(const FileProblem &p, const FLanguage &language)
 {
@@ -138,7 +144,9 @@ QString koreanWhy(const FileProblem &p, const FLanguage &language)
     case Kind::KeptNoFile:
         return QStringLiteral("%1(으)로 옮겨 두었습니다: 파일이 아닌데, 저장이 이 이름에 파일을 넣습니다").arg(keptName(p));
     case Kind::RecordBusy:
-        return QStringLiteral("다른 프로그램이 이 파일들을 저장하거나 그 저장을 마치는 중입니다. 끝난 뒤 다시 하십시오");
+        return QStringLiteral("다른 프로그램이 이 파일들을 저장하거나 그 저장을 마치는 중이며, 저장 기록 %1을(를) 잡고"
+                              " 있습니다. 그 프로그램이나 멈춰 있는 프로그램을 끝낸 뒤 다시 저장하십시오")
+            .arg(recordName(p));
     case Kind::NotKept:
         return QStringLiteral("보관하려고 옮기지 못했습니다 (%1)").arg(error);
     case Kind::NotCompleted: {
@@ -356,6 +364,32 @@ QString unsettledCardText(const FLanguage &language, CommitResult::Holds holds)
                            " out now; the next start or save finishes it.",
                            "카드에는 지금 예전 전광판 데이터와 새 데이터가 섞여 있습니다. 지금 카드를 빼지 마십시오."
                            " 다음 시작이나 저장 때 마무리됩니다.");
+}
+
+QString writeProtectedCardText(const FLanguage &language, CommitResult::Holds holds)
+{
+    // Only once the card takes writes again can a start or a build finish what the card holds.
+    const QString then = language.either(": make the card writable, then start Lumor again or build again.",
+                                         " 카드의 쓰기 금지를 푼 뒤 Lumor를 다시 시작하거나 전광판 데이터를 다시"
+                                         " 만드십시오.");
+    switch (holds) {
+    case CommitResult::Holds::New:
+        return language.either("The card now holds the new sign data, but a power cut could still undo part of it",
+                               "카드에는 지금 새 전광판 데이터가 있지만 전원이 끊기면 일부가 되돌아갈 수 있습니다.")
+               + then;
+    case CommitResult::Holds::OldUntilNew:
+        return language.either("The card still holds the old sign data", "카드에는 아직 예전 전광판 데이터가 있습니다.")
+               + then;
+    case CommitResult::Holds::NewUntilOld:
+        return language.either("The card still holds the new sign data", "카드에는 아직 새 전광판 데이터가 있습니다.")
+               + then;
+    case CommitResult::Holds::Mixed:
+    case CommitResult::Holds::Old:
+        break;
+    }
+    return language.either("The card now holds part of the old and part of the new sign data",
+                           "카드에는 지금 예전 전광판 데이터와 새 데이터가 섞여 있습니다.")
+           + then;
 }
 
 QString cardKeptText(const FLanguage &language)

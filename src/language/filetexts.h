@@ -43,5 +43,9 @@ const FLanguage &builtInLanguage(bool korean);
 // What a user of the sign's card is told when a failed build left a journal
 // that changes the card at the next start or save: what the card holds now.
 QString unsettledCardText(const FLanguage &language, CommitResult::Holds holds = CommitResult::Holds::Mixed);
+// The same where the card is write-protected: what the card holds now, and
+// that it must be made writable before a start or a build can finish it.
+QString writeProtectedCardText(const FLanguage &language,
+                               CommitResult::Holds holds = CommitResult::Holds::Mixed);
 // A failed build of the sign data that put everything back: the files on the card are as they were.
 QString cardKeptText(const FLanguage &language);

@@ -1,5 +1,6 @@
 #include "platform/systemerror.h"
 
+#include "platform/atomicfile.h"
 #include "platform/shownname.h"
 
 #include <cerrno>
@@ -166,8 +167,9 @@ QString FileProblem::plainWhy() const
     case K::KeptNoFile:
         return QStringLiteral("kept as %1: it is no file, and a save puts a file under its name").arg(keptName);
     case K::RecordBusy:
-        return QStringLiteral("another program is saving these files or completing their save; try again when it has"
-                              " finished");
+        return QStringLiteral("another program is saving these files or completing their save, and holds their record"
+                              " %1: end that program, or the one that is stopped, then save again")
+            .arg(path.mid(path.lastIndexOf(QLatin1Char('/')) + 1) + QLatin1String(CommitJournalMarker));
     case K::NotKept:
         return QStringLiteral("could not be moved aside to keep it (%1)").arg(error);
     case K::NotCompleted: {

@@ -13,6 +13,7 @@
 #include "platform/clock.h"
 #include "platform/programfolder.h"
 #include "platform/readablefile.h"
+#include "platform/shownname.h"
 #include "platform/systemerror.h"
 #include "platform/trim.h"
 #include "schedule/effectcode.h"
@@ -115,6 +116,12 @@ QString SignDataBuilder::commitFailure(const CommitResult &result) const
         return text("A leftover %1 is in the way; remove it or move it elsewhere, then try again.",
                     "남아 있는 %1 때문에 저장할 수 없습니다. 지우거나 다른 곳으로 옮긴 뒤 다시 하십시오.")
             .arg(name);
+    if (result.problem.kind == FileProblem::Kind::RecordBusy)
+        return text("%1: another program is saving the sign data files or completing their save, and holds their"
+                    " record %2: end that program, or the one that is stopped, then build again.",
+                    "%1: 다른 프로그램이 전광판 데이터 파일들을 저장하거나 그 저장을 마치는 중이며, 저장 기록 %2을(를)"
+                    " 잡고 있습니다. 그 프로그램이나 멈춰 있는 프로그램을 끝낸 뒤 다시 만드십시오.")
+            .arg(name, shownName(QFileInfo(result.problem.path).fileName() + QLatin1String(CommitJournalMarker)));
     switch (result.code) {
     case ENOSPC:
     case EDQUOT:
@@ -130,10 +137,21 @@ QString SignDataBuilder::commitFailure(const CommitResult &result) const
     case EACCES:
     case EPERM:
         return text("%1: no permission to write there.", "%1: 쓸 권한이 없습니다.").arg(name);
-    default:
-        return result.code ? QStringLiteral("%1: %2").arg(name, systemErrorText(result.code, m_schedule.language()))
-                           : fileProblemText(result.problem, m_schedule.language());
+    default: {
+        // A sentence of its own: what the card holds follows it.
+        QString why = result.code ? QStringLiteral("%1: %2").arg(name, systemErrorText(result.code, m_schedule.language()))
+                                  : fileProblemText(result.problem, m_schedule.language());
+        if (!why.endsWith(QLatin1Char('.')))
+            why += QLatin1Char('.');
+        return why;
     }
+    }
+}
+
+bool SignDataBuilder::writeProtected(const CommitResult &result)
+{
+    // As commitFailure tells it.
+    return !result.inTheWay && result.code == EROFS;
 }
 
 bool SignDataBuilder::failLookUp(const FoundFile &file, const QString &name)
@@ -498,9 +516,13 @@ bool SignDataBuilder::BuildSignData(const QString &scheduleFileName)
         m_schedule.reporter().addLogLine(QString(), text("Sign data not saved: ", "전광판 데이터를 저장하지 못했습니다: ")
                                                         + commitOutcomeText(saved, language));
         // A card left part old, part new until the journal is completed must
-        // not be taken out now; the user is told so with the reason.
-        return failCommit(commitFailure(saved) + QLatin1Char(' ')
-                          + (saved.unsettled ? unsettledCardText(language, saved.holds) : cardKeptText(language)));
+        // not be taken out now; the user is told so with the reason. A
+        // write-protected one must come out to be made writable: nothing can
+        // finish it before.
+        const QString holds = !saved.unsettled       ? cardKeptText(language)
+                              : writeProtected(saved) ? writeProtectedCardText(language, saved.holds)
+                                                      : unsettledCardText(language, saved.holds);
+        return failCommit(commitFailure(saved) + QLatin1Char(' ') + holds);
     }
     // The new set is on the card: it is the one the transfer sends, even
     // where an old file of the last set could not be removed.

@@ -111,6 +111,8 @@ private:
     QString notAFolder(const QString &sd) const;
     // Why a commit failed, in words: the file and the reason.
     QString commitFailure(const CommitResult &result) const;
+    // Whether the card refused the build's writes as write-protected.
+    static bool writeProtected(const CommitResult &result);
     // A file that was there but not read (a FIFO, a folder, too large, ...): a box naming it and why.
     bool failRefused(const ReadableFile &file);
     bool failPicture(const PictureFile::Picture &picture, const QString &name, const QString &path);

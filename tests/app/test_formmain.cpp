@@ -2,12 +2,14 @@
 #include "app/noticebutton.h"
 #include "app/session.h"
 #include "common/reporter.h"
+#include "common/savelog.h"
 #include "common/modalseam.h"
 #include "control/datafilefeed.h"
 #include "signlink/formcomport.h"
 #include "platform/atomicfile.h"
 #include "platform/clock.h"
 #include "platform/fileidentity.h"
+#include "platform/filesetcommit.h"
 #include "platform/shownname.h"
 #include "schedule/schedulelayout.h"
 
@@ -391,7 +393,7 @@ TEST_F(MainWindowTest, ANoticeThatDoesNotFitGivesUpItsPathBeforeItsWordsAndCount
 
 // The start's notice of a journal it refused stays on the status bar while
 // the data file feed writes its routine lines beside it, until the user
-// clicks it away; a newer notice takes its place.
+// clicks it away; a newer notice is counted in it, never in its place.
 TEST_F(MainWindowTest, AStartNoticeOutlastsTheFeedsLinesUntilClickedAway)
 {
     plantRefusedJournal(exeDir + "Data/Text/a.lag.lumor-commit");
@@ -429,10 +431,13 @@ TEST_F(MainWindowTest, AStartNoticeOutlastsTheFeedsLinesUntilClickedAway)
     const int narrowest = m.minimumSizeHint().width();
     m.showNotice(Notice{QStringLiteral("a very long notice ").repeated(40)});
     EXPECT_EQ(m.minimumSizeHint().width(), narrowest);
-    // A newer notice of the same weight takes its place.
+    // A newer notice is counted in it, never in its place.
     m.showNotice(Notice{QStringLiteral("newer notice")});
-    EXPECT_FALSE(showsLineStartingWith(m, notice));
-    EXPECT_TRUE(showsLineStartingWith(m, QStringLiteral("newer notice")));
+    // Its count takes room from its words on the bar.
+    EXPECT_TRUE(showsLineStartingWith(m, notice.left(11))) << statusBarShows(m).join(u'|').toStdString();
+    EXPECT_FALSE(showsLineStartingWith(m, QStringLiteral("newer notice")));
+    EXPECT_TRUE(m.noticeText().contains(QStringLiteral(" (and 2 more in the log window)")))
+        << m.noticeText().toStdString();
     // A click puts it away; panel 1 keeps its line.
     const QString line = m.statusText(1);
     auto *button = ctl<QPushButton>(m, "StatusNotice");
@@ -441,6 +446,104 @@ TEST_F(MainWindowTest, AStartNoticeOutlastsTheFeedsLinesUntilClickedAway)
     EXPECT_TRUE(m.noticeText().isEmpty());
     EXPECT_EQ(m.statusText(1), line);
     EXPECT_FALSE(showsLineStartingWith(m, QStringLiteral("newer notice")));
+}
+
+// The start's notice that a set is part old, part new, left unread, is not
+// hidden by the notices of later saves (a text's file replaced by a FIFO is
+// kept aside): it stays first, on the bar, in its tool tip and for a screen
+// reader, and counts them, a save that kept two files aside as two. Once it
+// is put away, by a click or as a screen reader presses it, the next notice
+// shows alone.
+TEST_F(MainWindowTest, ALaterNoticeIsCountedInAnUnreadOneUntilItIsPutAway)
+{
+    const QString text = exeDir + "Data/Text/";
+    writeAll(text + "b.lag", "new lag");
+    writeAll(text + "b.lag.lumor-save-backup", "old lag");
+    writeAll(text + "b.rbc", "old rbc");
+    writeAll(text + "b.rbc.lumor-save-backup", "old rbc");
+    writeAll(text + "b.rbc.lumor-save-Cd34Ef", "new rbc");
+    writeAll(text + "b.lag.lumor-commit",
+             "R\tb.lag.lumor-save-Ab12Cd\tb.lag\t" + FileIdentity::noted(text + "b.lag").value_or("?")
+                 + "\tA1-1-1-1-1\nR\tb.rbc.lumor-save-Cd34Ef\tb.rbc\t"
+                 + FileIdentity::noted(text + "b.rbc.lumor-save-Cd34Ef").value_or("?") + "\t"
+                 + FileIdentity::noted(text + "b.rbc").value_or("?")
+                 + "\nX\tb.lag.lumor-save-backup\nX\tb.rbc.lumor-save-backup\n");
+    // The disk refuses the start's renames: the record stays, its set part old, part new.
+    setDiskFault([](DiskStep step, const QString &) { return step == DiskStep::Rename ? EROFS : 0; });
+    main = std::make_unique<TFormMain>(exeDir);
+    setDiskFault(nullptr);
+    main->FormCreate();
+    TFormMain &m = *main;
+    m.show();
+    const QString startWords = m.noticeText().section(QStringLiteral(": ") + text, 0, 0);
+    const QString record = QStringLiteral(": ") + text + "b.lag.lumor-commit";
+    ASSERT_TRUE(startWords.contains(QStringLiteral("until then the files are part old, part new")))
+        << m.noticeText().toStdString();
+    ASSERT_EQ(m.noticeText(), startWords + record);
+
+    // Saves of a text, as its editor saves and tells them.
+    const QString lag = text + "note.lag";
+    const QString rbc = text + "note.rbc";
+    const auto save = [&](const QByteArray &tag) {
+        const CommitResult saved = commitFileSet({{lag, tag + " lag"}, {rbc, tag + " rbc"}});
+        reportSaveLog(saved.log, m, m.session().language());
+        return saved.log.size();
+    };
+    ASSERT_EQ(save("first"), 0);
+    ASSERT_EQ(m.noticeText(), startWords + record);
+    const auto fifoIn = [](const QString &path) {
+        return QFile::remove(path) && makeNotAFile(NotAFile::Fifo, path, 0);
+    };
+
+    auto *button = ctl<QPushButton>(m, "StatusNotice");
+    const struct {
+        const char *what;
+        QStringList fifos;
+        QString more, moreShort;
+    } saves[] = {
+        {"one kept aside", {lag}, QStringLiteral(" (and 1 more in the log window)"), QStringLiteral(" (+1)")},
+        {"two kept aside", {lag, rbc}, QStringLiteral(" (and 3 more in the log window)"), QStringLiteral(" (+3)")},
+    };
+    for (const auto &row : saves) {
+        SCOPED_TRACE(row.what);
+        for (const QString &path : row.fifos)
+            ASSERT_TRUE(fifoIn(path));
+        ASSERT_EQ(save(row.what), row.fifos.size());
+        const QString whole = startWords + row.more + record;
+        EXPECT_EQ(m.noticeText().toStdString(), whole.toStdString());
+        EXPECT_TRUE(button->isVisible());
+        // On the bar, its words as far as they fit, then the count.
+        EXPECT_TRUE(showsLineStartingWith(m, startWords.left(10))) << statusBarShows(m).join(u'|').toStdString();
+        EXPECT_TRUE(button->text().contains(row.more) || button->text().contains(row.moreShort))
+            << button->text().toStdString();
+        EXPECT_TRUE(button->toolTip().contains(whole.toHtmlEscaped())) << button->toolTip().toStdString();
+        EXPECT_EQ(QAccessible::queryAccessibleInterface(button)->text(QAccessible::Name), whole);
+    }
+    // A notice of nothing adds nothing.
+    m.showNotice(Notice{});
+    EXPECT_EQ(m.noticeText(), startWords + QStringLiteral(" (and 3 more in the log window)") + record);
+
+    // Put away, each way a user has: the next notice shows alone.
+    const std::function<void()> putAway[] = {
+        [&] { QTest::mouseClick(button, Qt::LeftButton); },
+        [&] {
+            QAccessibleInterface *read = QAccessible::queryAccessibleInterface(button);
+            ASSERT_NE(read->actionInterface(), nullptr);
+            read->actionInterface()->doAction(QAccessibleActionInterface::pressAction());
+        },
+    };
+    for (const auto &away : putAway) {
+        away();
+        EXPECT_FALSE(button->isVisible());
+        EXPECT_TRUE(m.noticeText().isEmpty()) << m.noticeText().toStdString();
+        ASSERT_TRUE(fifoIn(lag));
+        ASSERT_EQ(save("after"), 1);
+        EXPECT_TRUE(m.noticeText().startsWith(QStringLiteral("Kept as note.lag.kept-20260309-1405")))
+            << m.noticeText().toStdString();
+        EXPECT_TRUE(m.noticeText().endsWith(QStringLiteral(": ") + lag)) << m.noticeText().toStdString();
+        EXPECT_FALSE(m.noticeText().contains(QStringLiteral(" more in the log window)")));
+        EXPECT_TRUE(button->isVisible());
+    }
 }
 
 // A name with a carriage return, a line feed and a tab in it goes into the
@@ -482,6 +585,7 @@ TEST_F(MainWindowTest, NamesWithLineBreaksAndTabsAreShownEscaped)
     // A direction override would turn the rest of the line round; an isolate would reorder it.
     m.showStatus(QString::fromUtf16(u"a\u202Etad.\u2067x No file found."), 1);
     EXPECT_EQ(m.statusText(1), QStringLiteral("a\\u202etad.\\u2067x No file found."));
+    m.dismissNotice(); // the start's, so that this one shows alone
     m.showNotice(Notice{QString::fromUtf16(u"\u202Eb.dat")});
     EXPECT_EQ(ctl<QPushButton>(m, "StatusNotice")->text(), QStringLiteral("\\u202eb.dat"));
     m.AddLogLine(QStringLiteral("Hall\n[01/01 00:00:00]\t Exit Program : "), QStringLiteral("sent"));

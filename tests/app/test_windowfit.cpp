@@ -460,6 +460,8 @@ TEST_F(MainWindowFit, AStartNoticeKeepsItsCountInViewAndIsCutBetweenGlyphs)
         if (QByteArray(row.langCode) == "kor") {
             m.session().setup().LangCode = QLatin1String(row.langCode);
             m.LoadLanguage(QLatin1String(row.langCode));
+            // The English notice put away first: unread, it would stay first.
+            m.dismissNotice();
             m.session().reportStartupProblems();
         }
         QCoreApplication::processEvents();
@@ -549,6 +551,67 @@ TEST_F(MainWindowFit, DISABLED_Screenshots)
             box->btnYes->click();
     });
     ShowMessageBox(&m, oneButtonBox(kRefusal, QStringLiteral("Confirm")), QStringLiteral("Message Window"));
+}
+
+// The box a failed save of a text editor shows, on this screen at this
+// scale: a long text (the file's folder named in full, the system's words,
+// what became of the files) wraps inside a box of the program's usual size,
+// every line of it in view, with no scroll bar.
+TEST_F(MainWindowFit, AnEditorsSaveFailureBoxShowsItsWholeTextWrapped)
+{
+    TFormMain m(exeDir);
+    m.FormCreate();
+    m.show();
+    QApplication::setActiveWindow(&m);
+    // The real box, not an answer in its place.
+    ModalSeam::reset();
+    // A file where the save's folder should be: "Not a directory".
+    const QString inTheWay = exeDir + QStringLiteral("Data/Text/the texts of the spring sale for the hall by the "
+                                                     "north door and the shop windows beside it");
+    ASSERT_TRUE(writeAll(inTheWay, "a file"));
+    const struct {
+        const char *name;
+        std::function<void(TFormMain &, const QString &)> save;
+    } rows[] = {
+        {"text editor",
+         [](TFormMain &main, const QString &folder) {
+             auto editor = textEditor(main);
+             editor->show();
+             editor->FileName = editor->FilePath = folder + QStringLiteral("/sale.lag");
+             editor->NSaveClick();
+         }},
+        {"CDMA text editor",
+         [](TFormMain &main, const QString &folder) {
+             auto editor = cdmaEditor(main);
+             editor->show();
+             editor->FileName = editor->FilePath = folder + QStringLiteral("/sale.cdm");
+             editor->NSaveClick();
+         }},
+    };
+    for (const auto &row : rows) {
+        SCOPED_TRACE(row.name);
+        whileModal([&] { row.save(m, inTheWay); }, [&](QDialog &box) {
+            expectWithinScreen(box, row.name);
+            QLabel *said = nullptr;
+            for (QLabel *label : box.findChildren<QLabel *>())
+                if (label->text().contains(QStringLiteral("north door")))
+                    said = label;
+            ASSERT_NE(said, nullptr) << "no label says the failure";
+            SCOPED_TRACE(said->text().toStdString());
+            const QRect room = box.screen()->availableGeometry();
+            // As wide as the program's narrowest box, where the screen has room.
+            EXPECT_GE(box.width(), qMin(300, room.width() - 20)) << box.width() << "x" << box.height();
+            EXPECT_GE(box.height(), 3 * said->fontMetrics().height()) << box.width() << "x" << box.height();
+            for (const QScrollBar *bar : box.findChildren<QScrollBar *>())
+                EXPECT_FALSE(bar->isVisible()) << "a scroll bar on the box";
+            // Wrapped: on more than one line, each within the box, every line in view.
+            EXPECT_TRUE(box.rect().contains(QRect(said->mapTo(&box, QPoint()), said->size())));
+            EXPECT_GE(said->height(), said->heightForWidth(said->width()));
+            EXPECT_GT(said->heightForWidth(said->width()), 2 * said->fontMetrics().height());
+            EXPECT_EQ(cutBy(said).toStdString(), "");
+            box.reject();
+        });
+    }
 }
 
 TEST_P(WindowFit, OpensWithinTheAvailableRoom)

@@ -101,3 +101,28 @@ TEST(FileTexts, ARefusedRecordsWordsAreItsNoticeWithoutItsPath)
         EXPECT_FALSE(words.contains(QStringLiteral("lumor-commit"))) << words.toStdString();
     }
 }
+
+// A save that found its set's record held by another program says so in a
+// sentence of its own, naming the record as every name is shown, and what
+// to do, then what became of the files, in either language.
+TEST(FileTexts, ASaveWhoseRecordIsHeldNamesItAndSaysWhatToDo)
+{
+    CommitResult busy;
+    busy.outcome = CommitResult::Outcome::Failed;
+    busy.problem = FileProblem(FileProblem::Kind::RecordBusy, QStringLiteral("/t/a\nb.lag"));
+    const struct {
+        bool korean;
+        QString text;
+    } rows[] = {
+        {false, QStringLiteral("/t/a\\nb.lag: another program is saving these files or completing their save, and"
+                               " holds their record a\\nb.lag.lumor-commit: end that program, or the one that is"
+                               " stopped, then save again. The files on the disk are left as they were.")},
+        {true, QStringLiteral("/t/a\\nb.lag: 다른 프로그램이 이 파일들을 저장하거나 그 저장을 마치는 중이며, 저장 기록"
+                              " a\\nb.lag.lumor-commit을(를) 잡고 있습니다. 그 프로그램이나 멈춰 있는 프로그램을 끝낸"
+                              " 뒤 다시 저장하십시오. 디스크의 파일들은 그대로 둡니다.")},
+    };
+    for (const auto &row : rows) {
+        SCOPED_TRACE(row.korean);
+        EXPECT_EQ(commitOutcomeText(busy, builtInLanguage(row.korean)).toStdString(), row.text.toStdString());
+    }
+}

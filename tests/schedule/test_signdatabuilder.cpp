@@ -19,7 +19,10 @@
 #include <QProcess>
 #include <QTemporaryDir>
 
+#include <functional>
+
 #include <cerrno>
+#include <fcntl.h>
 #include <cstring>
 #include <sched.h>
 #include <sys/stat.h>
@@ -650,6 +653,130 @@ TEST_F(SignDataTest, ABuildThatCannotBeMadeToLastSaysTheCardHoldsTheNewDataAndTh
         EXPECT_EQ(QDir(sd).entryList({QStringLiteral("*lumor*")}, QDir::AllEntries | QDir::Hidden), QStringList());
         QStringList removed;
         EXPECT_EQ(WorkingFolders(exeDir).completeInterruptedSaves(&removed), QStringList());
+    }
+    language.loadBuiltIn(false, QStringLiteral("1.0.0.1"));
+}
+
+// A build that finds another program saving the card's files (their record
+// held, as a running save or the completion of one holds it) says so in a
+// sentence of its own, which record is held and what to do, and then that
+// the card's files were kept, in either language; once the other program
+// ends, the build goes in.
+TEST_F(SignDataTest, ABuildWhoseRecordIsHeldNamesItAndSaysWhatToDo)
+{
+    const QString sd = path(QStringLiteral("SD_Memory"));
+    const QString record = sd + QStringLiteral("/FRAME000.LMX.lumor-commit");
+    QVector<_STSchItem> shorter = goldenContent();
+    shorter.removeAt(1);
+    const struct {
+        bool korean;
+        QString says;
+    } rows[] = {
+        {false, QStringLiteral("FRAME000.LMX: another program is saving the sign data files or completing their save,"
+                               " and holds their record FRAME000.LMX.lumor-commit: end that program, or the one that"
+                               " is stopped, then build again. The sign data files on the card were kept as they"
+                               " were.")},
+        {true, QStringLiteral("FRAME000.LMX: 다른 프로그램이 전광판 데이터 파일들을 저장하거나 그 저장을 마치는"
+                              " 중이며, 저장 기록 FRAME000.LMX.lumor-commit을(를) 잡고 있습니다. 그 프로그램이나"
+                              " 멈춰 있는 프로그램을 끝낸 뒤 다시 만드십시오. 카드의 전광판 데이터 파일은 그대로"
+                              " 두었습니다.")},
+    };
+    for (const auto &row : rows) {
+        SCOPED_TRACE(row.korean ? "Korean" : "English");
+        language.loadBuiltIn(row.korean, QStringLiteral("1.0.0.1"));
+        ASSERT_TRUE(builder.BuildSignData(writeSchedule(goldenContent())));
+        ASSERT_EQ(saveKilledAtRename(2, [&] { builder.BuildSignData(writeSchedule(shorter)); }), KillOutcome::Killed);
+        // Held as the save that wrote it holds it: locked for writing.
+        const int held = ::open(QFile::encodeName(record).constData(), O_RDWR);
+        ASSERT_GE(held, 0);
+        struct flock lock {};
+        lock.l_type = F_WRLCK;
+        lock.l_whence = SEEK_SET;
+        ASSERT_EQ(::fcntl(held, F_OFD_SETLK, &lock), 0);
+        const QByteArray before = readAll(sd + QStringLiteral("/FRAME000.LMX"));
+        reporter.boxes.clear();
+        const bool built = builder.BuildSignData(writeSchedule(goldenContent()));
+        ::close(held);
+        EXPECT_FALSE(built);
+        ASSERT_EQ(reporter.boxes.size(), 1);
+        const QString box = reporter.boxes[0].text.trimmed();
+        EXPECT_TRUE(box.endsWith(row.says)) << box.toStdString();
+        EXPECT_EQ(readAll(sd + QStringLiteral("/FRAME000.LMX")), before);
+
+        ASSERT_TRUE(builder.BuildSignData(writeSchedule(goldenContent())));
+        EXPECT_FALSE(QFileInfo::exists(record));
+    }
+    language.loadBuiltIn(false, QStringLiteral("1.0.0.1"));
+}
+
+// A build on a write-protected card that leaves the card part old, part
+// new, or the old until the next start, tells the user to make the card
+// writable and then start or build again: nothing can finish it before, and
+// the card must come out for it. Another cause keeps its words (not to take
+// the card out; the next start or save finishes it). In either language.
+TEST_F(SignDataTest, AWriteProtectedCardLeftUnfinishedIsToBeMadeWritable)
+{
+    const QString sd = path(QStringLiteral("SD_Memory"));
+    QVector<_STSchItem> shorter = goldenContent();
+    shorter.removeAt(1);
+    const struct {
+        int code;
+        bool korean;
+        QString cause;                          // what commitFailure says of it
+        std::function<QString(CommitResult::Holds)> then; // what the box says of the card
+    } rows[] = {
+        {EROFS, false, QStringLiteral("the card is write-protected."),
+         [&](CommitResult::Holds h) { return writeProtectedCardText(language, h); }},
+        {EROFS, true, QStringLiteral("카드가 쓰기 금지되어 있습니다."),
+         [&](CommitResult::Holds h) { return writeProtectedCardText(language, h); }},
+        {EIO, false, QStringLiteral("(%1).").arg(systemErrorText(EIO, builtInLanguage(false))),
+         [&](CommitResult::Holds h) { return unsettledCardText(language, h); }},
+        {EIO, true, QStringLiteral("(%1).").arg(systemErrorText(EIO, builtInLanguage(true))),
+         [&](CommitResult::Holds h) { return unsettledCardText(language, h); }},
+    };
+    for (const auto &row : rows) {
+        SCOPED_TRACE(testing::Message() << (row.korean ? "Korean, " : "English, ") << std::strerror(row.code));
+        language.loadBuiltIn(row.korean, QStringLiteral("1.0.0.1"));
+        const QString writable = row.korean ? QStringLiteral("쓰기 금지를 푼 뒤") : QStringLiteral("make the card writable");
+        const QString stayIn = row.korean ? QStringLiteral("카드를 빼지 마십시오") : QStringLiteral("do not take the card out");
+        int unsettled = 0;
+        // The card refuses every rename from the n-th on, its turn back too.
+        for (int n = 1;; ++n) {
+            SCOPED_TRACE(testing::Message() << "from rename " << n);
+            ASSERT_LT(n, 50);
+            ASSERT_TRUE(builder.BuildSignData(writeSchedule(goldenContent())));
+            int renames = 0;
+            setDiskFault([&](DiskStep step, const QString &at) {
+                return step == DiskStep::Rename && at.startsWith(sd) && ++renames >= n ? row.code : 0;
+            });
+            reporter.boxes.clear();
+            const bool built = builder.BuildSignData(writeSchedule(shorter));
+            setDiskFault(nullptr);
+            if (built)
+                break;
+            ASSERT_EQ(reporter.boxes.size(), 1);
+            const QString box = reporter.boxes[0].text.trimmed();
+            SCOPED_TRACE(box.toStdString());
+            EXPECT_TRUE(box.contains(row.cause));
+            // The cause a sentence of its own, what the card holds after it.
+            const bool kept = box.endsWith(cardKeptText(language));
+            if (kept) {
+                EXPECT_FALSE(box.contains(writable));
+                continue;
+            }
+            ++unsettled;
+            bool said = false;
+            for (const auto holds : {CommitResult::Holds::New, CommitResult::Holds::OldUntilNew,
+                                     CommitResult::Holds::NewUntilOld, CommitResult::Holds::Mixed})
+                said = said || box.endsWith(row.cause + QLatin1Char(' ') + row.then(holds));
+            EXPECT_TRUE(said);
+            EXPECT_EQ(box.contains(writable), row.code == EROFS);
+            EXPECT_EQ(box.contains(stayIn), row.code != EROFS);
+        }
+        EXPECT_GT(unsettled, 0) << "no build left the card unfinished";
+        // The card takes writes again: the next build finishes it and goes in.
+        ASSERT_TRUE(builder.BuildSignData(writeSchedule(goldenContent())));
+        EXPECT_EQ(QDir(sd).entryList({QStringLiteral("*lumor*")}, QDir::AllEntries | QDir::Hidden), QStringList());
     }
     language.loadBuiltIn(false, QStringLiteral("1.0.0.1"));
 }
