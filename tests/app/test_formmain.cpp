@@ -207,6 +207,27 @@ TEST_F(MainWindowTest, AKeptFileIsNamedInTheStartNoticeAsItIsOnTheDisk)
     }
 }
 
+namespace {
+
+// A text save killed once b.lag went in, its b.rbc still to come: a start
+// that cannot rename leaves it part old, part new.
+void writeTextLeftMixed(const QString &text)
+{
+    writeAll(text + "b.lag", "new lag");
+    writeAll(text + "b.lag.lumor-save-backup", "old lag");
+    writeAll(text + "b.rbc", "old rbc");
+    writeAll(text + "b.rbc.lumor-save-backup", "old rbc");
+    writeAll(text + "b.rbc.lumor-save-Cd34Ef", "new rbc");
+    writeAll(text + "b.lag.lumor-commit",
+             "R\tb.lag.lumor-save-Ab12Cd\tb.lag\t" + FileIdentity::noted(text + "b.lag").value_or("?")
+                 + "\tA1-1-1-1-1\nR\tb.rbc.lumor-save-Cd34Ef\tb.rbc\t"
+                 + FileIdentity::noted(text + "b.rbc.lumor-save-Cd34Ef").value_or("?") + "\t"
+                 + FileIdentity::noted(text + "b.rbc").value_or("?")
+                 + "\nX\tb.lag.lumor-save-backup\nX\tb.rbc.lumor-save-backup\n");
+}
+
+} // namespace
+
 // A record the start could not complete (a disk that refuses its renames)
 // is in the start's notice, with what its set holds until the next start:
 // here one file new and one old.
@@ -223,17 +244,7 @@ TEST_F(MainWindowTest, ARecordTheStartCannotCompleteIsInTheNoticeWithWhatTheSetH
     for (const auto &row : rows) {
         SCOPED_TRACE(row.code);
         QDir(exeDir).removeRecursively();
-        writeAll(text + "b.lag", "new lag");
-        writeAll(text + "b.lag.lumor-save-backup", "old lag");
-        writeAll(text + "b.rbc", "old rbc");
-        writeAll(text + "b.rbc.lumor-save-backup", "old rbc");
-        writeAll(text + "b.rbc.lumor-save-Cd34Ef", "new rbc");
-        writeAll(text + "b.lag.lumor-commit",
-                 "R\tb.lag.lumor-save-Ab12Cd\tb.lag\t" + FileIdentity::noted(text + "b.lag").value_or("?")
-                     + "\tA1-1-1-1-1\nR\tb.rbc.lumor-save-Cd34Ef\tb.rbc\t"
-                     + FileIdentity::noted(text + "b.rbc.lumor-save-Cd34Ef").value_or("?") + "\t"
-                     + FileIdentity::noted(text + "b.rbc").value_or("?")
-                     + "\nX\tb.lag.lumor-save-backup\nX\tb.rbc.lumor-save-backup\n");
+        writeTextLeftMixed(text);
         setDiskFault([](DiskStep step, const QString &) { return step == DiskStep::Rename ? EROFS : 0; });
         Notices reporter;
         Session session(exeDir, reporter);
@@ -457,17 +468,7 @@ TEST_F(MainWindowTest, AStartNoticeOutlastsTheFeedsLinesUntilClickedAway)
 TEST_F(MainWindowTest, ALaterNoticeIsCountedInAnUnreadOneUntilItIsPutAway)
 {
     const QString text = exeDir + "Data/Text/";
-    writeAll(text + "b.lag", "new lag");
-    writeAll(text + "b.lag.lumor-save-backup", "old lag");
-    writeAll(text + "b.rbc", "old rbc");
-    writeAll(text + "b.rbc.lumor-save-backup", "old rbc");
-    writeAll(text + "b.rbc.lumor-save-Cd34Ef", "new rbc");
-    writeAll(text + "b.lag.lumor-commit",
-             "R\tb.lag.lumor-save-Ab12Cd\tb.lag\t" + FileIdentity::noted(text + "b.lag").value_or("?")
-                 + "\tA1-1-1-1-1\nR\tb.rbc.lumor-save-Cd34Ef\tb.rbc\t"
-                 + FileIdentity::noted(text + "b.rbc.lumor-save-Cd34Ef").value_or("?") + "\t"
-                 + FileIdentity::noted(text + "b.rbc").value_or("?")
-                 + "\nX\tb.lag.lumor-save-backup\nX\tb.rbc.lumor-save-backup\n");
+    writeTextLeftMixed(text);
     // The disk refuses the start's renames: the record stays, its set part old, part new.
     setDiskFault([](DiskStep step, const QString &) { return step == DiskStep::Rename ? EROFS : 0; });
     main = std::make_unique<TFormMain>(exeDir);
