@@ -52,12 +52,6 @@ QString keptName(const FileProblem &p)
     return p.other.mid(p.other.lastIndexOf(QLatin1Char('/')) + 1);
 }
 
-// The record of the set a save could not take, by its name beside the set's first file.
-QString recordName(const FileProblem &p)
-{
-    return p.path.mid(p.path.lastIndexOf(QLatin1Char('/')) + 1) + QLatin1String(CommitJournalMarker);
-}
-
 
 QString koreanWhy(const FileProblem &p, const FLanguage &language)
 {
@@ -146,7 +140,7 @@ QString koreanWhy(const FileProblem &p, const FLanguage &language)
     case Kind::RecordBusy:
         return QStringLiteral("다른 프로그램이 이 파일들을 저장하거나 그 저장을 마치는 중이며, 저장 기록 %1을(를) 잡고"
                               " 있습니다. 그 프로그램이나 멈춰 있는 프로그램을 끝낸 뒤 다시 저장하십시오")
-            .arg(recordName(p));
+            .arg(keptName(p));
     case Kind::NotKept:
         return QStringLiteral("보관하려고 옮기지 못했습니다 (%1)").arg(error);
     case Kind::NotCompleted: {

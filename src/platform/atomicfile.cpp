@@ -39,7 +39,7 @@ QFile::Permissions newFilePermissions()
 int createNewFile(const QString &path, mode_t mode)
 {
     // O_EXCL with O_CREAT never follows a link under the name; O_NOFOLLOW says so twice.
-    return ::open(QFile::encodeName(path).constData(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, mode);
+    return ::open(QFile::encodeName(path).constData(), O_RDWR | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, mode);
 }
 
 int createTemporaryBeside(const QString &path, mode_t mode, QString *tempPath)
@@ -53,8 +53,7 @@ int createTemporaryBeside(const QString &path, mode_t mode, QString *tempPath)
         for (int i = 0; i < 6; ++i)
             suffix += QLatin1Char(letters[QRandomGenerator::global()->bounded(int(sizeof letters) - 1)]);
         const QString temp = path + QLatin1String(SaveFileMarker) + suffix;
-        const int fd = ::open(QFile::encodeName(temp).constData(),
-                              O_RDWR | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, mode);
+        const int fd = createNewFile(temp, mode);
         if (fd >= 0) {
             *tempPath = temp;
             return fd;
@@ -64,8 +63,6 @@ int createTemporaryBeside(const QString &path, mode_t mode, QString *tempPath)
     }
     return -1;
 }
-
-namespace {
 
 bool writeAllTo(int fd, const char *data, qint64 size)
 {
@@ -83,6 +80,8 @@ bool writeAllTo(int fd, const char *data, qint64 size)
     }
     return true;
 }
+
+namespace {
 
 // Closes a file we wrote; a late write error (a full disk on a network file
 // system) shows only here.

@@ -80,10 +80,13 @@ bool renameIntoPlace(const QString &from, const QString &to, QString *error = nu
 // *linked, where given, says whether the second name is a hard link.
 bool linkOrCopy(const QString &from, const QString &to, bool *linked = nullptr);
 
-// Creates a new file for writing with the given mode (umask aside), failing
-// when anything is already under the name, a link included. The open handle,
-// or -1 with errno set.
+// Creates a new file for reading and writing with the given mode (umask
+// aside), failing when anything is already under the name, a link included.
+// The open handle, or -1 with errno set.
 int createNewFile(const QString &path, mode_t mode);
+// Writes every byte to an open file, going on after an interrupted or short
+// write; false, with errno, where the disk took fewer (full, a size limit).
+bool writeAllTo(int fd, const char *data, qint64 size);
 
 // Creates a new file of the program's own beside path (NAME.lumor-save-XXXXXX),
 // open for reading and writing, with mode (umask aside); nothing under its

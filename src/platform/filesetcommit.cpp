@@ -339,7 +339,7 @@ CommitResult commitFileSet(const QList<FileContent> &given, const QStringList &l
         const Obeyed earlier = obeyJournal(journalPath, {*writer});
         result.log << earlier.kept;
         if (earlier.outcome == Obeyed::Held)
-            return fail(FileProblem(Kind::RecordBusy, files.first().path));
+            return fail(FileProblem(Kind::RecordBusy, files.first().path, 0, journalPath));
         if (earlier.outcome == Obeyed::Refused) {
             result.inTheWay = true;
             fail(FileProblem(Kind::JournalInTheWay, journalPath).withCause(earlier.failure));

@@ -189,13 +189,8 @@ bool RecordLock::writeNew(const QString &path, const QByteArray &text, QString *
             continue;
         }
         int code = diskFault(DiskStep::Write, path);
-        for (qsizetype done = 0; !code && done < text.size();) {
-            const ssize_t n = ::pwrite(fd, text.constData() + done, size_t(text.size() - done), off_t(done));
-            if (n > 0)
-                done += n;
-            else if (n == 0 || errno != EINTR)
-                code = n == 0 ? EIO : errno;
-        }
+        if (!code && !writeAllTo(fd, text.constData(), text.size()))
+            code = errno;
         if (!code && !syncHandle(fd, temp))
             code = errno;
         if (code) {

@@ -1,6 +1,5 @@
 #include "platform/systemerror.h"
 
-#include "platform/atomicfile.h"
 #include "platform/shownname.h"
 
 #include <cerrno>
@@ -169,7 +168,7 @@ QString FileProblem::plainWhy() const
     case K::RecordBusy:
         return QStringLiteral("another program is saving these files or completing their save, and holds their record"
                               " %1: end that program, or the one that is stopped, then save again")
-            .arg(path.mid(path.lastIndexOf(QLatin1Char('/')) + 1) + QLatin1String(CommitJournalMarker));
+            .arg(keptName);
     case K::NotKept:
         return QStringLiteral("could not be moved aside to keep it (%1)").arg(error);
     case K::NotCompleted: {

@@ -60,7 +60,8 @@ struct FileProblem {
                             // nothing tells whether the new file went in
         KeptNoFile,         // path: what is no file (a FIFO, a folder, ...) moved aside to other by a save
                             // that puts a file under its name
-        RecordBusy,         // path: a save of the set or its completion runs in another process
+        RecordBusy,         // path: a save of the set or its completion runs in another process,
+                            // which holds the set's record other
         NotKept,            // path: a file to move aside that could not be moved (code)
         NotCompleted,       // path: a journal whose step failed (cause); tried again at the next start
                             // (holds: what its set holds until then, where its steps began)

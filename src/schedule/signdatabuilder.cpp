@@ -121,7 +121,7 @@ QString SignDataBuilder::commitFailure(const CommitResult &result) const
                     " record %2: end that program, or the one that is stopped, then build again.",
                     "%1: 다른 프로그램이 전광판 데이터 파일들을 저장하거나 그 저장을 마치는 중이며, 저장 기록 %2을(를)"
                     " 잡고 있습니다. 그 프로그램이나 멈춰 있는 프로그램을 끝낸 뒤 다시 만드십시오.")
-            .arg(name, shownName(QFileInfo(result.problem.path).fileName() + QLatin1String(CommitJournalMarker)));
+            .arg(name, shownName(QFileInfo(result.problem.other).fileName()));
     switch (result.code) {
     case ENOSPC:
     case EDQUOT:

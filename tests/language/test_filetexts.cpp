@@ -109,7 +109,8 @@ TEST(FileTexts, ASaveWhoseRecordIsHeldNamesItAndSaysWhatToDo)
 {
     CommitResult busy;
     busy.outcome = CommitResult::Outcome::Failed;
-    busy.problem = FileProblem(FileProblem::Kind::RecordBusy, QStringLiteral("/t/a\nb.lag"));
+    busy.problem = FileProblem(FileProblem::Kind::RecordBusy, QStringLiteral("/t/a\nb.lag"), 0,
+                               QStringLiteral("/t/a\nb.lag") + CommitJournalMarker);
     const struct {
         bool korean;
         QString text;

@@ -22,14 +22,14 @@ namespace {
 
 using namespace signdataset;
 
-// The card's driver in folder, as spec says ("keeps", "stamps=<s>"), until
-// the end of the scope.
+// The card's driver in folder, of the kind given ("keeps", "stamps=<s>"),
+// until the end of the scope.
 class CardDriver
 {
 public:
-    CardDriver(const QString &spec, const QString &folder)
+    CardDriver(const QString &kind, const QString &folder)
     {
-        qputenv("LUMOR_CARD_SHIM", (spec + QLatin1Char(':') + QDir(folder).canonicalPath()).toUtf8());
+        qputenv("LUMOR_CARD_SHIM", (kind + QLatin1Char(':') + QDir(folder).canonicalPath()).toUtf8());
     }
     ~CardDriver() { qunsetenv("LUMOR_CARD_SHIM"); }
 };

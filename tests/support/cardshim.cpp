@@ -34,16 +34,16 @@ struct Card {
 Card card()
 {
     Card c;
-    const char *spec = ::getenv("LUMOR_CARD_SHIM");
-    if (!spec || !*spec)
+    const char *setting = ::getenv("LUMOR_CARD_SHIM");
+    if (!setting || !*setting)
         return c;
-    const char *colon = ::strchr(spec, ':');
+    const char *colon = ::strchr(setting, ':');
     if (!colon)
         return c;
-    if (::strncmp(spec, "keeps:", 6) == 0) {
+    if (::strncmp(setting, "keeps:", 6) == 0) {
         c.keeps = true;
-    } else if (::strncmp(spec, "stamps=", 7) == 0) {
-        c.stamp = time_t(::strtoll(spec + 7, nullptr, 10));
+    } else if (::strncmp(setting, "stamps=", 7) == 0) {
+        c.stamp = time_t(::strtoll(setting + 7, nullptr, 10));
     } else {
         return c;
     }
@@ -134,6 +134,49 @@ bool leavesAccessOut(const struct timespec times[2])
     return times && times[0].tv_nsec == UTIME_OMIT && times[1].tv_nsec != UTIME_OMIT;
 }
 
+// The system's call of that name, its file's time kept as the card keeps it.
+template <const char *Name, typename Offset>
+ssize_t writeAt(int fd, const void *data, size_t size, Offset at)
+{
+    using Fn = ssize_t (*)(int, const void *, size_t, Offset);
+    static const Fn f = real<Fn>(Name);
+    const WriteTime time(fd);
+    const ssize_t n = f(fd, data, size, at);
+    time.after(n);
+    return n;
+}
+
+// The system's call of that name, a file on the card showing its change time
+// as the card does.
+template <const char *Name, typename Stat>
+int statOf(int fd, Stat *st)
+{
+    using Fn = int (*)(int, Stat *);
+    static const Fn f = real<Fn>(Name);
+    const int r = f(fd, st);
+    asOnTheCard(r, reinterpret_cast<struct stat *>(st), fdUnder(card(), fd));
+    return r;
+}
+
+template <const char *Name, typename Stat>
+int statOf(const char *path, Stat *st)
+{
+    using Fn = int (*)(const char *, Stat *);
+    static const Fn f = real<Fn>(Name);
+    const int r = f(path, st);
+    asOnTheCard(r, reinterpret_cast<struct stat *>(st), under(card(), path));
+    return r;
+}
+
+constexpr char PwriteName[] = "pwrite";
+constexpr char Pwrite64Name[] = "pwrite64";
+constexpr char FstatName[] = "fstat";
+constexpr char Fstat64Name[] = "fstat64";
+constexpr char LstatName[] = "lstat";
+constexpr char Lstat64Name[] = "lstat64";
+constexpr char StatName[] = "stat";
+constexpr char Stat64Name[] = "stat64";
+
 } // namespace
 
 extern "C" {
@@ -150,22 +193,12 @@ ssize_t write(int fd, const void *data, size_t size)
 
 ssize_t pwrite(int fd, const void *data, size_t size, off_t at)
 {
-    using Fn = ssize_t (*)(int, const void *, size_t, off_t);
-    static const Fn f = real<Fn>("pwrite");
-    const WriteTime time(fd);
-    const ssize_t n = f(fd, data, size, at);
-    time.after(n);
-    return n;
+    return writeAt<PwriteName>(fd, data, size, at);
 }
 
 ssize_t pwrite64(int fd, const void *data, size_t size, off64_t at)
 {
-    using Fn = ssize_t (*)(int, const void *, size_t, off64_t);
-    static const Fn f = real<Fn>("pwrite64");
-    const WriteTime time(fd);
-    const ssize_t n = f(fd, data, size, at);
-    time.after(n);
-    return n;
+    return writeAt<Pwrite64Name>(fd, data, size, at);
 }
 
 int futimens(int fd, const struct timespec times[2])
@@ -188,54 +221,32 @@ int utimensat(int dirfd, const char *path, const struct timespec times[2], int f
 
 int fstat(int fd, struct stat *st)
 {
-    const int r = realFstat(fd, st);
-    asOnTheCard(r, st, fdUnder(card(), fd));
-    return r;
+    return statOf<FstatName>(fd, st);
 }
 
 int fstat64(int fd, struct stat64 *st)
 {
-    using Fn = int (*)(int, struct stat64 *);
-    static const Fn f = real<Fn>("fstat64");
-    const int r = f(fd, st);
-    asOnTheCard(r, reinterpret_cast<struct stat *>(st), fdUnder(card(), fd));
-    return r;
+    return statOf<Fstat64Name>(fd, st);
 }
 
 int lstat(const char *path, struct stat *st)
 {
-    using Fn = int (*)(const char *, struct stat *);
-    static const Fn f = real<Fn>("lstat");
-    const int r = f(path, st);
-    asOnTheCard(r, st, under(card(), path));
-    return r;
+    return statOf<LstatName>(path, st);
 }
 
 int lstat64(const char *path, struct stat64 *st)
 {
-    using Fn = int (*)(const char *, struct stat64 *);
-    static const Fn f = real<Fn>("lstat64");
-    const int r = f(path, st);
-    asOnTheCard(r, reinterpret_cast<struct stat *>(st), under(card(), path));
-    return r;
+    return statOf<Lstat64Name>(path, st);
 }
 
 int stat(const char *path, struct stat *st)
 {
-    using Fn = int (*)(const char *, struct stat *);
-    static const Fn f = real<Fn>("stat");
-    const int r = f(path, st);
-    asOnTheCard(r, st, under(card(), path));
-    return r;
+    return statOf<StatName>(path, st);
 }
 
 int stat64(const char *path, struct stat64 *st)
 {
-    using Fn = int (*)(const char *, struct stat64 *);
-    static const Fn f = real<Fn>("stat64");
-    const int r = f(path, st);
-    asOnTheCard(r, reinterpret_cast<struct stat *>(st), under(card(), path));
-    return r;
+    return statOf<Stat64Name>(path, st);
 }
 
 // Tells a test that it runs with the card's driver in place.
